@@ -1,0 +1,29 @@
+# `make run` builds and starts the program; `make test` builds with sanitizers and runs every test.
+# Both install the Debian packages they need first (scripts/setup does nothing when all are there).
+JOBS ?= $(shell nproc)
+CTEST_JOBS ?= $(JOBS)
+
+.PHONY: run test build bench setup clean
+
+setup:
+	@./scripts/setup
+
+build: setup
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF >/dev/null
+	@cmake --build build/release --parallel $(JOBS) --target showcraft
+
+run: build
+	./build/release/bin/showcraft
+
+test: setup
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBW_SANITIZE=ON >/dev/null
+	@cmake --build build/test --parallel $(JOBS)
+	@./scripts/run-tests build/test $(CTEST_JOBS)
+
+bench: setup
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF -DBW_BENCH=ON >/dev/null
+	@cmake --build build/bench --parallel $(JOBS)
+	@for b in build/bench/bin/*Bench; do [ -x "$$b" ] && ./scripts/with-display "$$b"; done; true
+
+clean:
+	rm -rf build

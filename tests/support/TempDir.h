@@ -1,0 +1,22 @@
+#pragma once
+// A private scratch folder for one test, removed with everything in it when the test ends.
+
+#include <filesystem>
+
+namespace bw::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace bw::test
