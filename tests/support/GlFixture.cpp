@@ -1,5 +1,7 @@
 #include "GlFixture.h"
 
+#include "kit/GlContext.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -29,6 +31,7 @@ void GlFixture::SetUpTestSuite() {
     context = SDL_GL_CreateContext(window);
     if (!context) throw std::runtime_error(std::string("GL context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window, context);
+    kit::gl::setContextAlive(true);
 }
 
 void GlFixture::SetUp() {
@@ -47,6 +50,7 @@ std::array<uint8_t, 4> GlFixture::readPixel(int x, int y) {
 }
 
 void GlFixture::destroyContext() {
+    kit::gl::setContextAlive(false);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     context = nullptr;
