@@ -7,7 +7,11 @@ namespace {
 std::atomic<bool> alive{false};
 }
 
-bool contextAlive() { return alive.load(); }
-void setContextAlive(bool a) { alive.store(a); }
+bool contextAlive() {
+    return alive.load();
+}
+void setContextAlive(bool a) {
+    alive.store(a);
+}
 
 }  // namespace kit::gl

@@ -17,18 +17,18 @@ using glm::vec4;
 struct Rect {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 
-    Rect() = default;
-    Rect(float ax1, float ay1, float ax2, float ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
-    Rect(vec2 a, vec2 b) : x1(a.x), y1(a.y), x2(b.x), y2(b.y) {}
+    constexpr Rect() = default;
+    constexpr Rect(float ax1, float ay1, float ax2, float ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
+    constexpr Rect(vec2 a, vec2 b) : x1(a.x), y1(a.y), x2(b.x), y2(b.y) {}
 
-    float width() const { return x2 - x1; }
-    float height() const { return y2 - y1; }
-    vec2 size() const { return {x2 - x1, y2 - y1}; }
-    vec2 upperLeft() const { return {x1, y1}; }
-    vec2 lowerRight() const { return {x2, y2}; }
-    vec2 center() const { return {(x1 + x2) * 0.5f, (y1 + y2) * 0.5f}; }
-    bool contains(vec2 p) const { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
-    Rect offset(vec2 d) const { return {x1 + d.x, y1 + d.y, x2 + d.x, y2 + d.y}; }
+    constexpr float width() const { return x2 - x1; }
+    constexpr float height() const { return y2 - y1; }
+    constexpr vec2 size() const { return {x2 - x1, y2 - y1}; }
+    constexpr vec2 upperLeft() const { return {x1, y1}; }
+    constexpr vec2 lowerRight() const { return {x2, y2}; }
+    constexpr vec2 center() const { return {(x1 + x2) * 0.5f, (y1 + y2) * 0.5f}; }
+    constexpr bool contains(vec2 p) const { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
+    constexpr Rect offset(vec2 d) const { return {x1 + d.x, y1 + d.y, x2 + d.x, y2 + d.y}; }
     bool operator==(const Rect&) const = default;
 };
 
@@ -36,15 +36,15 @@ struct Rect {
 struct Area {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 
-    Area() = default;
-    Area(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
-    Area(ivec2 a, ivec2 b) : x1(a.x), y1(a.y), x2(b.x), y2(b.y) {}
+    constexpr Area() = default;
+    constexpr Area(int ax1, int ay1, int ax2, int ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
+    constexpr Area(ivec2 a, ivec2 b) : x1(a.x), y1(a.y), x2(b.x), y2(b.y) {}
 
-    int width() const { return x2 - x1; }
-    int height() const { return y2 - y1; }
-    ivec2 size() const { return {x2 - x1, y2 - y1}; }
-    ivec2 upperLeft() const { return {x1, y1}; }
-    bool contains(ivec2 p) const { return p.x >= x1 && p.x < x2 && p.y >= y1 && p.y < y2; }
+    constexpr int width() const { return x2 - x1; }
+    constexpr int height() const { return y2 - y1; }
+    constexpr ivec2 size() const { return {x2 - x1, y2 - y1}; }
+    constexpr ivec2 upperLeft() const { return {x1, y1}; }
+    constexpr bool contains(ivec2 p) const { return p.x >= x1 && p.x < x2 && p.y >= y1 && p.y < y2; }
     bool operator==(const Area&) const = default;
 };
 
@@ -52,8 +52,8 @@ struct Area {
 struct Color {
     float r = 0, g = 0, b = 0;
 
-    Color() = default;
-    Color(float ar, float ag, float ab) : r(ar), g(ag), b(ab) {}
+    constexpr Color() = default;
+    constexpr Color(float ar, float ag, float ab) : r(ar), g(ag), b(ab) {}
     bool operator==(const Color&) const = default;
 };
 
@@ -61,11 +61,11 @@ struct Color {
 struct ColorA {
     float r = 0, g = 0, b = 0, a = 1;
 
-    ColorA() = default;
-    ColorA(float ar, float ag, float ab, float aa = 1) : r(ar), g(ag), b(ab), a(aa) {}
-    ColorA(const Color& c, float aa = 1) : r(c.r), g(c.g), b(c.b), a(aa) {}
-    explicit operator Color() const { return {r, g, b}; }
-    vec4 toVec4() const { return {r, g, b, a}; }
+    constexpr ColorA() = default;
+    constexpr ColorA(float ar, float ag, float ab, float aa = 1) : r(ar), g(ag), b(ab), a(aa) {}
+    constexpr ColorA(const Color& c, float aa = 1) : r(c.r), g(c.g), b(c.b), a(aa) {}
+    constexpr explicit operator Color() const { return {r, g, b}; }
+    constexpr vec4 toVec4() const { return {r, g, b, a}; }
     bool operator==(const ColorA&) const = default;
 };
 

@@ -16,7 +16,9 @@ SDL_GLContext context = nullptr;
 
 void GlFixture::SetUpTestSuite() {
     if (context) {
+        // A kit window destroyed by an earlier test in this process clears the flag; ours still lives.
         SDL_GL_MakeCurrent(window, context);
+        kit::gl::setContextAlive(true);
         return;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());

@@ -1,0 +1,132 @@
+#include "kit/GlBuffer.h"
+
+#include "kit/Errors.h"
+#include "kit/GlState.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace kit::gl {
+namespace {
+
+GLenum glTarget(BufferTarget t) {
+    return t == BufferTarget::Array ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+}
+
+GLenum glUsage(BufferUsage u) {
+    switch (u) {
+        case BufferUsage::StaticDraw:
+            return GL_STATIC_DRAW;
+        case BufferUsage::DynamicDraw:
+            return GL_DYNAMIC_DRAW;
+        case BufferUsage::StreamDraw:
+            return GL_STREAM_DRAW;
+    }
+    return GL_STATIC_DRAW;
+}
+
+GLenum glBinding(BufferTarget t) {
+    return t == BufferTarget::Array ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING;
+}
+
+// Keeps a buffer binding as it was around an internal operation, so that making or filling an
+// index buffer does not change the element buffer of the vertex array bound at the time.
+class SavedBuffer {
+public:
+    explicit SavedBuffer(BufferTarget t) : target_(t) { glGetIntegerv(glBinding(t), &previous_); }
+    ~SavedBuffer() { glBindBuffer(glTarget(target_), static_cast<GLuint>(previous_)); }
+
+private:
+    BufferTarget target_;
+    GLint previous_ = 0;
+};
+
+GLenum glPrimitive(Primitive p) {
+    switch (p) {
+        case Primitive::Points:
+            return GL_POINTS;
+        case Primitive::Lines:
+            return GL_LINES;
+        case Primitive::LineStrip:
+            return GL_LINE_STRIP;
+        case Primitive::Triangles:
+            return GL_TRIANGLES;
+        case Primitive::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case Primitive::TriangleFan:
+            return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+}  // namespace
+
+Buffer::Buffer(BufferTarget target, size_t bytes, const void* data, BufferUsage usage)
+    : size_(bytes), target_(target), context_(detail::requireContext("GL buffer")) {
+    SavedBuffer saved(target_);
+    glGenBuffers(1, &id_);
+    glBindBuffer(glTarget(target_), id_);
+    glBufferData(glTarget(target_), static_cast<GLsizeiptr>(bytes), data, glUsage(usage));
+}
+
+Buffer::~Buffer() {
+    if (id_ && detail::isCurrent(context_)) glDeleteBuffers(1, &id_);
+}
+
+void Buffer::bind() const {
+    glBindBuffer(glTarget(target_), id_);
+}
+
+void Buffer::upload(size_t offset, size_t bytes, const void* data) {
+    if (offset > size_ || bytes > size_ - offset)
+        throw GlError("Buffer upload of " + std::to_string(bytes) + " bytes at " + std::to_string(offset) +
+                      " leaves a buffer of " + std::to_string(size_));
+    if (bytes == 0) return;
+    SavedBuffer saved(target_);
+    bind();
+    glBufferSubData(glTarget(target_), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+}
+
+VertexArray::VertexArray() : context_(detail::requireContext("Vertex array")) {
+    glGenVertexArrays(1, &id_);
+}
+
+VertexArray::~VertexArray() {
+    if (id_ && detail::isCurrent(context_)) glDeleteVertexArrays(1, &id_);
+}
+
+void VertexArray::bind() const {
+    glBindVertexArray(id_);
+}
+void VertexArray::unbind() {
+    glBindVertexArray(0);
+}
+
+void VertexArray::attrib(const Buffer& buffer, unsigned location, int floats, int stride, size_t offset) {
+    bind();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
+    attrib(location, floats, stride, offset);
+}
+
+void VertexArray::attrib(unsigned location, int floats, int stride, size_t offset) {
+    bind();
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, floats, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+}
+
+void VertexArray::setIndices(const Buffer& indices) {
+    bind();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.id());
+}
+
+void drawElements(Primitive primitive, int count, size_t offset) {
+    glDrawElements(glPrimitive(primitive), count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(offset));
+}
+
+void drawArrays(Primitive primitive, int first, int count) {
+    glDrawArrays(glPrimitive(primitive), first, count);
+}
+
+}  // namespace kit::gl

@@ -1,0 +1,160 @@
+#include "kit/GlProgram.h"
+
+#include "kit/Errors.h"
+#include "kit/GlState.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace kit::gl {
+namespace {
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+    return log;
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, length, nullptr, log.data());
+    log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+    return log;
+}
+
+GLuint compile(GLenum stage, const std::string& source) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        const std::string log = shaderLog(shader);
+        glDeleteShader(shader);
+        throw GlslError(std::string(stage == GL_VERTEX_SHADER ? "Vertex" : "Fragment") +
+                        " shader compile error: " + log);
+    }
+    return shader;
+}
+
+// Runs f with the program in use and puts the previous program back.
+template <class F>
+void withProgram(GLuint id, F&& f) {
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    if (static_cast<GLuint>(previous) != id) glUseProgram(id);
+    f();
+    if (static_cast<GLuint>(previous) != id) glUseProgram(static_cast<GLuint>(previous));
+}
+
+}  // namespace
+
+std::shared_ptr<Program> Program::create(const std::string& vertexSource, const std::string& fragmentSource) {
+    detail::requireContext("Shader program");
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    std::shared_ptr<Program> p(new Program);
+    p->context_ = detail::currentContext();
+    p->id_ = glCreateProgram();
+    glAttachShader(p->id_, vs);
+    glAttachShader(p->id_, fs);
+    glBindAttribLocation(p->id_, ATTRIB_POSITION, ATTRIB_POSITION_NAME);
+    glBindAttribLocation(p->id_, ATTRIB_TEXCOORD, ATTRIB_TEXCOORD_NAME);
+    glBindAttribLocation(p->id_, ATTRIB_COLOR, ATTRIB_COLOR_NAME);
+    glLinkProgram(p->id_);
+    glDetachShader(p->id_, vs);
+    glDetachShader(p->id_, fs);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(p->id_, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) throw GlslError("Shader link error: " + programLog(p->id_));
+    return p;
+}
+
+Program::~Program() {
+    if (id_ && detail::isCurrent(context_)) glDeleteProgram(id_);
+}
+
+void Program::bind() const {
+    glUseProgram(id_);
+}
+void Program::unbind() {
+    glUseProgram(0);
+}
+
+unsigned Program::current() {
+    GLint id = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+    return static_cast<unsigned>(id);
+}
+
+int Program::uniformLocation(const char* name) const {
+    auto it = locations_.find(name);
+    if (it != locations_.end()) return it->second;
+    const int location = glGetUniformLocation(id_, name);
+    locations_.emplace(name, location);
+    return location;
+}
+
+int Program::attribLocation(const char* name) const {
+    return glGetAttribLocation(id_, name);
+}
+
+template <class F>
+void Program::withLocation(const char* name, F&& f) const {
+    const int location = uniformLocation(name);
+    if (location < 0) return;
+    withProgram(id_, [&] { f(location); });
+}
+
+void Program::set(const char* name, int v) const {
+    withLocation(name, [&](int l) { glUniform1i(l, v); });
+}
+void Program::set(const char* name, float v) const {
+    withLocation(name, [&](int l) { glUniform1f(l, v); });
+}
+void Program::set(const char* name, bool v) const {
+    withLocation(name, [&](int l) { glUniform1i(l, v ? 1 : 0); });
+}
+void Program::set(const char* name, vec2 v) const {
+    withLocation(name, [&](int l) { glUniform2f(l, v.x, v.y); });
+}
+void Program::set(const char* name, vec3 v) const {
+    withLocation(name, [&](int l) { glUniform3f(l, v.x, v.y, v.z); });
+}
+void Program::set(const char* name, vec4 v) const {
+    withLocation(name, [&](int l) { glUniform4f(l, v.x, v.y, v.z, v.w); });
+}
+void Program::set(const char* name, const Color& c) const {
+    set(name, vec3(c.r, c.g, c.b));
+}
+void Program::set(const char* name, const ColorA& c) const {
+    set(name, vec4(c.r, c.g, c.b, c.a));
+}
+void Program::set(const char* name, const mat4& m) const {
+    withLocation(name, [&](int l) { glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(m)); });
+}
+void Program::set(const char* name, const int* values, int count) const {
+    withLocation(name, [&](int l) { glUniform1iv(l, count, values); });
+}
+void Program::set(const char* name, const float* values, int count) const {
+    withLocation(name, [&](int l) { glUniform1fv(l, count, values); });
+}
+
+}  // namespace kit::gl

@@ -1,0 +1,111 @@
+#pragma once
+// 2-D textures. Main thread only, with the GL context current.
+//
+// Every texture is stored bottom-up, as OpenGL expects: a surface's top row is uploaded to
+// v = 1, so the whole texture maps to the texture coordinates (0, 1, 1, 0) (u left to right, v
+// top to bottom) and a texel area with a top-left origin maps through texCoords(). Colour
+// textures of frame buffers drawn with top-left window matrices follow the same rule.
+
+#include "kit/Surface.h"
+#include "kit/Types.h"
+
+#include <memory>
+
+namespace kit::gl {
+
+enum class TexFilter { Nearest, Linear };
+enum class Wrap { ClampToEdge, Repeat, MirroredRepeat };
+
+// How a texture samples. The default is linear, clamp-to-edge, no mipmaps. With mipmap set the
+// minification filter blends between mipmap levels (trilinear for Linear).
+struct TexFormat {
+    TexFilter minFilter = TexFilter::Linear;
+    TexFilter magFilter = TexFilter::Linear;
+    Wrap wrapS = Wrap::ClampToEdge;
+    Wrap wrapT = Wrap::ClampToEdge;
+    bool mipmap = false;
+
+    TexFormat& filter(TexFilter f) {
+        minFilter = magFilter = f;
+        return *this;
+    }
+    TexFormat& wrap(Wrap w) {
+        wrapS = wrapT = w;
+        return *this;
+    }
+    TexFormat& mipmapped(bool on = true) {
+        mipmap = on;
+        return *this;
+    }
+};
+
+class Texture {
+public:
+    // A texture holding the surface (RGB or RGBA, as the surface is). Raises GlError for an empty
+    // surface or one larger than maxTextureSize().
+    static std::shared_ptr<Texture> create(const Surface& surface, const TexFormat& format = {});
+    // An uninitialised RGBA texture of w × h texels (frame-buffer colour attachments).
+    static std::shared_ptr<Texture> create(int w, int h, const TexFormat& format = {});
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    ivec2 size() const { return {width_, height_}; }
+    bool hasAlpha() const { return alpha_; }
+    unsigned id() const { return id_; }
+    const TexFormat& format() const { return format_; }
+    // Always false: kit textures are stored bottom-up.
+    bool isTopDown() const { return false; }
+
+    // Replaces the contents with a surface of the same size and channels (GlError otherwise);
+    // mipmaps are made again when the texture has them.
+    void update(const Surface& surface);
+
+    // Change the sampling of the live texture; the change sticks until changed again. The active
+    // unit's binding is left as it was.
+    void setWrap(Wrap s, Wrap t);
+    void setFilters(TexFilter min, TexFilter mag);
+
+    // Binds to texture unit `unit` and leaves that unit active. Use ScopedTextureBind to restore.
+    void bind(int unit = 0) const;
+    static void unbind(int unit = 0);
+
+    // Texture coordinates of a texel area given with a top-left origin:
+    // (x1 / w, 1 - y1 / h, x2 / w, 1 - y2 / h). The whole texture gives (0, 1, 1, 0).
+    Rect texCoords(const Area& area) const;
+
+    // The contents as a surface, top row first (for tests and screenshots).
+    Surface read() const;
+
+private:
+    Texture() = default;
+    void applyFormat() const;
+
+    unsigned id_ = 0;
+    int width_ = 0, height_ = 0;
+    bool alpha_ = true;
+    TexFormat format_;
+    unsigned long long context_ = 0;
+};
+
+using TextureRef = std::shared_ptr<Texture>;
+
+// Binds a texture to a unit for the scope and restores the unit's previous texture and the
+// previously active unit afterwards.
+class ScopedTextureBind {
+public:
+    ScopedTextureBind(const Texture& texture, int unit = 0);
+    ~ScopedTextureBind();
+    ScopedTextureBind(const ScopedTextureBind&) = delete;
+    ScopedTextureBind& operator=(const ScopedTextureBind&) = delete;
+
+private:
+    int unit_;
+    int previousActive_ = 0;
+    int previousTexture_ = 0;
+};
+
+}  // namespace kit::gl

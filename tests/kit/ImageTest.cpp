@@ -1,0 +1,205 @@
+#include "kit/Image.h"
+
+#include "kit/Errors.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+// The tests make grey and grey-with-alpha PNGs, which the kit itself never writes.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+namespace kit {
+namespace {
+
+using Pixel = Surface::Pixel;
+
+Surface gradient(int w, int h, bool alpha) {
+    Surface s(w, h, alpha);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.setPixel(x, y,
+                       {uint8_t(x * 255 / std::max(w - 1, 1)), uint8_t(y * 255 / std::max(h - 1, 1)), 77,
+                        uint8_t(255 - x * 200 / std::max(w - 1, 1))});
+    return s;
+}
+
+int maxDifference(const Surface& a, const Surface& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(a.pixel(x, y)[c] - b.pixel(x, y)[c]));
+    return worst;
+}
+
+std::vector<uint8_t> pngBytes(int w, int h, int comp, const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+            v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &out, w, h, comp, pixels.data(), w * comp);
+    return out;
+}
+
+TEST(Image, WriteAndLoadRoundTripsEveryWritableFormat) {
+    bw::test::TempDir dir;
+    struct Case {
+        const char* name;
+        bool alpha;
+        bool loadsAlpha;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"a.png", false, false, 0},  {"b.PNG", true, true, 0},    {"c.bmp", false, false, 0},
+        {"d.tga", false, false, 0},  {"e.tga", true, true, 0},    {"f.jpg", false, false, 24},
+        {"g.jpeg", true, false, 24}, {"h.jpe", false, false, 24},
+    };
+    for (const Case& c : cases) {
+        const Surface original = gradient(23, 17, c.alpha);
+        writeImage(dir / c.name, original);
+        const Surface loaded = loadImage(dir / c.name);
+        ASSERT_EQ(loaded.size(), original.size()) << c.name;
+        EXPECT_EQ(loaded.hasAlpha(), c.loadsAlpha) << c.name;
+        Surface expected(original.width(), original.height(), loaded.hasAlpha());
+        expected.copyFrom(original, original.bounds(), {0, 0});
+        EXPECT_LE(maxDifference(loaded, expected), c.tolerance) << c.name;
+    }
+}
+
+TEST(Image, JpegQualityChangesTheFile) {
+    bw::test::TempDir dir;
+    const Surface s = gradient(64, 64, false);
+    writeImage(dir / "low.jpg", s, 0.1f);
+    writeImage(dir / "high.jpg", s, 0.9f);
+    EXPECT_LT(std::filesystem::file_size(dir / "low.jpg"), std::filesystem::file_size(dir / "high.jpg"));
+}
+
+TEST(Image, WriteRejectsUnknownFormatsAndEmptySurfaces) {
+    bw::test::TempDir dir;
+    for (const char* name : {"x.gif", "x.tif", "x", "x.png.txt"})
+        EXPECT_THROW(writeImage(dir / name, gradient(2, 2, false)), ImageError) << name;
+    EXPECT_THROW(writeImage(dir / "x.png", Surface(0, 3, false)), ImageError);
+    EXPECT_THROW(writeImage(dir / "missing" / "x.png", gradient(2, 2, false)), ImageError);
+}
+
+TEST(Image, GreyBecomesRgbAndAlphaIsNotPremultiplied) {
+    const Surface grey = loadImage(pngBytes(2, 1, 1, {10, 200}));
+    EXPECT_FALSE(grey.hasAlpha());
+    EXPECT_EQ(grey.pixel(1, 0), (Pixel{200, 200, 200, 255}));
+
+    const Surface greyAlpha = loadImage(pngBytes(1, 1, 2, {90, 0}));
+    EXPECT_TRUE(greyAlpha.hasAlpha());
+    EXPECT_EQ(greyAlpha.pixel(0, 0), (Pixel{90, 90, 90, 0}));
+
+    const Surface rgba = loadImage(pngBytes(1, 1, 4, {250, 100, 50, 20}));
+    EXPECT_EQ(rgba.pixel(0, 0), (Pixel{250, 100, 50, 20}));
+}
+
+// A PNG signature and header chunk announcing w × h; the pixel data never follows.
+std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+    for (uint8_t v : {8, 6, 0, 0, 0, 0, 0, 0, 0}) b.push_back(v);  // depth, RGBA, methods, crc
+    return b;
+}
+
+TEST(Image, LoadRejectsWhatItCannotDecode) {
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {1, 2, 3, 4, 5},
+        pngHeader(70000, 10),     // side beyond the limit
+        pngHeader(60000, 60000),  // pixel count beyond the limit
+        pngHeader(4, 4),          // truncated: no image data
+    };
+    for (const auto& bytes : bad) EXPECT_THROW(loadImage(bytes), ImageError) << bytes.size();
+
+    bw::test::TempDir dir;
+    EXPECT_THROW(loadImage(dir / "missing.png"), ImageError);
+    std::ofstream(dir / "scan.tif", std::ios::binary) << "II*\0 not really";
+    try {
+        loadImage(dir / "scan.tif");
+        FAIL() << "a TIFF loaded";
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"tif\" is not supported"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Image, ExtensionsAreTheSeventeenOffered) {
+    const auto& e = imageExtensions();
+    EXPECT_EQ(e.size(), 17u);
+    for (const char* name : {"bmp", "dds", "dib", "exr", "gif", "hdr", "ico", "jpe", "jpeg", "jpg", "jxr",
+                             "png", "psd", "tga", "tif", "tiff", "wdp"})
+        EXPECT_NE(std::find(e.begin(), e.end(), name), e.end()) << name;
+}
+
+TEST(Image, ResizeGivesExactSizesAndKeepsUniformColours) {
+    struct Case {
+        ivec2 from, to;
+        Filter filter;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {{16, 8}, {400, 200}, Filter::Box, false},           {{30, 30}, {7, 3}, Filter::Box, true},
+        {{1000, 10}, {8192, 1000}, Filter::Triangle, false}, {{300, 41}, {1, 1}, Filter::Triangle, true},
+        {{5, 200}, {5, 200}, Filter::Triangle, false},
+    };
+    for (const Case& c : cases) {
+        Surface src(c.from.x, c.from.y, c.alpha);
+        src.fill({200, 40, 7, 120});
+        const Surface out = resized(src, c.to, c.filter);
+        ASSERT_EQ(out.size(), c.to);
+        EXPECT_EQ(out.hasAlpha(), c.alpha);
+        Surface expected(c.to.x, c.to.y, c.alpha);
+        expected.fill({200, 40, 7, 120});
+        EXPECT_LE(maxDifference(out, expected), 1) << c.from.x << "x" << c.from.y;
+    }
+    EXPECT_EQ(resized(Surface(4, 4, false), {0, -3}, Filter::Box).size(), ivec2(1, 1));
+}
+
+TEST(Image, BoxKeepsHardEdgesWhereTriangleBlends) {
+    Surface src(4, 1, false);  // black | white halves
+    for (int x = 2; x < 4; ++x) src.setPixel(x, 0, {255, 255, 255, 255});
+    const Surface box = resized(src, {8, 1}, Filter::Box);
+    const Surface tri = resized(src, {8, 1}, Filter::Triangle);
+    EXPECT_EQ(box.pixel(3, 0)[0], 0);
+    EXPECT_EQ(box.pixel(4, 0)[0], 255);
+    EXPECT_GT(tri.pixel(3, 0)[0], 0);
+    EXPECT_LT(tri.pixel(4, 0)[0], 255);
+}
+
+TEST(Image, ResizeChannelWritesOnlyItsChannelAndBand) {
+    Surface src(10, 10, false);
+    src.fill({90, 180, 30, 255});
+    Surface dst(6, 8, false);
+    dst.fill({1, 2, 3, 255});
+    const Area band{0, 2, 6, 6};
+    resizeChannel(src, 0, {0, 0, 10, 10}, dst, band, Filter::Triangle);
+    resizeChannel(src, 1, {0, 0, 10, 10}, dst, band, Filter::Box);
+    for (int y = 0; y < 8; ++y) {
+        const Pixel p = dst.pixel(3, y);
+        const bool inside = y >= 2 && y < 6;
+        EXPECT_NEAR(p[0], inside ? 90 : 1, 1) << y;
+        EXPECT_NEAR(p[1], inside ? 180 : 2, 1) << y;
+        EXPECT_EQ(p[2], 3) << y;
+    }
+    // Areas that leave either surface are clipped, not written past the end.
+    resizeChannel(src, 2, {-5, -5, 50, 50}, dst, {-10, 4, 100, 400}, Filter::Box);
+    EXPECT_NEAR(dst.pixel(5, 7)[2], 30, 1);
+    EXPECT_EQ(dst.pixel(5, 3)[2], 3);
+    resizeChannel(src, 0, {3, 3, 3, 9}, dst, band, Filter::Box);  // empty source: nothing
+    EXPECT_THROW(resizeChannel(src, 3, {0, 0, 1, 1}, dst, band, Filter::Box), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace kit
