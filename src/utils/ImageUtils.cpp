@@ -1,0 +1,42 @@
+#include "utils/ImageUtils.h"
+
+#include "app/Globals.h"
+#include "kit/Image.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace bw::utils {
+
+namespace {
+
+// Sources up to this height are small pixel art: the box filter keeps their edges sharp.
+constexpr int BOX_FILTER_MAX_HEIGHT = 40;
+
+}  // namespace
+
+kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height) {
+    if (!surface || surface->empty() || height < 1) return std::make_shared<kit::Surface>();
+
+    const int maxWidth = std::max(1, static_cast<int>(globMaxImageWidth));
+    const float width = static_cast<float>(surface->width()) / static_cast<float>(surface->height()) *
+                        static_cast<float>(height);
+    // Compared in float before converting, so that a very wide result cannot overflow the int.
+    const int targetWidth =
+        width >= static_cast<float>(maxWidth) ? maxWidth : std::max(1, static_cast<int>(width));
+    const kit::Filter filter =
+        surface->height() <= BOX_FILTER_MAX_HEIGHT ? kit::Filter::Box : kit::Filter::Triangle;
+    return std::make_shared<kit::Surface>(kit::resized(*surface, {targetWidth, height}, filter));
+}
+
+FboBinding bindFbo(const kit::gl::FboRef& fbo) {
+    if (!fbo) throw std::invalid_argument("bindFbo: no frame buffer");
+    return FboBinding(*fbo);
+}
+
+void unbindFbo(FboBinding& binding) {
+    binding.release();
+}
+
+}  // namespace bw::utils

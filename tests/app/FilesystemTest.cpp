@@ -1,0 +1,243 @@
+#include "app/Filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Developer.h"
+#include "app/Globals.h"
+#include "app/MakeLog.h"
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "support/TempDir.h"
+
+namespace bw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const fs::path& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The folder globs this file changes, restored afterwards for the other tests of the program.
+struct SavedFolders {
+    fs::path* paths[11] = {&globAppDataDir,     &globTmpDir,         &globDefaultLibDir,    &globLibraryDir,
+                           &globOpenProjectDir, &globSaveProjectDir, &globImportProjectDir, &globImportImgDir,
+                           &globMusicDir,       &globExportZeqDir,   &globProjectPath};
+    std::vector<fs::path> values;
+    SavedFolders() {
+        for (auto* p : paths) values.push_back(*p);
+    }
+    ~SavedFolders() {
+        for (size_t i = 0; i < values.size(); ++i) *paths[i] = values[i];
+    }
+};
+
+// True when the text begins with a log line's level and time stamp, "|info   | 2021-03-05.14:07:09 ",
+// followed by "function[line] ".
+bool hasLogLineLayout(const std::string& line, std::string_view level = "|info   |") {
+    constexpr std::string_view stamp = " ####-##-##.##:##:## ";
+    if (line.compare(0, level.size(), level) != 0 || line.size() < level.size() + stamp.size()) return false;
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        const char c = line[level.size() + i];
+        if (stamp[i] == '#' ? !std::isdigit(static_cast<unsigned char>(c)) : c != stamp[i]) return false;
+    }
+    const size_t open = line.find('[', level.size() + stamp.size());
+    const size_t close = line.find("] ", open);
+    if (open == std::string::npos || close == std::string::npos || close == open + 1) return false;
+    for (size_t i = open + 1; i < close; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+    }
+    return true;
+}
+
+bool isTempFolderName(const std::string& name) {
+    if (name.size() != 13 || name.compare(0, 3, "BWX") != 0) return false;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+bool isPrivate(const fs::path& folder) {
+    return fs::is_directory(folder) && fs::status(folder).permissions() == fs::perms::owner_all;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(fs::relative(entry.path(), folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FilesystemTest : public ::testing::Test {
+protected:
+    FilesystemTest() {
+        fs::create_directories(home);
+        fs::create_directories(tmp);
+        kit::log::addSink(log);
+    }
+    ~FilesystemTest() override { kit::log::removeSink(log); }
+
+    std::vector<std::string> messages() const { return log->messages(); }
+    bool logged(const std::string& prefix, kit::log::Level level) const {
+        for (const auto& e : log->entries()) {
+            if (e.level == level && e.message.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    }
+
+    TempDir scratch;
+    fs::path home = scratch / "home";
+    fs::path tmp = scratch / "tmp";
+    SavedFolders saved;
+    ScopedEnv homeEnv{"HOME", home};
+    ScopedEnv tmpEnv{"TMPDIR", tmp};
+    std::shared_ptr<kit::log::MemorySink> log = std::make_shared<kit::log::MemorySink>();
+};
+
+TEST_F(FilesystemTest, SetupNamesTheFolders) {
+    Filesystem filesystem;
+    const fs::path appData = home / "AppData" / "Local" / "BwShowcraft3";
+    EXPECT_EQ(globAppDataDir, appData);
+    EXPECT_FALSE(fs::exists(appData));
+
+    Filesystem::setup();
+    EXPECT_TRUE(fs::is_directory(appData));
+    EXPECT_EQ(globDefaultLibDir, appData / "defaultLib");
+    EXPECT_EQ(globLibraryDir, appData / "defaultLib");
+    EXPECT_FALSE(fs::exists(globDefaultLibDir));
+    const fs::path appFolder = kit::executableFolder();
+    for (const fs::path* folder : {&globOpenProjectDir, &globMusicDir, &globImportImgDir, &globExportZeqDir,
+                                   &globSaveProjectDir, &globImportProjectDir}) {
+        EXPECT_EQ(*folder, appFolder);
+    }
+}
+
+TEST_F(FilesystemTest, EachInstanceGetsItsOwnPrivateTemporaryFolder) {
+    Filesystem filesystem;
+    std::set<fs::path> folders;
+    for (int i = 0; i < 20; ++i) {
+        Filesystem::setup();
+        EXPECT_EQ(globTmpDir.parent_path(), tmp);
+        EXPECT_TRUE(isTempFolderName(globTmpDir.filename().string())) << globTmpDir;
+        EXPECT_TRUE(isPrivate(globTmpDir)) << globTmpDir;
+        EXPECT_TRUE(fs::is_empty(globTmpDir));
+        folders.insert(globTmpDir);
+    }
+    EXPECT_EQ(folders.size(), 20u);
+    for (const auto& folder : folders) EXPECT_TRUE(fs::exists(folder));  // none adopted or removed another
+}
+
+TEST_F(FilesystemTest, SetDirectoriesEmptiesTheTemporaryFolder) {
+    Filesystem filesystem;
+    Filesystem::setup();
+    kit::writeFile(globTmpDir / "project.bw3", "{}");
+    kit::writeFile(globTmpDir / "images" / "a.png", "png");
+    kit::writeFile(globTmpDir / "music" / "deep" / "song.mp3", "mp3");
+    globProjectPath = "/somewhere/else.bwp";
+
+    Filesystem::setDirectories();
+    EXPECT_EQ(namesIn(globTmpDir), std::vector<std::string>{"images"});
+    EXPECT_TRUE(isPrivate(globTmpDir));
+    EXPECT_EQ(globProjectPath, kit::executableFolder() / "newProject.bwp");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"set directories", "Remove tmp "}));
+
+    // A folder deleted by hand comes back, private again, without an error entry.
+    fs::remove_all(globTmpDir);
+    Filesystem::reset();
+    EXPECT_EQ(namesIn(globTmpDir), std::vector<std::string>{"images"});
+    EXPECT_TRUE(isPrivate(globTmpDir));
+    EXPECT_EQ(messages().at(2), "reset filesystem, , remove_all(globTmpDir), setDirectories()");
+    EXPECT_FALSE(logged("", kit::log::Level::Error));
+}
+
+TEST_F(FilesystemTest, FolderThatCannotBeMadeIsReportedAndLogged) {
+    struct Case {
+        const char* what;
+        fs::path home, tmp;
+    };
+    kit::writeFile(scratch / "file", "not a folder");
+    const std::vector<Case> cases = {
+        {"application data under a file", scratch / "file", tmp},
+        {"no system temporary folder", home, scratch / "missing"},
+        {"system temporary folder is a file", home, scratch / "file"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv homeOverride("HOME", c.home);
+        ScopedEnv tmpOverride("TMPDIR", c.tmp);
+        log->clear();
+        Filesystem filesystem;
+        EXPECT_THROW(Filesystem::setup(), WorkingFolderError) << c.what;
+        EXPECT_TRUE(logged("Working folder ", kit::log::Level::Error)) << c.what;
+    }
+}
+
+TEST_F(FilesystemTest, AHeadlessRunLeavesOnlyItsLog) {
+    fs::path logFile, tmpDir;
+    std::shared_ptr<kit::log::Sink> fileSink;
+    {
+        Filesystem filesystem;
+        fileSink = makeLog();
+        Filesystem::setup();
+        Developer::loadDeveloperConfig();
+        Filesystem::setDirectories();
+        tmpDir = globTmpDir;
+        kit::writeFile(tmpDir / "images" / "a.png", "png");
+
+        // A second instance running at the same time keeps its own temporary folder.
+        const fs::path first = globTmpDir;
+        Filesystem::setup();
+        EXPECT_NE(globTmpDir, first);
+        fs::remove(globTmpDir);
+        globTmpDir = first;
+        EXPECT_TRUE(fs::exists(tmpDir / "images" / "a.png"));
+    }
+    kit::log::removeSink(fileSink);
+
+    EXPECT_FALSE(fs::exists(tmpDir));
+    const auto logs = listLogFiles(globAppDataDir / "logs");
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string text = kit::readFile(logs[0]);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_TRUE(hasLogLineLayout(lines.back())) << lines.back();
+    }
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines.front().find(" bw::makeLog["), std::string::npos);
+    EXPECT_NE(lines[1].find(" bw::Filesystem::setDirectories["), std::string::npos);
+    EXPECT_NE(lines[lines.size() - 2].find("] Delete temporary files..."), std::string::npos);
+    EXPECT_NE(lines.back().find(" bw::Filesystem::~Filesystem["), std::string::npos);
+    EXPECT_NE(lines.back().find("] The application was terminated correctly"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bw::test
