@@ -1,0 +1,272 @@
+#include "model/AbstractElement.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "app/Globals.h"
+#include "kit/GlContext.h"
+#include "kit/Image.h"
+#include "model/ModelPainter.h"
+#include "utils/Geometry.h"
+
+namespace bw {
+
+namespace {
+
+// A double truncated towards zero into [low, high]; NaN gives low.
+int32_t truncClamped(double v, int32_t low, int32_t high) {
+    if (!(v >= low)) return low;
+    if (v >= high) return high;
+    return static_cast<int32_t>(v);
+}
+
+// a + b without overflow.
+int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// Edges touching count as intersecting.
+bool intersects(const kit::Rect& a, const kit::Rect& b) {
+    const float ax1 = std::min(a.x1, a.x2), ax2 = std::max(a.x1, a.x2);
+    const float ay1 = std::min(a.y1, a.y2), ay2 = std::max(a.y1, a.y2);
+    return !(ax1 > b.x2 || ax2 < b.x1 || ay1 > b.y2 || ay2 < b.y1);
+}
+
+}  // namespace
+
+AbstractElement::AbstractElement(const AbstractElement& o)
+    : type(o.type),
+      startTime(o.startTime),
+      endTime(o.endTime),
+      selected(o.selected),
+      active(o.active),
+      freshCopy(o.freshCopy),
+      generatorCopy(o.generatorCopy),
+      lockSizing(o.lockSizing),
+      scale(o.scale),
+      spacing(o.spacing),
+      optionsChanged(o.optionsChanged),
+      startSnapshot(o.startSnapshot),
+      endSnapshot(o.endSnapshot),
+      reinitPending(true),
+      redrawPending(o.redrawPending),
+      textureWidth(o.textureWidth),
+      textureHeight(o.textureHeight) {}
+
+bool AbstractElement::useRealtimeDraw(const kit::Rect& rect, const DeviceType& d) {
+    if (globRealtimeDisplay == 1) return true;
+    if (globRealtimeDisplay == 2) return isLockSizing() || getStretchRatio(rect, d) > 1.0;
+    return false;
+}
+
+void AbstractElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const kit::Rect r = getRect(trackRect, originX);
+    if (useRealtimeDraw(r, d)) {
+        drawRealtime(r, d, alpha);
+    } else {
+        const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
+        painter->drawTextureArea(getTexture(), r, source, 0, alpha);
+    }
+    drawIcons(r, isLockSizing(), false);
+}
+
+void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d,
+                             float alpha, float grayscale) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const kit::Rect r = getRectAt(point, offsetMs, height);
+    const kit::vec2 window = painter->windowSize();
+    if (!intersects(r, kit::Rect(0, 0, window.x, window.y))) return;
+    const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
+    if (!canPlayOn(d)) {
+        painter->drawTextureArea(getTexture(), r, source, 1, alpha);
+    } else if (useRealtimeDraw(r, d)) {
+        painter->drawRealtime(getTexture(), r, static_cast<float>(getRepeats(d)),
+                              static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha,
+                              grayscale);
+    } else {
+        painter->drawTextureArea(getTexture(), r, source, grayscale, alpha);
+    }
+}
+
+int32_t AbstractElement::getPatternWidthInt(const DeviceType& d) {
+    return truncClamped(getPatternWidth(d), INT32_MIN, INT32_MAX);
+}
+
+double AbstractElement::getScaleMicros(const DeviceType& d) {
+    return d.getColumnMicros(getScale(d), getColumnScale(d));
+}
+
+double AbstractElement::getLimitedScaleMicros(const DeviceType& d) {
+    return d.getLimitedColumnMicros(getScale(d), getColumnScale(d));
+}
+
+double AbstractElement::getRepeats(const DeviceType& d) {
+    if (freshCopy && !generatorCopy) return 0;
+    const double duration = std::abs(static_cast<double>(endTime) - startTime);
+    return duration * 1000.0 / (getScaleMicros(d) * (getPatternWidth(d) + spacing));
+}
+
+kit::ivec2 AbstractElement::getTextureSize(const DeviceType&) {
+    const kit::gl::TextureRef texture = getTexture();
+    return {texture ? texture->width() : textureWidth, static_cast<int>(ROW_HEIGHT)};
+}
+
+bool AbstractElement::isVisible() const {
+    return startTime <= globVisibleEnd && endTime >= globVisibleStart;
+}
+
+bool AbstractElement::isUnderMouse() const {
+    return isVisible() && startTime <= globMouseTime && globMouseTime <= endTime;
+}
+
+bool AbstractElement::containsCursor() const {
+    const int32_t playhead = globPlayhead;
+    return startTime <= playhead && playhead < endTime;
+}
+
+int32_t AbstractElement::getDuration() const {
+    const int64_t d = std::abs(static_cast<int64_t>(endTime) - startTime);
+    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
+}
+
+void AbstractElement::normalizeTimes() {
+    if (endTime < startTime) std::swap(startTime, endTime);
+}
+
+void AbstractElement::setStartTime(int32_t ms, const DeviceType& d) {
+    if (ms == endTime) return;
+    const bool keepRepeats = lockSizing && d.resolution >= 1;
+    const double repeats = getRepeats(d);
+    startTime = ms;
+    if (keepRepeats) setRepeats(repeats, d);
+}
+
+void AbstractElement::setEndTime(int32_t ms, const DeviceType& d) {
+    if (ms == startTime) return;
+    const bool keepRepeats = lockSizing && d.resolution >= 1;
+    const double repeats = getRepeats(d);
+    endTime = ms;
+    if (keepRepeats) setRepeats(repeats, d);
+}
+
+void AbstractElement::setTimes(int32_t start, int32_t end) {
+    startTime = start;
+    endTime = end;
+    startSnapshot = end;
+}
+
+void AbstractElement::moveTo(int32_t ms) {
+    const int32_t duration = getDuration();
+    startTime = ms;
+    endTime = addSaturated(ms, duration);
+}
+
+kit::Rect AbstractElement::getRect(const kit::Rect& trackRect, float originX) const {
+    const float a = utils::msToPx(startTime) + originX;
+    const float b = utils::msToPx(endTime) + originX;
+    return {std::min(a, b), trackRect.y1, std::max(a, b), trackRect.y2};
+}
+
+kit::Rect AbstractElement::getRectAt(kit::vec2 point, int32_t offsetMs, float height) const {
+    return {utils::msToPx(addSaturated(offsetMs, startTime)) + point.x, point.y,
+            utils::msToPx(addSaturated(offsetMs, endTime)) + point.x, point.y + height};
+}
+
+bool AbstractElement::takeOptionsChanged() {
+    return std::exchange(optionsChanged, false);
+}
+
+double AbstractElement::getStretchRatio(const kit::Rect& rect, const DeviceType& d) {
+    const kit::ivec2 size = getTextureSize(d);
+    const double natural = static_cast<double>(size.x) / size.y * ROW_HEIGHT + spacing;
+    return (rect.width() / getRepeats(d)) / natural;
+}
+
+void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    painter->drawRealtime(getTexture(), rect, static_cast<float>(getRepeats(d)),
+                          static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha, 0);
+}
+
+void AbstractElement::drawIcons(const kit::Rect& r, bool showLock, bool showKeepSize) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const float w = r.width();
+    float margin = 3;
+    if (showLock && w > 18) {
+        const float opacity = std::clamp((w - 18 - 5) / 10, 0.0f, 1.0f);
+        painter->drawIcon(ModelIcon::Lock, kit::Rect(r.x2 - 15, r.y2 - 16, r.x2 - 3, r.y2 - 4), opacity);
+        margin = 18;
+    }
+    if (showKeepSize && w > margin + 15) {
+        const float opacity = std::clamp((w - (margin + 15) - 5) / 10, 0.0f, 1.0f);
+        const float x = r.x2 - margin - 12, y = r.y2 - 14;
+        painter->drawIcon(ModelIcon::KeepSize, kit::Rect(x, y, x + 10, y + 10), opacity);
+    }
+}
+
+std::shared_ptr<ElementData> AbstractElement::getElementData(const DeviceType& d) {
+    kit::Surface s = renderPattern(d);
+    const double requested = getColumnMicros(d);
+    const double limited = d.limitColumnMicros(requested);
+    const double cap = DeviceType::COLUMN_MICROS_MAX;
+    // Widths stay within what the kit can hold, whatever scale a file gave the element.
+    if (!s.empty() && limited > requested) {
+        // The prop cannot show columns that short: fewer, longer columns keep the period's duration.
+        const double width = s.width() / (limited / std::min(requested, cap));
+        s = kit::resized(s, {truncClamped(width, 1, kit::IMAGE_MAX_SIDE), s.height()}, kit::Filter::Triangle);
+    }
+    if (!s.empty() && requested > cap) {
+        // Columns longer than the prop shows: more columns of the longest time.
+        const double width = s.width() / (cap / requested);
+        s = kit::resized(s, {truncClamped(width, 1, kit::IMAGE_MAX_SIDE), s.height()}, kit::Filter::Triangle);
+    }
+    auto data = std::make_shared<ElementData>();
+    data->startTime = startTime;
+    data->endTime = endTime;
+    data->limitedScaleMicros = limited;
+    data->scaleMicros = requested;
+    data->scale = getScale(d);
+    data->spacing = truncClamped(spacing, INT32_MIN, INT32_MAX);
+    data->surface = std::move(s);
+    return data;
+}
+
+std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
+    std::shared_ptr<AbstractElement> copy = clone();
+    copy->fbo.reset();
+    copy->freshCopy = true;
+    copy->generatorCopy = true;
+    return copy;
+}
+
+void AbstractElement::createFbo() {
+    fbo.reset();
+    if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
+        kit::gl::FboFormat format;
+        format.color.wrap(kit::gl::Wrap::Repeat);
+        fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
+    }
+    reinitPending = false;
+    redrawPending = true;
+}
+
+kit::gl::TextureRef AbstractElement::fboTexture() const {
+    return fbo ? fbo->texture() : nullptr;
+}
+
+bool AbstractElement::refreshTimeSnapshots() {
+    const bool startChanged = refreshSnapshot(startSnapshot, startTime);
+    const bool endChanged = refreshSnapshot(endSnapshot, endTime);
+    return startChanged || endChanged;
+}
+
+}  // namespace bw

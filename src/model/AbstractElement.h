@@ -1,0 +1,174 @@
+#pragma once
+// The base of the light elements: one timed pattern on one channel track. From startTime to endTime
+// the prop shows a pattern of LED columns, repeated as often as it fits. Tracks keep elements in
+// time order, the editing tools move, resize, split and copy them, the timeline draws them, and the
+// show compilers turn them into Zeq text (KX1 props) or one rendered pattern period (image props).
+//
+// Each kind renders its pattern once into a frame buffer and the timeline tiles that texture. The
+// frame buffer is made only while a GL context exists; without one (headless tests) the texture
+// stays empty and nothing is drawn.
+//
+// Threads: elements belong to the main thread (drawing, editing, textures). The image-prop show
+// generator works on copies made by makeGeneratorCopy; such copies use only plain fields,
+// renderPattern and the column arithmetic, never a texture. Copies never share their source's
+// frame buffer, so a copy released on a worker thread releases no GL object there.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/GlFbo.h"
+#include "kit/GlTexture.h"
+#include "kit/Surface.h"
+#include "kit/Types.h"
+#include "model/DeviceType.h"
+#include "model/ElementData.h"
+#include "model/ElementType.h"
+
+namespace bw {
+
+class AbstractElement {
+public:
+    // Row height at which a pattern texture has its natural width, px, and the texture height it
+    // is drawn from: the timeline tiles 200 texture pixels per 80 screen pixels.
+    static constexpr float ROW_HEIGHT = 80;
+    static constexpr float TEXTURE_ROW_HEIGHT = 200;
+
+    virtual ~AbstractElement() = default;
+
+    // Fields that the tracks, the editing tools and the option panels read and write directly.
+    ElementType type;
+    int32_t startTime = 0;  // ms from the show's time 0; whoever creates an element sets it
+    int32_t endTime = 0;    // ms
+    bool selected = false;  // selected in the timeline
+    bool active = false;    // the element whose parameters the option panels show
+    // No rendered texture yet: set from construction until the kind's initialisation, and on
+    // generator copies. While set (and not a generator copy) getRepeats gives 0.
+    bool freshCopy = true;
+    bool generatorCopy = false;   // a private copy of the image-prop show generator
+    bool lockSizing = false;      // editing an end keeps the repeat count (kinds that honour it)
+    double scale = 1.0;           // column-time factor, see getScaleMicros
+    double spacing = 0;           // blank columns after each pattern period
+    bool optionsChanged = false;  // the element changed its own parameters; polled by the panels
+
+    // --- Virtual operations (the base behaviour is what kinds get unless they override it) ---
+
+    // A copy of the same kind that needs its own frame buffer before its texture is used.
+    virtual std::shared_ptr<AbstractElement> clone() const = 0;
+    virtual bool isLockSizing() const { return false; }
+    // Whether the timeline draws the exact repeats (realtime renderer) rather than a plain tile.
+    virtual bool useRealtimeDraw(const kit::Rect& rect, const DeviceType& d);
+    virtual kit::Color getColor() const { return {}; }
+    virtual kit::Color getColorEnd() const { return {}; }
+    // Renders the kind's texture into the frame buffer (main thread, GL).
+    virtual void renderTexture() {}
+    // Draws the element on its track row; origin x is the x of time 0.
+    virtual void draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha);
+    // Draws the element at a point (elements being dragged or placed), no icons.
+    virtual void drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d, float alpha,
+                        float grayscale);
+    // The rendered texture, re-initialised first when this is a copy; empty without a GL context.
+    virtual kit::gl::TextureRef getTexture() = 0;
+    // One pattern period, getPatternWidth columns wide and the prop's resolution high, RGB.
+    // Plain memory only: safe on generator copies on a worker thread.
+    virtual kit::Surface renderPattern(const DeviceType& d) = 0;
+    // The element's lines of Zeq show text, with `channel` where a command names the channel.
+    virtual std::string getZeqText(const std::string& channel) = 0;
+    virtual bool canPlayOn(const DeviceType&) const { return true; }
+    virtual double getPatternWidth(const DeviceType& d) = 0;
+    virtual double getColumnScale(const DeviceType&) { return 1.0; }
+    virtual void onDeviceTypeChanged(const DeviceType& /*oldType*/, const DeviceType& /*newType*/) {}
+    virtual double getOriginalScale(const DeviceType&) { return 1.0; }
+    virtual int32_t getPatternWidthInt(const DeviceType& d);
+    virtual double getColumnMicros(const DeviceType& d) { return getScaleMicros(d); }
+    // Kinds with a fixed column time compute their scale here and store it in `scale`.
+    virtual double getScale(const DeviceType&) { return scale; }
+    // Column time in us: the device's scale-one time × getScale ÷ getColumnScale.
+    virtual double getScaleMicros(const DeviceType& d);
+    // The same, held between the device's lower limit and DeviceType::COLUMN_MICROS_MAX.
+    virtual double getLimitedScaleMicros(const DeviceType& d);
+    // Pattern periods that fit the element's duration (fractional); 0 on a fresh copy.
+    virtual double getRepeats(const DeviceType& d);
+    virtual void setRepeats(double /*repeats*/, const DeviceType&) {}
+    virtual void setLockSizing(bool lock, const DeviceType&) { lockSizing = lock; }
+    virtual void setKeepOriginalSize(bool, const DeviceType&) {}
+    // (texture width, ROW_HEIGHT); images give their source picture's size.
+    virtual kit::ivec2 getTextureSize(const DeviceType& d);
+    // Compares times and parameters with the snapshots of the previous call, refreshes every
+    // snapshot and tells whether anything differed.
+    virtual bool hasChanged() { return false; }
+    // The project image an image element shows; -1 for every other kind.
+    virtual int32_t getImageId() const { return -1; }
+
+    // --- Times and geometry ---
+
+    bool isVisible() const;       // overlaps the visible part of the timeline (ends included)
+    bool isUnderMouse() const;    // visible, and the mouse time lies in [start, end]
+    bool containsCursor() const;  // the playhead lies in [start, end)
+    bool isType(ElementType t) const { return type == t; }
+    bool isFreshCopy() const { return freshCopy; }
+    int32_t getDuration() const;
+    void normalizeTimes();
+    // Moves one end. A value equal to the other end does nothing (no element gets zero length
+    // this way); a lock-sized element on a prop with a resolution keeps its repeat count.
+    void setStartTime(int32_t ms, const DeviceType& d);
+    void setEndTime(int32_t ms, const DeviceType& d);
+    // Sets both times without lock sizing; the next hasChanged reports a change whenever start and
+    // end differ (the start snapshot takes the end time).
+    void setTimes(int32_t start, int32_t end);
+    // Moves the element to start at ms, keeping its duration.
+    void moveTo(int32_t ms);
+    kit::Rect getRect(const kit::Rect& trackRect, float originX) const;
+    kit::Rect getRectAt(kit::vec2 point, int32_t offsetMs, float height) const;
+    bool takeOptionsChanged();
+    // Above 1 the pattern is drawn wider than its natural width at the 80 px row height.
+    double getStretchRatio(const kit::Rect& rect, const DeviceType& d);
+    void drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha);
+    // The lock and keep-size icons in the element's lower right corner, fading in with its width.
+    void drawIcons(const kit::Rect& rect, bool showLock, bool showKeepSize);
+
+    // One pattern period for the prop, resampled so that the prop can show it at its column-time
+    // limits with the period's duration kept. Plain memory only (generator copies, worker thread).
+    std::shared_ptr<ElementData> getElementData(const DeviceType& d);
+
+    // A copy for the image-prop show generator: marked fresh and as a generator copy, without a
+    // frame buffer. Take it on the main thread; the copy may then be used and released on a
+    // worker thread.
+    std::shared_ptr<AbstractElement> makeGeneratorCopy() const;
+
+protected:
+    explicit AbstractElement(ElementType kind) : type(kind) {}
+    // Copies every field, the snapshots and both copy marks, but not the frame buffer: the copy
+    // gets reinitPending and makes its own on first use, and a copy handed to another thread must
+    // never hold a GL object. Kinds' clone() clears freshCopy on the copy.
+    AbstractElement(const AbstractElement& other);
+    AbstractElement& operator=(const AbstractElement&) = delete;
+
+    // Makes a frame buffer of textureWidth × textureHeight whose colour texture repeats on both
+    // axes (none without a GL context), clears reinitPending and sets redrawPending.
+    void createFbo();
+    // The colour texture of the frame buffer, or empty.
+    kit::gl::TextureRef fboTexture() const;
+
+    // Compares the times with their snapshots and refreshes them; kinds call it from hasChanged.
+    bool refreshTimeSnapshots();
+    // Compares a parameter with its snapshot and refreshes it.
+    template <class T>
+    static bool refreshSnapshot(std::optional<T>& snapshot, const T& value) {
+        const bool changed = !snapshot || !(*snapshot == value);
+        snapshot = value;
+        return changed;
+    }
+
+    // Unset until the first hasChanged, so a new element reports a change.
+    std::optional<int32_t> startSnapshot;
+    std::optional<int32_t> endSnapshot;
+    bool reinitPending = false;  // the frame buffer must be made again before the texture is used
+    bool redrawPending = true;   // the texture must be rendered again before it is drawn
+    kit::gl::FboRef fbo;
+    int32_t textureWidth = 0;   // px, set by the kind
+    int32_t textureHeight = 0;  // px, set by the kind
+};
+
+}  // namespace bw

@@ -1,0 +1,86 @@
+#pragma once
+// The images of the open project under small integer ids. Image elements refer to their picture by
+// id; the project files list the images by id and file; the undo history copies the entries with
+// every step (entries are plain values that share their surfaces and textures, which are never
+// changed after loading).
+//
+// An added image is copied into the "images" folder of the program's temporary folder (globTmpDir),
+// which the project saver packs into the project archive. The store keeps the decoded picture, a
+// 200 px high texture for the timeline (made only while a GL context exists) and a fingerprint that
+// recognises the same picture when it is added again. The store never deletes files.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/GlTexture.h"
+#include "kit/Surface.h"
+
+namespace bw {
+
+// Size and three colour sums of 100 pseudo-randomly sampled pixels. Recognises identical pictures
+// within one run; never stored in files.
+struct ImageFingerprint {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t sumRed = 0;
+    int32_t sumGreen = 0;
+    int32_t sumBlue = 0;
+
+    static ImageFingerprint compute(const kit::Surface& surface);
+    bool operator==(const ImageFingerprint&) const = default;
+};
+
+struct ImageStoreEntry {
+    int32_t id = 0;               // unique in the store, >= 0
+    std::filesystem::path path;   // the image's file in the "images" folder
+    kit::gl::TextureRef texture;  // the picture 200 px high, repeating on both axes; may be empty
+    kit::SurfaceRef surface;      // the full picture, alpha premultiplied when it has alpha
+    ImageFingerprint fingerprint;
+};
+
+class ImageStore {
+public:
+    static constexpr int PREVIEW_HEIGHT = 200;  // px
+
+    // Loads a picture file and adds it. Raises the kit's ImageError when the file cannot be read or
+    // decoded, and the file-system error of a failed copy; nothing is added then.
+    int32_t loadImage(const std::filesystem::path& file);
+    // Finds or makes the picture's file in the "images" folder and its entry; returns its id. The
+    // same picture (same file name and fingerprint) added again returns the existing id; a
+    // different picture of the same name gets the next numbered name ("sun - 01.png"). A file in
+    // the folder that the store does not know (images unpacked from an opened project) is taken
+    // in place when it holds this picture.
+    int32_t addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,
+                     const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture);
+    // The id of the first entry whose file name equals the path's file name, or -1.
+    int32_t findByPath(const std::filesystem::path& path) const;
+
+    // Lookups by id raise std::out_of_range for an id without entry.
+    const kit::SurfaceRef& getSurface(int32_t id) const;
+    kit::gl::TextureRef getTexture(int32_t id) const;
+    // The file name of the entry's path, without the folder.
+    std::string getPath(int32_t id) const;
+
+    // Removes every entry; the files stay.
+    void clear() { entries_.clear(); }
+
+    const std::vector<ImageStoreEntry>& getEntries() const { return entries_; }
+    std::vector<ImageStoreEntry>& getEntries() { return entries_; }
+
+    // globTmpDir / "images".
+    static std::filesystem::path imagesFolder();
+
+private:
+    const ImageStoreEntry& entry(int32_t id) const;
+    int32_t lowestFreeId() const;
+    int32_t append(const std::filesystem::path& target, const ImageFingerprint& fingerprint,
+                   const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture);
+
+    std::vector<ImageStoreEntry> entries_;
+};
+
+}  // namespace bw

@@ -1,0 +1,281 @@
+#include "model/Track.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "app/Globals.h"
+#include "model/ModelPainter.h"
+#include "timeline/ElementSet.h"
+
+namespace bw {
+
+namespace {
+
+int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+Track::Track(const kit::Rect* area, const kit::Rect* viewport, float y)
+    : viewport_(viewport),
+      area_(area),
+      rect_(viewport->x1, area->y1 + y, viewport->x2, area->y1 + y + DEFAULT_HEIGHT) {
+    setDeviceType(DeviceType());
+    changed_ = true;
+}
+
+std::shared_ptr<Track> Track::clone() const {
+    auto copy = std::make_shared<Track>(area_, viewport_, -1.0f);
+    copy->setDeviceType(deviceType_);
+    copy->setElementCopies(elements_);
+    copy->current_ = current_;
+    copy->height_ = height_;
+    copy->targetHeight_ = height_;
+    return copy;
+}
+
+Track::ElementPtr Track::getElement(int32_t index) const {
+    if (index < 0 || index >= getElementCount()) return nullptr;
+    return elements_[static_cast<size_t>(index)];
+}
+
+void Track::setDeviceType(const DeviceType& type) {
+    const DeviceType old = deviceType_;
+    deviceType_ = type;
+    for (const ElementPtr& e : elements_) e->onDeviceTypeChanged(old, type);
+    changed_ = true;
+}
+
+void Track::insertElement(const ElementPtr& element) {
+    insertElementIntoTrack(element, elements_, deviceType_);
+    changed_ = true;
+}
+
+void Track::insertElements(const ElementVector& elements) {
+    for (const ElementPtr& e : elements) insertElement(e);
+}
+
+void Track::setElementCopies(const ElementVector& elements) {
+    for (const ElementPtr& e : elements) elements_.push_back(e->clone());
+}
+
+Track::ElementVector Track::takeSelectedElements() {
+    ElementVector taken;
+    ElementVector kept;
+    for (ElementPtr& e : elements_) (e->selected ? taken : kept).push_back(std::move(e));
+    elements_ = std::move(kept);
+    return taken;
+}
+
+void Track::reinsert(const ElementVector& elements) {
+    for (const ElementPtr& e : elements) insertElement(e);
+}
+
+void Track::moveSelectedElements(int32_t deltaMs) {
+    const ElementVector taken = takeSelectedElements();
+    for (const ElementPtr& e : taken) {
+        e->startTime = addSaturated(e->startTime, deltaMs);
+        e->endTime = addSaturated(e->endTime, deltaMs);
+    }
+    reinsert(taken);
+}
+
+void Track::setSelectedDuration(int32_t durationMs) {
+    const ElementVector taken = takeSelectedElements();
+    int32_t previousOldEnd = 0;
+    int32_t previousNewEnd = 0;
+    for (const ElementPtr& e : taken) {
+        const int32_t oldEnd = e->endTime;
+        if (e->startTime < previousNewEnd || e->startTime == previousOldEnd) e->moveTo(previousNewEnd);
+        e->setEndTime(addSaturated(e->startTime, durationMs), deviceType_);
+        previousOldEnd = oldEnd;
+        previousNewEnd = e->endTime;
+    }
+    reinsert(taken);
+}
+
+void Track::deleteSelectedElements() {
+    std::erase_if(elements_, [](const ElementPtr& e) { return e->selected; });
+    changed_ = true;
+}
+
+Track::ElementVector Track::getSelectedElements() const {
+    ElementVector result;
+    for (const ElementPtr& e : elements_) {
+        if (e->selected) result.push_back(e);
+    }
+    return result;
+}
+
+Track::ElementVector Track::cloneSelectedElements() const {
+    ElementVector result;
+    for (const ElementPtr& e : elements_) {
+        if (e->selected) result.push_back(e->clone());
+    }
+    return result;
+}
+
+Track::ElementVector Track::cloneElements() const {
+    return cloneElementVector(elements_);
+}
+
+std::vector<AbstractElement*> Track::getVisibleElements() const {
+    std::vector<AbstractElement*> result;
+    for (const ElementPtr& e : elements_) {
+        if (e->startTime > globVisibleEnd) break;
+        if (e->endTime >= globVisibleStart) result.push_back(e.get());
+    }
+    return result;
+}
+
+Track::ElementPtr Track::getElementAtCursor() const {
+    for (const ElementPtr& e : elements_) {
+        if (e->containsCursor()) return e;
+    }
+    return nullptr;
+}
+
+int32_t Track::getElementIndexUnderMouse(kit::vec2 point) const {
+    if (!contains(point)) return -1;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i]->isUnderMouse()) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool Track::hasElementUnderMouse(kit::vec2 point) const {
+    return getElementIndexUnderMouse(point) >= 0;
+}
+
+int32_t Track::getNearestSelectedIndex(int32_t index) const {
+    std::vector<int32_t> selectedIndices;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i]->selected) selectedIndices.push_back(static_cast<int32_t>(i));
+    }
+    if (selectedIndices.empty()) return -1;
+    int32_t best = selectedIndices.front();
+    int64_t bestDistance = static_cast<int64_t>(index) + 1;
+    for (int32_t candidate : selectedIndices) {
+        const int64_t distance = std::abs(static_cast<int64_t>(candidate) - index);
+        if (distance >= bestDistance) break;
+        best = candidate;
+        bestDistance = distance;
+    }
+    return best;
+}
+
+void Track::selectAllElements() {
+    for (const ElementPtr& e : elements_) {
+        e->selected = true;
+        e->active = false;
+    }
+    changed_ = true;
+}
+
+void Track::deselectAllElements() {
+    for (const ElementPtr& e : elements_) {
+        e->selected = false;
+        e->active = false;
+    }
+    changed_ = true;
+}
+
+void Track::clearActiveElement() {
+    for (const ElementPtr& e : elements_) e->active = false;
+    changed_ = true;
+}
+
+void Track::deselect() {
+    deselectAllElements();
+    current_ = false;
+}
+
+bool Track::hasActiveElement() const {
+    return std::any_of(elements_.begin(), elements_.end(), [](const ElementPtr& e) { return e->active; });
+}
+
+bool Track::hasSelectedElements() const {
+    return std::any_of(elements_.begin(), elements_.end(), [](const ElementPtr& e) { return e->selected; });
+}
+
+bool Track::allSelected() const {
+    return std::all_of(elements_.begin(), elements_.end(), [](const ElementPtr& e) { return e->selected; });
+}
+
+Track::ElementPtr Track::getActiveElement() const {
+    return findActiveElement(elements_);
+}
+
+int32_t Track::getActiveElementIndex() const {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i]->active) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool Track::hasChanged() {
+    bool changed = false;
+    for (const ElementPtr& e : elements_) changed = e->hasChanged() || changed;
+    return changed;
+}
+
+bool Track::takeChanged() {
+    return std::exchange(changed_, false);
+}
+
+bool Track::updateCursorElement() {
+    cursorElementIndex_ = -1;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i]->containsCursor()) {
+            cursorElementIndex_ = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    const bool changed = cursorElementIndex_ != previousCursorElementIndex_;
+    previousCursorElementIndex_ = cursorElementIndex_;
+    return changed;
+}
+
+bool Track::updateActiveIndex() {
+    const int32_t index = getActiveElementIndex();
+    const bool changed = index != activeElementIndex_;
+    activeElementIndex_ = index;
+    return changed;
+}
+
+void Track::animateHeight() {
+    if (height_ == targetHeight_) return;
+    const float distance = targetHeight_ - height_;
+    height_ += distance * animationRate_;
+    if (std::abs(distance) < snapDistance_) height_ = targetHeight_;
+}
+
+void Track::drawElements() {
+    const float originX = getOriginX();
+    for (AbstractElement* e : getVisibleElements()) e->draw(rect_, originX, deviceType_, 1.0f);
+}
+
+void Track::drawSelection() {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const float originX = getOriginX();
+    const kit::ColorA white(1, 1, 1, 1);
+    for (const ElementPtr& e : elements_) {
+        if (!e->selected || e->active || !e->isVisible()) continue;
+        const kit::Rect r = e->getRect(rect_, originX);
+        if (r.width() > 2) {
+            painter->fillRect(r, kit::ColorA(1, 1, 1, 0.6f));
+            painter->strokeRectInside(r, white, 1);
+        } else {
+            painter->fillRect(r, white);
+        }
+    }
+    const ElementPtr active = getActiveElement();
+    if (active && active->isVisible()) painter->strokeRectInside(active->getRect(rect_, originX), white, 2);
+}
+
+}  // namespace bw

@@ -1,0 +1,155 @@
+#pragma once
+// One channel of a timeline row: the light elements one channel of a prop plays, in time order and
+// never overlapping, the prop model they are composed for, the show data generated from them and
+// the row's place on screen.
+//
+// Invariant of the element vector: for consecutive elements a and b, a.end <= b.start; every
+// element has start < end, start >= 0 and end > 0. Every element that enters the vector passes
+// insertElementIntoTrack, except the copies of setElementCopies, which come from a vector that
+// already holds the invariant.
+//
+// Tracks are shared objects (make them with std::make_shared); the group owns them. Main thread
+// only: the show generator works on element copies taken on the main thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kit/Types.h"
+#include "model/AbstractElement.h"
+#include "model/DeviceType.h"
+
+namespace bw {
+
+// The generated show data of a track, one entry per device key; defined with the show compiler.
+class DataCacheList;
+
+class Track {
+public:
+    using ElementPtr = std::shared_ptr<AbstractElement>;
+    using ElementVector = std::vector<ElementPtr>;
+
+    static constexpr float DEFAULT_HEIGHT = 80;  // px
+
+    // area: the timeline's track area (its left edge is time 0, its top the top of the first row);
+    // viewport: the visible viewport (the row's horizontal extent). Both belong to the timeline and
+    // outlive every track. y is the row's offset from the area's top.
+    Track(const kit::Rect* area, const kit::Rect* viewport, float y);
+    Track(const Track&) = delete;
+    Track& operator=(const Track&) = delete;
+
+    // A deep copy on the same rectangles at y -1 (the group's layout places it): same type and
+    // current flag, clones of the elements, both heights at this track's current height, no data
+    // caches.
+    std::shared_ptr<Track> clone() const;
+
+    // --- Accessors ---
+    const kit::Rect& getRect() const { return rect_; }
+    void setRect(const kit::Rect& rect) { rect_ = rect; }
+    const DeviceType& getDeviceType() const { return deviceType_; }
+    // The x of time 0: the track area's left edge.
+    float getOriginX() const { return area_->x1; }
+    int32_t getElementCount() const { return static_cast<int32_t>(elements_.size()); }
+    // Null for an index outside the vector.
+    ElementPtr getElement(int32_t index) const;
+    const ElementVector& getElements() const { return elements_; }
+    float getHeight() const { return height_; }
+    float getTargetHeight() const { return targetHeight_; }
+    void setHeight(float h) { height_ = h; }
+    void setTargetHeight(float h) { targetHeight_ = h; }
+    bool isCurrent() const { return current_; }
+
+    // Stores the type and tells every element, in order, that it changed.
+    void setDeviceType(const DeviceType& type);
+
+    // --- Adding and changing elements ---
+    // Through insertElementIntoTrack; marks the track changed even when the element was dropped.
+    void insertElement(const ElementPtr& element);
+    void insertElements(const ElementVector& elements);
+    // Appends clones of elements that already hold the invariant, without overlap handling and
+    // without marking the track changed.
+    void setElementCopies(const ElementVector& elements);
+    // Moves the selected elements by delta ms: taken out, shifted, put back in order (a negative
+    // start is clamped to 0, an element ending at or before 0 is dropped, later ones win).
+    void moveSelectedElements(int32_t deltaMs);
+    // Gives every selected element the duration; selected elements that touched stay touching and
+    // lengthened ones push their selected successors right.
+    void setSelectedDuration(int32_t durationMs);
+    void deleteSelectedElements();
+
+    // --- Queries ---
+    ElementVector getSelectedElements() const;
+    ElementVector cloneSelectedElements() const;
+    ElementVector cloneElements() const;
+    // The elements that overlap the visible range; the walk stops at the first one after it.
+    std::vector<AbstractElement*> getVisibleElements() const;
+    // The first element with start <= playhead < end, or null.
+    ElementPtr getElementAtCursor() const;
+    // -1 when the point lies outside the row (edges count as inside); else the index of the first
+    // visible element whose span holds the mouse time (both ends included), or -1.
+    int32_t getElementIndexUnderMouse(kit::vec2 point) const;
+    bool hasElementUnderMouse(kit::vec2 point) const;
+    bool contains(kit::vec2 point) const { return rect_.contains(point); }
+    // The index of the selected element nearest to index (the lower one on a tie); -1 when no
+    // element is selected.
+    int32_t getNearestSelectedIndex(int32_t index) const;
+
+    // --- Selection ---
+    void selectAllElements();
+    void deselectAllElements();
+    void clearActiveElement();
+    void deselect();
+    void setCurrent() { current_ = true; }
+    void clearCurrent() { current_ = false; }
+    bool hasActiveElement() const;
+    bool hasSelectedElements() const;
+    bool allSelected() const;
+    ElementPtr getActiveElement() const;
+    int32_t getActiveElementIndex() const;
+
+    // --- Change reporting ---
+    // Asks every element (each call refreshes the element's snapshots) whether it changed.
+    bool hasChanged();
+    // The redraw flag, cleared.
+    bool takeChanged();
+    // Recomputes the index of the element under the playhead; true when it differs from the
+    // previous call's.
+    bool updateCursorElement();
+    // Recomputes the index of the first active element; true when it changed.
+    bool updateActiveIndex();
+
+    // --- Generated show data ---
+    // The slot of the track's data-cache list. The show compiler fills it when it first generates;
+    // the track empties it when its content changes.
+    std::shared_ptr<DataCacheList>& getDataCaches() { return dataCaches_; }
+    void clearDataCaches() { dataCaches_.reset(); }
+
+    // --- Per frame and drawing ---
+    // One step of the height animation toward the target height.
+    void animateHeight();
+    void drawElements();
+    void drawSelection();
+
+private:
+    // Takes the selected elements out of the vector, in order.
+    ElementVector takeSelectedElements();
+    void reinsert(const ElementVector& elements);
+
+    const kit::Rect* viewport_;
+    const kit::Rect* area_;
+    kit::Rect rect_;
+    float height_ = DEFAULT_HEIGHT;
+    float targetHeight_ = DEFAULT_HEIGHT;
+    float snapDistance_ = 1.0f;   // below this distance the animation jumps to the target, px
+    float animationRate_ = 0.2f;  // share of the remaining distance covered per frame
+    bool current_ = false;
+    DeviceType deviceType_;
+    ElementVector elements_;
+    std::shared_ptr<DataCacheList> dataCaches_;
+    bool changed_ = true;  // redraw flag
+    int32_t cursorElementIndex_ = -1;
+    int32_t previousCursorElementIndex_ = -1;
+    int32_t activeElementIndex_ = -1;
+};
+
+}  // namespace bw

@@ -1,0 +1,299 @@
+#include "model/AbstractElement.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/Globals.h"
+#include "kit/GlContext.h"
+#include "kit/Image.h"
+#include "model/FakeElement.h"
+#include "model/ModelPainter.h"
+#include "support/GlFixture.h"
+
+namespace bw {
+namespace {
+
+using test::FakeElement;
+
+// Records what the element draws.
+class RecordingPainter : public ModelPainter {
+public:
+    struct Icon {
+        ModelIcon icon;
+        kit::Rect rect;
+        float alpha;
+    };
+    std::vector<Icon> icons;
+    int textureAreas = 0;
+    int realtimeDraws = 0;
+    float lastGrayscale = -1;
+
+    kit::vec2 windowSize() const override { return {1000, 600}; }
+    void fillRect(const kit::Rect&, const kit::ColorA&) override {}
+    void strokeRectInside(const kit::Rect&, const kit::ColorA&, float) override {}
+    void drawTextureArea(const kit::gl::TextureRef&, const kit::Rect&, const kit::Rect&, float grayscale,
+                         float) override {
+        ++textureAreas;
+        lastGrayscale = grayscale;
+    }
+    void drawRealtime(const kit::gl::TextureRef&, const kit::Rect&, float, float, float, float,
+                      float grayscale) override {
+        ++realtimeDraws;
+        lastGrayscale = grayscale;
+    }
+    void drawIcon(ModelIcon icon, const kit::Rect& rect, float alpha) override {
+        icons.push_back({icon, rect, alpha});
+    }
+};
+
+class AbstractElementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        painter_ = std::make_shared<RecordingPainter>();
+        setModelPainter(painter_);
+        savedZoom_ = globZoom;
+        globZoom = 0.1f;
+    }
+    void TearDown() override {
+        setModelPainter(nullptr);
+        globZoom = savedZoom_;
+        globRealtimeDisplay = 2;
+        globPlayhead = 0;
+        globMouseTime = 0;
+    }
+    std::shared_ptr<RecordingPainter> painter_;
+    float savedZoom_ = 0;
+};
+
+TEST_F(AbstractElementTest, SettingAnEndToTheOtherEndChangesNothing) {
+    FakeElement e(1000, 2000);
+    const DeviceType d(136);
+    e.setStartTime(2000, d);
+    e.setEndTime(1000, d);
+    EXPECT_EQ(e.startTime, 1000);
+    EXPECT_EQ(e.endTime, 2000);
+    e.setEndTime(3000, d);
+    e.setStartTime(500, d);
+    EXPECT_EQ(e.startTime, 500);
+    EXPECT_EQ(e.endTime, 3000);
+}
+
+TEST_F(AbstractElementTest, LockSizingKeepsTheRepeatsOnPropsWithAResolution) {
+    // A flash-like pattern of 100 columns with a 100 ms period: 10 repeats in 1000 ms.
+    auto makeLocked = [] {
+        auto e = FakeElement::make(0, 1000);
+        e->patternWidth = 100;
+        e->periodMs = 100;
+        e->lockSizing = true;
+        return e;
+    };
+    DeviceType d(136);
+    auto e = makeLocked();
+    EXPECT_DOUBLE_EQ(e->getRepeats(d), 10);
+    e->setEndTime(2000, d);
+    EXPECT_DOUBLE_EQ(e->periodMs, 200);
+    EXPECT_DOUBLE_EQ(e->getRepeats(d), 10);
+
+    for (int32_t resolution : {0, -1}) {
+        d.resolution = resolution;
+        auto unlocked = makeLocked();
+        unlocked->setEndTime(2000, d);
+        EXPECT_EQ(unlocked->setRepeatsCalls, 0);
+        EXPECT_DOUBLE_EQ(unlocked->getRepeats(d), 20);
+    }
+}
+
+TEST_F(AbstractElementTest, RepeatsAndColumnTimes) {
+    // A dots-like pattern: 2 columns of 1000 us, so 1000 ms hold 500 periods on every prop.
+    for (int32_t code : {1, 3, 48, 136, 200}) {
+        const DeviceType d(code);
+        FakeElement dots(0, 1000);
+        dots.patternWidth = 2;
+        dots.periodMs = 2;
+        EXPECT_DOUBLE_EQ(dots.getRepeats(d), 500) << code;
+        EXPECT_DOUBLE_EQ(dots.getScaleMicros(d), 1000) << code;
+    }
+
+    const DeviceType poi(48);  // scale one 700 us, lower limit 350 us
+    FakeElement e(0, 700);
+    e.scale = 0.25;  // 175 us asked
+    EXPECT_DOUBLE_EQ(e.getScaleMicros(poi), 175);
+    EXPECT_DOUBLE_EQ(e.getLimitedScaleMicros(poi), 350);
+    e.spacing = 10;  // 10 columns of pattern and 10 blank: 3500 us per period
+    EXPECT_DOUBLE_EQ(e.getRepeats(poi), 200);
+
+    // A fresh element has no repeats until its kind has initialised it, unless it belongs to the
+    // show generator.
+    e.freshCopy = true;
+    EXPECT_EQ(e.getRepeats(poi), 0);
+    e.generatorCopy = true;
+    EXPECT_DOUBLE_EQ(e.getRepeats(poi), 200);
+}
+
+TEST_F(AbstractElementTest, SetTimesAlwaysReportsAChangeOnce) {
+    FakeElement e(1000, 3000);
+    EXPECT_TRUE(e.hasChanged());  // a new element
+    EXPECT_FALSE(e.hasChanged());
+    e.setTimes(1000, 3000);
+    EXPECT_TRUE(e.hasChanged());
+    EXPECT_FALSE(e.hasChanged());
+    e.moveTo(5000);
+    EXPECT_EQ(e.endTime, 7000);
+    EXPECT_TRUE(e.hasChanged());
+}
+
+TEST_F(AbstractElementTest, MouseAndCursorBoundaries) {
+    FakeElement e(1000, 2000);
+    globVisibleStart = 0;
+    globVisibleEnd = 60000;
+    globMouseTime = 2000;
+    EXPECT_TRUE(e.isUnderMouse());
+    globPlayhead = 2000;
+    EXPECT_FALSE(e.containsCursor());
+    globPlayhead = 1000;
+    EXPECT_TRUE(e.containsCursor());
+    globVisibleStart = 2001;
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_FALSE(e.isUnderMouse());
+    globVisibleStart = 0;
+}
+
+TEST_F(AbstractElementTest, IconsFadeInWithTheElementWidth) {
+    struct Case {
+        float width;
+        bool lock, keepSize;
+        std::vector<std::pair<ModelIcon, float>> icons;
+    };
+    const Case cases[] = {
+        {18, true, false, {}},
+        {20, true, false, {{ModelIcon::Lock, 0.0f}}},
+        {28, true, false, {{ModelIcon::Lock, 0.5f}}},
+        {33, true, false, {{ModelIcon::Lock, 1.0f}}},
+        {25, false, true, {{ModelIcon::KeepSize, 0.2f}}},
+        {33, true, true, {{ModelIcon::Lock, 1.0f}}},  // keep size needs more than 18 + 15 px
+        {43, true, true, {{ModelIcon::Lock, 1.0f}, {ModelIcon::KeepSize, 0.5f}}},
+    };
+    FakeElement e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        painter_->icons.clear();
+        e.drawIcons(kit::Rect(100, 0, 100 + c.width, 80), c.lock, c.keepSize);
+        ASSERT_EQ(painter_->icons.size(), c.icons.size());
+        for (size_t i = 0; i < c.icons.size(); ++i) {
+            EXPECT_EQ(painter_->icons[i].icon, c.icons[i].first);
+            EXPECT_NEAR(painter_->icons[i].alpha, c.icons[i].second, 1e-6);
+        }
+    }
+    painter_->icons.clear();
+    e.drawIcons(kit::Rect(0, 0, 50, 80), true, true);
+    EXPECT_EQ(painter_->icons[0].rect, kit::Rect(35, 64, 47, 76));
+    EXPECT_EQ(painter_->icons[1].rect, kit::Rect(20, 66, 30, 76));
+}
+
+TEST_F(AbstractElementTest, RealtimeDrawingFollowsTheDisplayMode) {
+    const DeviceType d(136);
+    FakeElement e(0, 1000);  // 10 columns of 420 us: about 238 repeats
+    e.textureWidth = 10;
+    const kit::Rect narrow(0, 0, 100, 80);  // far below the natural width of 238 periods
+    const kit::Rect wide(0, 0, 1e6f, 80);
+    globRealtimeDisplay = 0;
+    EXPECT_FALSE(e.useRealtimeDraw(wide, d));
+    globRealtimeDisplay = 1;
+    EXPECT_TRUE(e.useRealtimeDraw(narrow, d));
+    globRealtimeDisplay = 2;
+    EXPECT_FALSE(e.useRealtimeDraw(narrow, d));
+    EXPECT_TRUE(e.useRealtimeDraw(wide, d));
+    e.lockSizing = true;
+    EXPECT_TRUE(e.useRealtimeDraw(narrow, d));
+
+    // An element that cannot play on the prop is drawn grey when dragged.
+    class KxOnly : public FakeElement {
+    public:
+        bool canPlayOn(const DeviceType& d) const override { return !d.supportsImages(); }
+    } image;
+    image.setTimes(0, 1000);
+    image.drawAt({10, 10}, 0, 80, d, 1, 0);
+    EXPECT_EQ(painter_->textureAreas, 1);
+    EXPECT_EQ(painter_->lastGrayscale, 1);
+    image.drawAt({-5000, 10}, 0, 80, d, 1, 0);  // outside the window: nothing
+    EXPECT_EQ(painter_->textureAreas, 1);
+}
+
+TEST_F(AbstractElementTest, ElementDataResamplesToThePropsLimits) {
+    const DeviceType poi(48);  // scale one 700 us, lower limit 350 us
+    FakeElement e(100, 900);
+    e.patternWidth = 100;
+    e.spacing = 3.7;
+
+    e.scale = 1;  // 700 us: no resampling
+    auto plain = e.getElementData(poi);
+    EXPECT_EQ(plain->surface.width(), 100);
+    EXPECT_EQ(plain->surface.height(), 48);
+    EXPECT_EQ(plain->startTime, 100);
+    EXPECT_EQ(plain->endTime, 900);
+    EXPECT_EQ(plain->spacing, 3);
+    EXPECT_DOUBLE_EQ(plain->scaleMicros, 700);
+
+    DeviceType custom(3);  // lower limit 1000 us
+    custom.customScaleOne = 1000;
+    e.scale = 100;  // columns of 100000 us: the period is widened by 1.6
+    auto longColumns = e.getElementData(custom);
+    EXPECT_EQ(longColumns->surface.width(), 160);
+    EXPECT_DOUBLE_EQ(longColumns->limitedScaleMicros, 62500);
+
+    e.scale = 200.0 / 700;  // 200 us on a 350 us prop: trunc(100 / 1.75)
+    auto shortColumns = e.getElementData(poi);
+    EXPECT_EQ(shortColumns->surface.width(), 57);
+    EXPECT_DOUBLE_EQ(shortColumns->limitedScaleMicros, 350);
+
+    e.patternWidth = 1;
+    e.scale = 1.0 / 700;  // 1 us: never below one column
+    EXPECT_EQ(e.getElementData(poi)->surface.width(), 1);
+
+    e.scale = 1e300;  // an absurd scale from a file stays within what the kit can hold
+    EXPECT_LE(e.getElementData(poi)->surface.width(), kit::IMAGE_MAX_SIDE);
+}
+
+TEST_F(AbstractElementTest, GeneratorCopiesAreMarkedAndHoldNoFrameBuffer) {
+    auto e = FakeElement::make(0, 1000, 7);
+    e->selected = true;
+    auto copy = e->makeGeneratorCopy();
+    EXPECT_TRUE(copy->freshCopy);
+    EXPECT_TRUE(copy->generatorCopy);
+    EXPECT_EQ(test::asFake(copy)->tag, 7);
+    EXPECT_FALSE(test::asFake(copy)->fboTexture());
+    // Generator copies compute their repeats and render patterns without a GL context.
+    const DeviceType d(136);
+    EXPECT_GT(copy->getRepeats(d), 0);
+    std::thread worker([&] { EXPECT_EQ(copy->getElementData(d)->surface.height(), 136); });
+    worker.join();
+}
+
+class AbstractElementGlTest : public test::GlFixture {};
+
+// A copy never shares its source's frame buffer, so releasing it on another thread releases no GL
+// object there; it makes its own when its texture is first asked for.
+TEST_F(AbstractElementGlTest, CopiesMakeTheirOwnFrameBuffer) {
+    auto e = FakeElement::make(0, 1000);
+    kit::gl::TextureRef own = e->getTexture();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->width(), 16);
+    EXPECT_EQ(own->format().wrapS, kit::gl::Wrap::Repeat);
+
+    auto copy = test::asFake(e->clone());
+    EXPECT_FALSE(copy->fboTexture());
+    kit::gl::TextureRef copied = copy->getTexture();
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied, own);
+
+    auto generatorCopy = e->makeGeneratorCopy();
+    EXPECT_FALSE(test::asFake(generatorCopy)->fboTexture());
+    std::thread worker([c = std::move(generatorCopy)]() mutable { c.reset(); });
+    worker.join();
+}
+
+}  // namespace
+}  // namespace bw
