@@ -1,0 +1,145 @@
+// Frame cost of the batched 2-D renderer: 20,000 mixed quads (fills, gradients, textures, circles,
+// diamonds, lines, outlines) and 2,000 text labels drawn into a hidden window, finished on the GPU.
+// Counters: draw calls (batches) and quads per frame.
+
+#include "kit/GlTexture.h"
+#include "kit/Surface.h"
+#include "kit/Window.h"
+#include "ui/Draw.h"
+#include "ui/DrawRealtime.h"
+#include "ui/TextLabel.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bw;
+
+constexpr int WIDTH = 1280, HEIGHT = 800;
+constexpr int QUADS = 20000;
+constexpr int LABELS = 2000;
+
+// A hidden window with the renderer up for the benchmark's run; everything GL is released before
+// the window goes.
+struct Scene {
+    std::unique_ptr<kit::Window> window;
+    std::vector<kit::gl::TextureRef> icons;
+    std::vector<TextLabel> labels;
+
+    Scene() {
+        kit::WindowSettings ws;
+        ws.size = {WIDTH, HEIGHT};
+        ws.hidden = true;
+        kit::GlSettings gl;
+        gl.major = 3;
+        gl.minor = 3;
+        gl.vsync = false;
+        window = std::make_unique<kit::Window>(ws, gl);
+        Draw::init();
+        DrawRealtime::init();
+        Draw::setContentScale(window->contentScale());
+        Draw::getFont(13);
+        Draw::getFont(10);
+        for (int i = 0; i < 8; ++i) {
+            kit::Surface s(32, 32, true);
+            s.fill({uint8_t(30 * i), uint8_t(255 - 30 * i), 128, 255});
+            icons.push_back(kit::gl::Texture::create(s));
+        }
+        const char* words[] = {"Track 1",       "Fade in",   "Strobe", "Cue 42",
+                               "Rainbow chase", "00:01.250", "Props"};
+        for (int i = 0; i < LABELS; ++i) labels.emplace_back(words[i % 7], i % 3 ? 13.0f : 10.0f);
+    }
+
+    ~Scene() {
+        labels.clear();
+        icons.clear();
+        DrawRealtime::cleanup();
+        Draw::cleanup();
+        window->close();
+    }
+};
+
+void drawQuads(const Scene& scene) {
+    const kit::ColorA a{0.2f, 0.5f, 0.8f, 1}, b{0.9f, 0.3f, 0.1f, 0.7f};
+    for (int i = 0; i < QUADS; ++i) {
+        const float x = float((i * 37) % (WIDTH - 40)), y = float((i * 53) % (HEIGHT - 40));
+        switch (i % 8) {
+            case 0:
+            case 1:
+                Draw::fillRect({x, y, x + 30, y + 12}, a);
+                break;
+            case 2:
+                Draw::fillRectGradient({x, y, x + 30, y + 12}, a, b);
+                break;
+            case 3:
+            case 4:
+                Draw::drawTexture(scene.icons[size_t(i) % scene.icons.size()], {x, y, x + 16, y + 16});
+                break;
+            case 5:
+                Draw::fillCircle({x + 8, y + 8}, 6, b);
+                break;
+            case 6:
+                Draw::fillDiamond({x + 8, y + 8}, 5, a);
+                break;
+            default:
+                Draw::drawLine(x, y, x + 25, y + 10, b, 1.5f);
+                break;
+        }
+    }
+}
+
+template <class DrawLabels>
+void runFrames(benchmark::State& state, Scene& scene, DrawLabels drawLabels) {
+    auto frame = [&] {
+        Draw::resetStats();
+        Draw::pushViewport({WIDTH, HEIGHT}, {0, 0});
+        Draw::clear({0.1f, 0.1f, 0.1f});
+        drawQuads(scene);
+        drawLabels();
+        Draw::flush();
+        DrawRealtime::flush();
+        Draw::popViewport();
+        glFinish();
+    };
+    // The first frame uploads the atlas pages and lets the driver compile the shader.
+    frame();
+    uint64_t batches = 0, quads = 0;
+    for (auto _ : state) {
+        frame();
+        batches += Draw::getStats().batches;
+        quads += Draw::getStats().quads;
+    }
+    state.counters["drawCalls"] = benchmark::Counter(double(batches), benchmark::Counter::kAvgIterations);
+    state.counters["quads"] = benchmark::Counter(double(quads), benchmark::Counter::kAvgIterations);
+}
+
+// The usual case: widgets keep labels whose glyph layout is cached.
+void BM_FrameWithLabels(benchmark::State& state) {
+    Scene scene;
+    runFrames(state, scene, [&] {
+        for (int i = 0; i < LABELS; ++i)
+            scene.labels[size_t(i)].draw(
+                {float((i * 71) % (WIDTH - 100)), float(20 + (i * 29) % (HEIGHT - 40))});
+    });
+}
+BENCHMARK(BM_FrameWithLabels)->Unit(benchmark::kMillisecond);
+
+// The same frame with Draw::drawText, which lays the string out on every call.
+void BM_FrameWithDrawText(benchmark::State& state) {
+    Scene scene;
+    runFrames(state, scene, [&] {
+        for (int i = 0; i < LABELS; ++i) {
+            const TextLabel& l = scene.labels[size_t(i)];
+            Draw::drawText(l.text, {float((i * 71) % (WIDTH - 100)), float(20 + (i * 29) % (HEIGHT - 40))},
+                           l.color, l.fontSize);
+        }
+    });
+}
+BENCHMARK(BM_FrameWithDrawText)->Unit(benchmark::kMillisecond);
+
+}  // namespace

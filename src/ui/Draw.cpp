@@ -1,0 +1,478 @@
+#include "ui/Draw.h"
+
+#include "kit/App.h"
+#include "kit/Files.h"
+#include "kit/GlBuffer.h"
+#include "kit/GlDraw.h"
+#include "kit/GlProgram.h"
+#include "kit/GlState.h"
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "ui/DrawRealtime.h"
+#include "utils/TextUtils.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace bw {
+namespace {
+
+constexpr const char* CIRCLE_RESOURCE = "../resources/circle.png";
+constexpr const char* VERTEX_SHADER_RESOURCE = "glsl/draw.vert";
+constexpr const char* FRAGMENT_SHADER_RESOURCE = "glsl/draw.frag";
+
+// The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
+// marks the renderer as initialised.
+struct State {
+    std::vector<DrawVertex> vertices;
+    uint32_t writePos = 0;    // next free vertex
+    uint32_t indexCount = 0;  // 6 per quad
+    // A slot keeps its reference until a later batch overwrites it, so each texture of a batch stays
+    // alive until the batch is drawn even when its owner dropped it.
+    std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> slots;
+    uint32_t slotCount = 0;
+    uint32_t maxSlots = 1;
+
+    kit::gl::ProgramRef program;
+    std::unique_ptr<kit::gl::VertexArray> vao;
+    std::unique_ptr<kit::gl::Buffer> vertexBuffer;
+    std::unique_ptr<kit::gl::Buffer> indexBuffer;
+    kit::gl::TextureRef circle;
+
+    std::vector<kit::mat4> matrices;
+    std::vector<kit::vec2> sizes;
+    std::vector<kit::vec2> translations;
+
+    float contentScale = 1;
+    float inverseContentScale = 1;
+
+    DrawStats stats;
+    Draw::BatchObserver observer;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Puts the maximum slot count and one sampling case per slot into the fragment shader template.
+std::string fillFragmentTemplate(std::string source, uint32_t maxSlots) {
+    const std::string maxKey = "{MAX_TEXTURES}";
+    if (auto at = source.find(maxKey); at != std::string::npos)
+        source.replace(at, maxKey.size(), std::to_string(maxSlots));
+    std::string cases;
+    for (uint32_t n = 0; n < maxSlots; ++n) {
+        const std::string i = std::to_string(n);
+        cases += "case " + i + ": oColor = fs_in.color * texture(textures[" + i + "], fs_in.uv); break;\n";
+    }
+    const std::string samplingKey = "{SAMPLING}";
+    if (auto at = source.find(samplingKey); at != std::string::npos)
+        source.replace(at, samplingKey.size(), cases);
+    return source;
+}
+
+std::vector<uint32_t> quadIndices() {
+    std::vector<uint32_t> indices(Draw::MAX_INDICES);
+    for (uint32_t q = 0; q < Draw::MAX_QUADS; ++q) {
+        const uint32_t v = 4 * q;
+        uint32_t* i = &indices[6 * q];
+        i[0] = v;
+        i[1] = v + 1;
+        i[2] = v + 2;
+        i[3] = v + 2;
+        i[4] = v + 3;
+        i[5] = v + 1;
+    }
+    return indices;
+}
+
+inline void writeVertex(DrawVertex& v, kit::vec2 p, const kit::ColorA& c, kit::vec2 uv, float tid,
+                        float grey) {
+    v.position = {p.x, p.y, 0.0f};
+    v.color = {c.r, c.g, c.b, c.a};
+    v.uv = uv;
+    v.tid = tid;
+    v.grayscale = grey;
+}
+
+}  // namespace
+
+// ---- life cycle and batch ----
+
+void Draw::init() {
+    State& s = state();
+    if (!s.vertices.empty()) return;
+    KIT_LOG_INFO("Initializing Draw...");
+
+    s.vertices.assign(MAX_VERTICES, DrawVertex{});
+    s.writePos = 0;
+    s.indexCount = 0;
+    s.slotCount = 0;
+    s.maxSlots = static_cast<uint32_t>(std::clamp(kit::gl::maxTextureUnits(), 1, int(MAX_TEXTURE_SLOTS)));
+
+    try {
+        s.program = kit::gl::Program::create(
+            kit::loadResourceText(VERTEX_SHADER_RESOURCE),
+            fillFragmentTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots));
+
+        using kit::gl::Buffer;
+        using kit::gl::BufferTarget;
+        using kit::gl::BufferUsage;
+        s.vertexBuffer = std::make_unique<Buffer>(BufferTarget::Array, MAX_VERTICES * sizeof(DrawVertex),
+                                                  nullptr, BufferUsage::DynamicDraw);
+        const std::vector<uint32_t> indices = quadIndices();
+        s.indexBuffer =
+            std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
+                                     indices.data(), BufferUsage::StaticDraw);
+        s.vao = std::make_unique<kit::gl::VertexArray>();
+        constexpr int stride = sizeof(DrawVertex);
+        s.vao->attrib(*s.vertexBuffer, 0, 3, stride, offsetof(DrawVertex, position));
+        s.vao->attrib(*s.vertexBuffer, 1, 4, stride, offsetof(DrawVertex, color));
+        s.vao->attrib(*s.vertexBuffer, 2, 2, stride, offsetof(DrawVertex, uv));
+        s.vao->attrib(*s.vertexBuffer, 3, 1, stride, offsetof(DrawVertex, tid));
+        s.vao->attrib(*s.vertexBuffer, 4, 1, stride, offsetof(DrawVertex, grayscale));
+        s.vao->setIndices(*s.indexBuffer);
+        kit::gl::VertexArray::unbind();
+
+        s.circle = kit::gl::Texture::create(kit::loadImage(kit::loadResource(CIRCLE_RESOURCE)));
+    } catch (...) {
+        // Leave the renderer uninitialised rather than half-built, so a later init() can retry.
+        cleanup();
+        throw;
+    }
+
+    // Text fitting in the utilities measures with the real font from now on.
+    utils::setTextMeasure([](const std::string& text, float size) { return measureText(text, size).x; });
+}
+
+void Draw::cleanup() {
+    State& s = state();
+    s.vertices.clear();
+    s.vertices.shrink_to_fit();
+    s.writePos = 0;
+    s.indexCount = 0;
+    s.slotCount = 0;
+    for (auto& slot : s.slots) slot.reset();
+    s.vao.reset();
+    s.vertexBuffer.reset();
+    s.indexBuffer.reset();
+    s.program.reset();
+    s.circle.reset();
+    clearFontCache();
+}
+
+bool Draw::isInitialized() {
+    return !state().vertices.empty();
+}
+
+void Draw::flush() {
+    State& s = state();
+    if (s.indexCount == 0) return;
+    // The element-texture batch goes first; when it has quads it flushes this batch itself, after
+    // its own draw, so this batch may be empty afterwards.
+    DrawRealtime::flush();
+    if (s.indexCount == 0) return;
+    drawBatch();
+}
+
+void Draw::drawBatch() {
+    State& s = state();
+    const DrawBatchInfo info{DrawBatchInfo::Source::Draw, s.indexCount / 6, s.slotCount};
+    {
+        kit::gl::ScopedProgram useProgram(*s.program);
+        kit::gl::ScopedDepth depth(false, false);
+        // Colour by source alpha; the destination's alpha stays as it is.
+        kit::gl::ScopedBlend blend(true, kit::gl::BlendFactor::SrcAlpha,
+                                   kit::gl::BlendFactor::OneMinusSrcAlpha, kit::gl::BlendFactor::Zero,
+                                   kit::gl::BlendFactor::One);
+        s.vao->bind();
+        s.vertexBuffer->upload(0, s.writePos * sizeof(DrawVertex), s.vertices.data());
+
+        std::array<int, MAX_TEXTURE_SLOTS> units{};
+        for (uint32_t i = 0; i < s.maxSlots; ++i) units[i] = static_cast<int>(i);
+        s.program->set("textures", units.data(), static_cast<int>(s.maxSlots));
+        s.program->set("uModelViewProjection", getMatrix());
+
+        for (uint32_t i = 0; i < s.slotCount; ++i) s.slots[i]->bind(static_cast<int>(i));
+        kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(s.indexCount));
+        // In reverse, so that unit 0 is the active unit afterwards.
+        for (uint32_t i = s.slotCount; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+        kit::gl::VertexArray::unbind();
+    }
+
+    s.stats.batches += 1;
+    s.stats.textureBindings += s.slotCount;
+    s.slotCount = 0;
+    s.indexCount = 0;
+    s.writePos = 0;
+    notifyBatch(info);
+}
+
+void Draw::resetStats() {
+    state().stats = {};
+}
+
+const DrawStats& Draw::getStats() {
+    return state().stats;
+}
+
+void Draw::clear(const kit::Color& color) {
+    kit::gl::clear(kit::ColorA(color, 1.0f), true);
+}
+
+// ---- primitives ----
+
+uint32_t Draw::bindTexture(const kit::gl::TextureRef& texture) {
+    if (!texture) return 0;
+    State& s = state();
+    for (uint32_t i = 0; i < s.slotCount; ++i)
+        if (s.slots[i] == texture) return i + 1;
+    if (s.slotCount >= s.maxSlots) flush();
+    s.slots[s.slotCount] = texture;
+    return ++s.slotCount;
+}
+
+void Draw::drawRect(const kit::Rect& r, const kit::ColorA& left, const kit::ColorA& right,
+                    const kit::gl::TextureRef& texture, const kit::Rect& tc, float grayscale) {
+    State& s = state();
+    if (s.vertices.empty()) return;
+    // The full-buffer test comes before the slot is chosen, so a quad never straddles two batches.
+    if (s.indexCount >= MAX_INDICES) flush();
+    const float tid = static_cast<float>(bindTexture(texture));
+    DrawVertex* v = &s.vertices[s.writePos];
+    writeVertex(v[0], {r.x1, r.y1}, left, {tc.x1, tc.y1}, tid, grayscale);
+    writeVertex(v[1], {r.x2, r.y1}, right, {tc.x2, tc.y1}, tid, grayscale);
+    writeVertex(v[2], {r.x1, r.y2}, left, {tc.x1, tc.y2}, tid, grayscale);
+    writeVertex(v[3], {r.x2, r.y2}, right, {tc.x2, tc.y2}, tid, grayscale);
+    s.writePos += 4;
+    s.indexCount += 6;
+    s.stats.quads += 1;
+}
+
+void Draw::fillQuad(kit::vec2 p0, kit::vec2 p1, kit::vec2 p2, kit::vec2 p3, const kit::ColorA& c0,
+                    const kit::ColorA& c1, const kit::ColorA& c2, const kit::ColorA& c3) {
+    State& s = state();
+    if (s.vertices.empty()) return;
+    if (s.indexCount >= MAX_INDICES) flush();
+    const kit::Rect tc = getDefaultTexCoords();
+    DrawVertex* v = &s.vertices[s.writePos];
+    writeVertex(v[0], p0, c0, {tc.x1, tc.y1}, 0, 0);
+    writeVertex(v[1], p1, c1, {tc.x2, tc.y1}, 0, 0);
+    writeVertex(v[2], p2, c2, {tc.x1, tc.y2}, 0, 0);
+    writeVertex(v[3], p3, c3, {tc.x2, tc.y2}, 0, 0);
+    s.writePos += 4;
+    s.indexCount += 6;
+    s.stats.quads += 1;
+}
+
+void Draw::fillRect(const kit::Rect& rect, const kit::ColorA& color) {
+    drawRect(rect, color, color, nullptr, getDefaultTexCoords(), 0);
+}
+
+void Draw::fillRectGradient(const kit::Rect& rect, const kit::ColorA& left, const kit::ColorA& right) {
+    drawRect(rect, left, right, nullptr, getDefaultTexCoords(), 0);
+}
+
+void Draw::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect) {
+    drawTexture(texture, rect, kit::ColorA(1, 1, 1, 1));
+}
+
+void Draw::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float alpha) {
+    drawTexture(texture, rect, kit::ColorA(1, 1, 1, alpha));
+}
+
+void Draw::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, const kit::ColorA& tint) {
+    drawRect(rect, tint, tint, texture, getDefaultTexCoords(), 0);
+}
+
+void Draw::drawTextureArea(const kit::gl::TextureRef& texture, const kit::Rect& rect, const kit::Area& area) {
+    drawTextureArea(texture, rect, area, 0.0f, 1.0f);
+}
+
+void Draw::drawTextureArea(const kit::gl::TextureRef& texture, const kit::Rect& rect, const kit::Area& area,
+                           float alpha) {
+    drawTextureArea(texture, rect, area, 0.0f, alpha);
+}
+
+void Draw::drawTextureAreaGrayscale(const kit::gl::TextureRef& texture, const kit::Rect& rect,
+                                    const kit::Area& area, float grayscale) {
+    drawTextureArea(texture, rect, area, grayscale, 1.0f);
+}
+
+void Draw::drawTextureArea(const kit::gl::TextureRef& texture, const kit::Rect& rect, const kit::Area& area,
+                           float grayscale, float alpha) {
+    const kit::ColorA c(1, 1, 1, alpha);
+    const kit::Rect tc = texture ? texture->texCoords(area) : getDefaultTexCoords();
+    drawRect(rect, c, c, texture, tc, grayscale);
+}
+
+void Draw::fillCircle(kit::vec2 c, float r, const kit::ColorA& color) {
+    drawRect({c.x - r, c.y - r, c.x + r, c.y + r}, color, color, state().circle, getDefaultTexCoords(), 0);
+}
+
+void Draw::fillDiamond(kit::vec2 c, float r, const kit::ColorA& color) {
+    fillQuad({c.x - r, c.y}, {c.x, c.y + r}, {c.x, c.y - r}, {c.x + r, c.y}, color, color, color, color);
+}
+
+void Draw::fillTriangle(kit::vec2 a, kit::vec2 b, kit::vec2 c, const kit::ColorA& color) {
+    // The second triangle of the quad (c, c, b) has no area, so the fourth colour never shows.
+    fillQuad(a, b, c, c, color, color, color, kit::ColorA(0, 0, 0, 0));
+}
+
+void Draw::addLine(kit::vec2 p1, kit::vec2 p2, const kit::ColorA& color, float t) {
+    if (t <= 0) throw std::invalid_argument("Line thickness can't be <= 0.");
+    const kit::vec2 d = p2 - p1;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    // A segment without length has no direction to widen it across; dividing by 0 would give NaN.
+    if (length == 0) return;
+    State& s = state();
+    if (s.vertices.empty()) return;
+    if (s.indexCount >= MAX_INDICES) flush();
+    const kit::vec2 n = kit::vec2(d.y, -d.x) * (t / (2 * length));
+    DrawVertex* v = &s.vertices[s.writePos];
+    writeVertex(v[0], p1 + n, color, {0, 1}, 0, 0);
+    writeVertex(v[1], p1 - n, color, {1, 1}, 0, 0);
+    writeVertex(v[2], p2 + n, color, {0, 0}, 0, 0);
+    writeVertex(v[3], p2 - n, color, {1, 0}, 0, 0);
+    s.writePos += 4;
+    s.indexCount += 6;
+    s.stats.quads += 1;
+}
+
+void Draw::drawLine(float x1, float y1, float x2, float y2, const kit::ColorA& color, float thickness) {
+    addLine({x1, y1}, {x2, y2}, color, thickness);
+}
+
+void Draw::drawLine(kit::vec2 p1, kit::vec2 p2, const kit::ColorA& color, float thickness) {
+    addLine(p1, p2, color, thickness);
+}
+
+void Draw::strokeRect(const kit::Rect& r, const kit::ColorA& color, float t) {
+    const float h = t / 2;
+    addLine({r.x1 - h, r.y1}, {r.x2 + h, r.y1}, color, t);
+    addLine({r.x2, r.y1 - h}, {r.x2, r.y2 + h}, color, t);
+    addLine({r.x2 + h, r.y2}, {r.x1 - h, r.y2}, color, t);
+    addLine({r.x1, r.y2 + h}, {r.x1, r.y1 - h}, color, t);
+}
+
+void Draw::strokeRectInside(const kit::Rect& r, const kit::ColorA& color, float t) {
+    const float h = t / 2;
+    addLine({r.x1, r.y1 + h}, {r.x2, r.y1 + h}, color, t);
+    addLine({r.x2 - h, r.y1}, {r.x2 - h, r.y2}, color, t);
+    addLine({r.x2, r.y2 - h}, {r.x1, r.y2 - h}, color, t);
+    addLine({r.x1 + h, r.y2}, {r.x1 + h, r.y1}, color, t);
+}
+
+const kit::gl::TextureRef& Draw::getCircleTexture() {
+    return state().circle;
+}
+
+uint32_t Draw::getMaxTextureSlots() {
+    return state().maxSlots;
+}
+
+// ---- viewport, content scale and pixel snapping ----
+
+void Draw::pushViewport(kit::vec2 size, kit::vec2 origin) {
+    State& s = state();
+    const kit::vec2 translation = -origin;
+    // A batch is drawn with one matrix, so a different view ends it.
+    if ((!s.sizes.empty() && s.sizes.back() != size) ||
+        (!s.translations.empty() && s.translations.back() != translation))
+        flush();
+    s.sizes.push_back(size);
+    const kit::mat4 ortho = glm::ortho(0.0f, size.x, size.y, 0.0f, -1.0f, 1.0f);
+    s.matrices.push_back(glm::translate(ortho, kit::vec3(translation, 0.0f)));
+    s.translations.push_back(translation);
+}
+
+void Draw::popViewport() {
+    State& s = state();
+    if (s.matrices.empty()) return;
+    s.matrices.pop_back();
+    s.sizes.pop_back();
+    s.translations.pop_back();
+}
+
+kit::mat4 Draw::getMatrix() {
+    const State& s = state();
+    return s.matrices.empty() ? kit::mat4(1.0f) : s.matrices.back();
+}
+
+kit::vec2 Draw::getViewportSize() {
+    const State& s = state();
+    return s.sizes.empty() ? kit::vec2(0, 0) : s.sizes.back();
+}
+
+void Draw::setContentScale(float scale) {
+    if (!(scale > 0)) return;
+    State& s = state();
+    s.contentScale = scale;
+    s.inverseContentScale = 1.0f / scale;
+}
+
+void Draw::updateContentScale() {
+    if (kit::App::exists()) setContentScale(getWindowContentScale(kit::App::get()));
+    clearFontCache();
+}
+
+float Draw::getContentScale() {
+    return state().contentScale;
+}
+
+float Draw::getInverseContentScale() {
+    return state().inverseContentScale;
+}
+
+float Draw::getWindowContentScale(const kit::App& app) {
+    return app.window().contentScale();
+}
+
+float Draw::snapToPixel(float x) {
+    const State& s = state();
+    return std::round(x * s.contentScale) / s.contentScale;
+}
+
+kit::Rect Draw::snapRectToPixels(const kit::Rect& r) {
+    const kit::vec2 origin{snapToPixel(r.x1), snapToPixel(r.y1)};
+    const kit::vec2 size{snapToPixel(r.x2 - r.x1), snapToPixel(r.y2 - r.y1)};
+    return {origin, origin + size};
+}
+
+kit::vec2 Draw::floorToPixel(kit::vec2 p) {
+    const float s = state().contentScale;
+    return {std::floor(p.x * s) / s, std::floor(p.y * s) / s};
+}
+
+kit::Rect Draw::snapRectOutward(const kit::Rect& r) {
+    const float s = state().contentScale;
+    return {std::floor(r.x1 * s) / s, std::floor(r.y1 * s) / s, std::ceil(r.x2 * s) / s,
+            std::ceil(r.y2 * s) / s};
+}
+
+kit::Area Draw::pixelRectOutward(const kit::Rect& r) {
+    const float s = state().contentScale;
+    return {static_cast<int>(std::floor(r.x1 * s)), static_cast<int>(std::floor(r.y1 * s)),
+            static_cast<int>(std::ceil(r.x2 * s)), static_cast<int>(std::ceil(r.y2 * s))};
+}
+
+// ---- recording seam ----
+
+void Draw::setBatchObserver(BatchObserver observer) {
+    state().observer = std::move(observer);
+}
+
+void Draw::notifyBatch(const DrawBatchInfo& info) {
+    if (const auto& o = state().observer) o(info);
+}
+
+uint32_t Draw::getPendingQuads() {
+    return state().indexCount / 6;
+}
+
+}  // namespace bw
