@@ -1,0 +1,146 @@
+#include "model/KxGradientElement.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/Colors.h"
+#include "kit/GlContext.h"
+#include "model/ElementPaint.h"
+#include "model/ModelPainter.h"
+#include "utils/ColorUtils.h"
+
+namespace bw {
+
+namespace {
+
+const kit::Color DEFAULT_END_COLOR{1.0f, 0.0f, 0.57f};
+
+}  // namespace
+
+KxGradientElement::KxGradientElement() : KxGradientElement(COLOR_ELEMENT_DEFAULT, DEFAULT_END_COLOR) {}
+
+KxGradientElement::KxGradientElement(const kit::Color& start, const kit::Color& end)
+    : AbstractElement(ElementType::Gradient),
+      colorStart_(element::clampColor(start)),
+      colorEnd_(element::clampColor(end)) {
+    init();
+}
+
+void KxGradientElement::init() {
+    type = ElementType::Gradient;
+    textureWidth = PATTERN_WIDTH;
+    textureHeight = TEXTURE_HEIGHT;
+    createFbo();
+    renderTexture();
+    colorStartSnapshot_ = colorStart_;
+    colorEndSnapshot_ = colorEnd_;
+    reinitPending = false;
+    freshCopy = false;
+}
+
+std::shared_ptr<KxGradientElement> KxGradientElement::getDefault() {
+    static std::weak_ptr<KxGradientElement> shared;
+    std::shared_ptr<KxGradientElement> element = shared.lock();
+    if (!element) {
+        element = std::make_shared<KxGradientElement>();
+        shared = element;
+    }
+    return element;
+}
+
+kit::gl::ProgramRef KxGradientElement::getShader() {
+    static kit::gl::ProgramRef program;
+    if (!program) program = element::loadElementProgram("../resources/glsl/gradient.frag");
+    return program;
+}
+
+void KxGradientElement::setColors(const kit::Color& start, const kit::Color& end) {
+    if (reinitPending) createFbo();
+    colorStart_ = element::clampColor(start);
+    colorEnd_ = element::clampColor(end);
+    renderTexture();
+}
+
+std::shared_ptr<AbstractElement> KxGradientElement::clone() const {
+    std::shared_ptr<KxGradientElement> copy(new KxGradientElement(*this));
+    copy->reinitPending = true;
+    copy->freshCopy = false;
+    return copy;
+}
+
+void KxGradientElement::renderTexture() {
+    if (!fbo) return;
+    const kit::gl::ProgramRef program = getShader();
+    program->set("iColorStart", colorStart_);
+    program->set("iColorEnd", colorEnd_);
+    program->set("iAlpha", 1.0f);
+    element::drawFboWithProgram(*fbo, *program);
+    redrawPending = false;
+}
+
+void KxGradientElement::draw(const kit::Rect& trackRect, float originX, const DeviceType&, float alpha) {
+    drawGradient(getRect(trackRect, originX), 0, alpha);
+}
+
+void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType&,
+                               float alpha, float grayscale) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const kit::Rect r = getRectAt(point, offsetMs, height);
+    if (!element::intersectsWindow(r, painter->windowSize())) return;
+    drawGradient(r, grayscale, grayscale > 0 ? 1.0f : alpha);
+}
+
+void KxGradientElement::drawGradient(const kit::Rect& rect, float grayscale, float alpha) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const kit::Rect source(0.5f, 0, PATTERN_WIDTH - 0.5f, TEXTURE_HEIGHT);
+    painter->drawTextureArea(getTexture(), rect, source, grayscale, alpha);
+}
+
+kit::gl::TextureRef KxGradientElement::getTexture() {
+    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
+    return fboTexture();
+}
+
+kit::Surface KxGradientElement::renderPattern(const DeviceType& d) {
+    kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
+    if (s.empty()) return s;
+    for (int i = 0; i < PATTERN_WIDTH; ++i) {
+        // Single precision, as the props' own fades: column 0 is exactly the start colour and
+        // column 255 exactly the end colour.
+        const float f = static_cast<float>(i);
+        const kit::Color c(colorStart_.r + (colorEnd_.r - colorStart_.r) * f / 255.0f,
+                           colorStart_.g + (colorEnd_.g - colorStart_.g) * f / 255.0f,
+                           colorStart_.b + (colorEnd_.b - colorStart_.b) * f / 255.0f);
+        element::setTopPixel(s, i, element::toPixel(c));
+    }
+    element::copyTopRowDown(s);
+    return s;
+}
+
+std::string KxGradientElement::getZeqText(const std::string& channel) {
+    // The start colour at once, then a fade to the end colour over the whole element.
+    std::string text;
+    element::appendText(text, startTime, "ms: setrgb ", channel, " 0ms > ", utils::colorToString(colorStart_),
+                        "\n");
+    element::appendText(text, startTime, "ms: setrgb ", channel, " ", getDuration(), "ms > ",
+                        utils::colorToString(colorEnd_), "\n");
+    return text;
+}
+
+double KxGradientElement::getScale(const DeviceType& d) {
+    // In 64 bits: a 32-bit product would overflow for elements longer than about 35 minutes.
+    const int64_t durationMicros = static_cast<int64_t>(getDuration()) * 1000;
+    scale = d.getScaleForColumnMicros(static_cast<double>(durationMicros) / PATTERN_WIDTH, 1.0);
+    return scale;
+}
+
+bool KxGradientElement::hasChanged() {
+    const bool times = refreshTimeSnapshots();
+    const bool start = refreshSnapshot(colorStartSnapshot_, colorStart_);
+    const bool end = refreshSnapshot(colorEndSnapshot_, colorEnd_);
+    return times || start || end;
+}
+
+}  // namespace bw

@@ -1,0 +1,164 @@
+#include "model/KxRainbowElement.h"
+
+#include <cmath>
+
+#include "app/Colors.h"
+#include "kit/GlContext.h"
+#include "model/ElementPaint.h"
+#include "utils/ColorUtils.h"
+
+namespace bw {
+
+KxRainbowElement::KxRainbowElement() : KxRainbowElement(COLOR_ELEMENT_DEFAULT, DEFAULT_PERIOD) {}
+
+KxRainbowElement::KxRainbowElement(const kit::Color& color, int32_t periodMs)
+    : AbstractElement(ElementType::Rainbow), colorStart_(element::clampColor(color)) {
+    period = element::clampPeriod(periodMs);
+    colorSnapshot_ = colorStart_;
+    periodSnapshot_ = period;
+    type = ElementType::Rainbow;
+    textureWidth = PATTERN_WIDTH;
+    textureHeight = TEXTURE_HEIGHT;
+    createFbo();
+    setColor(colorStart_);
+    reinitPending = false;
+    freshCopy = false;
+}
+
+void KxRainbowElement::init() {
+    type = ElementType::Rainbow;
+    textureWidth = PATTERN_WIDTH;
+    textureHeight = TEXTURE_HEIGHT;
+    createFbo();
+    setColor(colorStart_);
+    reinitPending = false;
+    freshCopy = false;
+}
+
+std::shared_ptr<KxRainbowElement> KxRainbowElement::getDefault() {
+    static std::weak_ptr<KxRainbowElement> shared;
+    std::shared_ptr<KxRainbowElement> element = shared.lock();
+    if (!element) {
+        element = std::make_shared<KxRainbowElement>();
+        shared = element;
+    }
+    return element;
+}
+
+kit::gl::ProgramRef KxRainbowElement::getShader() {
+    static kit::gl::ProgramRef program;
+    if (!program) program = element::loadElementProgram("../resources/glsl/hueStrip.frag");
+    return program;
+}
+
+void KxRainbowElement::setColor(const kit::Color& color) {
+    if (reinitPending) createFbo();
+    colorStart_ = element::clampColor(color);
+    const kit::vec3 hsv = utils::rgbToHsvCorrected(colorStart_);
+    hueOffset_ = hsv.x;
+    saturation_ = hsv.y;
+    value_ = hsv.z;
+    renderTexture();
+}
+
+void KxRainbowElement::setPeriod(int32_t periodMs) {
+    period = element::clampPeriod(periodMs);
+}
+
+kit::vec3 KxRainbowElement::getHsv() const {
+    return utils::rgbToHsvCorrected(colorStart_);
+}
+
+std::shared_ptr<AbstractElement> KxRainbowElement::clone() const {
+    std::shared_ptr<KxRainbowElement> copy(new KxRainbowElement(*this));
+    copy->reinitPending = true;
+    copy->freshCopy = false;
+    return copy;
+}
+
+void KxRainbowElement::renderTexture() {
+    if (!fbo) return;
+    const kit::gl::ProgramRef program = getShader();
+    program->set("iHueOffset", hueOffset_);
+    program->set("iSaturation", saturation_);
+    program->set("iValue", value_);
+    element::drawFboWithProgram(*fbo, *program);
+    redrawPending = false;
+}
+
+kit::gl::TextureRef KxRainbowElement::getTexture() {
+    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
+    return fboTexture();
+}
+
+kit::Surface KxRainbowElement::renderPattern(const DeviceType& d) {
+    kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
+    if (s.empty()) return s;
+    for (int i = 0; i < PATTERN_WIDTH; ++i) {
+        const float hue = static_cast<float>(i) / PATTERN_WIDTH + hueOffset_;
+        element::setTopPixel(s, i, element::toPixel(utils::hsvToRgbSmooth(hue, saturation_, value_)));
+    }
+    element::copyTopRowDown(s);
+    return s;
+}
+
+std::string KxRainbowElement::getZeqText(const std::string& c) {
+    // The KX1 prop fades between six hue steps per period, aligned to sixths of the hue circle; the
+    // first fade reaches the first sixth at or after the hue offset.
+    const float firstSixth = std::ceil(hueOffset_ * 6.0f);
+    const float firstHue = firstSixth / 6.0f;
+    const int64_t period = element::clampPeriod(this->period);  // never 0 here, whatever wrote the field
+    const auto lead = static_cast<int64_t>((firstHue - hueOffset_) * static_cast<float>(period));
+    const int64_t start = startTime;
+    const int64_t duration = getDuration();
+    const int64_t step = period / 6;
+    auto stepColor = [&](int k) {
+        const float sixth = static_cast<float>(k) + firstSixth + 1.0f;
+        const double hue = std::fmod(static_cast<double>(sixth), 6.0) / 6.0;
+        return utils::colorToString(utils::hsvToRgbSmooth(static_cast<float>(hue), saturation_, value_));
+    };
+
+    using element::appendText;
+    std::string text = "# rainbow\n";
+    appendText(text, start, "ms: setrgb ", c, " 0ms > ", utils::colorToString(colorStart_), "\n");
+    if (lead > 0) {
+        appendText(text, start, "ms: setrgb ", c, " ", lead, "ms > ",
+                   utils::colorToString(utils::hsvToRgbSmooth(firstHue, saturation_, value_)), "\n");
+    }
+    int64_t rest = duration;
+    if (period < duration) {
+        const int64_t loop = duration / period * period;
+        appendText(text, lead + start, "ms: loop ", loop, "ms\n");
+        for (int k = 0; k < 6; ++k) {
+            appendText(text, "\t", period * k / 6, "ms: setrgb ", c, " ", step, "ms > ", stepColor(k), "\n");
+        }
+        appendText(text, "\t", period, "ms: end \n");
+        rest = duration - loop;
+    }
+    // The rest of the element continues the sequence after the loop.
+    for (int k = 0; k < 6 && rest >= 0; ++k) {
+        appendText(text, duration + start - rest, "ms: setrgb ", c, " ", step, "ms > ", stepColor(k), "\n");
+        rest -= step;
+    }
+    return text;
+}
+
+double KxRainbowElement::getScale(const DeviceType& d) {
+    const double periodMs = element::clampPeriod(period);
+    scale = d.getScaleForColumnMicros(periodMs * 1000.0 / PATTERN_WIDTH, 1.0);
+    return scale;
+}
+
+void KxRainbowElement::setRepeats(double repeats, const DeviceType&) {
+    if (freshCopy) return;
+    period = element::periodForRepeats(getDuration(), repeats);
+}
+
+bool KxRainbowElement::hasChanged() {
+    const bool times = refreshTimeSnapshots();
+    const bool colour = refreshSnapshot(colorSnapshot_, colorStart_);
+    const bool periodChanged = refreshSnapshot(periodSnapshot_, period);
+    return times || colour || periodChanged;
+}
+
+}  // namespace bw

@@ -1,0 +1,84 @@
+#include "model/KxSolidElement.h"
+
+#include "app/Colors.h"
+#include "kit/GlContext.h"
+#include "model/ElementPaint.h"
+#include "model/ModelPainter.h"
+#include "utils/ColorUtils.h"
+
+namespace bw {
+
+KxSolidElement::KxSolidElement() : KxSolidElement(COLOR_ELEMENT_DEFAULT) {}
+
+KxSolidElement::KxSolidElement(const kit::Color& color)
+    : AbstractElement(ElementType::Solid), color_(element::clampColor(color)) {
+    freshCopy = false;
+    renderTexture();
+}
+
+std::shared_ptr<KxSolidElement> KxSolidElement::getDefault() {
+    static std::weak_ptr<KxSolidElement> shared;
+    std::shared_ptr<KxSolidElement> element = shared.lock();
+    if (!element) {
+        element = std::make_shared<KxSolidElement>();
+        shared = element;
+    }
+    return element;
+}
+
+void KxSolidElement::setColor(const kit::Color& color) {
+    if (reinitPending) createFbo();
+    color_ = element::clampColor(color);
+    if (fbo) element::fillFboColumns(*fbo, 0, textureWidth, color_);
+    redrawPending = false;
+}
+
+std::shared_ptr<AbstractElement> KxSolidElement::clone() const {
+    std::shared_ptr<KxSolidElement> copy(new KxSolidElement(*this));
+    copy->reinitPending = true;
+    copy->freshCopy = false;
+    return copy;
+}
+
+void KxSolidElement::renderTexture() {
+    textureWidth = TEXTURE_WIDTH;
+    textureHeight = TEXTURE_HEIGHT;
+    createFbo();
+    setColor(color_);
+    colorSnapshot_ = color_;
+}
+
+void KxSolidElement::draw(const kit::Rect& trackRect, float originX, const DeviceType&, float alpha) {
+    if (ModelPainter* painter = modelPainter()) {
+        painter->fillRect(getRect(trackRect, originX), kit::ColorA(color_, alpha));
+    }
+}
+
+kit::gl::TextureRef KxSolidElement::getTexture() {
+    // An element made before the GL context existed renders once the context is there.
+    if (reinitPending || (!fbo && kit::gl::contextAlive())) {
+        type = ElementType::Solid;
+        freshCopy = false;
+        renderTexture();
+    }
+    return fboTexture();
+}
+
+kit::Surface KxSolidElement::renderPattern(const DeviceType& d) {
+    return element::solidSurface(1, d.resolution, color_);
+}
+
+std::string KxSolidElement::getZeqText(const std::string& channel) {
+    std::string text;
+    element::appendText(text, startTime, "ms: setrgb ", channel, " 0ms > ", utils::colorToString(color_),
+                        "\n");
+    return text;
+}
+
+bool KxSolidElement::hasChanged() {
+    const bool times = refreshTimeSnapshots();
+    const bool colour = refreshSnapshot(colorSnapshot_, color_);
+    return times || colour;
+}
+
+}  // namespace bw
