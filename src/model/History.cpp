@@ -1,0 +1,190 @@
+#include "model/History.h"
+
+#include "app/ActionQueue.h"
+#include "app/EventLists.h"
+#include "kit/Log.h"
+#include "model/TrackList.h"
+
+namespace bw {
+
+History::History() : selfToken_(std::make_shared<History*>(this)) {
+    pending = false;
+    clear();
+    std::weak_ptr<History*> token = selfToken_;
+    historyDropListeners.add([token] {
+        const auto self = token.lock();
+        if (self && *self) (*self)->discardLastStep();
+    });
+    editCommittedListeners.add([token] {
+        const auto self = token.lock();
+        if (self && *self) (*self)->pushNow();
+    });
+}
+
+History::~History() {
+    *selfToken_ = nullptr;
+}
+
+void History::setup(std::shared_ptr<TrackList> list) {
+    KIT_LOG_INFO("history setup ");
+    trackList = std::move(list);
+    takeSnapshot();
+}
+
+void History::clear() {
+    capacity = CAPACITY;
+    ring.assign(static_cast<size_t>(capacity), HistoryEntry());
+    index = 0;
+    undoCount = 0;
+    redoCount = 0;
+    autosaveStepCount = 0;
+    stepCount = 0;
+    undoRequested = false;
+    redoRequested = false;
+}
+
+void History::reset() {
+    clear();
+    takeSnapshot();
+}
+
+void History::update() {
+    if (takeAction(ACTION_RECORD_HISTORY) && trackList) pending = pending || trackList->checkModified();
+    push();
+    if (undoRequested) {
+        if (undoCount > 0) {
+            undoCount -= 1;
+            if (redoCount < capacity - 1) redoCount += 1;
+            index = index == 0 ? capacity - 1 : index - 1;
+            restoreSnapshot();
+        }
+        undoRequested = false;
+    }
+    if (redoRequested) {
+        if (redoCount > 0) {
+            redoCount -= 1;
+            if (undoCount < capacity - 1) undoCount += 1;
+            index = (index + 1) % capacity;
+            restoreSnapshot();
+        }
+        redoRequested = false;
+    }
+}
+
+void History::push() {
+    if (!pending || !trackList) return;
+    if (globSaved) ring[static_cast<size_t>(index)].saveStamp = globLastSaveTime;
+    const bool significant = trackList->wasSignificantChange();
+    if (significant && stepCount != 0) globSaved = false;
+    updateWindowTitle();
+    if (undoCount < capacity - 1) undoCount += 1;
+    redoCount = 0;
+    index = (index + 1) % capacity;
+    takeSnapshot();
+    if (significant) {
+        autosaveStepCount += 1;
+        stepCount += 1;
+    }
+    pending = false;
+}
+
+void History::pushNow() {
+    pending = true;
+    push();
+}
+
+void History::discardLastStep() {
+    if (undoCount > 0) {
+        undoCount -= 1;
+        index = index == 0 ? capacity - 1 : index - 1;
+    }
+    redoCount = 0;
+}
+
+void History::takeSnapshot() {
+    if (!trackList) return;
+    HistoryEntry entry;
+    entry.showStart = globShowStart;
+    entry.showEnd = globShowEnd;
+    entry.playhead = globPlayhead;
+    entry.images = trackList->getImageStore().getEntries();
+    entry.markers = globMarkers;
+    for (const auto& g : trackList->getGroups(true)) {
+        HistoryGroupState group;
+        group.name = g->getName();
+        group.deviceType = g->getDeviceType();
+        group.sharedHeight = g->isSharedHeight();
+        group.current = g->isCurrent();
+        group.selected = g->isSelected();
+        for (const auto& t : g->getTracks()) group.tracks.push_back({t->isCurrent(), t->cloneElements()});
+        entry.groups.push_back(std::move(group));
+    }
+    for (const TrackFilter& v : trackList->getViews()) {
+        // Positions computed here, so a view whose indices were not rebuilt yet is kept whole.
+        TrackFilter view = v;
+        view.rebuildIndices(trackList->getGroups(true));
+        entry.views.push_back({view.name, view.groupIndices});
+    }
+    entry.activeView = trackList->getActiveViewIndex();
+    ring[static_cast<size_t>(index)] = std::move(entry);
+}
+
+void History::restoreSnapshot() {
+    if (!trackList) return;
+    const HistoryEntry& entry = ring[static_cast<size_t>(index)];
+    globSaved = globLastSaveTime == entry.saveStamp;
+    updateWindowTitle();
+
+    TrackList& list = *trackList;
+    // Kept so that pictures still used outside the rows (a copied element, say) survive the swap.
+    const std::vector<ImageStoreEntry> previousImages = list.getImageStore().getEntries();
+    list.clearGroups();
+    for (const HistoryGroupState& state : entry.groups) {
+        const auto group = list.addGroup();
+        group->setDeviceType(state.deviceType);
+        group->setName(state.name);
+        group->setSharedHeight(state.sharedHeight);
+        for (size_t t = 0; t < state.tracks.size(); ++t) list.addTrack();
+    }
+    TrackFilter* active = nullptr;
+    int32_t position = 0;
+    const auto& allGroups = list.getGroups(true);
+    for (const HistoryViewState& state : entry.views) {
+        TrackFilter& view = list.addView(TrackFilter(state.name));
+        for (int32_t i : state.groupIndices) {
+            if (i < 0 || static_cast<size_t>(i) >= allGroups.size()) continue;
+            view.groups.push_back(allGroups[static_cast<size_t>(i)]);
+            view.groupIndices.push_back(i);
+        }
+        if (position == entry.activeView) active = &view;
+        ++position;
+    }
+    if (active) list.setActiveView(active);
+    // Elements and flags after the view: activating a view deselects the rows it lists with their
+    // elements, and the restored state must be the recorded one.
+    for (size_t i = 0; i < entry.groups.size() && i < allGroups.size(); ++i) {
+        const HistoryGroupState& state = entry.groups[i];
+        TrackGroup& group = *allGroups[i];
+        group.setSelected(state.selected);
+        if (state.current) TrackList::markCurrent(group);
+        for (size_t t = 0; t < state.tracks.size() && t < group.getTracks().size(); ++t) {
+            const auto& track = group.getTracks()[t];
+            track->setElementCopies(state.tracks[t].elements);
+            if (state.tracks[t].current) track->setCurrent();
+        }
+    }
+
+    globShowStart = entry.showStart;
+    globShowEnd = entry.showEnd;
+    globPlayhead = entry.playhead;
+    list.getImageStore().getEntries() = entry.images;
+    list.restoreMissingImages(previousImages);
+    globMarkers = entry.markers;
+
+    list.notifyChanged();
+    list.layout();
+    list.checkModified();
+    tracksChangedListeners.raise();
+}
+
+}  // namespace bw

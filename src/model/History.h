@@ -1,0 +1,119 @@
+#pragma once
+// Undo and redo of the show. Steps are not operations but snapshots of the whole model (every row
+// with clones of its elements, the views, the image store's entries, the markers and the show
+// range) kept in a ring of 200 slots; undo and redo rebuild the model from the neighbouring slot.
+// A step is recorded when the track list's change check reports a change after an edit.
+//
+// Each slot also carries the stamp of the save it matches, so undoing back to the saved state makes
+// the project saved again.
+//
+// The application makes one history (make_shared), binds it to the track list with setup, calls
+// update once per frame and restarts it with reset for every new or opened project, after the
+// track list was reset, so that the first slot holds the new project's empty model.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "model/AbstractElement.h"
+#include "model/DeviceType.h"
+#include "model/ImageStore.h"
+
+namespace bw {
+
+class TrackList;
+
+struct HistoryTrackState {
+    bool current = false;
+    std::vector<std::shared_ptr<AbstractElement>> elements;  // clones owned by the snapshot
+};
+
+struct HistoryGroupState {
+    std::string name;
+    DeviceType deviceType;
+    bool sharedHeight = true;
+    bool current = false;
+    bool selected = false;
+    std::vector<HistoryTrackState> tracks;  // channel A first
+};
+
+struct HistoryViewState {
+    std::string name;
+    std::vector<int32_t> groupIndices;  // positions in the list's row vector
+};
+
+struct HistoryEntry {
+    double saveStamp = -1;  // stamp of the save this state matches; -1 none
+    int32_t showStart = 0;  // ms
+    int32_t showEnd = 0;    // ms
+    int32_t playhead = 0;   // ms
+    std::vector<ImageStoreEntry> images;
+    std::vector<Marker> markers;
+    std::vector<HistoryGroupState> groups;  // every row, in list order, whatever the view
+    std::vector<HistoryViewState> views;
+    int32_t activeView = -1;  // position of the active view, -1 all rows
+};
+
+class History {
+public:
+    static constexpr int32_t CAPACITY = 200;
+
+    // Registers discardLastStep in historyDropListeners and pushNow in editCommittedListeners.
+    History();
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // Keeps the track list and records its current state into the current slot (not a step).
+    void setup(std::shared_ptr<TrackList> trackList);
+    // An empty ring of CAPACITY slots at index 0, nothing to undo or redo, counters 0.
+    void clear();
+    // New or opened project: clear, then the current model into slot 0.
+    void reset();
+    // Per frame: records a pending step, then carries out a requested undo, then a redo.
+    void update();
+    // Records a step when one is pending.
+    void push();
+    // Records a step at once, without the track list's change check.
+    void pushNow();
+    // Forgets the newest step without restoring anything (after a project import); empties redo.
+    void discardLastStep();
+
+    void requestUndo() { undoRequested = true; }
+    void requestRedo() { redoRequested = true; }
+    void setPending() { pending = true; }
+
+    int32_t getUndoCount() const { return undoCount; }
+    int32_t getRedoCount() const { return redoCount; }
+    int32_t getIndex() const { return index; }
+    bool isPending() const { return pending; }
+    const HistoryEntry& getEntry(int32_t slot) const { return ring.at(static_cast<size_t>(slot)); }
+
+    // Significant steps recorded since the project tree last set it to 0 (autosave trigger).
+    int32_t autosaveStepCount = 0;
+    // Significant steps recorded since the last clear.
+    int32_t stepCount = 0;
+
+private:
+    void takeSnapshot();
+    void restoreSnapshot();
+
+    std::shared_ptr<TrackList> trackList;
+    std::vector<HistoryEntry> ring;
+    int32_t capacity = CAPACITY;
+    int32_t index = 0;
+    int32_t undoCount = 0;  // at most CAPACITY - 1
+    int32_t redoCount = 0;  // at most CAPACITY - 1
+    bool pending = false;
+    bool redoRequested = false;
+    bool undoRequested = false;
+    // The program-wide lists keep the history's callbacks for the whole run; they reach it through
+    // this token, which dies with the history.
+    std::shared_ptr<History*> selfToken_;
+};
+
+}  // namespace bw

@@ -1,0 +1,240 @@
+// Element selection and editing across the listed tracks of the track list.
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "app/EventLists.h"
+#include "app/Globals.h"
+#include "model/TrackList.h"
+#include "utils/Geometry.h"
+
+namespace bw {
+
+// ---------------------------------------------------------------------------------------- queries
+
+TrackList::ElementVector TrackList::getElements(bool all) const {
+    ElementVector elements;
+    for (const TrackPtr& t : getTracks(all)) {
+        const auto& trackElements = t->getElements();
+        elements.insert(elements.end(), trackElements.begin(), trackElements.end());
+    }
+    return elements;
+}
+
+TrackList::ElementVector TrackList::getSelectedElements() const {
+    ElementVector selected;
+    for (const TrackPtr& t : getTracks()) {
+        for (const ElementPtr& e : t->getElements()) {
+            if (e->selected) selected.push_back(e);
+        }
+    }
+    return selected;
+}
+
+std::vector<AbstractElement*> TrackList::getVisibleElements() const {
+    std::vector<AbstractElement*> visible;
+    for (const TrackPtr& t : getVisibleTracks()) {
+        const auto elements = t->getVisibleElements();
+        visible.insert(visible.end(), elements.begin(), elements.end());
+    }
+    return visible;
+}
+
+bool TrackList::hasSelectedElements() const {
+    const TrackVector tracks = getTracks();
+    return std::any_of(tracks.begin(), tracks.end(),
+                       [](const TrackPtr& t) { return t->hasSelectedElements(); });
+}
+
+bool TrackList::allElementsSelected() const {
+    const TrackVector tracks = getTracks();
+    return std::all_of(tracks.begin(), tracks.end(), [](const TrackPtr& t) { return t->allSelected(); });
+}
+
+TrackList::ElementPtr TrackList::getElementAt(kit::vec2 point) const {
+    for (const TrackPtr& t : getTracks()) {
+        const int32_t index = t->getElementIndexUnderMouse(point);
+        if (index >= 0) return t->getElement(index);
+    }
+    return nullptr;
+}
+
+bool TrackList::isOverElement(kit::vec2 point) const {
+    return getElementAt(point) != nullptr;
+}
+
+TrackList::ElementPtr TrackList::getActiveElement() const {
+    ElementPtr active;
+    for (const ElementPtr& e : getElements()) {
+        if (e->active) {
+            active = e;
+            break;
+        }
+    }
+    for (const ActiveElementFilter& f : activeElementFilters_) active = f.callback(active);
+    return active;
+}
+
+int32_t TrackList::getSelectionStart() const {
+    int32_t start = INT32_MAX;
+    bool any = false;
+    for (const ElementPtr& e : getSelectedElements()) {
+        start = std::min(start, e->startTime);
+        any = true;
+    }
+    if (!any) start = 0;
+    for (const IntFilter& f : selectionStartFilters_) start = f.callback(start);
+    return start;
+}
+
+int32_t TrackList::getActiveElementDuration() const {
+    const ElementPtr active = getActiveElement();
+    int32_t duration = 0;
+    if (active) {
+        const int64_t span = std::llabs(static_cast<int64_t>(active->endTime) - active->startTime);
+        duration = static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX));
+    }
+    for (const IntFilter& f : durationFilters_) duration = f.callback(duration);
+    return duration;
+}
+
+// -------------------------------------------------------------------------------------- selection
+
+void TrackList::selectElement(const ElementPtr& element) {
+    if (!element) return;
+    clearActiveElements();
+    element->selected = true;
+    element->active = true;
+    deriveCurrentGroups();
+    selectedKindListeners.raise(element->type);
+}
+
+void TrackList::clearActiveElements() {
+    for (const TrackPtr& t : getTracks()) t->clearActiveElement();
+}
+
+void TrackList::updateActiveElement() {
+    clearActiveElements();
+    for (const TrackPtr& t : getTracks()) {
+        for (const ElementPtr& e : t->getElements()) {
+            if (e->selected) {
+                selectElement(e);
+                return;
+            }
+        }
+    }
+    deriveCurrentGroups();
+}
+
+void TrackList::deselectAllElements() {
+    for (const TrackPtr& t : getTracks()) t->deselectAllElements();
+}
+
+void TrackList::selectAllElements() {
+    for (const TrackPtr& t : getTracks()) t->selectAllElements();
+    updateActiveElement();
+    for (const GroupPtr& g : getGroups()) {
+        const auto& tracks = g->getTracks();
+        g->setSelected(std::any_of(tracks.begin(), tracks.end(),
+                                   [](const TrackPtr& t) { return t->hasSelectedElements(); }));
+    }
+    deriveCurrentGroups();
+}
+
+void TrackList::selectElementsInRange(int32_t trackA, int32_t trackB, int32_t timeA, int32_t timeB) {
+    const TrackVector tracks = getTracks();
+    if (tracks.empty()) return;
+    const int32_t last = static_cast<int32_t>(tracks.size()) - 1;
+    const int32_t first = std::clamp(std::min(trackA, trackB), 0, last);
+    const int32_t end = std::clamp(std::max(trackA, trackB), 0, last);
+    const int32_t from = std::min(timeA, timeB);
+    const int32_t to = std::max(timeA, timeB);
+    for (int32_t i = first; i <= end; ++i) {
+        for (const ElementPtr& e : tracks[static_cast<size_t>(i)]->getElements()) {
+            if (e->endTime > from && e->startTime < to) e->selected = true;
+        }
+    }
+}
+
+void TrackList::selectElementsInRect(kit::vec2 pointA, kit::vec2 pointB) {
+    const kit::Rect band(utils::minCorner(pointA, pointB), utils::maxCorner(pointA, pointB));
+    const float originX = area_ ? area_->x1 : 0.0f;
+    for (const TrackPtr& t : getTracks()) {
+        for (const ElementPtr& e : t->getElements()) {
+            const kit::Rect r = utils::intersect(e->getRect(t->getRect(), originX), band);
+            if (r.x1 <= r.x2 && r.y1 <= r.y2) e->selected = true;
+        }
+    }
+    redrawPending_ = true;
+}
+
+void TrackList::activateSelectedNear(int32_t trackIndex, int32_t elementIndex) {
+    const TrackVector tracks = getTracks();
+    if (trackIndex < 0 || static_cast<size_t>(trackIndex) >= tracks.size()) return;
+    const TrackPtr& track = tracks[static_cast<size_t>(trackIndex)];
+    if (track->hasSelectedElements()) {
+        selectElement(track->getElement(track->getNearestSelectedIndex(elementIndex)));
+        return;
+    }
+    if (!hasSelectedElements()) return;
+    track->deselect();
+    const TrackPtr nearest = getNearestTrackWithSelection(trackIndex);
+    if (!nearest) return;
+    for (const ElementPtr& e : nearest->getElements()) {
+        if (e->selected) {
+            selectElement(e);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------- editing
+
+void TrackList::deleteSelectedElements(bool silent) {
+    for (const TrackPtr& t : getTracks()) t->deleteSelectedElements();
+    if (!silent) notifyChanged();
+}
+
+void TrackList::moveSelectionTo(int32_t ms) {
+    if (!hasSelectedElements()) return;
+    const int64_t delta = static_cast<int64_t>(ms) - getSelectionStart();
+    const auto clamped = static_cast<int32_t>(std::clamp<int64_t>(delta, INT32_MIN, INT32_MAX));
+    for (const TrackPtr& t : getTracks()) t->moveSelectedElements(clamped);
+}
+
+void TrackList::setSelectionDuration(int32_t ms) {
+    for (const TrackPtr& t : getTracks()) t->setSelectedDuration(ms);
+}
+
+void TrackList::splitAtCursor() {
+    const int32_t p = globPlayhead;
+    const auto across = [p](const ElementPtr& e) { return e->startTime < p && p < e->endTime; };
+    const ElementVector selected = getSelectedElements();
+    const bool cursorOnSelection = std::any_of(selected.begin(), selected.end(), across);
+
+    for (const TrackPtr& t : getTracks()) {
+        // A copy: the split changes the track's vector.
+        const ElementVector elements = t->getElements();
+        for (const ElementPtr& e : elements) {
+            if (cursorOnSelection && !e->selected) continue;
+            e->selected = false;
+            if (!across(e)) continue;
+            e->selected = true;
+            ElementPtr left = e->clone();
+            ElementPtr right = e->clone();
+            left->setEndTime(p, t->getDeviceType());
+            right->setStartTime(p, t->getDeviceType());
+            t->deselectAllElements();
+            e->selected = true;
+            t->deleteSelectedElements();
+            t->insertElement(left);
+            t->insertElement(right);
+            break;
+        }
+    }
+    updateActiveElement();
+    selectGroupsOfSelection();
+}
+
+}  // namespace bw
