@@ -1,0 +1,47 @@
+#include "show/ZeqGenerator.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/StatusMessageQueue.h"
+#include "comm/ZeqCommandList.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "model/Track.h"
+#include "model/TrackGroup.h"
+#include "show/DataCacheList.h"
+#include "show/KxExport.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+ZeqGenerator::ZeqGenerator(std::shared_ptr<TrackGroup> group)
+    : group_(std::move(group)), track_(group_ ? group_->getTrackA() : nullptr) {}
+
+bool ZeqGenerator::generate(const DeviceType& key) {
+    done_ = true;
+    if (!track_) return false;
+    auto& caches = track_->getDataCaches();
+    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto entry = caches->reserve(key);
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Generating Zeq...");
+
+    std::string error;
+    try {
+        ZeqParseResult result = ZeqCommandList::parse(KxExport().writeTrackScript(group_));
+        if (result) {
+            entry->setZeqData(*result.list);
+            return true;
+        }
+        error = result.error;
+    } catch (const std::exception& e) {
+        error = kit::typeName(e) + ": " + e.what();
+    }
+    KIT_LOG_ERROR(utils::threadLogPrefix() << "Zeq show of " << group_->getName() << " not made: " << error);
+    postStatusMessage("The show of " + group_->getName() + " could not be made: " + error);
+    // Ready but empty: the upload leaves the device alone instead of waiting for data forever.
+    entry->setZeqData(ZeqCommandList());
+    return false;
+}
+
+}  // namespace bw

@@ -1,0 +1,299 @@
+#include "show/QpoiGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "show/DataCache.h"
+#include "show/DataCacheList.h"
+#include "show/ShowTestSupport.h"
+#include "show/iQPOI.h"
+
+namespace bw {
+namespace {
+
+using test::ShowTestElement;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+kit::Surface column(const std::vector<kit::Surface::Pixel>& topToBottom, bool alpha = false) {
+    kit::Surface s(1, static_cast<int>(topToBottom.size()), alpha);
+    for (int y = 0; y < s.height(); ++y) s.setPixel(0, y, topToBottom[y]);
+    return s;
+}
+
+ElementData elementData(int32_t start, int32_t end, double limitedMicros, int width, int32_t spacing = 0) {
+    ElementData d;
+    d.startTime = start;
+    d.endTime = end;
+    d.limitedScaleMicros = limitedMicros;
+    d.scaleMicros = limitedMicros;
+    d.spacing = spacing;
+    d.surface = kit::Surface(width, 2, false);
+    d.surface.fill({9, 8, 7, 255});
+    return d;
+}
+
+class QpoiGeneratorTest : public test::ShowTest {
+protected:
+    std::string build(const std::shared_ptr<Track>& track, const DeviceType& key,
+                      int32_t* lineCount = nullptr) {
+        int32_t count = 0;
+        std::string script =
+            QpoiGenerator::getQpoiData(QpoiGenerator::takeSnapshot(*track, key), key, nullptr, count);
+        if (lineCount) *lineCount = count;
+        return script;
+    }
+
+    static std::shared_ptr<ShowTestElement> element(int32_t start, int32_t end, int width = 2) {
+        auto e = ShowTestElement::make(start, end);
+        e->width = width;
+        return e;
+    }
+};
+
+TEST_F(QpoiGeneratorTest, ColumnsAreWrittenBottomUpInRunsOfAtMost136) {
+    const kit::Surface::Pixel red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+    struct Case {
+        const char* what;
+        kit::Surface surface;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"300 of one colour", column(std::vector(300, green)),
+         "*136,0x00FF00\n*136,0x00FF00\n*28,0x00FF00\n"},
+        {"bottom row first", column({red, red, blue, blue, blue}), "*3,0x0000FF\n*2,0xFF0000\n"},
+        {"alpha splits a run", column({{1, 2, 3, 255}, {1, 2, 3, 0}}, true), "*1,0x010203\n*1,0x010203\n"},
+    };
+    for (const Case& c : cases) {
+        int32_t count = 0;
+        const std::string text = QpoiGenerator::getColumnsData(c.surface, 0, 1, count);
+        EXPECT_EQ(text, c.expected) << c.what;
+        EXPECT_EQ(count, static_cast<int32_t>(lines(text).size())) << c.what;
+    }
+    EXPECT_EQ(QpoiGenerator::toHexColor(0x12, 0xAB, 0x00), "0x12AB00");
+}
+
+TEST_F(QpoiGeneratorTest, GapBlocksAreOneBlackColumnPerMillisecond) {
+    struct Case {
+        const char* what;
+        DeviceType key;
+        int32_t nextStart, previousEnd;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"200 pixels: two lines", DeviceType(200), 1500, 1000,
+         "*P1000\n*Z500\n*136,0x000000\n*64,0x000000\n*K\n"},
+        {"136 pixels: one line", DeviceType(136), 1500, 1000, "*P1000\n*Z500\n*136,0x000000\n*K\n"},
+        {"KX2: own resolution first", DeviceType(4), 1001, 1000,
+         "*X147\n*P1000\n*Z1\n*136,0x000000\n*11,0x000000\n*K\n"},
+        {"touching: nothing", DeviceType(136), 1000, 1000, ""},
+        {"overlapping: nothing", DeviceType(136), 900, 1000, ""},
+    };
+    for (const Case& c : cases) {
+        int32_t count = 0;
+        const std::string text = QpoiGenerator::getGapData(c.nextStart, c.previousEnd, c.key, count);
+        EXPECT_EQ(text, c.expected) << c.what;
+        EXPECT_EQ(count, static_cast<int32_t>(lines(text).size())) << c.what;
+    }
+}
+
+TEST_F(QpoiGeneratorTest, ElementBlocksStoreThePatternOnceWithColumnsAndSpacing) {
+    const std::string column = "*2,0x090807\n";
+    struct Case {
+        const char* what;
+        ElementData data;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"pattern repeats with spacing", elementData(0, 100, 1000, 4, 2),
+         "*p256000\n*Z100\n" + column + column + column + column + "*S2\n*K\n"},
+        {"spacing held to the free columns", elementData(0, 10, 1000, 4, 200),
+         "*p256000\n*Z10\n" + column + column + column + column + "*S6\n*K\n"},
+        {"wider surface: first columns only, no spacing", elementData(0, 3, 1000, 50, 3),
+         "*p256000\n*Z3\n" + column + column + column + "*K\n"},
+        {"columns fill the span exactly", elementData(0, 10, 3000, 1), "*p853333\n*Z3\n" + column + "*K\n"},
+        {"shorter than one column: one column", elementData(0, 1, 2000, 1),
+         "*p256000\n*Z1\n" + column + "*K\n"},
+    };
+    for (const Case& c : cases) {
+        int32_t count = 0;
+        const std::string text = QpoiGenerator::getImageData(c.data, DeviceType(136), count);
+        EXPECT_EQ(text, c.expected) << c.what;
+        EXPECT_EQ(count, static_cast<int32_t>(lines(text).size())) << c.what;
+    }
+    // A KX2 block names the pattern's own height, whatever the prop's resolution.
+    int32_t count = 0;
+    EXPECT_EQ(lines(QpoiGenerator::getImageData(elementData(0, 1, 1000, 1), DeviceType(4), count))[0], "*X2");
+}
+
+TEST_F(QpoiGeneratorTest, ScriptForAnImagePropHasGapsOnlyBetweenElementsAndEndsAtTheShowEnd) {
+    setShowRange(0, 10000);
+    auto track = makeTrack({element(1000, 2000), element(2000, 3000), element(9000, 12000)});
+    int32_t lineCount = 0;
+    const std::string script = build(track, DeviceType(136), &lineCount);
+
+    const std::string red = "*136,0xFF0000\n";
+    const std::string gap = "*136,0x000000\n*K\n";
+    const std::string image = "*p256000\n*Z1000\n" + red + red + "*K\n";
+    EXPECT_EQ(script,
+              "*L00000027\n*X136\n*G2250\n"
+              "*P1000\n*Z1000\n" +
+                  gap + image + image + "*P1000\n*Z6000\n" + gap + image + "*E\n");
+    EXPECT_EQ(lineCount, 27);
+    EXPECT_EQ(lines(script).size(), 27u);
+    const QpoiCompileResult compiled = iQPOI::compileScript(script);
+    EXPECT_TRUE(compiled.ok()) << compiled.error;
+}
+
+TEST_F(QpoiGeneratorTest, ScriptForAKx2PropNamesThePixelsPerColumnInEveryBlock) {
+    setShowRange(500, 4000);
+    globSeqRepeat = true;
+    auto tall = element(1000, 2000);
+    tall->pattern = kit::Surface(3, 50, false);
+    auto track = makeTrack({tall, element(2500, 3000)}, DeviceType(4));
+    const auto script = lines(build(track, DeviceType(4)));
+
+    ASSERT_GE(script.size(), 4u);
+    EXPECT_EQ(script.front(), "*L" + std::string(8 - std::to_string(script.size()).size(), '0') +
+                                  std::to_string(script.size()));
+    EXPECT_EQ(script[1], "*G2250");
+    EXPECT_EQ(script[script.size() - 2], "*J0");
+    EXPECT_EQ(script.back(), "*E");
+    // Blocks: gap 500-1000, the tall element, gap, element, gap to the end; each opens with its "*X".
+    std::vector<std::string> resolutions;
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i][1] == 'P' || script[i][1] == 'p') resolutions.push_back(script[i - 1]);
+    }
+    EXPECT_EQ(resolutions, (std::vector<std::string>{"*X147", "*X50", "*X147", "*X147", "*X147"}));
+    const QpoiCompileResult compiled = iQPOI::compileScript(build(track, DeviceType(4)));
+    EXPECT_TRUE(compiled.ok()) << compiled.error;
+}
+
+TEST_F(QpoiGeneratorTest, NoScriptWithoutElementsOrForAPropNoneCanShow) {
+    setShowRange(0, 1000);
+    auto outside = makeTrack({element(1000, 2000)});
+    EXPECT_EQ(build(outside, DeviceType(136)), "");
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"The track does not contain images"});
+
+    DeviceType huge(136);
+    huge.resolution = 600;  // more than a column buffer holds
+    EXPECT_EQ(build(makeTrack({element(0, 500)}), huge), "");
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("600 pixels per column"), std::string::npos) << messages[0];
+}
+
+TEST_F(QpoiGeneratorTest, SizeFigureCountsStartedPagesOf65536Lines) {
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 0},       {1, 256},      {65536, 256},
+                                                            {65537, 512}, {131072, 512}, {131073, 768}};
+    for (auto [lineCount, size] : cases)
+        EXPECT_EQ(QpoiGenerator::getSizeFigure(lineCount), size) << lineCount;
+}
+
+TEST_F(QpoiGeneratorTest, GenerationWorksOnTheTrackAsItWasWhenStarted) {
+    setShowRange(0, 5000);
+    auto track = makeTrack({element(1000, 2000), element(3000, 4000)});
+    const DeviceType key(200);
+    const std::string expected = build(track, key);
+    takeMessages();
+
+    std::shared_ptr<DataCache> entry;
+    {
+        QpoiGenerator generator(track);
+        generator.start(key, 2);
+        entry = track->getDataCaches()->find(key);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->getBank(), 2);
+        // Edits after the start do not reach the run.
+        track->selectAllElements();
+        track->deleteSelectedElements();
+        setShowRange(0, 100);
+        generator.waitIdle();
+        EXPECT_TRUE(generator.isDone());
+    }
+    EXPECT_TRUE(entry->isReady());
+    EXPECT_EQ(entry->getQpoiData(), expected);
+    EXPECT_EQ(entry->getSize(), 256);
+    EXPECT_EQ(entry->getProgress(), -1);
+    EXPECT_EQ(globStatusMessageQueue.drain().progressText, "Composing...");
+}
+
+TEST_F(QpoiGeneratorTest, ARunNeverFillsAnEntryReservedAfterTheListWasEmptied) {
+    setShowRange(0, 5000);
+    const DeviceType key(136);
+    auto slow = element(1000, 2000);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    slow->onRender = [&entered, released, first = std::make_shared<bool>(true)] {
+        if (*first) {
+            *first = false;
+            entered.set_value();
+            released.wait();
+        }
+    };
+    auto track = makeTrack({slow});
+    QpoiGenerator stale(track);
+    stale.start(key, 0);
+    entered.get_future().wait();
+
+    // The track changes while the first run is held: its list is emptied and a new run starts.
+    track->getDataCaches()->clear();
+    track->selectAllElements();
+    track->deleteSelectedElements();
+    track->insertElement(element(3000, 4000));
+    const std::string current = build(track, key);
+    QpoiGenerator fresh(track);
+    fresh.start(key, 0);
+    fresh.waitIdle();
+    release.set_value();
+    stale.waitIdle();
+
+    EXPECT_EQ(track->getDataCaches()->size(), 1u);
+    EXPECT_EQ(track->getDataCaches()->getQpoiData(key), current);
+}
+
+// Several generators on one track while the main thread edits it, reads the cache list and the status
+// queue, and empties the list: meant to be run under ThreadSanitizer as well.
+TEST_F(QpoiGeneratorTest, GeneratorsRunBesideEditsOnTheMainThread) {
+    setShowRange(0, 20000);
+    Elements elements;
+    for (int32_t t = 0; t < 20000; t += 1000) elements.push_back(element(t, t + 700, 8));
+    auto track = makeTrack(elements);
+    std::vector<std::unique_ptr<QpoiGenerator>> generators;
+    for (int round = 0; round < 4; ++round) {
+        for (const DeviceType& key : {DeviceType(136), DeviceType(200), DeviceType(4)}) {
+            generators.push_back(std::make_unique<QpoiGenerator>(track));
+            generators.back()->start(key, round % 4);
+        }
+        for (int i = 0; i < 50; ++i) {
+            track->getDataCaches()->getMaxProgress();
+            track->getDataCaches()->getGeneratingBank();
+            globStatusMessageQueue.drain();
+            track->selectAllElements();
+            track->moveSelectedElements(i % 2 ? 10 : -10);
+            track->deselectAllElements();
+        }
+        if (round == 2) track->getDataCaches()->clear();
+    }
+    for (auto& g : generators) {
+        g->waitIdle();
+        EXPECT_TRUE(g->isDone());
+    }
+    for (const DeviceType& key : {DeviceType(136), DeviceType(200), DeviceType(4)}) {
+        EXPECT_TRUE(track->getDataCaches()->isReady(key));
+        EXPECT_FALSE(track->getDataCaches()->getQpoiData(key).empty());
+    }
+}
+
+}  // namespace
+}  // namespace bw
