@@ -349,15 +349,18 @@ kit::Surface ImgElement::applyOffsets(const kit::Surface& src) const {
     const int t = floorClamped(static_cast<float>(h) * top, -limit, limit);
     const int u = floorClamped(static_cast<float>(h) * bottom, -limit, limit);
     kit::Surface out(w, h, false);
+    // The edge rows are stretched from one source row, so every filled row is the same: the fills
+    // stop at the surface's edge, and an offset above 1 cannot ask for a huge band.
     if (top > 0) {
         for (int ch = 0; ch < 3; ++ch) {
-            kit::resizeChannel(src, ch, kit::Area(0, 0, w, 1), out, kit::Area(0, 0, w, t), kit::Filter::Box);
+            kit::resizeChannel(src, ch, kit::Area(0, 0, w, 1), out, kit::Area(0, 0, w, std::min(t, h)),
+                               kit::Filter::Box);
         }
     }
     if (bottom > 0) {
         for (int ch = 0; ch < 3; ++ch) {
-            kit::resizeChannel(src, ch, kit::Area(0, h - 1, w, h), out, kit::Area(0, h - u, w, h),
-                               kit::Filter::Box);
+            kit::resizeChannel(src, ch, kit::Area(0, h - 1, w, h), out,
+                               kit::Area(0, h - std::min(u, h), w, h), kit::Filter::Box);
         }
     }
     const double rest = 1.0 - static_cast<double>(top) - bottom;
@@ -485,8 +488,8 @@ void ImgElement::drawNotPlayable(const kit::Rect& r, float alpha) {
     if (!painter) return;
     const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
     painter->drawTextureArea(getTexture(), r, source, 1, alpha);
-    // The alert icon (14 × 13 px at (x1 + 3, y2 − 16)) belongs here once the painter offers it
-    // among its shared icons.
+    const float x = r.x1 + 3, y = r.y2 - 16;
+    painter->drawIcon(ModelIcon::Alert, kit::Rect(x, y, x + 14, y + 13), 1.0f);
 }
 
 std::string ImgElement::getZeqText(const std::string& channel) {

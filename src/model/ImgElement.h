@@ -130,7 +130,7 @@ public:
     kit::ivec2 getTextureSize(const DeviceType& d) override;
     bool hasChanged() override;
 
-    // The grey picture of an element on a track whose prop cannot play it.
+    // The grey picture of an element on a track whose prop cannot play it, with the alert icon.
     void drawNotPlayable(const kit::Rect& rect, float alpha);
 
 private:

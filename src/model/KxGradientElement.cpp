@@ -79,7 +79,10 @@ void KxGradientElement::renderTexture() {
 }
 
 void KxGradientElement::draw(const kit::Rect& trackRect, float originX, const DeviceType&, float alpha) {
-    drawGradient(getRect(trackRect, originX), 0, alpha);
+    if (ModelPainter* painter = modelPainter()) {
+        painter->fillRectGradient(getRect(trackRect, originX), kit::ColorA(colorStart_, alpha),
+                                  kit::ColorA(colorEnd_, alpha));
+    }
 }
 
 void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType&,
@@ -88,14 +91,21 @@ void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, 
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
     if (!element::intersectsWindow(r, painter->windowSize())) return;
-    drawGradient(r, grayscale, grayscale > 0 ? 1.0f : alpha);
-}
-
-void KxGradientElement::drawGradient(const kit::Rect& rect, float grayscale, float alpha) {
-    ModelPainter* painter = modelPainter();
-    if (!painter) return;
-    const kit::Rect source(0.5f, 0, PATTERN_WIDTH - 0.5f, TEXTURE_HEIGHT);
-    painter->drawTextureArea(getTexture(), rect, source, grayscale, alpha);
+    kit::Color start = colorStart_;
+    kit::Color end = colorEnd_;
+    if (grayscale > 0) {
+        // Greyed elements are blended towards their luma and drawn opaque.
+        const auto grey = [grayscale](const kit::Color& c) {
+            const float l = utils::luma(c).r;
+            const float keep = 1.0f - grayscale;
+            return kit::Color(keep * c.r + grayscale * l, keep * c.g + grayscale * l,
+                              keep * c.b + grayscale * l);
+        };
+        start = grey(start);
+        end = grey(end);
+        alpha = 1.0f;
+    }
+    painter->fillRectGradient(r, kit::ColorA(start, alpha), kit::ColorA(end, alpha));
 }
 
 kit::gl::TextureRef KxGradientElement::getTexture() {

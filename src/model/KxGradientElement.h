@@ -36,8 +36,9 @@ public:
     kit::Color getColor() const override { return colorStart_; }
     kit::Color getColorEnd() const override { return colorEnd_; }
     void renderTexture() override;
+    // A two-colour rectangle (start colour left, end colour right) at the alpha; no icons.
     void draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) override;
-    // Greyed elements are drawn opaque; otherwise at the alpha.
+    // The same at a point; greyed elements are blended towards their luma and drawn opaque.
     void drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d, float alpha,
                 float grayscale) override;
     kit::gl::TextureRef getTexture() override;
@@ -51,9 +52,6 @@ public:
 private:
     KxGradientElement(const KxGradientElement&) = default;
     void init();
-    // The gradient drawn from the texture's first to its last texel centre, so that the repeating
-    // wrap of the frame buffer's texture does not bleed the end colour into the start edge.
-    void drawGradient(const kit::Rect& rect, float grayscale, float alpha);
 
     kit::Color colorStart_;
     kit::Color colorEnd_;

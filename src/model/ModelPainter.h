@@ -16,6 +16,7 @@ namespace bw {
 enum class ModelIcon {
     Lock,      // the element is lock-sized
     KeepSize,  // the image keeps its original size
+    Alert,     // the element cannot play on the track's prop
 };
 
 class ModelPainter {
@@ -26,6 +27,10 @@ public:
     virtual kit::vec2 windowSize() const = 0;
 
     virtual void fillRect(const kit::Rect& rect, const kit::ColorA& color) = 0;
+    // A rectangle whose colour runs linearly from `left` at its left edge to `right` at its right
+    // edge.
+    virtual void fillRectGradient(const kit::Rect& rect, const kit::ColorA& left,
+                                  const kit::ColorA& right) = 0;
     // An outline drawn inside the rectangle's edges.
     virtual void strokeRectInside(const kit::Rect& rect, const kit::ColorA& color, float lineWidth) = 0;
     // The area `source` (texture pixels, top-left origin) of the texture in the rectangle, white-
@@ -37,7 +42,7 @@ public:
     // across the rectangle, each repeat `patternWidth` columns followed by `spacing` dark columns.
     virtual void drawRealtime(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                               float patternWidth, float spacing, float alpha, float grayscale) = 0;
-    // One of the shared icons, drawn in white at the opacity.
+    // One of the shared icons, untinted (white tint) at the opacity.
     virtual void drawIcon(ModelIcon icon, const kit::Rect& rect, float alpha) = 0;
 };
 

@@ -33,6 +33,7 @@ public:
 
     kit::vec2 windowSize() const override { return {1000, 600}; }
     void fillRect(const kit::Rect&, const kit::ColorA&) override {}
+    void fillRectGradient(const kit::Rect&, const kit::ColorA&, const kit::ColorA&) override {}
     void strokeRectInside(const kit::Rect&, const kit::ColorA&, float) override {}
     void drawTextureArea(const kit::gl::TextureRef&, const kit::Rect&, const kit::Rect&, float grayscale,
                          float) override {

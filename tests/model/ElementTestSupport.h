@@ -19,20 +19,27 @@ namespace bw::test {
 class RecordingPainter : public ModelPainter {
 public:
     struct Call {
-        enum Kind { FillRect, TextureArea, Realtime, Icon } kind;
+        enum Kind { FillRect, Gradient, TextureArea, Realtime, Icon } kind;
         kit::Rect rect;
         kit::Rect source;   // texture areas
-        kit::ColorA color;  // fills
+        kit::ColorA color;  // fills; the left colour of gradients
         float grayscale = 0;
         float alpha = 0;
         float repeats = 0;  // realtime draws
         bool hasTexture = false;
+        kit::ColorA colorRight{};          // gradients
+        ModelIcon icon = ModelIcon::Lock;  // icons
     };
     std::vector<Call> calls;
 
     kit::vec2 windowSize() const override { return {1000, 600}; }
     void fillRect(const kit::Rect& rect, const kit::ColorA& color) override {
         calls.push_back({Call::FillRect, rect, {}, color, 0, color.a, 0, false});
+    }
+    void fillRectGradient(const kit::Rect& rect, const kit::ColorA& left, const kit::ColorA& right) override {
+        Call call{Call::Gradient, rect, {}, left, 0, left.a, 0, false};
+        call.colorRight = right;
+        calls.push_back(call);
     }
     void strokeRectInside(const kit::Rect&, const kit::ColorA&, float) override {}
     void drawTextureArea(const kit::gl::TextureRef& texture, const kit::Rect& rect, const kit::Rect& source,
@@ -43,8 +50,10 @@ public:
                       float alpha, float grayscale) override {
         calls.push_back({Call::Realtime, rect, {}, {}, grayscale, alpha, repeats, texture != nullptr});
     }
-    void drawIcon(ModelIcon, const kit::Rect& rect, float alpha) override {
-        calls.push_back({Call::Icon, rect, {}, {}, 0, alpha, 0, false});
+    void drawIcon(ModelIcon icon, const kit::Rect& rect, float alpha) override {
+        Call call{Call::Icon, rect, {}, {}, 0, alpha, 0, false};
+        call.icon = icon;
+        calls.push_back(call);
     }
     int count(Call::Kind kind) const {
         int n = 0;

@@ -159,6 +159,20 @@ TEST(ImgElementTest, OffsetsSqueezeOrCropThePicture) {
     }
 }
 
+TEST(ImgElementTest, AnOffsetFarAboveOneStretchesTheEdgeRowOverTheWholePattern) {
+    // 8192 columns: the stretched edge band must stop at the pattern's edge instead of asking for
+    // hundreds of millions of pixels.
+    auto e = showing(redOverBlue(4096, 100));
+    ImgAdjustments a;
+    a.adjOffsetTop = 1000;
+    e->setAdjustments(a);
+    kit::Surface s;
+    ASSERT_NO_THROW(s = e->renderPattern(DeviceType(200)));
+    ASSERT_EQ(s.size(), kit::ivec2(8192, 200));
+    EXPECT_EQ(rgbAt(s, 4000, 199), rgbAt(s, 4000, 0));
+    EXPECT_EQ(rgbAt(s, 4000, 0)[0], 255);
+}
+
 TEST(ImgElementTest, MirrorsAndFlips) {
     // Grey rising to the right and down.
     auto e = showing(picture(16, 16, [](int x, int y) { return Rgb{x * 16, y * 16, 0}; }));
@@ -357,9 +371,14 @@ TEST(ImgElementTest, DrawsGreyOnKxTracksAndWithIconsElsewhere) {
     e->lockSizing = true;
     e->setTimes(0, 2000);
     e->draw(kit::Rect(0, 0, 1000, 80), 0, DeviceType(1), 0.5f);
-    ASSERT_EQ(scope.painter->calls.size(), 1u);
+    ASSERT_EQ(scope.painter->calls.size(), 2u);
     EXPECT_EQ(scope.painter->calls[0].kind, Call::TextureArea);
     EXPECT_FLOAT_EQ(scope.painter->calls[0].grayscale, 1);
+    // Only the alert icon, untinted, in the lower left corner: no lock icon on a KX1 track.
+    EXPECT_EQ(scope.painter->calls[1].kind, Call::Icon);
+    EXPECT_EQ(scope.painter->calls[1].icon, ModelIcon::Alert);
+    EXPECT_EQ(scope.painter->calls[1].rect, kit::Rect(3, 64, 17, 77));
+    EXPECT_FLOAT_EQ(scope.painter->calls[1].alpha, 1);
 
     scope.painter->calls.clear();
     e->draw(kit::Rect(0, 0, 1000, 80), 0, DeviceType(136), 0.5f);

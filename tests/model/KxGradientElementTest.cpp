@@ -64,22 +64,35 @@ TEST(KxGradientElementTest, ColoursAreClampedAndWatched) {
     EXPECT_FALSE(e.hasChanged());
 }
 
-TEST(KxGradientElementTest, DraggedElementsAreGreyedOpaque) {
+TEST(KxGradientElementTest, DrawsATwoColourRectangle) {
     test::PainterScope scope;
-    KxGradientElement e;
+    KxGradientElement e(kit::Color(1, 0, 0), kit::Color(0, 0, 1));
     e.setTimes(0, 1000);
+    e.draw(kit::Rect(0, 5, 1000, 85), 20, DeviceType(136), 0.4f);
+    // Dragged: greyed halfway towards the luma and opaque; not greyed: at the alpha; off-window:
+    // nothing.
     e.drawAt(kit::vec2(10, 10), 0, 80, DeviceType(136), 0.3f, 0.5f);
     e.drawAt(kit::vec2(10, 10), 0, 80, DeviceType(136), 0.3f, 0);
-    e.drawAt(kit::vec2(5000, 10), 0, 80, DeviceType(136), 0.3f, 0);  // outside the window
+    e.drawAt(kit::vec2(5000, 10), 0, 80, DeviceType(136), 0.3f, 0);
     const auto& calls = scope.painter->calls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_FLOAT_EQ(calls[0].grayscale, 0.5f);
-    EXPECT_FLOAT_EQ(calls[0].alpha, 1);
-    EXPECT_FLOAT_EQ(calls[1].grayscale, 0);
-    EXPECT_FLOAT_EQ(calls[1].alpha, 0.3f);
-    // The whole gradient from the first to the last texel centre spans the element, once.
+    ASSERT_EQ(calls.size(), 3u);
+    for (const Call& c : calls) EXPECT_EQ(c.kind, Call::Gradient);
+    EXPECT_EQ(calls[0].rect, kit::Rect(20, 5, 120, 85));
+    EXPECT_EQ(calls[0].color, kit::ColorA(1, 0, 0, 0.4f));
+    EXPECT_EQ(calls[0].colorRight, kit::ColorA(0, 0, 1, 0.4f));
+
     EXPECT_EQ(calls[1].rect, kit::Rect(10, 10, 110, 90));
-    EXPECT_EQ(calls[1].source, kit::Rect(0.5f, 0, 255.5f, 200));
+    // luma(red) = 0.3, luma(blue) = 0.11.
+    EXPECT_NEAR(calls[1].color.r, 0.65f, 1e-6f);
+    EXPECT_NEAR(calls[1].color.g, 0.15f, 1e-6f);
+    EXPECT_NEAR(calls[1].color.b, 0.15f, 1e-6f);
+    EXPECT_FLOAT_EQ(calls[1].color.a, 1);
+    EXPECT_NEAR(calls[1].colorRight.r, 0.055f, 1e-6f);
+    EXPECT_NEAR(calls[1].colorRight.b, 0.555f, 1e-6f);
+    EXPECT_FLOAT_EQ(calls[1].colorRight.a, 1);
+
+    EXPECT_EQ(calls[2].color, kit::ColorA(1, 0, 0, 0.3f));
+    EXPECT_EQ(calls[2].colorRight, kit::ColorA(0, 0, 1, 0.3f));
 }
 
 class KxGradientElementGlTest : public test::GlFixture {};
