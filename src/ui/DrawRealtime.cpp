@@ -1,37 +1,149 @@
 #include "ui/DrawRealtime.h"
 
+#include "kit/Files.h"
+#include "kit/GlBuffer.h"
 #include "kit/GlDraw.h"
+#include "kit/GlProgram.h"
+#include "kit/GlState.h"
 #include "kit/Log.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace bw {
+namespace {
 
-std::vector<RealtimeVertex> DrawRealtime::vertices;
-uint32_t DrawRealtime::writePos = 0;
-uint32_t DrawRealtime::indexCount = 0;
-std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> DrawRealtime::slots;
-uint32_t DrawRealtime::slotCount = 0;
-uint32_t DrawRealtime::maxSlots = 1;
-DrawStats DrawRealtime::stats;
+constexpr const char* VERTEX_SHADER_RESOURCE = "glsl/realtime.vert";
+constexpr const char* FRAGMENT_SHADER_RESOURCE = "glsl/realtime.frag";
+
+// The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
+// marks the renderer as initialised.
+struct State {
+    std::vector<RealtimeVertex> vertices;
+    uint32_t writePos = 0;    // next free vertex
+    uint32_t indexCount = 0;  // 6 per quad
+    // A slot keeps its reference until a later batch overwrites it, so each texture of a batch stays
+    // alive until the batch is drawn even when its owner dropped it.
+    std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> slots;
+    uint32_t slotCount = 0;
+    uint32_t maxSlots = 1;
+
+    kit::gl::ProgramRef program;
+    std::unique_ptr<kit::gl::VertexArray> vao;
+    std::unique_ptr<kit::gl::Buffer> vertexBuffer;
+    std::unique_ptr<kit::gl::Buffer> indexBuffer;
+
+    DrawStats stats;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Puts the maximum slot count and one sampling case per slot into the fragment shader template.
+std::string fillFragmentTemplate(std::string source, uint32_t maxSlots) {
+    const std::string maxKey = "{MAX_TEXTURES}";
+    if (auto at = source.find(maxKey); at != std::string::npos)
+        source.replace(at, maxKey.size(), std::to_string(maxSlots));
+    std::string cases;
+    for (uint32_t n = 0; n < maxSlots; ++n) {
+        const std::string i = std::to_string(n);
+        cases += "case " + i + ": color = texture(textures[" + i + "], vec2(x,y) ); break;\n";
+    }
+    const std::string samplingKey = "{SAMPLING}";
+    if (auto at = source.find(samplingKey); at != std::string::npos)
+        source.replace(at, samplingKey.size(), cases);
+    return source;
+}
+
+// Quad q is drawn as the triangles of its vertices (0, 1, 2) and (2, 3, 1), the vertices being
+// written top-left, top-right, bottom-left, bottom-right.
+std::vector<uint32_t> quadIndices() {
+    std::vector<uint32_t> indices(DrawRealtime::MAX_INDICES);
+    for (uint32_t q = 0; q < DrawRealtime::MAX_QUADS; ++q) {
+        const uint32_t v = 4 * q;
+        uint32_t* i = &indices[6 * q];
+        i[0] = v;
+        i[1] = v + 1;
+        i[2] = v + 2;
+        i[3] = v + 2;
+        i[4] = v + 3;
+        i[5] = v + 1;
+    }
+    return indices;
+}
+
+}  // namespace
 
 void DrawRealtime::init() {
-    if (!vertices.empty()) return;
+    State& s = state();
+    if (!s.vertices.empty()) return;
     KIT_LOG_INFO("Initializing DrawReatime...");
-    vertices.assign(MAX_VERTICES, RealtimeVertex{});
-    writePos = 0;
-    indexCount = 0;
-    slotCount = 0;
-    maxSlots = static_cast<uint32_t>(std::clamp(kit::gl::maxTextureUnits(), 1, int(Draw::MAX_TEXTURE_SLOTS)));
+
+    s.vertices.assign(MAX_VERTICES, RealtimeVertex{});
+    s.writePos = 0;
+    s.indexCount = 0;
+    s.slotCount = 0;
+    s.maxSlots =
+        static_cast<uint32_t>(std::clamp(kit::gl::maxTextureUnits(), 1, int(Draw::MAX_TEXTURE_SLOTS)));
+
+    try {
+        s.program = kit::gl::Program::create(
+            kit::loadResourceText(VERTEX_SHADER_RESOURCE),
+            fillFragmentTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots));
+
+        using kit::gl::Buffer;
+        using kit::gl::BufferTarget;
+        using kit::gl::BufferUsage;
+        s.vertexBuffer = std::make_unique<Buffer>(BufferTarget::Array, MAX_VERTICES * sizeof(RealtimeVertex),
+                                                  nullptr, BufferUsage::DynamicDraw);
+        const std::vector<uint32_t> indices = quadIndices();
+        s.indexBuffer =
+            std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
+                                     indices.data(), BufferUsage::StaticDraw);
+        s.vao = std::make_unique<kit::gl::VertexArray>();
+        constexpr int stride = sizeof(RealtimeVertex);
+        const kit::gl::Buffer& vb = *s.vertexBuffer;
+        s.vao->attrib(vb, 0, 3, stride, offsetof(RealtimeVertex, position));
+        s.vao->attrib(vb, 1, 2, stride, offsetof(RealtimeVertex, uv));
+        s.vao->attrib(vb, 2, 1, stride, offsetof(RealtimeVertex, tid));
+        s.vao->attrib(vb, 3, 1, stride, offsetof(RealtimeVertex, alpha));
+        s.vao->attrib(vb, 4, 1, stride, offsetof(RealtimeVertex, repeats));
+        s.vao->attrib(vb, 5, 1, stride, offsetof(RealtimeVertex, spacingFraction));
+        s.vao->attrib(vb, 6, 1, stride, offsetof(RealtimeVertex, pixWidth));
+        s.vao->attrib(vb, 7, 1, stride, offsetof(RealtimeVertex, texturePxPerScreenPx));
+        s.vao->attrib(vb, 8, 1, stride, offsetof(RealtimeVertex, grayscale));
+        s.vao->setIndices(*s.indexBuffer);
+        kit::gl::VertexArray::unbind();
+    } catch (...) {
+        // Leave the renderer uninitialised rather than half-built, so a later init() can retry.
+        cleanup();
+        throw;
+    }
 }
 
 void DrawRealtime::cleanup() {
-    vertices.clear();
-    vertices.shrink_to_fit();
-    writePos = 0;
-    indexCount = 0;
-    slotCount = 0;
-    for (auto& slot : slots) slot.reset();
+    State& s = state();
+    s.vertices.clear();
+    s.vertices.shrink_to_fit();
+    s.writePos = 0;
+    s.indexCount = 0;
+    s.slotCount = 0;
+    for (auto& slot : s.slots) slot.reset();
+    s.vao.reset();
+    s.vertexBuffer.reset();
+    s.indexBuffer.reset();
+    s.program.reset();
+}
+
+bool DrawRealtime::isInitialized() {
+    return !state().vertices.empty();
 }
 
 void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
@@ -45,71 +157,110 @@ void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Re
 }
 
 uint32_t DrawRealtime::bindTexture(const kit::gl::TextureRef& texture) {
-    for (uint32_t i = 0; i < slotCount; ++i)
-        if (slots[i] == texture) return i + 1;
-    if (slotCount >= maxSlots) flush();
-    slots[slotCount] = texture;
-    return ++slotCount;
+    State& s = state();
+    for (uint32_t i = 0; i < s.slotCount; ++i)
+        if (s.slots[i] == texture) return i + 1;
+    if (s.slotCount >= s.maxSlots) flush();
+    s.slots[s.slotCount] = texture;
+    return ++s.slotCount;
 }
 
 void DrawRealtime::addQuad(const kit::gl::TextureRef& texture, const kit::Rect& r, float repeats,
                            float patternWidth, float spacing, float alpha, float grayscale) {
-    if (!texture || vertices.empty()) return;
+    State& s = state();
+    if (!texture || s.vertices.empty()) return;
+    // The shader divides by the repeat count, the pattern width and the pattern's share of a
+    // period; such a quad would only put NaN colours on the screen.
+    if (!(patternWidth > 0) || !(repeats > 0) || !(spacing >= 0) || !std::isfinite(repeats) ||
+        !std::isfinite(patternWidth) || !std::isfinite(spacing))
+        return;
+    // The rect is drawn as given; only the density needs its width, whichever way round it is.
+    const float width = std::abs(r.x2 - r.x1);
+    if (!(width > 0) || !std::isfinite(width)) return;
+
     const float period = patternWidth + spacing;
-    float pxPerPoint = period * repeats / r.width();
+    float pxPerPoint = period * repeats / width;
     float pixWidth = 1 / patternWidth;
     const float spacingFraction = spacing / period;
-    // More than one whole period per point: cap the averaging and sample every second column.
+    // More than one whole period per point: average at most one period, every second column.
     if (pxPerPoint > period) {
         pxPerPoint = period;
         pixWidth = 2 / patternWidth;
     }
-    if (indexCount >= MAX_INDICES) flush();
+    // The full-buffer test comes before the slot is chosen, so a quad never straddles two batches.
+    if (s.indexCount >= MAX_INDICES) flush();
     const float tid = static_cast<float>(bindTexture(texture));
 
     const kit::vec2 corners[4] = {{r.x1, r.y1}, {r.x2, r.y1}, {r.x1, r.y2}, {r.x2, r.y2}};
     const kit::vec2 uvs[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    RealtimeVertex* v = &s.vertices[s.writePos];
     for (int i = 0; i < 4; ++i) {
-        RealtimeVertex& v = vertices[writePos + i];
-        v.position = {corners[i], 0.0f};
-        v.uv = uvs[i];
-        v.tid = tid;
-        v.alpha = alpha;
-        v.repeats = repeats;
-        v.spacingFraction = spacingFraction;
-        v.pixWidth = pixWidth;
-        v.texturePxPerScreenPx = pxPerPoint;
-        v.grayscale = grayscale;
+        v[i].position = {corners[i], 0.0f};
+        v[i].uv = uvs[i];
+        v[i].tid = tid;
+        v[i].alpha = alpha;
+        v[i].repeats = repeats;
+        v[i].spacingFraction = spacingFraction;
+        v[i].pixWidth = pixWidth;
+        v[i].texturePxPerScreenPx = pxPerPoint;
+        v[i].grayscale = grayscale;
     }
-    writePos += 4;
-    indexCount += 6;
-    stats.quads += 1;
+    s.writePos += 4;
+    s.indexCount += 6;
+    s.stats.quads += 1;
 }
 
 void DrawRealtime::flush() {
-    if (indexCount == 0) return;
-    // The element shader is not built yet: the batch is accounted for and emptied undrawn.
-    const DrawBatchInfo info{DrawBatchInfo::Source::Realtime, indexCount / 6, slotCount};
-    stats.batches += 1;
-    stats.textureBindings += slotCount;
-    slotCount = 0;
-    indexCount = 0;
-    writePos = 0;
-    Draw::notifyBatch(info);
-    // The 2-D quads go over the element textures.
+    if (state().indexCount == 0) return;
+    drawBatch();
+    // The 2-D quads (outlines, labels, handles) go over the element textures.
     Draw::flush();
 }
 
+void DrawRealtime::drawBatch() {
+    State& s = state();
+    const DrawBatchInfo info{DrawBatchInfo::Source::Realtime, s.indexCount / 6, s.slotCount};
+    {
+        // Blending stays as the caller set it: off-screen buffers and the frame decide it.
+        kit::gl::ScopedProgram useProgram(*s.program);
+        kit::gl::ScopedDepth depth(false, false);
+        s.vao->bind();
+        s.vertexBuffer->upload(0, s.writePos * sizeof(RealtimeVertex), s.vertices.data());
+
+        std::array<int, Draw::MAX_TEXTURE_SLOTS> units{};
+        for (uint32_t i = 0; i < s.maxSlots; ++i) units[i] = static_cast<int>(i);
+        s.program->set("textures", units.data(), static_cast<int>(s.maxSlots));
+        s.program->set("uModelViewProjection", Draw::getMatrix());
+
+        for (uint32_t i = 0; i < s.slotCount; ++i) s.slots[i]->bind(static_cast<int>(i));
+        kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(s.indexCount));
+        // In reverse, so that unit 0 is the active unit afterwards.
+        for (uint32_t i = s.slotCount; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+        kit::gl::VertexArray::unbind();
+    }
+
+    s.stats.batches += 1;
+    s.stats.textureBindings += s.slotCount;
+    s.slotCount = 0;
+    s.indexCount = 0;
+    s.writePos = 0;
+    Draw::notifyBatch(info);
+}
+
 void DrawRealtime::resetStats() {
-    stats = {};
+    state().stats = {};
 }
 
 const DrawStats& DrawRealtime::getStats() {
-    return stats;
+    return state().stats;
 }
 
 uint32_t DrawRealtime::getPendingQuads() {
-    return indexCount / 6;
+    return state().indexCount / 6;
+}
+
+uint32_t DrawRealtime::getMaxTextureSlots() {
+    return state().maxSlots;
 }
 
 }  // namespace bw

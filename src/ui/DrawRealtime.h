@@ -1,11 +1,12 @@
 #pragma once
 // The element-texture batch renderer: element patterns drawn the way a spinning prop shows them,
-// one quad per element, repeated and spaced in its own fragment shader. It is flushed together with
-// Draw: at every flush its batch is drawn first and Draw's 2-D batch over it, with Draw's matrix.
+// one quad per element. An element's texture holds one period of its pattern (one column per time
+// step of the prop); the fragment shader repeats it across the quad, adds the gap after each
+// period, keeps each column a flat band and averages the columns that fall on one screen unit.
 //
-// For now this holds the batch state, the entry points and the flush order that Draw relies on.
-// Its shader and GPU objects come with the timeline elements; until then a flush accounts for the
-// pending quads (statistics, batch observer) and empties the batch without drawing it.
+// It is flushed together with Draw: at every flush its batch is drawn first and Draw's 2-D batch
+// over it, with Draw's top matrix (it has no transformation of its own). Blending is left as the
+// caller has set it.
 //
 // Everything is static and runs on the main thread with the GL context current.
 
@@ -13,13 +14,12 @@
 #include "kit/Types.h"
 #include "ui/Draw.h"
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace bw {
 
-// One vertex of the element-texture batch. The four vertices of a quad differ only in position and uv.
+// One vertex of the element-texture batch; the shader's attribute layout (locations 0 to 8 in field
+// order) mirrors it. The four vertices of a quad differ only in position and uv.
 struct RealtimeVertex {
     kit::vec3 position;  // points; z is always 0
     kit::vec2 uv;        // (0, 1) top-left … (1, 0) bottom-right
@@ -39,34 +39,38 @@ public:
     static constexpr uint32_t MAX_VERTICES = MAX_QUADS * 4;
     static constexpr uint32_t MAX_INDICES = MAX_QUADS * 6;
 
-    // Allocates the batch; a second call does nothing.
+    // Builds the batch, the shader program and the buffers; a second call does nothing. Shader
+    // failures raise the kit's GlslError and leave the renderer uninitialised.
     static void init();
-    // Frees the batch and drops the texture references at shutdown.
+    // Releases the program, the buffers and the vertex array and drops pending quads and the
+    // texture references of the slot table. Call it while the GL context still exists. Afterwards
+    // nothing is added until init() runs again.
     static void cleanup();
+    static bool isInitialized();
     // An element's pattern texture (one period of patternWidth columns) repeated `repeats` times
-    // over rect, each period followed by `spacing` columns of gap. No texture: nothing is added.
+    // (not necessarily whole) over rect, each period followed by `spacing` columns of gap. alpha
+    // replaces the texture's own alpha; grayscale 0 is full colour, 1 grey.
+    // No texture adds nothing. Neither does a quad the shader cannot place: a pattern width or
+    // repeat count that is not above 0, a negative spacing, a rect without width, or a value that
+    // is not finite.
     static void drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                             float patternWidth, float spacing, float alpha);
     static void drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                             float patternWidth, float spacing, float grayscale, float alpha);
-    // Draws the pending quads, then flushes Draw; does nothing when this batch is empty.
+    // Draws the pending quads, then flushes Draw so that its 2-D quads lie over them. Does nothing
+    // (and leaves Draw's batch pending) when this batch is empty.
     static void flush();
     static void resetStats();
     static const DrawStats& getStats();
     static uint32_t getPendingQuads();
+    // GL_MAX_TEXTURE_IMAGE_UNITS capped at 32, read by init().
+    static uint32_t getMaxTextureSlots();
 
 private:
     static void addQuad(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                         float patternWidth, float spacing, float alpha, float grayscale);
     static uint32_t bindTexture(const kit::gl::TextureRef& texture);
-
-    static std::vector<RealtimeVertex> vertices;
-    static uint32_t writePos;
-    static uint32_t indexCount;
-    static std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> slots;
-    static uint32_t slotCount;
-    static uint32_t maxSlots;
-    static DrawStats stats;
+    static void drawBatch();
 };
 
 }  // namespace bw
