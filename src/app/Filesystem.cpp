@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "app/Globals.h"
@@ -14,6 +14,7 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
+#include "utils/FileUtils.h"
 
 namespace bw {
 
@@ -21,21 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char ALPHANUMERICS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
-// Letters and digits from the system's entropy source, so that no two runs draw the same text.
-std::string randomAlphanumerics(size_t count) {
-    std::random_device device;
-    std::uniform_int_distribution<size_t> pick(0, sizeof(ALPHANUMERICS) - 2);
-    std::string text;
-    for (size_t i = 0; i < count; ++i) text += ALPHANUMERICS[pick(device)];
-    return text;
-}
-
-// "BWX" and ten letters or digits: four drawn here and six by mkdtemp, which creates the folder with mode
-// 0700 and never returns a folder that existed before, so two instances cannot share it.
+// "BWX" and ten letters or digits: four from randomString and six by mkdtemp, which creates the folder
+// with mode 0700 and never returns a folder that existed before, so two instances cannot share it.
 fs::path makePrivateTempFolder(const fs::path& parent) {
-    std::string pattern = (parent / ("BWX" + randomAlphanumerics(4) + "XXXXXX")).string();
+    std::string pattern = (parent / ("BWX" + utils::randomString(4) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         throw fs::filesystem_error("cannot create a private temporary folder", parent,
                                    std::error_code(errno, std::generic_category()));
@@ -50,10 +40,30 @@ void createPrivateFolder(const fs::path& path) {
     }
 }
 
+// True when something stands at the path (a dangling link included), without following a link.
+bool occupied(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// True for a real folder (not a link to one) of this user that nobody else may enter: the folder mkdtemp
+// or createPrivateFolder made.
+bool isOwnPrivateFolder(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 // Removes what the folder holds but keeps the folder itself, so that it stays the private folder that
 // mkdtemp made instead of being re-created under a name another user could have taken meanwhile.
+// Anything else under its name (a link, a file, a folder another user made after ours was deleted by
+// hand) is never entered nor emptied.
 void emptyFolder(const fs::path& folder) {
-    if (!fs::exists(folder)) return;
+    if (!occupied(folder)) return;
+    if (!isOwnPrivateFolder(folder)) {
+        throw fs::filesystem_error("not this program's private temporary folder", folder,
+                                   std::make_error_code(std::errc::permission_denied));
+    }
     for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
 }
 
@@ -136,7 +146,11 @@ void Filesystem::setDirectories() {
         throw WorkingFolderError("The temporary folder has not been set up.");
     }
     try {
-        if (!fs::exists(globTmpDir)) createPrivateFolder(globTmpDir);
+        if (!occupied(globTmpDir)) createPrivateFolder(globTmpDir);
+        if (!isOwnPrivateFolder(globTmpDir)) {
+            throw fs::filesystem_error("not this program's private temporary folder", globTmpDir,
+                                       std::make_error_code(std::errc::permission_denied));
+        }
     } catch (const std::exception& e) {
         BW_FAIL_WORKING_FOLDER(globTmpDir, e);
     }

@@ -116,8 +116,10 @@ void TimeControl::update() {
             }
         }
 
+        // In 64 bits, so that a view scrolled far left cannot overflow the margin.
+        const int64_t playhead = globPlayhead;
         const bool outOfView =
-            globPlayhead < globVisibleStart - FOLLOW_LEFT_MARGIN || globPlayhead > globVisibleEnd;
+            playhead < int64_t{globVisibleStart} - FOLLOW_LEFT_MARGIN || playhead > globVisibleEnd;
         if (outOfView && now() - lastUserScroll_ >= FOLLOW_PAUSE_AFTER_SCROLL) {
             pushAction(ACTION_SCROLL_TO_PLAYHEAD);
         }

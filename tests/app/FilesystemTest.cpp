@@ -178,6 +178,42 @@ TEST_F(FilesystemTest, SetDirectoriesEmptiesTheTemporaryFolder) {
     EXPECT_FALSE(logged("", kit::log::Level::Error));
 }
 
+// Once the private folder is gone, whatever later takes its name in the shared temporary folder is
+// someone else's: it is neither emptied nor adopted.
+TEST_F(FilesystemTest, AStrangerUnderTheTemporaryFolderNameIsNeverEmptiedNorAdopted) {
+    Filesystem filesystem;
+    Filesystem::setup();
+    const fs::path precious = scratch / "precious";
+    kit::writeFile(precious / "keep.txt", "keep");
+
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& tmpDir, const fs::path& target);
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [](const fs::path& t, const fs::path& p) { fs::create_directory_symlink(p, t); }},
+        {"a folder open to others",
+         [](const fs::path& t, const fs::path&) {
+             fs::create_directory(t);
+             kit::writeFile(t / "theirs.txt", "theirs");
+             fs::permissions(t, fs::perms::all);
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(globTmpDir);
+        c.make(globTmpDir, precious);
+        log->clear();
+        EXPECT_THROW(Filesystem::reset(), WorkingFolderError) << c.what;
+        EXPECT_TRUE(fs::exists(precious / "keep.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(precious / "images")) << c.what;
+        EXPECT_TRUE(logged("Remove tmp, error code: ", kit::log::Level::Error)) << c.what;
+        EXPECT_TRUE(logged("Working folder ", kit::log::Level::Error)) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(globTmpDir / "theirs.txt"));
+    fs::remove_all(globTmpDir);
+}
+
 TEST_F(FilesystemTest, FolderThatCannotBeMadeIsReportedAndLogged) {
     struct Case {
         const char* what;
