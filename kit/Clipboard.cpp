@@ -1,0 +1,27 @@
+#include "kit/Clipboard.h"
+
+#include <SDL.h>
+
+#include "kit/Log.h"
+
+namespace kit {
+
+void setClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        KIT_LOG_ERROR("Cannot set the clipboard text: " << SDL_GetError());
+    }
+}
+
+bool clipboardHasText() {
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+std::string clipboardText() {
+    char* text = SDL_GetClipboardText();  // an empty string, never null, when there is nothing
+    if (!text) return {};
+    std::string result = text;
+    SDL_free(text);
+    return result;
+}
+
+}  // namespace kit
