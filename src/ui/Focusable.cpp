@@ -1,0 +1,20 @@
+#include "ui/Focusable.h"
+
+#include "app/Globals.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+void Focusable::focus() {
+    globFocusedId = focusId;
+}
+
+bool Focusable::isFocused() const {
+    return focusId != -1 && focusId == globFocusedId;
+}
+
+void Focusable::initFocusId() {
+    if (focusId == -1) focusId = utils::nextId();
+}
+
+}  // namespace bw

@@ -1,0 +1,125 @@
+#include "ui/UiComponent.h"
+
+#include "kit/App.h"
+
+#include <cmath>
+#include <utility>
+
+namespace bw {
+
+UiComponent::UiComponent(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
+                         int horizontalAlign, int verticalAlign)
+    : parentRect(parentRect),
+      clipRect(clipRect),
+      offset(offset),
+      horizontalAlign(horizontalAlign),
+      verticalAlign(verticalAlign) {}
+
+bool UiComponent::needsRedraw() {
+    const bool was = dirty;
+    dirty = false;
+    return was;
+}
+
+bool UiComponent::isVisible() const {
+    if (hidden) return false;
+    if (!clipRect) return true;
+    const kit::Rect& c = *clipRect;
+    return c.x1 <= bounds.x2 && bounds.x1 <= c.x2 && c.y1 <= bounds.y2 && bounds.y1 <= c.y2;
+}
+
+void UiComponent::show() {
+    if (hidden) setHidden(false);
+}
+
+void UiComponent::hide() {
+    if (!hidden) setHidden(true);
+}
+
+void UiComponent::setEnabled(bool on) {
+    enabled = on;
+    dirty = true;
+}
+
+void UiComponent::setHidden(bool on) {
+    hidden = on;
+    setEnabled(!on);
+}
+
+void UiComponent::updatePosition() {
+    const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
+    const float w = size.x2 - size.x1;
+    const float h = size.y2 - size.y1;
+    float x = position.x;
+    float y = position.y;
+    switch (horizontalAlign) {
+        case ALIGN_LEFT:
+            x = p.x1 + offset.x;
+            break;
+        case ALIGN_RIGHT:
+            x = p.x2 - offset.x - w;
+            break;
+        case ALIGN_CENTER:
+            x = (p.x2 - p.x1) * 0.5f + p.x1 - w * 0.5f + offset.x;
+            break;
+        default:
+            break;
+    }
+    switch (verticalAlign) {
+        case ALIGN_TOP:
+            y = p.y1 + offset.y;
+            break;
+        case ALIGN_BOTTOM:
+            y = p.y2 - offset.y - h;
+            break;
+        // Vertical centring lands on a whole point so that text baselines stay sharp.
+        case ALIGN_MIDDLE:
+            y = std::floor((p.y2 - p.y1) * 0.5f + p.y1 - h * 0.5f + offset.y);
+            break;
+        default:
+            break;
+    }
+    position = {x, y};
+    bounds = size.offset(position);
+}
+
+void UiComponent::setHorizontalAlign(int align) {
+    horizontalAlign = align;
+    resize();
+}
+
+void UiComponent::setVerticalAlign(int align) {
+    verticalAlign = align;
+    resize();
+}
+
+void UiComponent::setOffset(kit::vec2 newOffset) {
+    offset = newOffset;
+    resize();
+}
+
+bool UiComponent::anyNeedsRedraw(const std::vector<std::shared_ptr<UiComponent>>& components) {
+    bool any = false;
+    for (const auto& c : components)
+        if (c && c->needsRedraw()) any = true;
+    return any;
+}
+
+namespace {
+AppWindowSizeSource& windowSizeSource() {
+    static AppWindowSizeSource source;
+    return source;
+}
+}  // namespace
+
+kit::ivec2 appWindowSize() {
+    if (const auto& source = windowSizeSource()) return source();
+    if (kit::App::exists()) return kit::App::get().window().size();
+    return {0, 0};
+}
+
+void setAppWindowSizeSource(AppWindowSizeSource source) {
+    windowSizeSource() = std::move(source);
+}
+
+}  // namespace bw

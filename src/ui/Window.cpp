@@ -1,0 +1,156 @@
+#include "ui/Window.h"
+
+#include "kit/GlDraw.h"
+#include "kit/GlState.h"
+#include "ui/Draw.h"
+#include "ui/UiComponent.h"
+
+namespace bw {
+
+Window::Window(const kit::Rect* rect) : rect(rect) {
+    const kit::Rect r = rect ? *rect : kit::Rect{};
+    areaRect = r;
+    viewRect = r;
+    // A buffer cannot be empty; a window laid out later gets its buffer from its first resize.
+    const int w = static_cast<int>(r.width());
+    const int h = static_cast<int>(r.height());
+    if (w >= 1 && h >= 1) buffer = kit::gl::Fbo::create(w, h);
+}
+
+void Window::update() {
+    Content::updateAll(contents);
+}
+
+void Window::draw() {
+    drawContents(Content::anyNeedsRedraw(contents), viewRect, -1, buffer, bufferTexture);
+}
+
+void Window::resize() {
+    areaRect = viewRect = rect ? *rect : kit::Rect{};
+    if (!layoutPending) resizeFbo();
+    Content::resizeAll(contents);
+}
+
+void Window::mouseMove(kit::MouseEvent& event) {
+    Content::mouseMoveAll(contents, event);
+}
+void Window::mouseDrag(kit::MouseEvent& event) {
+    Content::mouseDragAll(contents, event);
+}
+void Window::mouseDown(kit::MouseEvent& event) {
+    Content::mouseDownAll(contents, event);
+}
+void Window::mouseUp(kit::MouseEvent& event) {
+    Content::mouseUpAll(contents, event);
+}
+void Window::mouseWheel(kit::MouseEvent& event) {
+    Content::mouseWheelAll(contents, event);
+}
+void Window::keyDown(kit::KeyEvent& event) {
+    Content::keyDownAll(contents, event);
+}
+void Window::keyUp(kit::KeyEvent& event) {
+    Content::keyUpAll(contents, event);
+}
+void Window::mouseDoubleClick(kit::MouseEvent& event) {
+    Content::mouseDoubleClickAll(contents, event);
+}
+
+void Window::drawOverlay() {
+    Content::drawOverlayAll(contents);
+}
+
+void Window::resizeFbo() {
+    resizeBuffer(buffer, viewRect);
+}
+
+void Window::addContent(const ContentRef& content) {
+    if (!content) return;
+    Content::hideAll(contents);
+    contents.push_back(content);
+    content->show();
+    Content::invalidateActive(contents);
+    setActiveContent(static_cast<int>(contents.size()) - 1);
+}
+
+void Window::setActiveContent(int index) {
+    Content::showOnly(contents, index);
+    activeContent = Content::at(contents, index);
+}
+
+void Window::updateLayout() {
+    if (!layoutPending) return;
+    layoutPending = false;
+    resizeFbo();
+    Content::invalidateActive(contents);
+}
+
+void Window::resizeBuffer(kit::gl::FboRef& target, const kit::Rect& r) {
+    const kit::Area p = Draw::pixelRectOutward(r);
+    const int w = p.width();
+    const int h = p.height();
+    if (w <= 0 || h <= 0) return;
+    if (target && target->width() == w && target->height() == h) return;
+    // Nearest sampling and a device-pixel size make the copy to the screen pixel-exact.
+    kit::gl::FboFormat format;
+    format.color.filter(kit::gl::TexFilter::Nearest).wrap(kit::gl::Wrap::ClampToEdge);
+    target = kit::gl::Fbo::create(w, h, format);
+    Content::invalidateAll(contents);
+}
+
+void Window::drawContentList(int index) {
+    if (index >= 0)
+        Content::drawAt(contents, index);
+    else
+        Content::drawAll(contents);
+}
+
+void Window::drawContents(bool changed, const kit::Rect& r, int index, kit::gl::FboRef& target,
+                          kit::gl::TextureRef& targetTexture) {
+    Draw::flush();
+
+    if (layoutPending) {
+        // The size is still changing: draw straight to the screen, clipped to the rectangle.
+        Draw::flush();
+        const float s = Draw::getContentScale();
+        const float windowHeight = static_cast<float>(appWindowSize().y);
+        const int x = static_cast<int>(r.x1 * s);
+        const int y = static_cast<int>((windowHeight - static_cast<float>(static_cast<int>(r.y2))) * s);
+        const int w = static_cast<int>((r.x2 - r.x1) * s) + 1;
+        const int h = static_cast<int>((r.y2 - r.y1) * s) + 1;
+        kit::gl::ScopedScissor scissor(x, y, w, h);
+        drawContentList(index);
+        Draw::flush();
+        return;
+    }
+
+    if (changed && target) {
+        Draw::flush();
+        const kit::Rect snapped = Draw::snapRectOutward(r);
+        Draw::pushViewport({snapped.width(), snapped.height()}, {snapped.x1, snapped.y1});
+        {
+            kit::gl::ScopedFbo bind(*target);
+            kit::gl::setWindowMatrices(static_cast<float>(static_cast<int>(snapped.width())),
+                                       static_cast<float>(static_cast<int>(snapped.height())));
+            kit::gl::translate(kit::vec2{-snapped.x1, -snapped.y1});
+            Draw::clear({0, 0, 0});
+            drawContentList(index);
+            Draw::flush();
+            Draw::popViewport();
+            targetTexture = target->texture();
+        }
+    }
+
+    if (!targetTexture) return;
+    // The GL viewport is the application window's frame buffer in device pixels; the renderer
+    // works in points.
+    const kit::Area vp = kit::gl::viewport();
+    const float inverse = Draw::getInverseContentScale();
+    Draw::pushViewport({static_cast<float>(vp.width()) * inverse, static_cast<float>(vp.height()) * inverse},
+                       {0, 0});
+    Draw::drawTexture(targetTexture, Draw::snapRectOutward(r));
+    Draw::flush();
+    Draw::popViewport();
+}
+
+}  // namespace bw
