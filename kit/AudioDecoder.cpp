@@ -1,0 +1,169 @@
+#include "kit/AudioDecoder.h"
+
+#include "kit/Errors.h"
+
+#include <SDL.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace kit::audio {
+
+namespace {
+
+// Frames read from the file per call; the interleaved chunk is channels × this many floats.
+constexpr sf_count_t READ_FRAMES = 8192;
+// Samples handed to SDL's stream per call (its lengths are int bytes).
+constexpr size_t STREAM_CHUNK = 65536;
+
+std::string quoted(const std::filesystem::path& p) {
+    return "\"" + p.string() + "\"";
+}
+
+void checkRate(int rate, const char* what) {
+    if (rate < AUDIO_MIN_RATE || rate > AUDIO_MAX_RATE)
+        throw AudioError(std::string(what) + " sample rate " + std::to_string(rate) +
+                         " Hz is out of range (" + std::to_string(AUDIO_MIN_RATE) + " to " +
+                         std::to_string(AUDIO_MAX_RATE) + " Hz)");
+}
+
+// Frames after converting `frames` from one rate to another, rounded to the nearest.
+uint64_t convertedFrames(uint64_t frames, int from, int to) {
+    // Both rates are at most AUDIO_MAX_RATE (< 2^20), so this cannot overflow for any frame count
+    // that fits in memory (< 2^43).
+    return (frames * uint64_t(to) + uint64_t(from) / 2) / uint64_t(from);
+}
+
+}  // namespace
+
+struct Decoder::File {
+    SNDFILE* handle = nullptr;
+    ~File() {
+        if (handle) sf_close(handle);
+    }
+};
+
+Decoder::Decoder(const std::filesystem::path& file) : path_(file), file_(std::make_unique<File>()) {
+    SF_INFO info{};
+    file_->handle = sf_open(file.c_str(), SFM_READ, &info);
+    if (!file_->handle)
+        throw AudioError("Cannot read audio file " + quoted(file) + ": " + sf_strerror(nullptr));
+    if (info.channels < 1) throw AudioError("Audio file " + quoted(file) + " has no channels");
+    checkRate(info.samplerate, ("Audio file " + quoted(file) + ":").c_str());
+    nativeRate_ = info.samplerate;
+    channels_ = info.channels;
+    // Integer formats are read scaled to -1 … 1 (libsndfile's default); float files keep their values.
+    sf_command(file_->handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+}
+
+Decoder::~Decoder() = default;
+
+std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples) {
+    checkRate(targetRate, "Target");
+    SNDFILE* handle = file_->handle;
+    try {
+        if (read_ && sf_seek(handle, 0, SEEK_SET) < 0)
+            throw AudioError("Cannot rewind audio file " + quoted(path_) + ": " + sf_strerror(handle));
+        read_ = true;
+
+        const size_t channels = size_t(channels_);
+        const size_t maxFrames = maxSamples / channels;
+        auto buffer = std::make_shared<Buffer>();
+        buffer->sampleRate = targetRate;
+        buffer->channels.resize(channels);
+
+        // The header's frame count is only a hint (it may be missing or wrong); the reading loop
+        // below decides, but a plausible hint saves the reallocations of a long file.
+        SF_INFO info{};
+        sf_command(handle, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
+        if (info.frames > 0 && uint64_t(info.frames) <= maxFrames)
+            for (auto& c : buffer->channels) c.reserve(size_t(info.frames));
+
+        std::vector<float> chunk(size_t(READ_FRAMES) * channels);
+        size_t frames = 0;
+        for (;;) {
+            const sf_count_t got = sf_readf_float(handle, chunk.data(), READ_FRAMES);
+            if (got <= 0) break;
+            if (size_t(got) > maxFrames - frames)
+                throw AudioError("Audio file " + quoted(path_) + " is too long: more than " +
+                                 std::to_string(maxSamples) + " samples");
+            for (size_t c = 0; c < channels; ++c) {
+                auto& out = buffer->channels[c];
+                for (sf_count_t i = 0; i < got; ++i) {
+                    const float v = chunk[size_t(i) * channels + c];
+                    // A damaged float file may hold NaN or infinity; it would poison the mix.
+                    out.push_back(std::isfinite(v) ? v : 0.0f);
+                }
+            }
+            frames += size_t(got);
+        }
+        if (sf_error(handle) != SF_ERR_NO_ERROR)
+            throw AudioError("Cannot decode audio file " + quoted(path_) + ": " + sf_strerror(handle));
+        if (frames == 0) throw AudioError("Audio file " + quoted(path_) + " holds no audio");
+
+        if (targetRate != nativeRate_) {
+            if (convertedFrames(frames, nativeRate_, targetRate) > maxFrames)
+                throw AudioError("Audio file " + quoted(path_) + " is too long at " +
+                                 std::to_string(targetRate) + " Hz: more than " + std::to_string(maxSamples) +
+                                 " samples");
+            for (auto& c : buffer->channels) c = resample(c, nativeRate_, targetRate);
+        }
+        return buffer;
+    } catch (const std::bad_alloc&) {
+        throw AudioError("Not enough memory to decode audio file " + quoted(path_));
+    }
+}
+
+std::vector<float> resample(const std::vector<float>& samples, int from, int to) {
+    checkRate(from, "Source");
+    checkRate(to, "Target");
+    if (from == to) return samples;
+    const size_t want = size_t(convertedFrames(samples.size(), from, to));
+
+    std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> stream(
+        SDL_NewAudioStream(AUDIO_F32SYS, 1, from, AUDIO_F32SYS, 1, to), SDL_FreeAudioStream);
+    if (!stream) throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
+
+    // Silence goes in PAD_CHUNK samples at a time, so the output overshoots `want` by at most one
+    // chunk converted to the target rate.
+    constexpr size_t PAD_CHUNK = 1024;
+    std::vector<float> out;
+    out.reserve(want + PAD_CHUNK * (size_t(to / from) + 2));
+    auto put = [&](const float* data, size_t count) {
+        if (SDL_AudioStreamPut(stream.get(), data, int(count * sizeof(float))) != 0)
+            throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
+    };
+    auto drain = [&] {
+        for (int avail; (avail = SDL_AudioStreamAvailable(stream.get())) > 0;) {
+            const size_t old = out.size();
+            out.resize(old + size_t(avail) / sizeof(float));
+            const int got = SDL_AudioStreamGet(stream.get(), out.data() + old, avail);
+            if (got < 0) throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
+            out.resize(old + size_t(got) / sizeof(float));
+            if (got == 0) break;
+        }
+    };
+
+    for (size_t at = 0; at < samples.size(); at += STREAM_CHUNK) {
+        put(samples.data() + at, std::min(STREAM_CHUNK, samples.size() - at));
+        drain();
+    }
+    // SDL's stream keeps back the last few hundred frames of its filter window even when flushed, so
+    // silence is fed behind the signal to push all of it out; the excess is cut off below.
+    const std::vector<float> silence(PAD_CHUNK, 0.0f);
+    for (size_t pad = PAD_CHUNK * (size_t(from / to) + 2); pad > 0 && out.size() < want; pad -= PAD_CHUNK) {
+        put(silence.data(), PAD_CHUNK);
+        drain();
+    }
+    if (SDL_AudioStreamFlush(stream.get()) != 0)
+        throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
+    drain();
+    out.resize(want, 0.0f);
+    return out;
+}
+
+}  // namespace kit::audio

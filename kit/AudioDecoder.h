@@ -1,0 +1,55 @@
+#pragma once
+// Reads a whole audio file into memory at a chosen sample rate. libsndfile does the reading: wav,
+// aiff, flac, ogg (vorbis), opus, mp3 and its other formats; anything it cannot read (m4a, aac, wma,
+// mp4, ac3, a damaged file, …) raises AudioError.
+//
+// One thread at a time (the music loader uses it on its own thread).
+
+#include "kit/AudioBuffer.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+namespace kit::audio {
+
+// Rates outside this range are refused, both as the file's own rate and as a target.
+constexpr int AUDIO_MIN_RATE = 1000;
+constexpr int AUDIO_MAX_RATE = 768000;
+// The most samples (frames × channels) one decoded buffer may hold: 4 GiB of floats, about three
+// hours of stereo at 48000 Hz. A longer (or lying) file raises AudioError instead of exhausting memory.
+constexpr size_t AUDIO_MAX_SAMPLES = size_t(1) << 30;
+
+class Decoder {
+public:
+    // Opens the file and reads its header; AudioError when it cannot be opened or is not audio.
+    explicit Decoder(const std::filesystem::path& file);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    int nativeRate() const { return nativeRate_; }
+    int channels() const { return channels_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Decodes the whole file and resamples it to targetRate (frames per second). The result keeps the
+    // file's channels (a mono file stays mono; the mixer plays it on every output channel). Raises
+    // AudioError on a read error, a file without any frames, a rate out of range, or a result of more
+    // than maxSamples samples (also when memory runs out).
+    std::shared_ptr<const Buffer> decode(int targetRate, size_t maxSamples = AUDIO_MAX_SAMPLES);
+
+private:
+    struct File;
+    std::filesystem::path path_;
+    std::unique_ptr<File> file_;
+    int nativeRate_ = 0;
+    int channels_ = 0;
+    bool read_ = false;  // a previous decode moved the read position
+};
+
+// Resamples one channel from one rate to another with SDL's resampler. The result has
+// round(samples × to / from) samples, starts at the same instant and keeps the frequencies below
+// both rates' Nyquist limits. Any thread.
+std::vector<float> resample(const std::vector<float>& samples, int from, int to);
+
+}  // namespace kit::audio

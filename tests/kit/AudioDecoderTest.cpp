@@ -1,0 +1,193 @@
+#include "kit/AudioDecoder.h"
+
+#include "kit/Errors.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace kit::audio {
+namespace {
+
+using bw::test::TempDir;
+
+// Interleaved frames of sines: channel c has frequency freqs[c] and amplitude 0.5.
+std::vector<float> sines(int rate, size_t frames, const std::vector<double>& freqs) {
+    std::vector<float> out(frames * freqs.size());
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < freqs.size(); ++c)
+            out[i * freqs.size() + c] =
+                float(0.5 * std::sin(2 * std::numbers::pi * freqs[c] * double(i) / rate));
+    return out;
+}
+
+void writeAudio(const std::filesystem::path& file, int format, int rate, int channels,
+                const std::vector<float>& interleaved) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(f, interleaved.data(), sf_count_t(interleaved.size()) / channels);
+    sf_close(f);
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Frequency in Hz from the rising zero crossings of a signal sampled at `rate`.
+double frequency(const std::vector<float>& s, int rate) {
+    std::vector<size_t> rising;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0) rising.push_back(i);
+    if (rising.size() < 2) return 0;
+    return double(rising.size() - 1) * rate / double(rising.back() - rising.front());
+}
+
+float peak(const std::vector<float>& s) {
+    float m = 0;
+    for (float v : s) m = std::max(m, std::abs(v));
+    return m;
+}
+
+struct FormatCase {
+    const char* name;
+    int format;
+    bool lossless;
+};
+
+class DecodeFormat : public ::testing::TestWithParam<FormatCase> {};
+
+// Each format the program offers and libsndfile reads, decoded at the file's rate and at the usual
+// output rates: the length scales with the rate, the channels stay apart and keep their pitch.
+TEST_P(DecodeFormat, KeepsPitchAndChannelsAtAnyRate) {
+    const FormatCase& fc = GetParam();
+    TempDir tmp;
+    const auto file = tmp / fc.name;
+    const int rate = 44100;
+    const size_t frames = rate / 2;
+    const auto written = sines(rate, frames, {440, 660});
+    writeAudio(file, fc.format, rate, 2, written);
+
+    Decoder decoder(file);
+    EXPECT_EQ(decoder.nativeRate(), rate);
+    EXPECT_EQ(decoder.channels(), 2);
+
+    // One decoder decodes again from the start each time.
+    for (int target : {rate, 48000, 22050}) {
+        SCOPED_TRACE(target);
+        auto buffer = decoder.decode(target);
+        ASSERT_EQ(buffer->channelCount(), 2u);
+        EXPECT_EQ(buffer->sampleRate, target);
+        const double expected = double(frames) * target / rate;
+        if (fc.lossless)
+            EXPECT_EQ(buffer->frames(), size_t(std::lround(expected)));
+        else  // encoders may pad the end
+            EXPECT_NEAR(double(buffer->frames()), expected, 0.06 * expected);
+        EXPECT_NEAR(frequency(buffer->channels[0], target), 440, 3);
+        EXPECT_NEAR(frequency(buffer->channels[1], target), 660, 3);
+        EXPECT_NEAR(peak(buffer->channels[0]), 0.5, 0.03);
+        if (fc.lossless && target == rate)
+            for (size_t i = 0; i < frames; i += 97) {
+                EXPECT_NEAR(buffer->channels[0][i], written[2 * i], 1e-4);
+                EXPECT_NEAR(buffer->channels[1][i], written[2 * i + 1], 1e-4);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormat,
+                         ::testing::Values(FormatCase{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+                                           FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true},
+                                           FormatCase{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+                                           FormatCase{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+                                           FormatCase{"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                                                      false}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             return n.substr(n.find('.') + 1);
+                         });
+
+TEST(AudioDecoder, MonoStaysOneChannel) {
+    TempDir tmp;
+    writeAudio(tmp / "m.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, sines(8000, 800, {100}));
+    auto buffer = Decoder(tmp / "m.wav").decode(16000);
+    EXPECT_EQ(buffer->channelCount(), 1u);
+    EXPECT_EQ(buffer->frames(), 1600u);
+}
+
+TEST(AudioDecoder, NonFiniteSamplesBecomeSilence) {
+    TempDir tmp;
+    writeAudio(tmp / "f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1,
+               {0.25f, NAN, INFINITY, -INFINITY, -0.25f});
+    auto buffer = Decoder(tmp / "f.wav").decode(8000);
+    EXPECT_EQ(buffer->channels[0], (std::vector<float>{0.25f, 0, 0, 0, -0.25f}));
+}
+
+TEST(AudioDecoder, UnreadableFilesRaise) {
+    TempDir tmp;
+    // An MP4 box header as m4a, mp4 and 3gp files start, then nothing playable.
+    const std::string mp4 = std::string(
+                                "\0\0\0\x20"
+                                "ftypM4A \0\0\0\0M4A mp42isom\0\0\0\0",
+                                32) +
+                            std::string(4000, '\x5a');
+    writeBytes(tmp / "song.m4a", mp4);
+    writeBytes(tmp / "song.mp4", mp4);
+    // An AC-3 sync frame start and a WMA (ASF) header GUID, each followed by noise.
+    writeBytes(tmp / "song.ac3", std::string("\x0b\x77\x12\x34\x50\x00", 6) + std::string(4000, '\x13'));
+    writeBytes(tmp / "song.wma",
+               std::string("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c", 16) +
+                   std::string(4000, '\x07'));
+    writeBytes(tmp / "text.wav", "this is not a sound\n");
+    writeBytes(tmp / "empty.flac", "");
+    // A valid header without a single frame.
+    writeAudio(tmp / "silent.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, {});
+
+    for (const char* name : {"song.m4a", "song.mp4", "song.ac3", "song.wma", "text.wav", "empty.flac",
+                             "silent.wav", "missing.ogg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Decoder(tmp / name).decode(48000), AudioError);
+    }
+}
+
+TEST(AudioDecoder, RefusesResultsAboveTheSampleLimit) {
+    TempDir tmp;
+    writeAudio(tmp / "s.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 24000, 2, sines(24000, 1000, {300, 300}));
+    Decoder decoder(tmp / "s.wav");
+    EXPECT_EQ(decoder.decode(24000, 2000)->frames(), 1000u);  // exactly at the limit
+    EXPECT_THROW(decoder.decode(24000, 1999), AudioError);    // the file itself is too long
+    EXPECT_THROW(decoder.decode(48000, 3000), AudioError);    // fits as read, not once resampled
+    EXPECT_THROW(decoder.decode(0), AudioError);
+    EXPECT_THROW(decoder.decode(AUDIO_MAX_RATE + 1), AudioError);
+}
+
+// Extreme ratios: SDL's stream holds back the end of the signal; the whole of it must come out.
+TEST(AudioResample, LengthIsExactAndTheTailIsKept) {
+    struct Case {
+        int from, to;
+    };
+    for (Case c : {Case{44100, 48000}, Case{48000, 44100}, Case{8000, 192000}, Case{192000, 8000},
+                   Case{AUDIO_MAX_RATE, AUDIO_MIN_RATE}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        const std::vector<float> in(size_t(c.from), 0.5f);  // one second
+        const auto out = resample(in, c.from, c.to);
+        ASSERT_EQ(out.size(), size_t(c.to));
+        // Away from the very edges the level is the input's: nothing was filled in with zeros.
+        const size_t edge = out.size() / 50 + 2;
+        for (size_t i = edge; i + edge < out.size(); i += 1 + out.size() / 500)
+            ASSERT_NEAR(out[i], 0.5, 0.01) << i;
+    }
+    EXPECT_TRUE(resample({}, 44100, 48000).empty());
+}
+
+}  // namespace
+}  // namespace kit::audio
