@@ -1,18 +1,18 @@
 #pragma once
-// The close button in a dialog's top-right corner: a 20 × 20 image button (the "bClose.png" image,
-// inset by 3 points) in the dialog colours, with hover and pressed looks. The dialog closes itself
-// on a press inside the button's bounds, so the button never receives the press in a dialog; on
-// its own a left press pushes ACTION_ESCAPE like any action button.
+// The close button in a dialog's top-right corner: a 20 × 20 image button showing the "bClose.png"
+// cross inset by 3 points, in the dialog colours, pushing ACTION_ESCAPE. The dialog closes itself on
+// a press inside the button's bounds, so in a dialog the button never receives the press.
 //
-// It stands in for the toolkit's image button until that exists, with the same looks and handlers.
+// The cross is decoded once for all dialogs. Should the picture be missing or broken, that is logged
+// once and the button draws a plain cross instead, so that a dialog can always be closed.
+//
 // Main thread; draw with the GL context current.
 
-#include "kit/GlTexture.h"
-#include "ui/UiComponent.h"
+#include "ui/ImgButton.h"
 
 namespace bw {
 
-class DialogCloseButton : public UiComponent {
+class DialogCloseButton : public ImgButton {
 public:
     static constexpr float SIZE = 20;
     static constexpr float PADDING = 3;
@@ -20,26 +20,10 @@ public:
     // Right-aligned and top-aligned at the offset inside `dialogRect`, which is also its clip rect.
     DialogCloseButton(const kit::Rect* dialogRect, kit::vec2 offset);
 
-    void update() override;
-    void draw() override;
-    void mouseMove(kit::MouseEvent& event) override;
-    void mouseDown(kit::MouseEvent& event) override;
-    void mouseUp(kit::MouseEvent& event) override;
-
     // Drops any hover or pressed look (a dialog that opens does this).
     void resetColor();
 
-    const kit::ColorA& getCurrentColor() const { return currentColor_; }
-    bool isHovered() const { return hovered_; }
-
-private:
-    kit::ColorA normalColor_{0.22f, 0.22f, 0.22f, 1};
-    kit::ColorA hoverColor_{0.44f, 0.44f, 0.44f, 1};
-    kit::ColorA pressedColor_{0, 0.4765f, 0.7968f, 1};
-    kit::ColorA currentColor_{normalColor_};
-    kit::ColorA lastDrawnColor_{normalColor_};
-    bool hovered_ = false;
-    bool pressed_ = false;
+    const kit::ColorA& getCurrentColor() const { return currentBackground; }
 };
 
 }  // namespace bw

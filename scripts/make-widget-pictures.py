@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Writes the pictures of the widget toolkit into resources/: the check mark of menu items, the two
+check-box images, the accordion chevrons, the dialog close cross, and the pictograms of the firmware
+update pages (resources/fwUpdater/). Every picture is RGBA, drawn from simple shapes with their
+edges anti-aliased by sampling each pixel SUB x SUB times. Run it again after changing a shape."""
+import math
+import pathlib
+import struct
+import zlib
+
+SUB = 3
+ROOT = pathlib.Path(__file__).resolve().parent.parent / "resources"
+
+WHITE = (255, 255, 255)
+GREY = (115, 115, 120)
+LIGHT = (200, 200, 205)
+ACCENT = (0, 160, 255)
+GREEN = (40, 190, 90)
+RED = (220, 60, 50)
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(r) for r in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+# ---- shapes: each is a predicate over a point (x, y) in pixels, y downwards ----
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, width):
+    inner = r - width
+    return lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def segment_distance(x, y, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
+    t = max(0.0, min(1.0, t))
+    px, py = ax + t * dx, ay + t * dy
+    return math.hypot(x - px, y - py)
+
+
+def polyline(points, width):
+    """A stroke of the given width along the points, with round joints and ends."""
+    half = width / 2
+    pairs = list(zip(points, points[1:]))
+    return lambda x, y: any(segment_distance(x, y, *a, *b) <= half for a, b in pairs)
+
+
+def rounded_rect(x1, y1, x2, y2, r):
+    def inside(x, y):
+        if not (x1 <= x <= x2 and y1 <= y <= y2):
+            return False
+        cx = min(max(x, x1 + r), x2 - r)
+        cy = min(max(y, y1 + r), y2 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def rounded_frame(x1, y1, x2, y2, r, width):
+    outer = rounded_rect(x1, y1, x2, y2, r)
+    inner = rounded_rect(x1 + width, y1 + width, x2 - width, y2 - width, max(r - width, 0))
+    return lambda x, y: outer(x, y) and not inner(x, y)
+
+
+def triangle(a, b, c):
+    def side(p, q, x, y):
+        return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0])
+
+    def inside(x, y):
+        s1, s2, s3 = side(a, b, x, y), side(b, c, x, y), side(c, a, x, y)
+        return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
+    return inside
+
+
+def power_symbol(cx, cy, r, width):
+    """An open ring with a bar through its gap at the top: the usual power sign."""
+    half = width / 2
+
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        angle = math.degrees(math.atan2(x - cx, cy - y))  # 0 at the top, clockwise
+        on_ring = abs(d - r) <= half and abs(angle) >= 40
+        on_bar = segment_distance(x, y, cx, cy - r - half, cx, cy - r * 0.15) <= half
+        return on_ring or on_bar
+    return inside
+
+
+def rays(cx, cy, r1, r2, count, width, start=0.0):
+    lines = []
+    for i in range(count):
+        a = math.radians(start + i * 360.0 / count)
+        lines.append(((cx + r1 * math.sin(a), cy - r1 * math.cos(a)), (cx + r2 * math.sin(a), cy - r2 * math.cos(a))))
+    half = width / 2
+    return lambda x, y: any(segment_distance(x, y, *a, *b) <= half for a, b in lines)
+
+
+# ---- painting ----
+
+def paint(width, height, layers):
+    """Layers are (shape, (r, g, b)) pairs, later ones over earlier ones; the background is
+    transparent. Each pixel keeps the colour of its topmost layer mixed by coverage."""
+    rows = []
+    samples = [((sx + 0.5) / SUB, (sy + 0.5) / SUB) for sy in range(SUB) for sx in range(SUB)]
+    n = len(samples)
+    for py in range(height):
+        row = []
+        for px in range(width):
+            r = g = b = a = 0.0
+            for ox, oy in samples:
+                x, y = px + ox, py + oy
+                for shape, colour in reversed(layers):
+                    if shape(x, y):
+                        r += colour[0]
+                        g += colour[1]
+                        b += colour[2]
+                        a += 1
+                        break
+            if a == 0:
+                row += [0, 0, 0, 0]
+            else:
+                row += [round(r / a), round(g / a), round(b / a), round(255 * a / n)]
+        rows.append(row)
+    return rows
+
+
+def write(name, width, height, layers):
+    path = ROOT / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(png(width, height, paint(width, height, layers)))
+    print("wrote", path.relative_to(ROOT.parent))
+
+
+def check_mark(size, width):
+    s = size
+    return polyline([(0.2 * s, 0.52 * s), (0.42 * s, 0.74 * s), (0.8 * s, 0.28 * s)], width)
+
+
+# ---- pictograms of the firmware update pages ----
+
+def remote(cx, cy, scale=1.0):
+    """The remote controller: an upright rounded body with a ring of buttons and a status light."""
+    w, h = 56 * scale, 96 * scale
+    body = rounded_rect(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, 12 * scale)
+    return [
+        (body, LIGHT),
+        (disc(cx, cy - h / 2 + 14 * scale, 5 * scale), ACCENT),
+        (ring(cx, cy + 8 * scale, 18 * scale, 6 * scale), GREY),
+        (disc(cx, cy + 8 * scale, 6 * scale), GREY),
+    ]
+
+
+def staff(cx, cy, scale=1.0):
+    """A light prop: a long rounded tube with lit sections."""
+    w, h = 22 * scale, 120 * scale
+    layers = [(rounded_rect(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, w / 2), LIGHT)]
+    for i in range(4):
+        y = cy - h / 2 + 20 * scale + i * 24 * scale
+        layers.append((rounded_rect(cx - w / 2 + 4 * scale, y, cx + w / 2 - 4 * scale, y + 14 * scale, 4 * scale), ACCENT))
+    return layers
+
+
+def ball(cx, cy, scale=1.0):
+    """A ball prop on its cord."""
+    return [
+        (polyline([(cx, cy - 70 * scale), (cx, cy - 26 * scale)], 4 * scale), GREY),
+        (ring(cx, cy - 74 * scale, 8 * scale, 4 * scale), GREY),
+        (disc(cx, cy, 28 * scale), LIGHT),
+        (disc(cx, cy, 20 * scale), ACCENT),
+    ]
+
+
+def cube(cx, cy):
+    s = 44
+    front = rounded_frame(cx - s, cy - s + 14, cx + s - 14, cy + s, 4, 6)
+    top = polyline([(cx - s, cy - s + 14), (cx - s + 14, cy - s), (cx + s, cy - s), (cx + s - 14, cy - s + 14)], 6)
+    side = polyline([(cx + s, cy - s), (cx + s, cy + s - 14), (cx + s - 14, cy + s)], 6)
+    return [(front, LIGHT), (top, LIGHT), (side, LIGHT)]
+
+
+def button_press(cx, cy):
+    """A finger press on a button: a filled dot inside a ring with four short marks."""
+    return [
+        (ring(cx, cy, 16, 4), WHITE),
+        (disc(cx, cy, 7), WHITE),
+        (rays(cx, cy, 21, 28, 4, 4, 45), WHITE),
+    ]
+
+
+def main():
+    # Menu check mark: 28 x 28, drawn into 14 x 14 points.
+    write("iconCheckbox.png", 28, 28, [(check_mark(28, 4.5), WHITE)])
+    # Check box: 24 x 24, drawn into 12 x 12 points. "Off" is a faint frame, so an empty box still
+    # shows where to click on any background.
+    write("bCheckedOn.png", 24, 24, [(check_mark(24, 4), WHITE)])
+    write("bCheckedOff.png", 24, 24, [(rounded_frame(1, 1, 23, 23, 3, 2), GREY)])
+    # Accordion chevrons: 40 x 40; "Close" points down (shown while open), "Open" points right.
+    write("bAccordionClose.png", 40, 40, [(polyline([(10, 15), (20, 26), (30, 15)], 5), WHITE)])
+    write("bAccordionOpen.png", 40, 40, [(polyline([(15, 10), (26, 20), (15, 30)], 5), WHITE)])
+    # Dialog close cross: 28 x 28, drawn into 14 x 14 points.
+    write("bClose.png", 28, 28, [(polyline([(7, 7), (21, 21)], 3.5), WHITE), (polyline([(21, 7), (7, 21)], 3.5), WHITE)])
+
+    size = 160
+    c = size / 2
+    fw = "fwUpdater/"
+    write(fw + "ufwimgRemote.png", size, size, remote(c, c))
+    write(fw + "ufwimgSuccess.png", size, size, [(disc(c, c, 64), GREEN), (check_mark(size, 14), WHITE)])
+    write(fw + "ufwimgFailed.png", size, size, [
+        (disc(c, c, 64), RED),
+        (polyline([(c - 28, c - 28), (c + 28, c + 28)], 14), WHITE),
+        (polyline([(c + 28, c - 28), (c - 28, c + 28)], 14), WHITE),
+    ])
+    write(fw + "ufwimgRemoteConnect.png", size, size, remote(52, 72, 0.9) + [
+        (polyline([(52, 116), (52, 140), (120, 140), (120, 100)], 5), GREY),
+        (rounded_rect(110, 70, 130, 100, 3), LIGHT),
+    ])
+    write(fw + "ufwimgRemoteTurnOn.png", size, size, remote(56, c, 1.0) + [(power_symbol(122, 56, 20, 7), ACCENT)])
+    write(fw + "ufwimgUnitTurnOn.png", size, size, staff(52, c) + [(power_symbol(118, 56, 20, 7), ACCENT)])
+    write(fw + "ufwimgUnitMoveCloser.png", size, size, staff(36, c, 0.9) + remote(128, c, 0.6) + [
+        (polyline([(62, c), (100, c)], 5), WHITE),
+        (polyline([(90, c - 10), (100, c), (90, c + 10)], 5), WHITE),
+    ])
+    write(fw + "ufwimgUnitAfterBouper.png", size, size, staff(c, c, 0.9) + [(rays(c, c, 64, 76, 8, 5, 22.5), ACCENT)])
+    write(fw + "ufwimgQpoiTurnOn.png", size, size, ball(60, 100) + [(power_symbol(122, 56, 20, 7), ACCENT)])
+    write(fw + "ufwimgQpoiAfterBouper.png", size, size, ball(c, 96) + [(rays(c, 96, 38, 50, 8, 5, 22.5), ACCENT)])
+    write(fw + "ufwimgQpoiBootmode.png", size, size, ball(60, 100) + button_press(122, 56))
+    write(fw + "ufwimgCubeBootmode.png", size, size, cube(64, 92) + button_press(128, 36))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,15 @@
+#include "ui/ColorIndicator.h"
+
+#include "ui/Draw.h"
+
+namespace bw {
+
+ColorIndicator::ColorIndicator(const kit::Color& color) {
+    normalColor = color;
+}
+
+void ColorIndicator::draw(const kit::Rect& rect, bool, bool) {
+    Draw::fillCircle(rect.center(), 5, {normalColor, 1});
+}
+
+}  // namespace bw

@@ -1,0 +1,17 @@
+#pragma once
+// A colour swatch: a disc of radius 5 centred in the owner's rectangle, always in the normal colour.
+// 20 points wide. Main thread only.
+
+#include "ui/DrawableBase.h"
+
+namespace bw {
+
+class ColorIndicator : public DrawableBase {
+public:
+    explicit ColorIndicator(const kit::Color& color);
+
+    void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
+    float getWidth() const override { return 20; }
+};
+
+}  // namespace bw

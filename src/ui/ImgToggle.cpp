@@ -1,0 +1,32 @@
+#include "ui/ImgToggle.h"
+
+#include "ui/TextureIcon.h"
+
+#include <utility>
+
+namespace bw {
+
+ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, bool* v, kit::vec2 offset,
+                     std::span<const uint8_t> onImage, std::span<const uint8_t> offImage,
+                     const ButtonOptions& options)
+    : ImgToggle(parentRect, clipRect, v, offset, makeTextureIcon(onImage), makeTextureIcon(offImage),
+                options) {}
+
+ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, bool* v, kit::vec2 offset,
+                     DrawableRef onIcon, DrawableRef off, const ButtonOptions& options)
+    : ImgButton(
+          parentRect, clipRect,
+          [v] {
+              if (v) *v = !*v;
+          },
+          offset, std::move(onIcon), options),
+      value(v),
+      offIcon(std::move(off)) {}
+
+void ImgToggle::draw() {
+    if (!isVisible()) return;
+    drawBackgroundAndLabel();
+    drawIcon(value && *value ? icon : offIcon);
+}
+
+}  // namespace bw

@@ -1,0 +1,97 @@
+#include "DrawTestSupport.h"
+
+#include "ui/FormatedPage.h"
+
+#include <string>
+#include <vector>
+
+namespace bw::test {
+namespace {
+
+using kit::Rect;
+
+TEST(FormatedPageLogicTest, RedrawsOnlyWhenSomethingButALineColourChanged) {
+    const Rect parent{0, 0, 500, 400};
+    FormatedPageData data;
+    data.lines.push_back({"Updating", 2, 20, 30, 0, {1, 1, 1}});
+    FormatedPage page(&parent, &parent, {60, 42}, &data);
+    EXPECT_EQ(page.getBounds(), parent);
+    EXPECT_EQ(page.getContentRect(), Rect(60, 42, 440, 358));
+    EXPECT_FALSE(page.needsRedraw());
+
+    data.lines[0].color = {1, 0, 0};
+    EXPECT_FALSE(page.needsRedraw());
+    data.lines[0].spacing = 31;
+    EXPECT_TRUE(page.needsRedraw());
+    EXPECT_FALSE(page.needsRedraw());
+    data.images.push_back({1, 2, 0, 0, 51, 51});
+    EXPECT_TRUE(page.needsRedraw());
+}
+
+TEST(FormatedPageLogicTest, PiecesEndAfterEachNewlineAndImagesAlign) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(FormatedPage::splitPieces(""), V{});
+    EXPECT_EQ(FormatedPage::splitPieces("a"), V{"a"});
+    EXPECT_EQ(FormatedPage::splitPieces("a\nb"), (V{"a\n", "b"}));
+    EXPECT_EQ(FormatedPage::splitPieces("a\n"), V{"a\n"});
+    const Rect content{60, 42, 460, 358};  // 400 wide
+    EXPECT_FLOAT_EQ(FormatedPage::alignX(content, 2, 51) - content.x1, 174.5f);
+    EXPECT_FLOAT_EQ(FormatedPage::alignX(content, 1, 51), 409);
+    EXPECT_FLOAT_EQ(FormatedPage::alignX(content, 0, 51), 60);
+    EXPECT_EQ(FormatedPage::imageResource(12), nullptr);
+    EXPECT_EQ(FormatedPage::imageResource(-1), nullptr);
+}
+
+using FormatedPageTest = DrawFixture;
+
+// The rows of the page that hold lit pixels, grouped into runs.
+std::vector<std::pair<int, int>> litRowRuns(const kit::Surface& s, int x1, int x2) {
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < s.height(); ++y) {
+        bool any = false;
+        for (int x = x1; x < x2 && !any; ++x) {
+            const auto p = s.pixel(x, y);
+            any = p[0] > 0 || p[1] > 0 || p[2] > 0;
+        }
+        if (!any) continue;
+        if (!runs.empty() && runs.back().second == y)
+            runs.back().second = y + 1;
+        else
+            runs.push_back({y, y + 1});
+    }
+    return runs;
+}
+
+TEST_F(FormatedPageTest, PiecesFollowTheSpacingAndOnlyTheFirstPieceAddsItsHeight) {
+    const Rect parent{0, 0, 256, 256};
+    FormatedPageData data;
+    data.lines.push_back({"H\nH", 0, 20, 40, 0, {1, 1, 1}});
+    data.lines.push_back({"H", 0, 20, 0, 0, {1, 1, 1}});
+    FormatedPage page(&parent, &parent, {10, 10}, &data);
+    page.draw();
+    const auto runs = litRowRuns(render(), 0, 256);
+    ASSERT_EQ(runs.size(), 3u);
+    // Capital letters sit on their baselines: 10 + h, then 40 and 80 further down.
+    const float h = Draw::measureText("H", 20).y;
+    EXPECT_NEAR(runs[0].second, 10 + h, 1.5);
+    EXPECT_EQ(runs[1].second - runs[0].second, 40);
+    EXPECT_EQ(runs[2].second - runs[1].second, 40);
+}
+
+TEST_F(FormatedPageTest, DrawsKnownPicturesAtTheirPlaceAndSkipsUnknownIds) {
+    const Rect parent{0, 0, 256, 256};
+    FormatedPageData data;
+    data.images.push_back({1, 2, 0, 20, 40, 40});  // the success picture, centred
+    data.images.push_back({12, 0, 0, 100, 40, 40});
+    FormatedPage page(&parent, &parent, {28, 10}, &data);
+    page.draw();
+    const kit::Area a = litBounds(render());
+    EXPECT_GE(a.x1, 108);
+    EXPECT_LE(a.x2, 148);
+    EXPECT_GE(a.y1, 30);
+    EXPECT_LE(a.y2, 70);
+    EXPECT_GT(a.width(), 30);
+}
+
+}  // namespace
+}  // namespace bw::test
