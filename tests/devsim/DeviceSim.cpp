@@ -1,0 +1,170 @@
+#include "devsim/DeviceSim.h"
+
+#include <utility>
+
+namespace bw::devsim {
+
+DeviceSim::~DeviceSim() {
+    stopEndpoint();
+}
+
+std::string DeviceSim::portPath() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ ? endpoint_->path() : std::string();
+}
+
+// The switches call the endpoint without holding `endpointMutex_`: unplugging waits for the endpoint's
+// thread, whose callbacks take that lock. The endpoint itself lives until the simulator goes.
+PtyEndpoint* DeviceSim::endpoint() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_.get();
+}
+
+void DeviceSim::setSilent(bool silent) {
+    if (auto* e = endpoint()) e->setSilent(silent);
+}
+
+void DeviceSim::setGarbage(bool garbage, uint32_t seed) {
+    if (auto* e = endpoint()) e->setGarbage(garbage, seed);
+}
+
+void DeviceSim::setAnswerDelay(std::chrono::milliseconds delay) {
+    if (auto* e = endpoint()) e->setAnswerDelay(delay);
+}
+
+void DeviceSim::unplug() {
+    if (auto* e = endpoint()) e->unplug();
+}
+
+void DeviceSim::unplugAfter(std::size_t bytes) {
+    if (auto* e = endpoint()) e->unplugAfter(bytes);
+}
+
+bool DeviceSim::isUnplugged() const {
+    std::lock_guard lock(endpointMutex_);
+    return !endpoint_ || endpoint_->isUnplugged();
+}
+
+bool DeviceSim::isConnected() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ && endpoint_->isConnected();
+}
+
+std::size_t DeviceSim::bytesReceived() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ ? endpoint_->bytesReceived() : 0;
+}
+
+void DeviceSim::failNext(std::string prefix, int count, std::string error) {
+    std::lock_guard lock(mutex_);
+    failRules_.push_back({std::move(prefix), count, std::move(error)});
+}
+
+std::vector<std::string> DeviceSim::commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(waitMutex_);
+    while (!condition()) {
+        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return condition();
+    }
+    return true;
+}
+
+void DeviceSim::notifyChanged() const {
+    std::lock_guard lock(waitMutex_);
+    changed_.notify_all();
+}
+
+PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoint*> holder) {
+    // Each endpoint's callbacks know which endpoint they came from, so that an endpoint that was
+    // replaced cannot act on the device any more.
+    auto current = [this](const std::shared_ptr<const PtyEndpoint*>& self) {
+        std::lock_guard lock(endpointMutex_);
+        return *self != nullptr && endpoint_.get() == *self;
+    };
+    PtyEndpoint::Callbacks callbacks;
+    callbacks.onBytes = [this, holder, current](std::string_view bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
+            onBytes(bytes);
+        }
+        notifyChanged();
+    };
+    callbacks.onConnected = [this, holder, current] {
+        {
+            std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
+            onConnected();
+        }
+        notifyChanged();
+    };
+    callbacks.onDisconnected = [this, holder, current] {
+        {
+            std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
+            onDisconnected();
+        }
+        notifyChanged();
+    };
+    callbacks.onTick = [this, holder, current] {
+        std::lock_guard lock(mutex_);
+        if (current(holder)) onTick();
+    };
+    return callbacks;
+}
+
+void DeviceSim::startEndpoint() {
+    auto holder = std::make_shared<const PtyEndpoint*>(nullptr);
+    auto endpoint = std::make_unique<PtyEndpoint>(makeCallbacks(holder));
+    std::lock_guard lock(endpointMutex_);
+    *holder = endpoint.get();
+    endpoint_ = std::move(endpoint);
+}
+
+void DeviceSim::replaceEndpoint() {
+    auto holder = std::make_shared<const PtyEndpoint*>(nullptr);
+    auto endpoint = std::make_unique<PtyEndpoint>(makeCallbacks(holder));
+    std::lock_guard lock(endpointMutex_);
+    *holder = endpoint.get();
+    if (endpoint_) {
+        endpoint_->unplug();
+        retired_.push_back(std::move(endpoint_));
+    }
+    endpoint_ = std::move(endpoint);
+}
+
+void DeviceSim::stopEndpoint() {
+    std::unique_ptr<PtyEndpoint> endpoint;
+    std::vector<std::unique_ptr<PtyEndpoint>> retired;
+    {
+        std::lock_guard lock(endpointMutex_);
+        endpoint = std::move(endpoint_);
+        retired = std::move(retired_);
+    }
+    // Destroyed outside every lock: their threads may be waiting for `mutex_` right now, and a
+    // callback then finds itself no longer current and returns.
+    endpoint.reset();
+    retired.clear();
+}
+
+void DeviceSim::send(std::string_view bytes) {
+    std::lock_guard lock(endpointMutex_);
+    if (endpoint_) endpoint_->send(bytes);
+}
+
+std::optional<std::string> DeviceSim::takeFailure(const std::string& command) {
+    for (auto it = failRules_.begin(); it != failRules_.end(); ++it) {
+        if (command.compare(0, it->prefix.size(), it->prefix) != 0) continue;
+        std::string error = it->error;
+        if (--it->count <= 0) failRules_.erase(it);
+        return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace bw::devsim

@@ -1,0 +1,106 @@
+#pragma once
+// Common ground of the simulated devices: one pseudo-terminal endpoint, the lock that guards the
+// device's state, a way for tests to wait for the device to reach a state, and the fault switches.
+//
+// A derived simulator answers on the endpoint's thread under `mutex_`; tests read its recorded state
+// through members that take the same lock. Derived classes are final and call `stopEndpoint` first in
+// their destructor, so that the endpoint's thread never runs into a half-destroyed object.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devsim/PtyEndpoint.h"
+
+namespace bw::devsim {
+
+class DeviceSim {
+public:
+    virtual ~DeviceSim();
+    DeviceSim(const DeviceSim&) = delete;
+    DeviceSim& operator=(const DeviceSim&) = delete;
+
+    // The slave path of the device's port ("/dev/pts/N").
+    std::string portPath() const;
+
+    // Transport faults (see PtyEndpoint).
+    void setSilent(bool silent);
+    void setGarbage(bool garbage, uint32_t seed = 1);
+    void setAnswerDelay(std::chrono::milliseconds delay);
+    void unplug();
+    void unplugAfter(std::size_t bytes);
+    bool isUnplugged() const;
+    bool isConnected() const;
+    std::size_t bytesReceived() const;
+
+    // Protocol fault: the next `count` commands that begin with `prefix` are refused with the device's
+    // error answer carrying `error` (a prop's error line "E" + number, the remote's "CMD>" + text).
+    void failNext(std::string prefix, int count, std::string error);
+
+    // Every command line received, in order (binary data blocks are not commands).
+    std::vector<std::string> commands() const;
+
+    // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
+    // tested after every change of the device's state, without the device's lock held, so it may
+    // call the simulator's query members.
+    bool waitFor(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+
+protected:
+    DeviceSim() = default;
+
+    // Creates the endpoint; derived constructors call it last.
+    void startEndpoint();
+    // Destroys the endpoint (joining its thread); derived destructors call it first.
+    void stopEndpoint();
+    // Swaps in a fresh endpoint on a new path, keeping the old one unplugged (a device that restarts
+    // under another port). Endpoint thread, with `mutex_` held.
+    void replaceEndpoint();
+
+    // Endpoint thread, with `mutex_` held.
+    virtual void onBytes(std::string_view bytes) = 0;
+    virtual void onConnected() {}
+    virtual void onDisconnected() {}
+    virtual void onTick() {}
+
+    // Sends an answer to the program; any thread.
+    void send(std::string_view bytes);
+    // The error text for this command when a failNext rule matches it (and uses up one of its count).
+    // With `mutex_` held.
+    std::optional<std::string> takeFailure(const std::string& command);
+    // Records a command; with `mutex_` held.
+    void recordCommand(const std::string& command) { commands_.push_back(command); }
+    // Tells waiters that the state changed; call without `mutex_` held.
+    void notifyChanged() const;
+
+    mutable std::mutex mutex_;
+
+private:
+    struct FailRule {
+        std::string prefix;
+        int count;
+        std::string error;
+    };
+    PtyEndpoint* endpoint() const;
+    PtyEndpoint::Callbacks makeCallbacks(std::shared_ptr<const PtyEndpoint*> holder);
+
+    std::vector<std::string> commands_;
+    std::vector<FailRule> failRules_;
+    // Old endpoints of a device that moved to a new port; kept (unplugged) until the simulator goes,
+    // since the replacing call runs on the old endpoint's own thread.
+    std::vector<std::unique_ptr<PtyEndpoint>> retired_;
+    std::unique_ptr<PtyEndpoint> endpoint_;
+    mutable std::mutex endpointMutex_;  // guards the endpoint pointer itself
+    mutable std::mutex waitMutex_;
+    mutable std::condition_variable changed_;
+};
+
+}  // namespace bw::devsim

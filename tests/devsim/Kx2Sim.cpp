@@ -1,0 +1,134 @@
+#include "devsim/Kx2Sim.h"
+
+#include <cstdint>
+
+namespace bw::devsim {
+
+namespace {
+
+const std::string BLOCK_START("fW \x7f", 4);
+
+}  // namespace
+
+Kx2Sim::Kx2Sim(Options options) : options_(std::move(options)), prop_(options_.prop) {
+    startEndpoint();
+}
+
+Kx2Sim::~Kx2Sim() {
+    stopEndpoint();
+}
+
+std::string Kx2Sim::identification() const {
+    return "HW:" + options_.hardware + ";SN:" + options_.serial + ";FW:" + options_.firmware;
+}
+
+KxProp Kx2Sim::prop() const {
+    std::lock_guard lock(mutex_);
+    return prop_;
+}
+
+void Kx2Sim::editProp(const std::function<void(KxProp&)>& edit) {
+    {
+        std::lock_guard lock(mutex_);
+        edit(prop_);
+    }
+    notifyChanged();
+}
+
+int Kx2Sim::blocksReceived() const {
+    std::lock_guard lock(mutex_);
+    return blocks_;
+}
+
+int Kx2Sim::blocksRefused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
+void Kx2Sim::refuseNextBlocks(int count) {
+    std::lock_guard lock(mutex_);
+    refuseNext_ = count;
+}
+
+std::string Kx2Sim::frameBlock(std::string_view data) {
+    uint8_t s1 = 0;
+    uint8_t s2 = 0;
+    for (char c : data) {
+        s1 = static_cast<uint8_t>(s1 + static_cast<uint8_t>(c));
+        s2 = static_cast<uint8_t>(s2 + s1);
+    }
+    std::string block = BLOCK_START;
+    block += static_cast<char>((data.size() >> 8) & 0xff);
+    block += static_cast<char>(data.size() & 0xff);
+    block += data;
+    block += static_cast<char>(s2);
+    block += static_cast<char>(s1);
+    block += '\n';
+    return block;
+}
+
+void Kx2Sim::onDisconnected() {
+    input_.clear();
+}
+
+void Kx2Sim::answer(const KxProp::Answer& answer) {
+    std::string out;
+    for (const auto& line : answer.lines) out += line + "\r\n";
+    out += answer.error ? "E" + std::to_string(answer.error) + "\r\n" : "OK\r\n";
+    send(out);
+}
+
+bool Kx2Sim::takeBlock() {
+    if (input_.size() < 6) return false;
+    const std::size_t n = (static_cast<uint8_t>(input_[4]) << 8) | static_cast<uint8_t>(input_[5]);
+    if (input_.size() < 6 + n + 3) return false;
+    const std::string data = input_.substr(6, n);
+    const uint8_t a = static_cast<uint8_t>(input_[6 + n]);
+    const uint8_t b = static_cast<uint8_t>(input_[7 + n]);
+    const bool terminated = input_[8 + n] == '\n';
+    input_.erase(0, 9 + n);
+    ++blocks_;
+
+    const std::string expected = frameBlock(data);
+    const bool sumsOk = terminated && n >= 1 && n <= 1024 && static_cast<uint8_t>(expected[6 + n]) == a &&
+                        static_cast<uint8_t>(expected[7 + n]) == b;
+    int error = sumsOk ? 0 : KxProp::ERR_BAD_DATA;
+    if (!error && refuseNext_ > 0) {
+        --refuseNext_;
+        error = KxProp::ERR_BAD_DATA;
+    }
+    if (!error) error = prop_.acceptBinaryBlock(data);
+    if (error) ++refused_;
+    answer({{}, error});
+    return true;
+}
+
+void Kx2Sim::onBytes(std::string_view bytes) {
+    input_ += bytes;
+    for (;;) {
+        if (input_.compare(0, std::min(input_.size(), BLOCK_START.size()), BLOCK_START, 0,
+                           std::min(input_.size(), BLOCK_START.size())) == 0) {
+            // A raw-byte block, or the beginning of one.
+            if (input_.size() < BLOCK_START.size() || !takeBlock()) return;
+            continue;
+        }
+        const std::size_t end = input_.find('\n');
+        if (end == std::string::npos) return;
+        std::string line = input_.substr(0, end);
+        input_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        recordCommand(line);
+        if (auto failure = takeFailure(line)) {
+            send(*failure + "\r\n");
+            continue;
+        }
+        if (line == "v") {
+            send(identification() + "\r\nOK\r\n");
+            continue;
+        }
+        answer(prop_.execute(line));
+    }
+}
+
+}  // namespace bw::devsim

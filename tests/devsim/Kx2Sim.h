@@ -1,0 +1,64 @@
+#pragma once
+// A KX2 prop on a USB serial port, as the program sees it: text commands ending in "\n", answers of
+// lines ending in "\r\n" closed by "OK" or an error line "E" + 1..12, identification by "v", and show
+// uploads either as raw-byte blocks ("fW ", 0x7F, a 16-bit length, the data, two check sums, LF; each
+// acknowledged by "OK") or as hexadecimal text blocks ("fw " + hex) mapped to a bank by "sm".
+//
+// Every member may be called from any thread; the simulator answers on its own thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "devsim/DeviceSim.h"
+#include "devsim/KxProp.h"
+
+namespace bw::devsim {
+
+class Kx2Sim final : public DeviceSim {
+public:
+    struct Options {
+        KxProp::Options prop;
+        std::string hardware = "KX2";
+        std::string serial = "0001";
+        // The firmware text of the identification; its first eight digits are the firmware date, which
+        // chooses the upload format (raw-byte blocks from 20200520).
+        std::string firmware = "20200520a";
+    };
+
+    Kx2Sim() : Kx2Sim(Options{}) {}
+    explicit Kx2Sim(Options options);
+    ~Kx2Sim() override;
+
+    // The identification answer to "v".
+    std::string identification() const;
+
+    // A copy of the prop's state (banks, shows, parameters, play state, pings).
+    KxProp prop() const;
+    // Changes the prop's state (for fixtures: shows already stored, other parameters).
+    void editProp(const std::function<void(KxProp&)>& edit);
+
+    // Raw-byte blocks received with valid framing, and of them those refused.
+    int blocksReceived() const;
+    int blocksRefused() const;
+    // Fault: the next `count` raw-byte blocks are refused as if their check sums were wrong.
+    void refuseNextBlocks(int count);
+
+    // The raw-byte block framing for `data` (what the program sends), for tests.
+    static std::string frameBlock(std::string_view data);
+
+private:
+    void onBytes(std::string_view bytes) override;
+    void onDisconnected() override;
+    bool takeBlock();  // with mutex_ held; false when the buffer holds no whole block yet
+    void answer(const KxProp::Answer& answer);
+
+    Options options_;
+    KxProp prop_;
+    std::string input_;
+    int blocks_ = 0;
+    int refused_ = 0;
+    int refuseNext_ = 0;
+};
+
+}  // namespace bw::devsim

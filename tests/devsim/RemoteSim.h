@@ -1,0 +1,139 @@
+#pragma once
+// A wireless remote controller on a USB serial port, with the props paired with it.
+//
+// Every command ends in "\n". The answer is the echo of the command, data lines "PFX>" with items
+// "key:value" separated by ";", and a prompt: "CMD>OK", or "CMD>" with an error text ("Error 1"
+// unknown or refused command, "Error 2" no such prop or prop unreachable, "Error 3" no show file
+// open, "Error 4" bad data, "Error 8" bad arguments, or "Error " and the prop's own error number for
+// a passed-on command). The old configuration request "gskcfg" is answered by a "CFG>" line instead.
+//
+// Commands: "minfo", "glist" [uid], "gname" uid[,name], "gid", "ginfo", "gping", "lstop", "gmute",
+// "goff", "gadd", "gstop", "grem", "mset", "moff", "splay", "sstart", "sstop", "dcmd" uid,command
+// (a prop's own command; its answer lines come back as "DCR>" lines), "hswr" (show files: create,
+// blocks at byte offsets answered with "HKX>R:<next offset>;S:<file size>", state "s", close "h"),
+// "slist", the old record upload "ldson", "ldsclear", "ldswrite", "ldsupdate", "ldsoff", "loprc",
+// "gskcfg", and the paired-prop firmware update "ufwon", "ufwcmd" and "ufwoff" ("UFW>" value lines).
+//
+// Boot mode (the remote's boot loader, entered by hand): "minfo" and any other text is answered with
+// "BO\r\n" alone; Intel HEX records ended by "\r" are answered "OK\r\n" when valid, "ER\r\n" when not;
+// "=r" restarts the application.
+//
+// A prop is addressed by its group bit (decimal 2^position) in group mode and by its radio address
+// in broadcast mode. Every member may be called from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devsim/DeviceSim.h"
+#include "devsim/PairedProp.h"
+
+namespace bw::devsim {
+
+class RemoteSim final : public DeviceSim {
+public:
+    struct Options {
+        std::string hardware = "KXR2";
+        int firmwareDate = 20210803;  // yyyymmdd, reported in "DT"
+        bool broadcast = false;       // pairing mode "B" (else "G")
+        std::string masterAddress = "00A1B2";
+        std::string voltage = "4.10";
+        int props = 2;  // props paired at the start (see defaultProp)
+    };
+
+    // The prop in update mode that the paired-prop firmware update finds.
+    struct UpdateTarget {
+        uint32_t uid = 0x1A2B3C;
+        uint32_t cpuId = 0x410CC200;
+        uint32_t bootloaderVersion = 0x0102;
+        uint32_t appAddress = 0x08004000;
+        std::string testResult = "0x90";
+    };
+
+    struct ShowCommand {
+        std::string command;  // "splay", "sstart" or "sstop"
+        std::string arguments;
+    };
+
+    RemoteSim() : RemoteSim(Options{}) {}
+    explicit RemoteSim(Options options);
+    ~RemoteSim() override;
+
+    // The options of the n-th default prop (0-based): address "5A00" + n + 1 in hex, position n + 1,
+    // a KX2 prop "F020" named "Prop <n + 1>".
+    static PairedProp::Options defaultProp(int n);
+
+    // Paired props (copies) and changes to them.
+    std::vector<PairedProp> props() const;
+    std::optional<PairedProp> findProp(const std::string& address) const;
+    void addProp(PairedProp::Options options);
+    void setPropOnline(const std::string& address, bool online);
+    void editProp(const std::string& address, const std::function<void(PairedProp&)>& edit);
+    // A prop that answers the next pairing ("gadd") and joins the group at "gstop".
+    void addPairingCandidate(PairedProp::Options options);
+
+    std::string state() const;               // "idle", "pair", "show"
+    uint32_t groupMask() const;              // the "SB" bits of the paired props
+    std::vector<std::string> pings() const;  // the address argument of every "gping"
+    std::vector<ShowCommand> showCommands() const;
+    int resets() const;
+
+    // Fault: the next `count` show blocks ("hswr <uid>,o...") are dropped; the answer asks for the
+    // same offset again.
+    void dropNextBlocks(int count);
+
+    // The remote's boot loader; `code` is its short answer to every text line ("BO", "E1", "E2", "E4").
+    void enterBootMode(std::string code = "BO");
+    bool inBootMode() const;
+    std::vector<std::string> bootRecords() const;
+    bool restarted() const;  // "=r" came
+    void refuseNextRecords(int count);
+
+    // The paired-prop firmware update.
+    void setUpdateTarget(std::optional<UpdateTarget> target);
+    bool updateModeOn() const;
+    // The image bytes written with "ufwcmd 8", in address order, starting at the application address;
+    // a short last block carries the zero fill of its Base64 group.
+    std::string updateImage() const;
+    int updateTests() const;  // "ufwcmd 6" answered
+
+private:
+    void onBytes(std::string_view bytes) override;
+    void onDisconnected() override;
+    void handleCommand(const std::string& line);
+    void handleBootLine(const std::string& line);
+    void handleUpdate(const std::string& line, const std::string& arguments);
+    void reply(const std::string& echo, const std::vector<std::string>& lines, const std::string& prompt);
+    PairedProp* resolve(const std::string& uid);
+    std::string firmwareText() const;
+    uint32_t currentMask() const;  // with mutex_ held
+    bool newRemote() const { return options_.firmwareDate >= 20210803; }
+
+    Options options_;
+    std::vector<PairedProp> props_;
+    std::vector<PairedProp> candidates_;
+    std::string state_ = "idle";
+    std::vector<std::string> pings_;
+    std::vector<ShowCommand> shows_;
+    int resets_ = 0;
+    int dropBlocks_ = 0;
+    std::string input_;
+
+    bool boot_ = false;
+    std::string bootCode_;
+    bool restarted_ = false;
+    std::vector<std::string> bootRecords_;
+    int refuseRecords_ = 0;
+
+    std::optional<UpdateTarget> target_;
+    bool updateMode_ = false;
+    bool targetConnected_ = false;
+    std::map<uint32_t, std::string> image_;
+    int tests_ = 0;
+};
+
+}  // namespace bw::devsim
