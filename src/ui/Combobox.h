@@ -1,0 +1,93 @@
+#pragma once
+// A dropdown bound to a value of the program: it shows the text of the value's current choice,
+// writes the value when the user picks a choice, and follows changes made elsewhere by comparing
+// the value with what it last showed once per frame. A value without a registered text leaves the
+// shown text as it was ("Select option" at first).
+//
+// The texts are keyed by the value itself, except for DeviceType, whose texts are keyed by the type
+// code (ComboboxKey), while changes of a bound DeviceType are still noticed on any field.
+//
+// Main thread only. The value belongs to the owner, who outlives the combo box.
+
+#include "model/DeviceType.h"
+#include "model/VisualizationType.h"
+#include "ui/Dropdown.h"
+#include "ui/MenuItem.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bw {
+
+// What a combo box keys its texts by.
+template <class T>
+struct ComboboxKey {
+    using Type = T;
+    static const T& of(const T& value) { return value; }
+};
+
+template <>
+struct ComboboxKey<DeviceType> {
+    using Type = int32_t;
+    static int32_t of(const DeviceType& value) { return value.type; }
+};
+
+template <class T>
+class Combobox : public Dropdown {
+public:
+    using Key = typename ComboboxKey<T>::Type;
+
+    static constexpr const char* PLACEHOLDER = "Select option";
+
+    Combobox(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset, T* bound,
+             const MenuOptions& options)
+        : Dropdown(parentRect, clipRect, offset, PLACEHOLDER, options),
+          value(bound),
+          lastShown(bound ? *bound : T{}) {}
+
+    std::shared_ptr<AbstractMenuItem> addItem(std::shared_ptr<AbstractMenuItem> item) override {
+        return Dropdown::addItem(std::move(item));
+    }
+
+    // A choice that writes the value into the bound value and shows its text at once; with
+    // registerOption the text is also recorded for the value (addOption).
+    std::shared_ptr<MenuItem> addItem(const std::string& text, const T& choice, bool registerOption = true) {
+        // The choice lives in this combo box's list, so the combo box outlives its callback.
+        auto item = std::make_shared<MenuItem>(text, [this, choice] {
+            if (value) *value = choice;
+            update();
+        });
+        Dropdown::addItem(std::shared_ptr<AbstractMenuItem>(item));
+        if (registerOption) addOption(text, choice);
+        return item;
+    }
+
+    // Records the text for the value; a value that has a text keeps its first one. When the value
+    // is the bound one, the field shows the recorded text.
+    void addOption(const std::string& text, const T& option) {
+        const auto [it, added] = options.emplace(ComboboxKey<T>::of(option), text);
+        (void)added;
+        if (value && ComboboxKey<T>::of(option) == ComboboxKey<T>::of(*value)) setText(it->second);
+    }
+
+    void update() override {
+        Dropdown::update();
+        if (!value || *value == lastShown) return;
+        lastShown = *value;
+        if (const auto it = options.find(ComboboxKey<T>::of(lastShown)); it != options.end()) {
+            setText(it->second);
+            dirty = true;
+        }
+    }
+
+    const std::map<Key, std::string>& getOptions() const { return options; }
+
+private:
+    T* value;
+    T lastShown;
+    std::map<Key, std::string> options;
+};
+
+}  // namespace bw

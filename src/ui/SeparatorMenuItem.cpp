@@ -1,0 +1,16 @@
+#include "ui/SeparatorMenuItem.h"
+
+#include "ui/Draw.h"
+
+namespace bw {
+
+SeparatorMenuItem::SeparatorMenuItem() {
+    enabled = false;
+}
+
+void SeparatorMenuItem::draw(float) {
+    const float y = rect.y1 + rect.height() / 2;
+    Draw::drawLine(rect.x1, y, rect.x2, y, {0.2f, 0.2f, 0.2f, 1}, 1);
+}
+
+}  // namespace bw

@@ -1,0 +1,17 @@
+#pragma once
+// A thin line between groups of menu items: 10 points high, never enabled, chooses nothing.
+// Main thread only.
+
+#include "ui/AbstractMenuItem.h"
+
+namespace bw {
+
+class SeparatorMenuItem : public AbstractMenuItem {
+public:
+    SeparatorMenuItem();
+
+    float height() const override { return 10; }
+    void draw(float iconWidth) override;
+};
+
+}  // namespace bw

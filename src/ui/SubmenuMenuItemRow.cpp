@@ -1,0 +1,14 @@
+#include "ui/SubmenuMenuItemRow.h"
+
+#include "ui/SubmenuIndicator.h"
+
+#include <utility>
+
+namespace bw {
+
+SubmenuMenuItemRow::SubmenuMenuItemRow(const std::string& text, std::shared_ptr<Menu> menu)
+    : SubmenuMenuItem(text, std::move(menu)) {
+    setRightIcon(std::make_shared<SubmenuIndicator>(SubmenuIndicator::POINTS_RIGHT));
+}
+
+}  // namespace bw

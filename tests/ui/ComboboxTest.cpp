@@ -1,0 +1,96 @@
+#include "WidgetTestSupport.h"
+
+#include "model/DeviceType.h"
+#include "model/VisualizationType.h"
+#include "ui/Combobox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace bw::test {
+namespace {
+
+using kit::Rect;
+using kit::vec2;
+
+struct ComboboxTest : ::testing::Test {
+    void TearDown() override { Menu::closeOpenMenu(); }
+
+    template <class T>
+    std::shared_ptr<Combobox<T>> make(T* value) {
+        return std::make_shared<Combobox<T>>(&parent, &parent, vec2{0, 0}, value,
+                                             MenuOptions().setOpenDirection(1));
+    }
+    static void release(Menu& m, vec2 p) {
+        auto up = mouseAt(p.x, p.y);
+        m.mouseUp(up);
+    }
+
+    ScopedWindowSize window{{1280, 800}};
+    Rect parent{0, 0, 400, 300};
+};
+
+TEST_F(ComboboxTest, ShowsTheBoundValuesTextAndFollowsItsChanges) {
+    int value = 7;
+    auto box = make(&value);
+    EXPECT_EQ(box->getText(), "Select option");
+    box->addItem("One", 1);
+    box->addItem("Two", 2);
+    EXPECT_EQ(box->getText(), "Select option") << "7 has no text";
+
+    value = 2;
+    box->update();
+    EXPECT_EQ(box->getText(), "Two");
+    EXPECT_EQ(Menu::getOpenMenu(), nullptr) << "following the value does not open the list";
+
+    value = 9;
+    box->update();
+    EXPECT_EQ(box->getText(), "Two") << "a value without text keeps the shown one";
+
+    box->addOption("Nine", 9);
+    EXPECT_EQ(box->getText(), "Nine") << "registering the bound value's text shows it";
+    box->addOption("Other nine", 9);
+    EXPECT_EQ(box->getOptions().at(9), "Nine");
+    EXPECT_EQ(box->getText(), "Nine") << "the first text stays";
+}
+
+TEST_F(ComboboxTest, PickingAChoiceWritesTheValueAndCloses) {
+    bool value = false;
+    auto box = make(&value);
+    box->addItem("Off", false);
+    box->addItem("On", true);
+    box->addItem("Unlisted", true, false);
+    EXPECT_EQ(box->getText(), "Off");
+
+    box->getItem()->activate();  // the click on the field
+    ASSERT_EQ(Menu::getOpenMenu(), box);
+    release(*box, box->getMenu()->getItems()[1]->getRect().center());
+    EXPECT_TRUE(value);
+    EXPECT_EQ(box->getText(), "On");
+    EXPECT_EQ(Menu::getOpenMenu(), nullptr);
+    EXPECT_EQ(box->getOptions().size(), 2u) << "an item without registering adds no text";
+}
+
+TEST_F(ComboboxTest, DeviceTypesAreKeyedByTheirCode) {
+    DeviceType value(4, 120);  // not the code's default resolution
+    ASSERT_NE(value, DeviceType(4));
+    auto box = make(&value);
+    box->addItem("Hoop", DeviceType(4));
+    box->addItem("Poi", DeviceType(1));
+    EXPECT_EQ(box->getText(), "Hoop") << "the text of the same code";
+
+    value = DeviceType(1, 64);
+    box->update();
+    EXPECT_EQ(box->getText(), "Poi");
+
+    VisualizationType kind = VisualizationType::Hoop;
+    auto kinds = make(&kind);
+    kinds->addItem("Poi", VisualizationType::Poi);
+    kinds->addItem("Hoop", VisualizationType::Hoop);
+    EXPECT_EQ(kinds->getText(), "Hoop");
+}
+
+}  // namespace
+}  // namespace bw::test
