@@ -2,14 +2,18 @@
 // The music of the show: the music file, its playback and its waveform. Owned by the application
 // object; main thread.
 //
-// For now only the playback commands of the transport exist, and no music can be loaded yet, so they do
-// nothing (as they do for the real player without music).
+// Stand-in until the music row lands: no audio is decoded or played yet, so the playback commands do
+// nothing (as they do for the real player without music) and loadMusic only checks the file and
+// remembers its folder.
+
+#include <filesystem>
 
 namespace bw {
 
 class Waveform {
 public:
-    Waveform() = default;
+    // Logs the opening of the audio context.
+    Waveform();
     virtual ~Waveform() = default;
     Waveform(const Waveform&) = delete;
     Waveform& operator=(const Waveform&) = delete;
@@ -21,6 +25,17 @@ public:
     virtual void pause();
     // Stops the player and rewinds it to 0. Nothing without music.
     virtual void stop();
+
+    // New project: stops loading and playback and forgets the music.
+    virtual void reset();
+    // Makes the file the show's music; with rememberFolder its folder becomes the music folder
+    // (globMusicDir). A missing file or an empty path posts "Music loading cancelled.".
+    virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder);
+    // True from loadMusic until the music has been read.
+    virtual bool isLoading() const { return loading_; }
+
+private:
+    bool loading_ = false;
 };
 
 }  // namespace bw

@@ -1,0 +1,40 @@
+// The application's own action ids: project commands, exports, undo and redo, and the 16:9 window.
+
+#include "app/BwShowcraft3App.h"
+
+#include "app/ActionQueue.h"
+#include "model/History.h"
+#include "model/TrackList.h"
+#include "project/ProjectManager.h"
+#include "project/ProjectTree.h"
+
+namespace bw {
+
+void BwShowcraft3App::dispatchActions() {
+    // Each id at most once per frame; a second push waits for the next frame.
+    if (takeAction(ACTION_NEW_PROJECT)) projectManager->newProject();
+    if (takeAction(ACTION_SAVE)) projectManager->save();
+    if (takeAction(ACTION_SAVE_AS)) projectManager->saveAs();
+    if (takeAction(ACTION_OPEN_PROJECT)) projectManager->openProjectDialog();
+    if (takeAction(ACTION_RESTORE_AUTOSAVE)) projectManager->restoreAutosave();
+    if (takeAction(ACTION_IMPORT_PROJECT)) projectManager->importProjectDialog();
+    if (takeAction(ACTION_EXPORT_QPOI)) qpoiGenerator.exportQpoi(trackList);
+    if (takeAction(ACTION_EXPORT_KXV)) qpoiGenerator.exportKxv(trackList);
+    if (takeAction(ACTION_EXPORT_PROJECT_JSON)) projectTree->exportBw3();
+    if (takeAction(ACTION_EXPORT_ZEQ)) kxExport.save(trackList);
+    if (takeAction(ACTION_ASPECT_16X9)) setAspect16x9();
+    // Served by the history's next update, the undo before the redo.
+    if (takeAction(ACTION_UNDO)) history->requestUndo();
+    if (takeAction(ACTION_REDO)) history->requestRedo();
+}
+
+int BwShowcraft3App::aspect16x9Height(int width) {
+    return static_cast<int>(static_cast<float>(width) * 0.0625f * 9.0f);
+}
+
+void BwShowcraft3App::setAspect16x9() {
+    const int width = host->windowSize().x;
+    host->setWindowSize({width, aspect16x9Height(width)});
+}
+
+}  // namespace bw

@@ -1,0 +1,134 @@
+// Input routing of the application object: which events reach the user interface in which start-up
+// phase, the double-click rule, the follow-up steps around the user interface, and file drops.
+
+#include "app/BwShowcraft3App.h"
+
+#include "app/Constants.h"
+#include "app/StatusMessageQueue.h"
+#include "comm/DeviceList.h"
+#include "gui/Gui.h"
+#include "model/History.h"
+#include "model/TrackList.h"
+#include "project/ProjectManager.h"
+#include "timeline/Waveform.h"
+#include "utils/FileUtils.h"
+
+#include <string>
+#include <system_error>
+
+namespace bw {
+namespace {
+
+constexpr int RUNNING = 4;
+
+// The tail of the file name from its last dot, the dot included; "." and ".." have none.
+std::string extensionOf(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name == "." || name == "..") return {};
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+void BwShowcraft3App::mouseMove(kit::MouseEvent& event) {
+    gui->mouseMove(event);
+}
+
+void BwShowcraft3App::mouseDrag(kit::MouseEvent& event) {
+    if (startupPhase == RUNNING) gui->mouseDrag(event);
+}
+
+void BwShowcraft3App::mouseDown(kit::MouseEvent& event) {
+    if (event.isLeft()) {
+        const double now = host->now();
+        if (now - lastLeftPressTime < static_cast<double>(DOUBLE_CLICK_SECONDS)) {
+            // The window stays anchored at the single press, so a quick third press is a double
+            // click too.
+            mouseDoubleClick(event);
+            return;
+        }
+        lastLeftPressTime = now;
+    }
+    gui->mouseDown(event);
+}
+
+void BwShowcraft3App::mouseDoubleClick(kit::MouseEvent& event) {
+    if (startupPhase == RUNNING) gui->mouseDoubleClick(event);
+}
+
+void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
+    if (startupPhase != RUNNING) return;
+    gui->mouseUp(event);
+    // The change check refreshes the track list's cached values, so it runs only when no step is
+    // pending already.
+    if (!history->isPending() && trackList->checkModified()) history->setPending();
+}
+
+void BwShowcraft3App::mouseWheel(kit::MouseEvent& event) {
+    if (startupPhase != RUNNING) return;
+    gui->mouseWheel(event);
+    timeControl.noteUserScroll();
+}
+
+void BwShowcraft3App::keyDown(kit::KeyEvent& event) {
+    if (startupPhase != RUNNING) return;
+    gui->keyDown(event);
+    keyboard.onKeyDown(event);
+}
+
+void BwShowcraft3App::keyUp(kit::KeyEvent& event) {
+    if (startupPhase != RUNNING) return;
+    gui->keyUp(event);
+    if (!history->isPending() && trackList->checkModified()) history->setPending();
+}
+
+void BwShowcraft3App::resize() {
+    if (startupPhase >= 3) gui->resize();
+}
+
+void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
+    // Until the start-up step has made the services there is nobody to hand the files to.
+    if (!projectManager) {
+        KIT_LOG_WARNING("File drop ignored while the program starts: " << drop.paths.size() << " paths");
+        return;
+    }
+
+    for (const auto& path : drop.paths) {
+        if (path.empty()) continue;
+        if (isFolder(path)) {
+            gui->fileDrop(path);
+            return;
+        }
+    }
+
+    int images = 0;
+    int skipped = 0;
+    for (const auto& path : drop.paths) {
+        if (path.empty() || extensionOf(path).empty()) continue;
+        if (utils::hasExtension(path, EXT_PROJECT) || utils::hasExtension(path, EXT_LEGACY_PROJECT)) {
+            if (isProjectEmpty())
+                projectManager->openProject(path);
+            else
+                projectManager->importProject(path);
+        } else if (utils::isImageFile(path)) {
+            gui->fileDropImage(path);
+            ++images;
+        } else if (utils::isAudioFile(path) && !waveform->isLoading()) {
+            waveform->loadMusic(path, true);
+        } else if (utils::hasExtension(path, EXT_FIRMWARE)) {
+            deviceList->getFirmwareConfig()->importFirmware(path);
+        } else {
+            ++skipped;
+        }
+    }
+    if (images > 0) postStatusMessage(std::to_string(images) + " images imported");
+    if (skipped > 0) postStatusMessage(std::to_string(skipped) + " files were skipped");
+}
+
+}  // namespace bw

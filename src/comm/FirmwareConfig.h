@@ -1,0 +1,23 @@
+#pragma once
+// The program's firmware package: the library of firmware images unpacked in the application-data
+// folder, with its manifest. The device list owns the one package of the run.
+//
+// Stand-in until the device connection's firmware support lands: a dropped package is not unpacked
+// yet; the user is told so. Main thread.
+
+#include <filesystem>
+
+namespace bw {
+
+class FirmwareConfig {
+public:
+    FirmwareConfig() = default;
+    virtual ~FirmwareConfig() = default;
+    FirmwareConfig(const FirmwareConfig&) = delete;
+    FirmwareConfig& operator=(const FirmwareConfig&) = delete;
+
+    // Replaces the firmware library with the contents of a dropped package (".bfw").
+    virtual void importFirmware(const std::filesystem::path& package);
+};
+
+}  // namespace bw

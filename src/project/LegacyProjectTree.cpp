@@ -1,0 +1,195 @@
+#include "project/LegacyProjectTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/EventLists.h"
+#include "app/Globals.h"
+#include "app/StatusMessageQueue.h"
+#include "kit/Errors.h"
+#include "kit/Files.h"
+#include "kit/Image.h"
+#include "kit/Json.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "model/ImgElement.h"
+#include "model/TrackList.h"
+#include "project/ZipReader.h"
+#include "timeline/Waveform.h"
+
+namespace bw {
+
+namespace fs = std::filesystem;
+
+struct LegacyProjectTree::Loaded {
+    struct Element {
+        int32_t sourceId = 0;  // position in `images`
+        int32_t start = 0;     // ms
+        int32_t end = 0;       // ms
+        double scale = 1;
+        double spacing = 0;
+        bool lockSizing = false;
+    };
+    fs::path musicFile;
+    std::vector<fs::path> images;  // the pictures found, in "buff" order
+    int32_t deviceCode = 0;
+    std::string name;
+    std::vector<Element> elements;
+    int32_t end = 0;    // ms
+    int32_t start = 0;  // ms
+};
+
+namespace {
+
+void logFailure(const std::string& message, const std::exception& e) {
+    KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
+}
+
+// Truncated toward zero; a value no time can have is damage.
+int32_t toMs(double value) {
+    if (!std::isfinite(value) || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
+        throw std::out_of_range("Time out of range in the project");
+    return static_cast<int32_t>(value);
+}
+
+fs::path plainFileName(const std::string& name) {
+    const std::optional<fs::path> safe = ZipReader::safeEntryPath(name);
+    if (!safe || std::distance(safe->begin(), safe->end()) != 1)
+        throw std::invalid_argument("Unsafe file name in the project: \"" + name + "\"");
+    return *safe;
+}
+
+bool fileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform)
+    : trackList_(std::move(trackList)), waveform_(std::move(waveform)) {
+    KIT_LOG_INFO("legacy project tree setup ");
+}
+
+bool LegacyProjectTree::hasMusic() const {
+    return (musicPathProvider_ && !musicPathProvider_().empty()) || (waveform_ && waveform_->isLoading());
+}
+
+LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {
+    Loaded loaded;
+    const kit::Json doc = kit::Json::parse(kit::readFile(path));
+    if (!doc.isObject()) throw kit::JsonParseError("The project is not a JSON object");
+    const fs::path folder = path.parent_path();
+    if (readMusic && doc["soundLoaded"].as<bool>())
+        loaded.musicFile = folder / "music" / plainFileName(doc["music"].as<std::string>());
+    for (const kit::Json& entry : doc["buff"]) {
+        const fs::path file = folder / "images" / plainFileName(entry.as<std::string>());
+        if (!fileExists(file)) continue;  // a missing picture is skipped; later ones move up
+        kit::loadImage(file);             // a damaged picture refuses the project before anything changes
+        loaded.images.push_back(file);
+    }
+    loaded.deviceCode = doc["devType"].as<int32_t>();
+    loaded.name = path.stem().string();
+
+    const kit::Json compo = doc["compo"];
+    const kit::Json sourceIds = compo["sourceId"];
+    const bool hasLock = compo.has("lock");
+    int32_t previousEnd = 0;
+    for (size_t i = 0; i < sourceIds.size(); ++i) {
+        Loaded::Element element;
+        element.sourceId = sourceIds.at(i).as<int32_t>();
+        element.start = toMs(compo["startTime"].at(i).as<double>());
+        element.end = toMs(compo["endTime"].at(i).as<double>());
+        element.scale = compo["scale"].at(i).as<float>();
+        element.spacing = toMs(compo["spacing"].at(i).as<double>());
+        element.lockSizing = hasLock && compo["lock"].at(i).as<bool>();
+        if (!(std::isfinite(element.scale) && element.scale > 0) || element.spacing < 0)
+            throw std::invalid_argument("Image scale or spacing out of range");
+        if (element.start < previousEnd || element.end <= element.start)
+            throw std::invalid_argument("Elements out of order or empty at " + std::to_string(element.start) +
+                                        " ms");
+        previousEnd = element.end;
+        loaded.elements.push_back(element);
+    }
+    loaded.end = toMs(doc["timeActive"].as<double>());
+    loaded.start = toMs(doc["timeActiveStart"].as<double>());
+    return loaded;
+}
+
+bool LegacyProjectTree::openProject(const fs::path& path, bool open,
+                                    const std::function<void()>& beforeApply) {
+    Loaded loaded;
+    try {
+        loaded = read(path, open || !hasMusic());
+    } catch (const std::exception& e) {
+        logFailure("Error importing project.", e);
+        postStatusMessage("Error importing project.", true);
+        return false;
+    }
+    if (beforeApply) beforeApply();
+    try {
+        apply(loaded, open);
+    } catch (const std::exception& e) {
+        logFailure("Error importing project.", e);
+        postStatusMessage("Error importing project.", true);
+        return false;
+    }
+    return true;
+}
+
+void LegacyProjectTree::apply(const Loaded& loaded, bool open) {
+    trackList_->deselectGroups();
+    if (!loaded.musicFile.empty() && waveform_) {
+        try {
+            waveform_->loadMusic(loaded.musicFile, false);
+        } catch (const std::exception& e) {
+            logFailure("Failed to load music.", e);
+        }
+    }
+    ImageStore& store = trackList_->getImageStore();
+    std::vector<int32_t> ids;
+    for (const fs::path& file : loaded.images) ids.push_back(store.loadImage(file));
+
+    const auto group = trackList_->addGroup();
+    const auto track = trackList_->addTrack();
+    group->setName(loaded.name);
+    group->setDeviceType(DeviceType(loaded.deviceCode, loaded.deviceCode));
+    bool incomplete = false;
+    for (const Loaded::Element& e : loaded.elements) {
+        // Pictures missing on disk shift the positions, so an index may point past the list.
+        if (e.sourceId < 0 || static_cast<size_t>(e.sourceId) >= ids.size()) {
+            KIT_LOG_ERROR("Image with index " << e.sourceId << " doesn't exists!");
+            incomplete = true;
+            continue;
+        }
+        auto element =
+            std::make_shared<ImgElement>(ids[static_cast<size_t>(e.sourceId)], static_cast<float>(e.scale),
+                                         static_cast<float>(e.spacing), e.lockSizing, &store);
+        element->scale = e.scale;
+        element->setTimes(e.start, e.end);
+        element->renderTexture();
+        track->insertElement(element);
+    }
+    // Inserting selects the element, as an edit would; a loaded track starts without a selection.
+    track->deselectAllElements();
+    if (incomplete) postStatusMessage("Error: Project is incomplete");
+    if (!open) group->selectAllElements();
+    group->activate();
+    globShowEnd = std::max(globShowEnd.load(), loaded.end);
+    if (open) {
+        globShowStart = loaded.start;
+    } else {
+        timelineLayoutListeners.raise();
+        postStatusMessage("Project imported.");
+    }
+}
+
+}  // namespace bw

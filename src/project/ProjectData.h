@@ -1,0 +1,46 @@
+#pragma once
+// A snapshot of everything a project file holds, taken on the main thread for one save and then
+// read by that save's thread alone. The groups are deep clones and the views keep only their names and
+// group positions, so the save thread never reaches the live model; the image entries share their
+// pictures with the store, which never changes a picture after loading.
+//
+// The snapshot is owned by the save job and released on the main thread (the clones hold row headers
+// and element textures, which belong to the main thread).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "kit/Json.h"
+#include "model/DeviceType.h"
+#include "model/ImageStore.h"
+#include "model/TrackFilter.h"
+#include "model/TrackGroup.h"
+#include "project/PreviewSettings.h"
+
+namespace bw {
+
+struct ProjectData {
+    int32_t start = 0;  // ms
+    int32_t end = 0;    // ms
+    bool repeat = false;
+    int32_t realtimePreview = 2;
+    std::vector<Marker> markers;
+    std::string library;                  // UTF-8
+    std::string musicPath;                // UTF-8; empty without music
+    std::string musicName;                // the entry name of the music in the archive
+    std::vector<ImageStoreEntry> images;  // store order
+    std::vector<std::shared_ptr<TrackGroup>> groups;
+    std::vector<TrackFilter> filters;  // names and groupIndices only
+    DeviceType userCustomDevice{3};
+    bool tracksCollapsed = false;
+    int32_t libraryId = 0;
+    // Copied here rather than read by the save thread, which must not race the main thread's edits.
+    PreviewSettings previewSettings;
+    kit::Json colorHistory = kit::Json::array();
+};
+
+}  // namespace bw

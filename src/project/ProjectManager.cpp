@@ -1,0 +1,219 @@
+#include "project/ProjectManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/Constants.h"
+#include "app/EventLists.h"
+#include "app/Globals.h"
+#include "app/StatusMessageQueue.h"
+#include "kit/Clock.h"
+#include "kit/Dialogs.h"
+#include "kit/Log.h"
+#include "model/History.h"
+#include "model/TrackList.h"
+#include "project/LegacyProjectTree.h"
+#include "project/ProjectTree.h"
+#include "project/Settings.h"
+#include "project/UserQuestion.h"
+
+namespace bw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file exists; a status that cannot be read counts as missing.
+bool fileExists(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec) && !ec;
+}
+
+std::string lowerExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// The system dialogs offer ".BWP" as well as ".bwp", so the letter case of the extension is ignored.
+bool isProjectFile(const fs::path& path) {
+    const std::string ext = lowerExtension(path);
+    return ext == "." + EXT_PROJECT || ext == "." + EXT_LEGACY_PROJECT;
+}
+
+bool confirm(const std::string& message, const std::string& button) {
+    return askUser(message, {button, "Cancel"}) == 0;
+}
+
+}  // namespace
+
+ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
+                               std::shared_ptr<LegacyProjectTree> legacyProjectTree,
+                               std::shared_ptr<History> history, std::shared_ptr<Settings> settings,
+                               std::shared_ptr<TrackList> trackList, NewProjectCallback onNewProject)
+    : projectTree_(std::move(projectTree)),
+      legacyProjectTree_(std::move(legacyProjectTree)),
+      history_(std::move(history)),
+      settings_(std::move(settings)),
+      trackList_(std::move(trackList)),
+      onNewProject_(std::move(onNewProject)) {}
+
+void ProjectManager::resetProject() {
+    if (projectTree_) projectTree_->joinSaveThreads();
+    if (onNewProject_) onNewProject_();
+}
+
+void ProjectManager::newProject() {
+    if (!globSaved.load() && !confirm("Any unsaved changes will be lost.\n\nCreate new project?", "Create"))
+        return;
+    resetProject();
+    selectedKindListeners.raise(ElementType::Empty);
+    globUntitled = true;
+    globSaved = true;
+    globLastSaveTime = 0;
+    resetZoom();
+    updateWindowTitle();
+    resetZoom();
+}
+
+void ProjectManager::openProjectDialog() {
+    openProject(kit::openFileDialog(globOpenProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT}));
+}
+
+void ProjectManager::openProject(const fs::path& path) {
+    if (path.empty() || !path.has_extension()) {
+        postStatusMessage("Invalid file path.");
+        return;
+    }
+    if (!fileExists(path)) return;
+    if (!isProjectFile(path)) {
+        postStatusMessage("Not a project file: " + path.filename().string(), true);
+        return;
+    }
+    if (!globSaved.load() && !confirm("Any unsaved changes will be lost.\n\nOpen project?", "Open")) return;
+    openByExtension(path, true);
+}
+
+void ProjectManager::importProjectDialog() {
+    importProject(kit::openFileDialog(globImportProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT}));
+}
+
+void ProjectManager::importProject(const fs::path& path) {
+    if (path.empty() || !path.has_extension()) {
+        postStatusMessage("Cancelled");
+        return;
+    }
+    if (!fileExists(path)) return;
+    openByExtension(path, false);
+}
+
+bool ProjectManager::openByExtension(const fs::path& path, bool open) {
+    const std::string ext = lowerExtension(path);
+    // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
+    bool wasReset = false;
+    std::function<void()> beforeApply;
+    if (open) {
+        beforeApply = [this, &wasReset] {
+            resetProject();
+            wasReset = true;
+        };
+    }
+    bool read = false;
+    if (ext == "." + EXT_PROJECT && projectTree_) {
+        read = projectTree_->openProject(path, open, beforeApply);
+    } else if (ext == "." + EXT_LEGACY_PROJECT && legacyProjectTree_) {
+        read = legacyProjectTree_->openProject(path, open, beforeApply);
+    } else {
+        KIT_LOG_WARNING("Not a project file: " << path.string());
+        postStatusMessage("Not a project file: " + path.filename().string(), true);
+        return false;
+    }
+    if (!read) {
+        // A failure after the reset (the file read but could not be applied) must not leave an empty
+        // or partial project that a later save would write over the file.
+        if (wasReset) {
+            globUntitled = true;
+            globSaved = false;
+            updateWindowTitle();
+        }
+        return false;
+    }
+    const fs::path folder = path.parent_path();
+    if (open) {
+        globSaved = true;
+        globLastSaveTime = kit::elapsedSeconds();
+        globProjectPath = path;
+        globOpenProjectDir = folder;
+        globUntitled = false;
+        if (settings_) {
+            settings_->addRecentProject(path);
+            settings_->save(true);
+        }
+        zoomToDuration(globShowEnd.load() + 10000);
+    } else {
+        globSaved = false;
+        globImportProjectDir = folder;
+    }
+    if (history_ && trackList_) {
+        if (!history_->isPending() && trackList_->checkModified()) history_->setPending();
+    }
+    updateWindowTitle();
+    postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
+    return true;
+}
+
+void ProjectManager::restoreAutosave() {
+    const fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
+    if (globAppDataDir.empty() || !fileExists(autosave)) return;
+    if (!confirm("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore")) return;
+    if (!projectTree_ || !projectTree_->openProject(autosave, true, [this] { resetProject(); })) return;
+    globLastAutosaveTime = kit::elapsedSeconds();
+    if (!globRestoreProjectPath.empty()) {
+        globProjectPath = globRestoreProjectPath;
+        globUntitled = false;
+    }
+    updateWindowTitle();
+    applyWindowTitle();
+    if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
+    postStatusMessage("Autosave loaded", true);
+}
+
+void ProjectManager::save() {
+    if (globUntitled.load())
+        saveAs();
+    else
+        saveTo(globProjectPath);
+}
+
+void ProjectManager::saveAs() {
+    fs::path path = kit::saveFileDialog(globSaveProjectDir, {EXT_PROJECT});
+    if (path.empty()) {
+        postStatusMessage("Canceled");
+        return;
+    }
+    if (path.extension() != "." + EXT_PROJECT) path.replace_extension(EXT_PROJECT);
+    saveTo(path);
+    globSaveProjectDir = path.parent_path();
+}
+
+void ProjectManager::saveTo(const fs::path& path) {
+    if (projectTree_) projectTree_->saveProject(path);
+    if (settings_) {
+        settings_->addRecentProject(path);
+        settings_->save(true);
+    }
+    globProjectPath = path;
+}
+
+void ProjectManager::onExit() {
+    const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty());
+    if (projectTree_) {
+        if (!globSaved.load() && !empty) projectTree_->autosave();
+        projectTree_->joinSaveThreads();
+    }
+}
+
+}  // namespace bw

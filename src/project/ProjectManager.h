@@ -1,0 +1,74 @@
+#pragma once
+// The project commands: new, open, import, save, save as, restore the autosave, and the autosave on
+// exit. Asks before unsaved changes are lost, shows the file dialogs in the remembered folders, sends a
+// file to the reader of its kind and keeps the program-wide project state (untitled and saved flags,
+// current project path, save time, window title, recent projects) in step. The file work itself is
+// done by the project tree and the older-format reader.
+//
+// A project that cannot be read is refused before anything is reset: the current project stays as it
+// was, open and unchanged in its flags, and the user is told. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace bw {
+
+class ProjectTree;
+class LegacyProjectTree;
+class History;
+class Settings;
+class TrackList;
+
+class ProjectManager {
+public:
+    using NewProjectCallback = std::function<void()>;
+
+    // Keeps all of them for its whole life. The callback empties the model and the working folders; it
+    // runs for a new project and before a project that was read successfully is opened or an autosave
+    // restored.
+    ProjectManager(std::shared_ptr<ProjectTree> projectTree,
+                   std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
+                   std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
+                   NewProjectCallback onNewProject);
+    virtual ~ProjectManager() = default;
+    ProjectManager(const ProjectManager&) = delete;
+    ProjectManager& operator=(const ProjectManager&) = delete;
+
+    // Asks first ("Create") when there are unsaved changes.
+    virtual void newProject();
+    // Saves to the current file, or asks for one when the project is untitled.
+    virtual void save();
+    // Asks for a file (".bwp" is put in place of any other extension) and saves to it.
+    virtual void saveAs();
+    void saveTo(const std::filesystem::path& path);
+    virtual void openProjectDialog();
+    // An empty path or one without extension posts "Invalid file path."; a missing file does nothing.
+    // Asks first ("Open") when there are unsaved changes.
+    virtual void openProject(const std::filesystem::path& path);
+    // An empty path or one without extension posts "Cancelled"; a missing file does nothing.
+    virtual void importProject(const std::filesystem::path& path);
+    virtual void importProjectDialog();
+    // Offers the autosave when there is one ("Restore").
+    virtual void restoreAutosave();
+    // Autosaves an unsaved, non-empty project and waits for the running saves.
+    virtual void onExit();
+
+    // Opens (open true) or imports the file by its extension, ".bwp" or ".qpp" in any letter case;
+    // returns whether the file was read. Another extension is refused before anything changes.
+    bool openByExtension(const std::filesystem::path& path, bool open);
+
+private:
+    // Runs the reset callback after the running saves have finished, since the reset empties the
+    // temporary folder a save may still be reading.
+    void resetProject();
+
+    std::shared_ptr<ProjectTree> projectTree_;
+    std::shared_ptr<LegacyProjectTree> legacyProjectTree_;
+    std::shared_ptr<History> history_;
+    std::shared_ptr<Settings> settings_;
+    std::shared_ptr<TrackList> trackList_;
+    NewProjectCallback onNewProject_;
+};
+
+}  // namespace bw

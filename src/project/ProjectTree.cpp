@@ -1,0 +1,288 @@
+#include "project/ProjectTree.h"
+
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "app/Constants.h"
+#include "app/Globals.h"
+#include "app/StatusMessageQueue.h"
+#include "kit/Clock.h"
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "model/History.h"
+#include "model/TrackList.h"
+#include "project/SafeFile.h"
+#include "project/ZipWriter.h"
+#include "timeline/Waveform.h"
+#include "ui/ColorHistory.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void logFailure(const std::string& message, const std::exception& e) {
+    KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
+}
+
+bool fileExists(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// Copies a file into the open archive as one entry; a file that cannot be read is an error, since an
+// archive without it would pass an incomplete project off as a whole one.
+void packFile(ZipWriter& zip, const fs::path& file, const std::string& entryName) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ZipError("Cannot read " + file.string());
+    if (!zip.openEntry(entryName)) throw ZipError(zip.lastError());
+    zip.writeEntry(in);
+}
+
+}  // namespace
+
+ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform,
+                         std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history)
+    : trackList_(std::move(trackList)),
+      waveform_(std::move(waveform)),
+      previewSettings_(std::move(previewSettings)),
+      history_(std::move(history)),
+      colorHistory_(ColorHistory::getInstance()),
+      clock_([] { return kit::elapsedSeconds(); }) {
+    KIT_LOG_INFO("project tree setup ");
+}
+
+ProjectTree::~ProjectTree() {
+    joinSaveThreads();
+}
+
+double ProjectTree::now() const {
+    return clock_();
+}
+
+fs::path ProjectTree::musicPath() const {
+    return musicPathProvider_ ? musicPathProvider_() : fs::path();
+}
+
+bool ProjectTree::hasMusic() const {
+    return !musicPath().empty() || (waveform_ && waveform_->isLoading());
+}
+
+// ---------------------------------------------------------------- snapshot
+
+ProjectData ProjectTree::getProjectData() {
+    ProjectData data;
+    data.start = globShowStart.load();
+    data.end = globShowEnd.load();
+    data.repeat = globSeqRepeat;
+    data.realtimePreview = globRealtimeDisplay;
+    data.markers = globMarkers;
+    data.library = globLibraryDir.string();
+    const fs::path music = musicPath();
+    if (!music.empty()) {
+        if (fileExists(music)) {
+            data.musicPath = music.string();
+            data.musicName = utils::toAscii(music.filename().string());
+        } else {
+            postStatusMessage("Music file doesn't exist.");
+            KIT_LOG_INFO("Music file doesn't exist: " << music.string());
+        }
+    }
+    if (trackList_) {
+        const auto& groups = trackList_->getGroups(true);
+        for (const auto& group : groups) data.groups.push_back(group->clone());
+        data.images = trackList_->getImageStore().getEntries();
+        data.userCustomDevice = trackList_->getCustomDeviceType();
+        // Views keep their names and the positions of their groups; the save thread must not hold
+        // live groups.
+        for (const TrackFilter& view : trackList_->getViews()) {
+            TrackFilter copy(view.name);
+            for (const auto& shown : view.groups) {
+                for (size_t i = 0; i < groups.size(); ++i) {
+                    if (groups[i] == shown) copy.groupIndices.push_back(static_cast<int32_t>(i));
+                }
+            }
+            data.filters.push_back(std::move(copy));
+        }
+    }
+    data.tracksCollapsed = globTracksCollapsed;
+    data.libraryId = globLibraryId;
+    if (previewSettings_) data.previewSettings = *previewSettings_;
+    if (colorHistory_) data.colorHistory = colorHistory_->toJson();
+    return data;
+}
+
+// ---------------------------------------------------------------- starting saves
+
+void ProjectTree::saveProject(const fs::path& target) {
+    const int32_t changes = history_ ? history_->autosaveStepCount : 0;
+    if (isPathBusy(target.string()) && changes == 0) return;
+    if (history_) history_->autosaveStepCount = 0;
+    globLastSaveTime = now();
+    postStatusMessage("Saving...");
+    const std::string fileName = target.filename().string();
+    startSave(target, [this, fileName] {
+        globUntitled = false;
+        globSaved = true;
+        // The title is built from main-thread state; the main thread rebuilds it in update().
+        titleRequested_ = true;
+        postStatusMessage("Saved " + fileName, true);
+    });
+}
+
+void ProjectTree::autosave() {
+    autosaveStamp_ = now();
+    if (history_) history_->autosaveStepCount = 0;
+    globLastAutosaveTime = autosaveStamp_;
+    const fs::path target = globAppDataDir / AUTOSAVE_NAME;
+    startSave(target, [] {});
+    KIT_LOG_INFO("Saving project: " << target.string());
+}
+
+void ProjectTree::startSave(const fs::path& target, Completion completion) {
+    auto job = std::make_shared<SaveJob>();
+    job->data = std::make_unique<ProjectData>(getProjectData());
+    const uint64_t ticket = nextTicket_++;
+    // Counted before the thread starts, so that a reap in between never sees 0.
+    ++runningSaves_;
+    {
+        std::lock_guard lock(treeMutex_);
+        ++pathUsers_[target.string()];
+    }
+    try {
+        job->thread = std::thread(&ProjectTree::tSaveProject, this, target, std::cref(*job->data),
+                                  std::move(completion), ticket);
+    } catch (const std::exception& e) {
+        logFailure("File not saved, the save could not start.", e);
+        {
+            std::lock_guard lock(treeMutex_);
+            --pathUsers_[target.string()];
+        }
+        --runningSaves_;
+        postStatusMessage("Error: project not saved.", true);
+        return;
+    }
+    saveThreads_.push_back(std::move(job));
+}
+
+// ---------------------------------------------------------------- the save thread
+
+void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Completion completion,
+                               uint64_t ticket) {
+    const std::string targetText = target.string();
+    // startSave counted this save as a user of the path already.
+    lockPath(targetText);
+    static std::atomic<uint64_t> workCounter{0};
+    const fs::path work = globTmpDir / ("save-" + std::to_string(workCounter.fetch_add(1)));
+    bool landed = false;
+    try {
+        fs::create_directories(work);
+        const fs::path document = work / PROJECT_JSON_NAME;
+        writeProjectJson(document, data);
+        const fs::path archive = work / target.filename();
+        ZipWriter zip;
+        if (!zip.open(archive)) throw ZipError(zip.lastError());
+        packFile(zip, document, PROJECT_JSON_NAME);
+        if (!data.musicPath.empty()) packFile(zip, data.musicPath, data.musicName);
+        for (const ImageStoreEntry& image : data.images) {
+            // A picture whose file has gone is encoded again from the decoded picture, so the archive
+            // stays complete. The copy goes into this save's own folder: saves running side by side
+            // must not write the same file.
+            fs::path source = image.path;
+            if (!fileExists(source) && image.surface) {
+                source = work / "images" / image.path.filename();
+                fs::create_directories(source.parent_path());
+                kit::writeImage(source, *image.surface, 0.9f);
+            }
+            packFile(zip, source, "images/" + image.path.filename().string());
+        }
+        zip.close();
+        bool newerLanded = false;
+        {
+            std::lock_guard lock(treeMutex_);
+            newerLanded = landedTickets_[targetText] > ticket;
+        }
+        if (newerLanded) {
+            KIT_LOG_INFO("Save skipped, a newer save of " << targetText << " is in place already");
+        } else {
+            copyFileAtomically(archive, target);
+            std::lock_guard lock(treeMutex_);
+            landedTickets_[targetText] = ticket;
+            landed = true;
+        }
+    } catch (const std::exception& e) {
+        logFailure("File not saved, exception during copy.", e);
+        postStatusMessage("Error: project not saved: " + target.filename().string(), true);
+    } catch (...) {
+        KIT_LOG_ERROR("File not saved, unknown exception");
+        postStatusMessage("Error: project not saved: " + target.filename().string(), true);
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    unlockPath(targetText);
+    if (landed && completion) {
+        try {
+            completion();
+        } catch (const std::exception& e) {
+            logFailure("Save completion failed.", e);
+        }
+    }
+    --runningSaves_;
+}
+
+void ProjectTree::lockPath(const std::string& path) {
+    std::mutex* pathMutex = nullptr;
+    {
+        std::lock_guard lock(treeMutex_);
+        auto& slot = pathMutexes_[path];
+        if (!slot) slot = std::make_unique<std::mutex>();
+        pathMutex = slot.get();
+    }
+    pathMutex->lock();
+}
+
+void ProjectTree::unlockPath(const std::string& path) {
+    std::mutex* pathMutex = nullptr;
+    {
+        std::lock_guard lock(treeMutex_);
+        pathMutex = pathMutexes_.at(path).get();
+        --pathUsers_[path];
+    }
+    pathMutex->unlock();
+}
+
+bool ProjectTree::isPathBusy(const std::string& path) {
+    std::lock_guard lock(treeMutex_);
+    return pathUsers_[path] > 0;
+}
+
+// ---------------------------------------------------------------- per frame and the end
+
+void ProjectTree::reapSaveThreads() {
+    if (runningSaves_.load() != 0) return;
+    for (auto& job : saveThreads_) {
+        if (job->thread.joinable()) job->thread.join();
+    }
+    saveThreads_.clear();
+}
+
+void ProjectTree::joinSaveThreads() {
+    for (auto& job : saveThreads_) {
+        if (job->thread.joinable()) job->thread.join();
+    }
+    saveThreads_.clear();
+}
+
+void ProjectTree::update() {
+    reapSaveThreads();
+    if (titleRequested_.exchange(false)) updateWindowTitle();
+    const int32_t changes = history_ ? history_->autosaveStepCount : 0;
+    if ((now() - autosaveStamp_ > AUTOSAVE_INTERVAL && changes > 0) || changes > AUTOSAVE_STEP_LIMIT)
+        autosave();
+}
+
+}  // namespace bw

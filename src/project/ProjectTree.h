@@ -1,0 +1,171 @@
+#pragma once
+// Project archives (".bwp"): the project document, saving on save threads, the autosave, opening and
+// importing, and the developer export of the document alone (".bw3").
+//
+// Saving: the main thread takes a ProjectData snapshot, and a save thread of its own writes the
+// document, packs it with the music and the images into an archive in a private work folder and puts
+// the archive in place of the target in one rename, so a failed save never touches the previous file.
+// Saves to the same target run one after the other, and an older save never lands over a newer one.
+//
+// Opening: the archive is unpacked into a private staging folder and the whole document is read and
+// checked there before anything in the model changes. A damaged archive or document is refused with a
+// message and leaves the current project as it was; only a project that reads completely is applied.
+//
+// Threads: everything here runs on the main thread except the body of a save (tSaveProject), which
+// reads only its own snapshot and touches only atomics, the status queue and its own files. A finished
+// save asks for the window title through a flag that update() serves on the main thread. Finished
+// save threads are joined by update(); the destructor waits for the running ones.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/Json.h"
+#include "model/ImgElement.h"
+#include "project/ProjectData.h"
+
+namespace bw {
+
+class TrackList;
+class Waveform;
+class History;
+class AbstractElement;
+class Track;
+class ColorHistory;
+
+class ProjectTree {
+public:
+    static constexpr int32_t FORMAT_VERSION = 4;
+    static constexpr const char* APP_VERSION_TEXT = "3.5";
+    static constexpr double AUTOSAVE_INTERVAL = 120;    // s after the last autosave, once anything changed
+    static constexpr int32_t AUTOSAVE_STEP_LIMIT = 10;  // more significant steps than this autosave at once
+    static constexpr const char* SUPPORT_URL = "https://brimwater.example/showcraft/download";
+
+    // What the save completion runs (on the save thread) once the archive is in place.
+    using Completion = std::function<void()>;
+    // The music file of the show, empty without music. The music player installs it.
+    using MusicPathProvider = std::function<std::filesystem::path()>;
+    // Lets the user choose which of the imported groups to keep: called with their names in order;
+    // calls onConfirm with one flag per name when the user confirms, never when the user cancels.
+    using TrackSelector = std::function<void(const std::vector<std::string>& names,
+                                             std::function<void(const std::vector<bool>&)> onConfirm)>;
+
+    // Keeps all four for its whole life and takes the program-wide colour history.
+    ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform,
+                std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history);
+    // Waits for every running save.
+    virtual ~ProjectTree();
+    ProjectTree(const ProjectTree&) = delete;
+    ProjectTree& operator=(const ProjectTree&) = delete;
+
+    // ---------------------------------------------------------------- saving (main thread)
+    // Starts a save of the project to the target. Nothing happens when a save of the same target is
+    // running and nothing significant changed since.
+    virtual void saveProject(const std::filesystem::path& target);
+    // Starts a save to the autosave file in the application-data folder.
+    virtual void autosave();
+    // Once per frame: joins finished save threads, applies a window title a save asked for, and
+    // autosaves when due.
+    virtual void update();
+    // Waits until every save has finished and joins its thread.
+    void joinSaveThreads();
+    // The snapshot a save works on. Posts "Music file doesn't exist." when the music file has gone.
+    ProjectData getProjectData();
+    // A save of this path is running or waiting.
+    bool isPathBusy(const std::string& path);
+    int32_t getRunningSaves() const { return runningSaves_.load(); }
+
+    // ---------------------------------------------------------------- the document
+    static kit::Json toJson(const ProjectData& data);
+    static kit::Json toJsonTracks(const std::vector<std::shared_ptr<TrackGroup>>& groups);
+    static kit::Json toJsonElement(const AbstractElement& element);
+    static kit::Json toJsonFilters(const std::vector<TrackFilter>& filters);
+    static kit::Json toJsonImages(const std::vector<ImageStoreEntry>& images);
+    static kit::Json toJsonMusic(const std::string& musicName);
+    static kit::Json toJsonSolution(const ProjectData& data);
+    static kit::Json toJsonMarkers(const std::vector<Marker>& markers);
+    // Writes the document of the snapshot to the path, with the extension made ".bw3"; returns the
+    // file written. An empty path posts "Export canceled" and returns it empty. Raises the kit's
+    // FileError when the file cannot be written (a previous file of that name is kept then).
+    static std::filesystem::path writeProjectJson(std::filesystem::path path, const ProjectData& data);
+    // Asks for a file and writes the document alone into it. Main thread.
+    virtual void exportBw3();
+
+    // ---------------------------------------------------------------- opening (main thread)
+    // Opens (open true) or imports (open false) the archive. The archive is unpacked and read in full
+    // first; beforeApply runs only when that succeeded, just before the model changes (the project
+    // manager resets the project there). Returns false, after logging "Failed to load project." and
+    // posting it, when the archive or its document is damaged; the model is then untouched.
+    bool openProject(const std::filesystem::path& path, bool open,
+                     const std::function<void()>& beforeApply = {});
+
+    // ---------------------------------------------------------------- seams
+    void setMusicPathProvider(MusicPathProvider provider) { musicPathProvider_ = std::move(provider); }
+    void setTrackSelector(TrackSelector selector) { trackSelector_ = std::move(selector); }
+    // The clock of the autosave timing, seconds since program start.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+    // Image ids as written in the last document read → the ids they received in the store.
+    std::map<int32_t, int32_t> imageIdMap;
+
+private:
+    struct SaveJob {
+        std::unique_ptr<ProjectData> data;  // released on the main thread with the job
+        std::thread thread;
+    };
+    struct LoadedElement;
+    struct LoadedTrack;
+    struct LoadedProject;
+
+    bool hasMusic() const;
+    std::filesystem::path musicPath() const;
+    void startSave(const std::filesystem::path& target, Completion completion);
+    void tSaveProject(std::filesystem::path target, const ProjectData& data, Completion completion,
+                      uint64_t ticket);
+    void lockPath(const std::string& path);
+    void unlockPath(const std::string& path);
+    void reapSaveThreads();
+    double now() const;
+
+    // Reading: everything that can fail happens in readProject, which changes nothing but its own
+    // staging files; applyProject then builds the model from what was read.
+    LoadedProject readProject(const std::filesystem::path& folder, bool open) const;
+    void applyProject(LoadedProject& project, bool open);
+    void applyTracks(LoadedProject& project, bool open);
+    std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded, const DeviceType& device,
+                                                 int32_t formatVersion);
+    void applyMusic(const LoadedProject& project);
+    void applySolution(const LoadedProject& project, bool open);
+    void importTracksDialog(const std::vector<std::shared_ptr<TrackGroup>>& groups);
+    static void showNewerVersionDialog();
+
+    std::shared_ptr<TrackList> trackList_;
+    std::shared_ptr<Waveform> waveform_;
+    std::shared_ptr<PreviewSettings> previewSettings_;
+    std::shared_ptr<History> history_;
+    std::shared_ptr<ColorHistory> colorHistory_;
+    MusicPathProvider musicPathProvider_;
+    TrackSelector trackSelector_;
+    std::function<double()> clock_;
+
+    double autosaveStamp_ = 0;
+    std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
+    std::atomic<int32_t> runningSaves_{0};
+    std::atomic<bool> titleRequested_{false};
+    uint64_t nextTicket_ = 1;  // main thread: orders the saves by the time they were asked for
+
+    std::mutex treeMutex_;  // guards the three maps below; never held while waiting for a path
+    std::map<std::string, std::unique_ptr<std::mutex>> pathMutexes_;
+    std::map<std::string, int32_t> pathUsers_;
+    std::map<std::string, uint64_t> landedTickets_;  // newest save that reached each target
+};
+
+}  // namespace bw

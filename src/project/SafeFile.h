@@ -1,0 +1,19 @@
+#pragma once
+// Replacing a user's file without ever leaving it half written: the new content goes to a temporary
+// file in the target's folder, which is then renamed over the target in one step. Until the rename
+// the previous file is untouched, so a failed write (full disk, missing rights, a crash) keeps it.
+//
+// Any thread; two callers must not replace the same target at the same time.
+
+#include <filesystem>
+#include <string_view>
+
+namespace bw {
+
+// Raises the kit's FileError when the content cannot be written or put in place; the target then
+// keeps its previous content and no temporary file is left behind.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// The same with the content of a finished file (copied, so the source stays).
+void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace bw

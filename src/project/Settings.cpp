@@ -1,0 +1,220 @@
+#include "project/Settings.h"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "app/ActionQueue.h"
+#include "app/Globals.h"
+#include "kit/Errors.h"
+#include "kit/Files.h"
+#include "kit/Json.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "model/DeviceType.h"
+#include "model/TrackList.h"
+#include "project/PreviewSettings.h"
+#include "project/PreviewSettingsKeys.h"
+#include "project/SafeFile.h"
+#include "ui/ColorHistory.h"
+
+namespace bw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string KEY_LIBRARY_DIR = "libraryDir";
+const std::string KEY_OPEN_PROJECT_DIR = "openProjectDir";
+const std::string KEY_SAVE_PROJECT_DIR = "saveProjectDir";
+const std::string KEY_IMPORT_PROJECT_DIR = "importProjectDir";
+const std::string KEY_IMPORT_IMG_DIR = "importImgDir";
+const std::string KEY_MUSIC_DIR = "musicDir";
+const std::string KEY_EXPORT_ZEQ_DIR = "exportZeqDir";
+const std::string KEY_RECENT_LIBRARY_DIR = "recentLibraryDir";
+const std::string KEY_RECENT_PROJECT_DIR = "recentProjectDir";
+const std::string KEY_TRACKS_COLLAPSED = "tracksCollapsed";
+const std::string KEY_LIBRARY_ID = "libraryId";
+const std::string KEY_RESTORE_AUTOSAVE = "restoreAutosave";
+const std::string KEY_PROJECT_PATH = "projectPath";
+const std::string KEY_APP_CRASHED = "appCrashed";
+const std::string KEY_REALTIME_DISPLAY = "realtimeDiplay";
+const std::string KEY_USER_CUSTOM_DEVICE = "userCustomDevice";
+const std::string KEY_COLOR_HISTORY = "colorHistory";
+
+struct FolderKey {
+    const std::string& key;
+    fs::path* folder;
+};
+
+// The folders in the order the file lists them when it is written.
+const FolderKey FOLDER_KEYS[] = {
+    {KEY_OPEN_PROJECT_DIR, &globOpenProjectDir},
+    {KEY_SAVE_PROJECT_DIR, &globSaveProjectDir},
+    {KEY_IMPORT_PROJECT_DIR, &globImportProjectDir},
+    {KEY_LIBRARY_DIR, &globLibraryDir},
+    {KEY_MUSIC_DIR, &globMusicDir},
+    {KEY_IMPORT_IMG_DIR, &globImportImgDir},
+    {KEY_EXPORT_ZEQ_DIR, &globExportZeqDir},
+};
+
+bool pathExists(const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+void logFailure(const char* message, const std::exception& e) {
+    KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
+}
+
+// A value is taken only when its JSON type can stand for the wanted one; anything else keeps the
+// current value, so a hand-edited text never turns into 0.
+bool isNumeric(const kit::Json& value) {
+    return value.isNumber() || value.isBool();
+}
+
+template <class T>
+void readNumber(const kit::Json& doc, const std::string& key, T& target) {
+    if (!doc.has(key)) return;
+    const kit::Json value = doc[key];
+    if (isNumeric(value)) target = value.as<T>();
+}
+
+void readRecent(const kit::Json& doc, const std::string& key, std::vector<fs::path>& list) {
+    if (!doc.has(key)) return;
+    try {
+        const kit::Json array = doc[key];
+        for (const kit::Json& entry : array) {
+            const fs::path path = entry.as<std::string>();
+            if (entry.isString() && pathExists(path)) list.push_back(path);
+        }
+    } catch (const kit::Error& e) {
+        logFailure("Failed to read the recent list", e);
+    }
+    // A hand-edited file may list more; the newest ones are kept.
+    while (list.size() > Settings::MAX_RECENT) list.erase(list.begin());
+}
+
+kit::Json pathArray(const std::vector<fs::path>& list) {
+    kit::Json array = kit::Json::array();
+    for (const fs::path& path : list) array.push(path.string());
+    return array;
+}
+
+}  // namespace
+
+fs::path Settings::filePath() {
+    return globAppDataDir / FILE_NAME;
+}
+
+void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<TrackList> trackList) {
+    previewSettings_ = std::move(previewSettings);
+    trackList_ = std::move(trackList);
+    colorHistory_ = ColorHistory::getInstance();
+    KIT_LOG_INFO("Settings setup");
+
+    kit::Json doc = kit::Json::object();
+    if (pathExists(filePath())) {
+        try {
+            kit::Json parsed = kit::Json::parse(kit::readFile(filePath()));
+            if (parsed.isObject()) doc = parsed;
+        } catch (const std::exception& e) {
+            logFailure("Failed to load showcraft settings.", e);
+        }
+    }
+
+    try {
+        for (const FolderKey& entry : FOLDER_KEYS) {
+            if (!doc.has(entry.key)) continue;
+            const fs::path saved = doc[entry.key].as<std::string>();
+            if (pathExists(saved)) *entry.folder = saved;
+        }
+        if (doc.has(KEY_PROJECT_PATH)) {
+            const fs::path saved = doc[KEY_PROJECT_PATH].as<std::string>();
+            if (pathExists(saved)) globRestoreProjectPath = saved;
+        }
+        readRecent(doc, KEY_RECENT_PROJECT_DIR, recentProjects_);
+        readRecent(doc, KEY_RECENT_LIBRARY_DIR, recentLibraryDirs_);
+
+        readNumber(doc, KEY_LIBRARY_ID, globLibraryId);
+        readNumber(doc, KEY_REALTIME_DISPLAY, globRealtimeDisplay);
+        if (previewSettings_) {
+            readNumber(doc, KEY_PREVIEW_MODE, previewSettings_->previewMode);
+            readNumber(doc, KEY_PREVIEW_POI_RPM, previewSettings_->previewPoiRpm);
+            readNumber(doc, KEY_PREVIEW_HOOP_RPM, previewSettings_->previewHoopRpm);
+            readNumber(doc, KEY_PREVIEW_PLAY, previewSettings_->previewPlay);
+        }
+        if (trackList_ && doc.has(KEY_USER_CUSTOM_DEVICE) && doc[KEY_USER_CUSTOM_DEVICE].isObject())
+            trackList_->setCustomDeviceType(DeviceType::fromJson(doc[KEY_USER_CUSTOM_DEVICE]));
+        bool collapsed = globTracksCollapsed;
+        readNumber(doc, KEY_TRACKS_COLLAPSED, collapsed);
+        // The track list toggles the state itself when it takes the action.
+        if (collapsed != globTracksCollapsed) pushAction(ACTION_TOGGLE_COLLAPSED);
+    } catch (const std::exception& e) {
+        logFailure("Failed to load showcraft settings.", e);
+    }
+    try {
+        if (colorHistory_) colorHistory_->fromJson(doc);
+    } catch (const std::exception& e) {
+        logFailure("Failed to read the colour history", e);
+    }
+    bool restoreAutosave = false;
+    bool appCrashed = false;
+    readNumber(doc, KEY_RESTORE_AUTOSAVE, restoreAutosave);
+    readNumber(doc, KEY_APP_CRASHED, appCrashed);
+    if (restoreAutosave || appCrashed) pushAction(ACTION_RESTORE_AUTOSAVE);
+
+    // "projectPath" keeps the value read until the next write after a project is opened or saved.
+    globProjectPath = globRestoreProjectPath;
+    save(true);
+    globProjectPath.clear();
+}
+
+void Settings::save(bool appCrashed) {
+    try {
+        kit::Json doc = kit::Json::object();
+        doc.add(KEY_APP_CRASHED, appCrashed);
+        doc.add(KEY_RESTORE_AUTOSAVE, globLastAutosaveTime > globLastSaveTime && !globSaved.load());
+        for (const FolderKey& entry : FOLDER_KEYS) doc.add(entry.key, entry.folder->string());
+        doc.add(KEY_RECENT_PROJECT_DIR, pathArray(recentProjects_));
+        doc.add(KEY_RECENT_LIBRARY_DIR, pathArray(recentLibraryDirs_));
+        doc.add(KEY_PROJECT_PATH, globProjectPath.string());
+        doc.add(KEY_TRACKS_COLLAPSED, globTracksCollapsed);
+        doc.add(KEY_LIBRARY_ID, globLibraryId);
+        doc.add(KEY_REALTIME_DISPLAY, globRealtimeDisplay);
+        const PreviewSettings preview = previewSettings_ ? *previewSettings_ : PreviewSettings{};
+        doc.add(KEY_PREVIEW_MODE, preview.previewMode);
+        doc.add(KEY_PREVIEW_POI_RPM, preview.previewPoiRpm);
+        doc.add(KEY_PREVIEW_HOOP_RPM, preview.previewHoopRpm);
+        doc.add(KEY_PREVIEW_PLAY, preview.previewPlay);
+        if (colorHistory_) doc.add(KEY_COLOR_HISTORY, colorHistory_->toJson());
+        kit::Json device = kit::Json::object();
+        if (trackList_) trackList_->getCustomDeviceType().toJson(device);
+        doc.add(KEY_USER_CUSTOM_DEVICE, device);
+        writeFileAtomically(filePath(), doc.write());
+    } catch (const std::exception& e) {
+        logFailure("Failed to save showcraft settings.", e);
+    }
+}
+
+void Settings::addRecentProject(const fs::path& path) {
+    addRecent(recentProjects_, path);
+}
+
+void Settings::addRecentLibraryDir(const fs::path& path) {
+    addRecent(recentLibraryDirs_, path);
+}
+
+void Settings::addRecent(std::vector<fs::path>& list, const fs::path& path) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->string() == path.string()) {
+            list.erase(it);
+            break;
+        }
+    }
+    while (list.size() >= MAX_RECENT) list.erase(list.begin());
+    list.push_back(path);
+    if (onRecentChanged) onRecentChanged();
+}
+
+}  // namespace bw

@@ -1,0 +1,63 @@
+#pragma once
+// The user's settings file "setting.json" in the application-data folder: the folders the file dialogs
+// start in, the recent projects and library folders, the project that was open, view options, the
+// preview settings, the colour history and the user's custom prop model, and the two marks from which
+// the next start decides whether to offer the autosave.
+//
+// Read once at start-up (setup) and written at start-up, after every open and save of a project and at
+// exit. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bw {
+
+struct PreviewSettings;
+class TrackList;
+class ColorHistory;
+
+class Settings {
+public:
+    static constexpr const char* FILE_NAME = "setting.json";
+    static constexpr size_t MAX_RECENT = 8;
+
+    Settings() = default;
+    virtual ~Settings() = default;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // Keeps both, reads the file (every key is optional; a missing, unreadable or malformed file leaves
+    // every value at its default), queues the autosave offer when the last run did not end in order or
+    // left an autosave, then writes the file back marked as crashed until save(false) clears the mark.
+    // Never throws.
+    virtual void setup(std::shared_ptr<PreviewSettings> previewSettings,
+                       std::shared_ptr<TrackList> trackList);
+    // Writes the whole file with "appCrashed" set to the argument. A failure is logged. Never throws.
+    virtual void save(bool appCrashed);
+
+    // Moves the path to the end of its list (the newest), dropping the oldest entry beyond eight, and
+    // calls onRecentChanged.
+    void addRecentProject(const std::filesystem::path& path);
+    void addRecentLibraryDir(const std::filesystem::path& path);
+    // Oldest first.
+    const std::vector<std::filesystem::path>& getRecentProjects() const { return recentProjects_; }
+    const std::vector<std::filesystem::path>& getRecentLibraryDirs() const { return recentLibraryDirs_; }
+
+    // Called after every change of either recent list; set by the main menu.
+    std::function<void()> onRecentChanged;
+
+    static std::filesystem::path filePath();
+
+private:
+    void addRecent(std::vector<std::filesystem::path>& list, const std::filesystem::path& path);
+
+    std::shared_ptr<PreviewSettings> previewSettings_;
+    std::shared_ptr<TrackList> trackList_;
+    std::vector<std::filesystem::path> recentProjects_;
+    std::vector<std::filesystem::path> recentLibraryDirs_;
+    std::shared_ptr<ColorHistory> colorHistory_;
+};
+
+}  // namespace bw

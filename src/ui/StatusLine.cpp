@@ -1,0 +1,52 @@
+#include "ui/StatusLine.h"
+
+#include "ui/Draw.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+StatusLine::StatusLine() : StatusLine(globStatusMessageQueue) {}
+
+StatusLine::StatusLine(StatusMessageQueue& q) : queue(q) {}
+
+void StatusLine::setPosition(const kit::vec2* point) {
+    position = point;
+}
+
+void StatusLine::update() {
+    StatusMessageQueue::Drained drained = queue.drain();
+    for (const StatusMessage& message : drained.messages) addLine(message);
+    if (!drained.progressText.empty()) progressText = std::move(drained.progressText);
+    if (drained.progress != -1) progress = drained.progress;
+
+    if (frameCounter > 0) {
+        frameCounter = (frameCounter + 1) % FRAME_CYCLE;
+        return;
+    }
+    if (pendingLines.empty()) return;
+    currentMessage = std::move(pendingLines.front());
+    // Cut once per message: fitting shortens byte by byte and would cost that much every frame.
+    shownText = utils::fitTextToWidth(utils::replaceNonAscii(currentMessage, '?'), MAX_WIDTH, FONT_SIZE);
+    frameCounter = pendingLines.size() == 1 ? FIRST_FRAME_ALONE : FIRST_FRAME_QUEUED;
+    pendingLines.erase(pendingLines.begin());
+}
+
+void StatusLine::addLine(const StatusMessage& message) {
+    if (message.clearFirst) {
+        pendingLines.clear();
+        frameCounter = 0;
+    }
+    if (pendingLines.size() >= MAX_PENDING) pendingLines.erase(pendingLines.begin());
+    pendingLines.push_back(message.text);
+}
+
+std::string StatusLine::displayText() const {
+    return frameCounter > 0 ? shownText : std::string();
+}
+
+void StatusLine::draw() {
+    if (frameCounter <= 0 || !position) return;
+    Draw::drawText(displayText(), *position + kit::vec2{13, 16}, {1, 1, 1, 1}, FONT_SIZE);
+}
+
+}  // namespace bw

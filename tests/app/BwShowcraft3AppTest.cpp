@@ -1,0 +1,704 @@
+// The application object driven frame by frame with a fake clock and window: the start-up phases,
+// the order in which services are made and released, input routing, file drops, the application's
+// action ids and the new-project reset. A hidden GL window (GlFixture) stands in for the program's
+// context, since the start-up step builds the batch renderer.
+
+#include "app/BwShowcraft3App.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ActionQueue.h"
+#include "app/Globals.h"
+#include "app/StatusMessageQueue.h"
+#include "comm/DeviceList.h"
+#include "firmware/UpdateFwManager.h"
+#include "gui/Gui.h"
+#include "kit/Files.h"
+#include "kit/Log.h"
+#include "model/History.h"
+#include "model/TrackList.h"
+#include "project/LegacyProjectTree.h"
+#include "project/PreviewSettings.h"
+#include "project/ProjectManager.h"
+#include "project/ProjectTree.h"
+#include "project/Settings.h"
+#include "show/ExportDialogs.h"
+#include "show/UploadManager.h"
+#include "support/GlFixture.h"
+#include "support/TempDir.h"
+#include "timeline/Waveform.h"
+#include "ui/Draw.h"
+
+namespace bw {
+namespace {
+
+namespace fs = std::filesystem;
+using Journal = std::vector<std::string>;
+
+// ---------------------------------------------------------------- fakes
+
+class FakeHost : public AppHost {
+public:
+    explicit FakeHost(Journal& journal) : journal_(journal) {}
+
+    double now() override { return clock; }
+    kit::ivec2 windowSize() override { return size; }
+    void setWindowSize(kit::ivec2 s) override {
+        size = s;
+        journal_.push_back("size " + std::to_string(s.x) + "x" + std::to_string(s.y));
+    }
+    void setWindowPos(kit::ivec2 p) override { pos = p; }
+    void setBorderless(bool b) override { borderless = b; }
+    void setTitle(const std::string& t) override { title = t; }
+    float contentScale() override { return 1; }
+    kit::Area displayBounds() override { return display; }
+    kit::Connection onDisplayChange(std::function<void()> f) override {
+        return displayChanged.connect(std::move(f));
+    }
+    void showCursor() override {}
+    void hideCursor() override {}
+    double averageFps() override { return 60; }
+    void setFpsInterval(double) override {}
+    void drawTexture(const kit::gl::Texture&, const kit::Rect&) override {
+        journal_.push_back("splash by kit");
+    }
+
+    double clock = 0;
+    kit::ivec2 size{700, 400};
+    kit::ivec2 pos{610, 340};
+    bool borderless = true;
+    std::string title = BwShowcraft3App::INITIAL_TITLE;
+    kit::Area display{0, 0, 1920, 1080};
+    kit::Signal<> displayChanged;
+
+private:
+    Journal& journal_;
+};
+
+class SpyGui : public Gui {
+public:
+    explicit SpyGui(Journal& journal) : journal_(journal) {}
+    ~SpyGui() override { journal_.push_back("~Gui"); }
+
+    void mouseMove(kit::MouseEvent&) override { journal_.push_back("gui move"); }
+    void mouseDrag(kit::MouseEvent&) override { journal_.push_back("gui drag"); }
+    void mouseDown(kit::MouseEvent& e) override {
+        journal_.push_back(e.isLeft() ? "gui down" : "gui down right");
+    }
+    void mouseUp(kit::MouseEvent&) override { journal_.push_back("gui up"); }
+    void mouseWheel(kit::MouseEvent&) override { journal_.push_back("gui wheel"); }
+    void mouseDoubleClick(kit::MouseEvent&) override { journal_.push_back("gui double"); }
+    void keyDown(kit::KeyEvent& e) override {
+        journal_.push_back("gui key");
+        if (handleKeys) e.setHandled();
+    }
+    void keyUp(kit::KeyEvent&) override { journal_.push_back("gui key up"); }
+    void resize() override { journal_.push_back("gui resize"); }
+    void fileDrop(const fs::path& folder) override {
+        journal_.push_back("library " + folder.filename().string());
+    }
+    void fileDropImage(const fs::path& image) override {
+        journal_.push_back("image " + image.filename().string());
+    }
+
+    bool handleKeys = false;
+
+private:
+    Journal& journal_;
+};
+
+class SpyWaveform : public Waveform {
+public:
+    explicit SpyWaveform(Journal& journal) : journal_(journal) {}
+    void loadMusic(const fs::path& file, bool remember) override {
+        journal_.push_back("music " + file.filename().string() + (remember ? " remember" : ""));
+        loading = true;
+    }
+    bool isLoading() const override { return loading; }
+    bool loading = false;
+
+private:
+    Journal& journal_;
+};
+
+class SpyFirmware : public FirmwareConfig {
+public:
+    explicit SpyFirmware(Journal& journal) : journal_(journal) {}
+    void importFirmware(const fs::path& package) override {
+        journal_.push_back("firmware " + package.filename().string());
+    }
+
+private:
+    Journal& journal_;
+};
+
+class SpyProjectManager : public ProjectManager {
+public:
+    SpyProjectManager(Journal& journal, std::shared_ptr<ProjectTree> projectTree,
+                      std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
+                      std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
+                      std::function<void()> onNew)
+        : ProjectManager(std::move(projectTree), std::move(legacyProjectTree), std::move(history),
+                         std::move(settings), std::move(trackList), std::move(onNew)),
+          journal_(journal) {}
+    void newProject() override {
+        journal_.push_back("new project");
+        ProjectManager::newProject();
+    }
+    void save() override { journal_.push_back("save"); }
+    void saveAs() override { journal_.push_back("save as"); }
+    void openProjectDialog() override { journal_.push_back("open dialog"); }
+    void importProjectDialog() override { journal_.push_back("import dialog"); }
+    void restoreAutosave() override { journal_.push_back("restore autosave"); }
+    // Opening a project makes it non-empty, as a real project would.
+    void openProject(const fs::path& path) override {
+        journal_.push_back("open " + path.filename().string());
+        globShowEnd = 5000;
+    }
+    void importProject(const fs::path& path) override {
+        journal_.push_back("import " + path.filename().string());
+    }
+    void onExit() override { journal_.push_back("on exit"); }
+
+private:
+    Journal& journal_;
+};
+
+class SpyProjectTree : public ProjectTree {
+public:
+    SpyProjectTree(Journal& journal, std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform,
+                   std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history)
+        : ProjectTree(std::move(trackList), std::move(waveform), std::move(previewSettings),
+                      std::move(history)),
+          journal_(journal) {}
+    void exportBw3() override { journal_.push_back("export bw3"); }
+
+private:
+    Journal& journal_;
+};
+
+class SpySettings : public Settings {
+public:
+    explicit SpySettings(Journal& journal) : journal_(journal) {}
+    void save(bool appCrashed) override {
+        journal_.push_back(appCrashed ? "settings save crashed" : "settings save");
+        Settings::save(appCrashed);
+    }
+
+private:
+    Journal& journal_;
+};
+
+// Makes the services through spies where a test watches them, notes each creation, and releases each
+// through a deleter that notes its destruction (and whether the temporary folder still existed).
+class SpyFactory : public AppServiceFactory {
+public:
+    SpyFactory(Journal& journal, Journal& made) : journal_(journal), made_(made) {}
+
+    std::unique_ptr<Gui> makeGui() override { return std::make_unique<SpyGui>(journal_); }
+    std::shared_ptr<DeviceList> makeDeviceList() override {
+        if (onDeviceList) onDeviceList();
+        return track("DeviceList", new DeviceList(std::make_shared<SpyFirmware>(journal_)));
+    }
+    std::shared_ptr<Waveform> makeWaveform() override { return track("Waveform", new SpyWaveform(journal_)); }
+    std::shared_ptr<TrackList> makeTrackList() override { return track("TrackList", new TrackList()); }
+    std::shared_ptr<History> makeHistory() override { return track("History", new History()); }
+    std::shared_ptr<UploadManager> makeUploadManager(std::shared_ptr<DeviceList> d,
+                                                     std::shared_ptr<TrackList> t) override {
+        return track("UploadManager", new UploadManager(d, t));
+    }
+    std::shared_ptr<UpdateFwManager> makeUpdateFwManager(std::shared_ptr<DeviceList> d) override {
+        return track("UpdateFwManager", new UpdateFwManager(d));
+    }
+    std::shared_ptr<PreviewSettings> makePreviewSettings() override {
+        return track("PreviewSettings", new PreviewSettings());
+    }
+    std::shared_ptr<Settings> makeSettings() override { return track("Settings", new SpySettings(journal_)); }
+    std::shared_ptr<ProjectTree> makeProjectTree(std::shared_ptr<TrackList> t, std::shared_ptr<Waveform> w,
+                                                 std::shared_ptr<PreviewSettings> p,
+                                                 std::shared_ptr<History> h) override {
+        return track("ProjectTree", new SpyProjectTree(journal_, t, w, p, h));
+    }
+    std::shared_ptr<LegacyProjectTree> makeLegacyProjectTree(std::shared_ptr<TrackList> t,
+                                                             std::shared_ptr<Waveform> w) override {
+        return track("LegacyProjectTree", new LegacyProjectTree(t, w));
+    }
+    std::shared_ptr<ProjectManager> makeProjectManager(
+        std::shared_ptr<ProjectTree> pt, std::shared_ptr<LegacyProjectTree> lpt, std::shared_ptr<History> h,
+        std::shared_ptr<Settings> s, std::shared_ptr<TrackList> t, std::function<void()> onNew) override {
+        return track("ProjectManager", new SpyProjectManager(journal_, pt, lpt, h, s, t, std::move(onNew)));
+    }
+
+    // Runs inside the start-up step, when the first service is made (a slow start-up).
+    std::function<void()> onDeviceList;
+
+private:
+    template <class T>
+    std::shared_ptr<T> track(const std::string& name, T* object) {
+        made_.push_back(name);
+        Journal* made = &made_;
+        Journal* journal = &journal_;
+        return std::shared_ptr<T>(object, [made, journal, name](T* p) {
+            delete p;
+            made->push_back("~" + name + (fs::exists(globTmpDir) ? "" : " after the folders"));
+            journal->push_back("~" + name);
+        });
+    }
+
+    Journal& journal_;
+    Journal& made_;
+};
+
+// Collects log messages.
+class MessageSink : public kit::log::Sink {
+public:
+    void write(const kit::log::Entry& e) override { messages.push_back(e.message); }
+    std::vector<std::string> messages;
+};
+
+// ---------------------------------------------------------------- fixture
+
+class AppTest : public test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        for (const char* name : {"HOME", "TMPDIR"}) {
+            const char* old = std::getenv(name);
+            savedEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        fs::create_directories(scratch / "home");
+        fs::create_directories(scratch / "tmp");
+        setenv("HOME", (scratch / "home").c_str(), 1);
+        setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
+        globStatusMessageQueue.drain();
+        globSaved = true;
+        globUntitled = true;
+        globShowStart = 0;
+        globShowEnd = 0;
+        // An earlier application in this process may have applied the title this one will want; the
+        // title function only passes on changes.
+        setWindowTitleSink([](const std::string&) {});
+        globProjectPath.clear();
+        updateWindowTitle();
+        applyWindowTitle();
+        kit::log::addSink(sink);
+    }
+
+    void TearDown() override {
+        app.reset();
+        kit::log::removeSink(sink);
+        setSaveFileChooser({});
+        setFolderChooser({});
+        Draw::setBatchObserver({});
+        for (const auto& [name, value] : savedEnv_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    void makeApp() {
+        auto hostPtr = std::make_unique<FakeHost>(journal);
+        host = hostPtr.get();
+        auto factoryPtr = std::make_unique<SpyFactory>(journal, made);
+        factory = factoryPtr.get();
+        app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), std::move(factoryPtr));
+        gui = static_cast<SpyGui*>(&app->getGui());
+        app->setup();
+    }
+
+    void frame() {
+        app->update();
+        app->draw();
+    }
+
+    // From construction to the first running frame, with the clock past the splash time.
+    void runToPhase4() {
+        makeApp();
+        frame();  // phase 0
+        frame();  // start-up step
+        host->clock = 2.0;
+        while (app->getStartupPhase() < 4) frame();
+        journal.clear();
+    }
+
+    std::vector<std::string> statusTexts() {
+        std::vector<std::string> texts;
+        for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+        return texts;
+    }
+
+    test::TempDir scratch;
+    Journal journal;
+    Journal made;
+    std::shared_ptr<MessageSink> sink = std::make_shared<MessageSink>();
+    FakeHost* host = nullptr;
+    SpyFactory* factory = nullptr;
+    SpyGui* gui = nullptr;
+    std::unique_ptr<BwShowcraft3App> app;
+
+private:
+    std::map<std::string, std::optional<std::string>> savedEnv_;
+};
+
+// ---------------------------------------------------------------- start-up phases
+
+TEST_F(AppTest, StartupPhasesSplashThenFiveWorkingFramesThenRunning) {
+    std::vector<int> batches;  // quads of each batch the renderer submits
+    Draw::setBatchObserver([&](const DrawBatchInfo& b) { batches.push_back(static_cast<int>(b.quads)); });
+    makeApp();
+
+    frame();
+    EXPECT_EQ(journal, Journal{"splash by kit"});
+    EXPECT_EQ(app->getStartupPhase(), 1);
+
+    host->clock = 0.1;
+    frame();  // the start-up step, then the splash again through the batch renderer
+    EXPECT_EQ(app->getStartupPhase(), 2);
+    EXPECT_EQ(batches, std::vector<int>{1});
+
+    host->clock = 1.5;  // not more than 1.5 s yet
+    frame();
+    EXPECT_EQ(app->getStartupPhase(), 2);
+    EXPECT_EQ(batches.size(), 2u);
+
+    host->clock = 1.51;
+    frame();
+    EXPECT_EQ(app->getStartupPhase(), 3);
+    EXPECT_EQ(batches.size(), 2u) << "no splash once its time is up";
+
+    journal.clear();
+    int phase3Draws = 0;
+    while (app->getStartupPhase() == 3) {
+        frame();
+        ++phase3Draws;
+    }
+    EXPECT_EQ(phase3Draws, 5);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "size 1280x800"), 5);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "gui resize"), 5);
+    EXPECT_EQ(host->pos, (kit::ivec2{320, 140}));
+    EXPECT_FALSE(host->borderless);
+    EXPECT_EQ(host->title, BwShowcraft3App::INITIAL_TITLE) << "the title waits for the first running update";
+
+    frame();
+    EXPECT_EQ(host->title, "Brimwater Showcraft 3.5 x64 - newProject.bwp");
+}
+
+TEST_F(AppTest, SlowStartupSkipsTheSplashRedraw) {
+    int batches = 0;
+    Draw::setBatchObserver([&](const DrawBatchInfo&) { ++batches; });
+    makeApp();
+    factory->onDeviceList = [this] { host->clock = 2.0; };
+    frame();
+    frame();
+    EXPECT_EQ(app->getStartupPhase(), 3);
+    EXPECT_EQ(batches, 0);
+}
+
+TEST_F(AppTest, StartupLogsAndServicesInOrderThenReleasesThemAfterCleanup) {
+    makeApp();
+    frame();
+    frame();
+    EXPECT_EQ(made,
+              (Journal{"DeviceList", "Waveform", "TrackList", "History", "UploadManager", "UpdateFwManager",
+                       "PreviewSettings", "Settings", "ProjectTree", "LegacyProjectTree", "ProjectManager"}));
+
+    const std::vector<std::string> expected = {"Starting the application Brimwater Showcraft 3.5x64 ",
+                                               "Build timestamp: ",
+                                               "tmpDir: \n|       | " + globTmpDir.string(),
+                                               "App Data Dir: \n|       | " + globAppDataDir.string(),
+                                               "Seting windows size & position",
+                                               "constructing DeviceList...",
+                                               "constructing Waveform...",
+                                               "constructing TrackList...",
+                                               "constructing History...",
+                                               "constructing UploadManager...",
+                                               "constructing UpdatFwManager...",
+                                               "constructing Settings...",
+                                               "Settings setup",
+                                               "Start time: "};
+    size_t next = 0;
+    for (const std::string& m : sink->messages)
+        if (next < expected.size() && m.rfind(expected[next], 0) == 0) ++next;
+    EXPECT_EQ(next, expected.size()) << "missing or out of order: "
+                                     << (next < expected.size() ? expected[next] : "");
+    EXPECT_TRUE(sink->messages.back().starts_with("Start time: ") && sink->messages.back().ends_with(" sek"));
+
+    const fs::path tmp = globTmpDir;
+    made.clear();
+    journal.clear();
+    app->cleanup();
+    EXPECT_EQ(journal, (Journal{"on exit", "settings save"}));
+    EXPECT_TRUE(made.empty());
+    app.reset();
+
+    // Nothing goes before the user interface lets its references go; the transport holds the device
+    // list and the music longest; every service is gone before the temporary folder is deleted.
+    ASSERT_EQ(made.size(), 11u);
+    EXPECT_EQ(journal.at(2), "~Gui");
+    Journal lastTwo(made.end() - 2, made.end());
+    std::sort(lastTwo.begin(), lastTwo.end());
+    EXPECT_EQ(lastTwo, (Journal{"~DeviceList", "~Waveform"}));
+    for (const std::string& m : made) EXPECT_EQ(m.find("after the folders"), std::string::npos) << m;
+    EXPECT_FALSE(fs::exists(tmp));
+}
+
+TEST_F(AppTest, DisplayChangeDropsTheFontCache) {
+    runToPhase4();
+    EXPECT_GT(Draw::getFontCacheSize(), 0u);
+    host->displayChanged.emit();
+    EXPECT_EQ(Draw::getFontCacheSize(), 0u);
+}
+
+// ---------------------------------------------------------------- input routing
+
+TEST_F(AppTest, DoubleClickRule) {
+    struct Press {
+        double time;
+        kit::Button button;
+    };
+    struct Case {
+        std::vector<Press> presses;
+        Journal expected;
+    };
+    const kit::Button L = kit::Button::Left, R = kit::Button::Right;
+    const std::vector<Case> cases = {
+        {{{10.0, L}, {10.2, L}, {10.35, L}}, {"gui down", "gui double", "gui down"}},
+        {{{10.0, L}, {10.2, L}, {10.25, L}}, {"gui down", "gui double", "gui double"}},
+        {{{10.0, L}, {10.1, R}, {10.2, L}}, {"gui down", "gui down right", "gui double"}},
+    };
+    runToPhase4();
+    double base = 0;
+    for (const Case& c : cases) {
+        base += 100;  // far from every earlier press
+        journal.clear();
+        for (const Press& p : c.presses) {
+            host->clock = base + p.time;
+            kit::MouseEvent e(p.button, {5, 5}, 0);
+            app->mouseDown(e);
+        }
+        EXPECT_EQ(journal, c.expected) << "case starting at " << base;
+    }
+}
+
+TEST_F(AppTest, BeforeRunningOnlyMovesSinglePressesAndResizeInPhase3ReachTheGui) {
+    makeApp();
+    frame();
+    frame();  // phase 2
+    journal.clear();
+    host->clock = 1.0;
+    kit::MouseEvent press(kit::Button::Left, {1, 1}, 0);
+    app->mouseDown(press);
+    host->clock = 1.1;
+    app->mouseDown(press);  // a double click, dropped before running
+    app->mouseMove(press);
+    app->mouseDrag(press);
+    app->mouseUp(press);
+    app->mouseWheel(press);
+    kit::KeyEvent key('z', 'z', kit::mod::Ctrl);
+    app->keyDown(key);
+    app->keyUp(key);
+    app->resize();
+    EXPECT_EQ(journal, (Journal{"gui down", "gui move"}));
+    EXPECT_TRUE(globActionQueue.empty());
+}
+
+TEST_F(AppTest, KeyPressGoesToTheGuiThenTheShortcutTable) {
+    runToPhase4();
+    kit::KeyEvent undo('z', 'z', kit::mod::Ctrl);
+    app->keyDown(undo);
+    EXPECT_EQ(journal, Journal{"gui key"});
+    EXPECT_TRUE(globActionQueue.contains(ACTION_UNDO));
+    globActionQueue.take(ACTION_UNDO);
+
+    gui->handleKeys = true;  // an open dialog takes every key press
+    kit::KeyEvent again('z', 'z', kit::mod::Ctrl);
+    app->keyDown(again);
+    EXPECT_FALSE(globActionQueue.contains(ACTION_UNDO));
+}
+
+TEST_F(AppTest, ReleaseMarksAnUndoStepOnlyWhenNoneIsPending) {
+    runToPhase4();
+    auto& history = *app->getHistory();
+    // A moved marker is a change; the change check takes it into its cache (timeCopy).
+    globMarkers = {Marker{5, 0, false, true}};
+
+    kit::MouseEvent up(kit::Button::Left, {0, 0}, 0);
+    app->mouseUp(up);
+    EXPECT_TRUE(history.isPending());
+    EXPECT_EQ(globMarkers[0].timeCopy, 5);
+    frame();  // the history records the step
+    EXPECT_FALSE(history.isPending());
+
+    // With a step pending the change check is not run, so its cache stays as it was.
+    history.setPending();
+    globMarkers[0].time = 9;
+    kit::KeyEvent key('a', 'a', 0);
+    app->keyUp(key);
+    EXPECT_TRUE(history.isPending());
+    EXPECT_EQ(globMarkers[0].timeCopy, 5);
+    globMarkers.clear();
+}
+
+// ---------------------------------------------------------------- file drops
+
+TEST_F(AppTest, FileDropMatrix) {
+    const fs::path dir = scratch / "drop";
+    for (const char* name :
+         {"a.png", "b.JPG", "c.txt", "show.BWP", "README", "p1.bwp", "p2.qpp", "m1.wav", "m2.mp3", "fw.bfw"})
+        kit::writeFile(dir / name, "x");
+    fs::create_directories(dir / "lib1");
+    fs::create_directories(dir / "lib2");
+
+    struct Case {
+        std::vector<std::string> names;
+        Journal calls;
+        Journal messages;
+    };
+    const std::vector<Case> cases = {
+        {{"a.png", "", "lib1", "lib2"}, {"library lib1"}, {}},
+        {{"a.png", "b.JPG", "c.txt"},
+         {"image a.png", "image b.JPG"},
+         {"2 images imported", "1 files were skipped"}},
+        {{"show.BWP"}, {}, {"1 files were skipped"}},
+        {{"README"}, {}, {}},
+        {{"p1.bwp", "p2.qpp"}, {"open p1.bwp", "import p2.qpp"}, {}},
+        {{"m1.wav", "m2.mp3"}, {"music m1.wav remember"}, {"1 files were skipped"}},
+        {{"fw.bfw"}, {"firmware fw.bfw"}, {}},
+    };
+    runToPhase4();
+    for (const Case& c : cases) {
+        globShowEnd = 0;
+        static_cast<SpyWaveform&>(*app->getWaveform()).loading = false;
+        statusTexts();
+        journal.clear();
+        kit::FileDrop drop;
+        for (const std::string& n : c.names) drop.paths.push_back(n.empty() ? fs::path() : dir / n);
+        app->fileDrop(drop);
+        EXPECT_EQ(journal, c.calls) << c.names.front();
+        EXPECT_EQ(statusTexts(), c.messages) << c.names.front();
+    }
+}
+
+TEST_F(AppTest, FileDropDuringStartupIsIgnoredAndLogged) {
+    const fs::path image = scratch / "a.png";
+    kit::writeFile(image, "x");
+    makeApp();
+    frame();  // phase 1: the services do not exist yet
+    kit::FileDrop drop{{image, scratch.path()}};
+    app->fileDrop(drop);
+    EXPECT_TRUE(journal == Journal{"splash by kit"});
+    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_TRUE(std::any_of(sink->messages.begin(), sink->messages.end(),
+                            [](const std::string& m) { return m.starts_with("File drop ignored"); }));
+}
+
+// ---------------------------------------------------------------- actions
+
+TEST_F(AppTest, DispatchTakesTheApplicationIdsInItsOrderOncePerFrame) {
+    runToPhase4();
+    host->size = {1366, 700};
+    setSaveFileChooser([this](const fs::path&, const std::string& ext) {
+        journal.push_back("save dialog " + ext);
+        return fs::path();
+    });
+    setFolderChooser([this](const fs::path&) {
+        journal.push_back("folder dialog");
+        return fs::path();
+    });
+    const std::vector<int32_t> ids = {ACTION_NEW_PROJECT,
+                                      ACTION_SAVE,
+                                      ACTION_SAVE_AS,
+                                      ACTION_OPEN_PROJECT,
+                                      ACTION_RESTORE_AUTOSAVE,
+                                      ACTION_IMPORT_PROJECT,
+                                      ACTION_EXPORT_QPOI,
+                                      ACTION_EXPORT_KXV,
+                                      ACTION_EXPORT_PROJECT_JSON,
+                                      ACTION_EXPORT_ZEQ,
+                                      ACTION_ASPECT_16X9,
+                                      ACTION_UNDO,
+                                      ACTION_REDO};
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) pushAction(*it);
+    pushAction(ACTION_UNDO);  // pressed twice in one frame
+    app->dispatchActions();
+
+    EXPECT_EQ(journal, (Journal{"new project", "save", "save as", "open dialog", "restore autosave",
+                                "import dialog", "save dialog qpoi", "save dialog kxv", "export bw3",
+                                "folder dialog", "size 1366x768"}));
+    EXPECT_EQ(globActionQueue.ids(), std::vector<int32_t>{ACTION_UNDO});
+}
+
+TEST(AppWindowTest, AspectAndPlacementTables) {
+    for (auto [width, height] : {std::pair{1366, 768}, {1280, 720}, {1001, 563}, {700, 393}})
+        EXPECT_EQ(BwShowcraft3App::aspect16x9Height(width), height) << width;
+
+    using P = BwShowcraft3App::Placement;
+    const std::vector<std::pair<kit::ivec2, P>> placements = {
+        {{1920, 1080}, {{1280, 800}, {320, 140}}},
+        {{1380, 900}, {{1280, 800}, {50, 50}}},
+        {{1366, 768}, {{1266, 668}, {50, 50}}},
+        {{2560, 850}, {{1280, 750}, {640, 50}}},
+    };
+    for (const auto& [display, placement] : placements)
+        EXPECT_EQ(BwShowcraft3App::workingPlacement(display), placement) << display.x << "x" << display.y;
+
+    kit::WindowSettings s;
+    kit::Display first;
+    first.bounds = {0, 0, 1920, 1080};
+    BwShowcraft3App::prepareSettings(s, {first});
+    EXPECT_EQ(s.size, (kit::ivec2{700, 400}));
+    EXPECT_EQ(s.pos, (kit::ivec2{610, 340}));
+    EXPECT_TRUE(s.borderless);
+}
+
+// ---------------------------------------------------------------- project
+
+TEST_F(AppTest, NewProjectRestartsTheHistoryOnTheEmptyModel) {
+    runToPhase4();
+    auto& trackList = *app->getTrackList();
+    auto& history = *app->getHistory();
+    trackList.addGroup();
+    globShowEnd = 4000;
+    history.pushNow();
+    EXPECT_FALSE(app->isProjectEmpty());
+
+    app->resetProject();
+    EXPECT_TRUE(app->isProjectEmpty());
+    EXPECT_TRUE(history.getEntry(history.getIndex()).groups.empty());
+    EXPECT_EQ(history.getEntry(history.getIndex()).showEnd, 0);
+
+    // One edit in the new project, then undo: back to the empty model, not to the previous project.
+    trackList.addGroup();
+    globShowEnd = 1000;
+    history.pushNow();
+    history.requestUndo();
+    history.update();
+    EXPECT_TRUE(trackList.isEmpty());
+    EXPECT_EQ(globShowEnd.load(), 0);
+}
+
+TEST_F(AppTest, ProjectIsEmptyOnlyWithoutMarksAndGroups) {
+    runToPhase4();
+    EXPECT_TRUE(app->isProjectEmpty());
+    globShowStart = 10;
+    EXPECT_FALSE(app->isProjectEmpty());
+    globShowStart = 0;
+    globShowEnd = 10;
+    EXPECT_FALSE(app->isProjectEmpty());
+    globShowEnd = 0;
+    app->getTrackList()->addGroup();
+    EXPECT_FALSE(app->isProjectEmpty());
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,109 @@
+#include "project/LegacyProjectTree.h"
+
+#include <gtest/gtest.h>
+
+#include "model/ImgElement.h"
+#include "project/ProjectFixture.h"
+
+namespace bw::test {
+namespace {
+
+class LegacyProjectTreeTest : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        legacy = std::make_shared<LegacyProjectTree>(trackList, waveform);
+        legacy->setMusicPathProvider([w = waveform] { return w->path; });
+        folder = dir / "old";
+        writePicture(folder / "images" / "a.png", 10);
+        writePicture(folder / "images" / "c.png", 200);
+        fs::create_directories(folder / "music");
+        std::ofstream(folder / "music" / "song.mp3") << "music";
+    }
+
+    fs::path write(const std::string& text) {
+        const fs::path path = folder / "My show.qpp";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Three pictures of which the second is missing; the elements point at positions of the found ones.
+    static std::string project(const std::string& extra = "") {
+        return R"({"soundLoaded": true, "music": "song.mp3", "buff": ["a.png", "b.png", "c.png"], "devType": 136,)"
+               R"( "timeActive": 8000.7, "timeActiveStart": 250,)"
+               R"( "compo": {"sourceId": [0, 1], "startTime": [0, 1500.9], "endTime": [1000, 2500],)"
+               R"( "scale": [1.5, 2], "spacing": [3.9, 0])" +
+               extra + "}}";
+    }
+
+    std::shared_ptr<LegacyProjectTree> legacy;
+    fs::path folder;
+};
+
+TEST_F(LegacyProjectTreeTest, OpensTheTrackWithItsPicturesAndMusic) {
+    ASSERT_TRUE(legacy->openProject(write(project()), true));
+    ASSERT_EQ(trackList->getGroups(true).size(), 1u);
+    const auto group = trackList->getGroups(true)[0];
+    EXPECT_EQ(group->getName(), "My show");
+    EXPECT_EQ(group->getDeviceType().type, 136);
+    EXPECT_TRUE(group->isCurrent());
+    const auto track = group->getTrackA();
+    ASSERT_EQ(track->getElementCount(), 2);
+    auto second = std::static_pointer_cast<ImgElement>(track->getElement(1));
+    // Position 1 is the third picture, since the second is missing.
+    EXPECT_EQ(trackList->getImageStore().getPath(second->getImageId()), "c.png");
+    EXPECT_EQ(second->startTime, 1500);
+    EXPECT_DOUBLE_EQ(track->getElement(0)->scale, 1.5);
+    EXPECT_DOUBLE_EQ(track->getElement(0)->spacing, 3);
+    EXPECT_FALSE(second->lockSizing);  // no "lock" array
+    EXPECT_FALSE(second->selected);
+    EXPECT_EQ(globShowEnd.load(), 8000);
+    EXPECT_EQ(globShowStart.load(), 250);
+    EXPECT_EQ(waveform->path, folder / "music" / "song.mp3");
+}
+
+TEST_F(LegacyProjectTreeTest, ImportAddsAGroupAndKeepsTheShowRangeAndMusic) {
+    addGroup("Own");
+    globShowEnd = 9000;
+    globShowStart = 10;
+    waveform->path = dir / "current.mp3";
+    ASSERT_TRUE(legacy->openProject(write(project(R"(, "lock": [true, false])")), false));
+    ASSERT_EQ(trackList->getGroups(true).size(), 2u);
+    const auto imported = trackList->getGroups(true)[1];
+    EXPECT_TRUE(imported->getTrackA()->allSelected());
+    EXPECT_TRUE(imported->getTrackA()->getElement(0)->lockSizing);
+    EXPECT_FALSE(trackList->getGroups(true)[0]->isSelected());
+    EXPECT_EQ(globShowEnd.load(), 9000);
+    EXPECT_EQ(globShowStart.load(), 10);
+    EXPECT_EQ(waveform->path, dir / "current.mp3");
+    EXPECT_TRUE(posted(takeMessages(), "Project imported."));
+}
+
+TEST_F(LegacyProjectTreeTest, ADamagedFileIsRefusedWithoutChangingTheShow) {
+    addGroup("Own");
+    globShowEnd = 100;
+    const std::string before = dump();
+    for (const std::string& text :
+         {std::string("{ not json"), std::string(R"({"soundLoaded": false, "buff": [], "compo": {}})"),
+          project().replace(project().find("\"timeActive\""), 12, "\"noTime\""),
+          project().replace(project().find("[0, 1500.9]"), 11, "[0]"),
+          project().replace(project().find("\"song.mp3\""), 10, "\"../../x\"")}) {
+        SCOPED_TRACE(text);
+        bool applied = false;
+        EXPECT_FALSE(legacy->openProject(write(text), true, [&] { applied = true; }));
+        EXPECT_FALSE(applied);
+        EXPECT_EQ(dump(), before);
+        EXPECT_TRUE(posted(takeMessages(), "Error importing project."));
+    }
+}
+
+TEST_F(LegacyProjectTreeTest, AnIndexPastTheFoundPicturesDropsOnlyThatElement) {
+    std::string text = project();
+    text.replace(text.find("[0, 1]"), 6, "[0, 5]");
+    ASSERT_TRUE(legacy->openProject(write(text), true));
+    EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 1);
+    EXPECT_TRUE(posted(takeMessages(), "Error: Project is incomplete"));
+}
+
+}  // namespace
+}  // namespace bw::test

@@ -1,0 +1,187 @@
+#pragma once
+// A headless project setting for the project tests: scratch working folders, a track list with its
+// rectangles, a history, a music player that only remembers what it was given, and helpers that build
+// show content and archives.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ActionQueue.h"
+#include "app/Constants.h"
+#include "app/Globals.h"
+#include "app/StatusMessageQueue.h"
+#include "kit/Image.h"
+#include "kit/Surface.h"
+#include "model/History.h"
+#include "model/KxSolidElement.h"
+#include "model/TrackList.h"
+#include "project/PreviewSettings.h"
+#include "project/ProjectTree.h"
+#include "project/UserQuestion.h"
+#include "project/ZipReader.h"
+#include "project/ZipWriter.h"
+#include "support/TempDir.h"
+#include "timeline/Waveform.h"
+
+namespace bw::test {
+
+namespace fs = std::filesystem;
+
+class FakeWaveform : public Waveform {
+public:
+    void loadMusic(const fs::path& file, bool) override {
+        std::error_code ec;
+        if (!file.empty() && fs::exists(file, ec)) path = file;
+    }
+    void reset() override { path.clear(); }
+    fs::path path;
+};
+
+class ProjectFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearActions();
+        globStatusMessageQueue.drain();
+        globTmpDir = dir / "tmp";
+        globAppDataDir = dir / "appdata";
+        fs::create_directories(globTmpDir / "images");
+        fs::create_directories(globAppDataDir);
+        resetGlobals();
+        trackList = std::make_shared<TrackList>();
+        trackList->setup(&area, &viewport);
+        history = std::make_shared<History>();
+        history->setup(trackList);
+        waveform = std::make_shared<FakeWaveform>();
+        previewSettings = std::make_shared<PreviewSettings>();
+        tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
+        tree->setMusicPathProvider([w = waveform] { return w->path; });
+        tree->setClock([this] { return clock; });
+        setQuestionHandler([this](const std::string& message, const std::vector<std::string>& buttons) {
+            questions.push_back(message);
+            return buttons.empty() ? 0 : static_cast<int>(answer < 0 ? buttons.size() - 1 : answer);
+        });
+    }
+
+    void TearDown() override {
+        tree.reset();
+        setQuestionHandler(nullptr);
+        clearActions();
+        globStatusMessageQueue.drain();
+        resetGlobals();
+        globTmpDir.clear();
+        globAppDataDir.clear();
+    }
+
+    static void clearActions() {
+        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+    }
+
+    static void resetGlobals() {
+        globShowStart = 0;
+        globShowEnd = 0;
+        globMarkers.clear();
+        globSeqRepeat = false;
+        globRealtimeDisplay = 2;
+        globTracksCollapsed = false;
+        globLibraryId = 0;
+        globSaved = true;
+        globUntitled = true;
+        globLastSaveTime = 0;
+        globLastAutosaveTime = -1;
+        globProjectPath.clear();
+        globRestoreProjectPath.clear();
+        globLibraryDir.clear();
+    }
+
+    // Empties the model as a new project does.
+    void resetModel() {
+        trackList->reset();
+        waveform->reset();
+        globMarkers.clear();
+    }
+
+    // The status texts posted since the last call.
+    static std::vector<std::string> takeMessages() {
+        std::vector<std::string> texts;
+        for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+        return texts;
+    }
+
+    static bool posted(const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    std::shared_ptr<TrackGroup> addGroup(const std::string& name, int32_t code = 136) {
+        auto group = trackList->addGroup();
+        trackList->addTrack();
+        group->setName(name);
+        group->setDeviceType(DeviceType(code));
+        return group;
+    }
+
+    static void addSolid(const std::shared_ptr<Track>& track, int32_t start, int32_t end, kit::Color c) {
+        auto e = std::make_shared<KxSolidElement>(c);
+        e->setTimes(start, end);
+        track->insertElement(e);
+    }
+
+    // A picture file of the given shade.
+    fs::path writePicture(const fs::path& file, uint8_t shade) {
+        fs::create_directories(file.parent_path());
+        kit::Surface surface(4, 6, false);
+        surface.fill({shade, 20, uint8_t(255 - shade), 255});
+        kit::writeImage(file, surface);
+        return file;
+    }
+
+    // The model as the project document states it.
+    std::string dump() { return ProjectTree::toJson(tree->getProjectData()).write(); }
+
+    // An archive with the given entries.
+    static void writeArchive(const fs::path& path,
+                             const std::vector<std::pair<std::string, std::string>>& entries) {
+        ZipWriter zip;
+        ASSERT_TRUE(zip.open(path));
+        for (const auto& [name, data] : entries) {
+            ASSERT_TRUE(zip.openEntry(name));
+            std::istringstream in(data);
+            zip.writeEntry(in);
+        }
+        zip.close();
+    }
+
+    static std::string readArchiveEntry(const fs::path& path, const std::string& name) {
+        ZipReader zip;
+        if (!zip.open(path) || !zip.openEntry(name)) return "<missing>";
+        std::ostringstream out;
+        zip.readEntry(out);
+        return out.str();
+    }
+
+    static std::string readText(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    TempDir dir;
+    kit::Rect area{0, 0, 1000, 600};
+    kit::Rect viewport{0, 0, 1000, 600};
+    std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<History> history;
+    std::shared_ptr<FakeWaveform> waveform;
+    std::shared_ptr<PreviewSettings> previewSettings;
+    std::shared_ptr<ProjectTree> tree;
+    double clock = 0;
+    int answer = -1;  // the button the user picks; -1 the last one
+    std::vector<std::string> questions;
+};
+
+}  // namespace bw::test

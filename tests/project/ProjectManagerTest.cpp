@@ -1,0 +1,194 @@
+#include "project/ProjectManager.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/Dialogs.h"
+#include "project/LegacyProjectTree.h"
+#include "project/ProjectFixture.h"
+#include "project/Settings.h"
+
+namespace bw::test {
+namespace {
+
+class ProjectManagerTest : public ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        legacy = std::make_shared<LegacyProjectTree>(trackList, waveform);
+        settings = std::make_shared<Settings>();
+        settings->setup(previewSettings, trackList);
+        clearActions();
+        manager = std::make_shared<ProjectManager>(tree, legacy, history, settings, trackList, [this] {
+            ++resets;
+            resetModel();
+            resetAppState();
+        });
+        previousRunner = kit::setDialogRunner([this](const std::vector<std::string>&) {
+            kit::process::Output out;
+            out.started = true;
+            out.exitCode = dialogAnswer.empty() ? 1 : 0;
+            out.out = dialogAnswer.empty() ? "" : dialogAnswer.string() + "\n";
+            return out;
+        });
+    }
+    void TearDown() override {
+        kit::setDialogRunner(previousRunner);
+        manager.reset();
+        ProjectFixture::TearDown();
+    }
+
+    // A saved archive holding one group of the name.
+    fs::path savedProject(const std::string& name, const fs::path& path) {
+        addGroup(name);
+        globShowEnd = 3000;
+        tree->saveProject(path);
+        tree->joinSaveThreads();
+        resetModel();
+        globShowEnd = 0;
+        takeMessages();
+        return path;
+    }
+
+    std::vector<std::string> groupNames() const {
+        std::vector<std::string> names;
+        for (const auto& g : trackList->getGroups(true)) names.push_back(g->getName());
+        return names;
+    }
+
+    std::shared_ptr<LegacyProjectTree> legacy;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<ProjectManager> manager;
+    kit::DialogRunner previousRunner;
+    fs::path dialogAnswer;  // empty: the user cancels the file dialog
+    int resets = 0;
+};
+
+TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
+    manager->newProject();
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_TRUE(globUntitled.load());
+
+    addGroup("Work");
+    globSaved = false;
+    manager->newProject();  // cancelled
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Any unsaved changes will be lost.\n\nCreate new project?");
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Work"}));
+    answer = 0;
+    manager->newProject();
+    EXPECT_EQ(resets, 2);
+    EXPECT_TRUE(trackList->isEmpty());
+}
+
+TEST_F(ProjectManagerTest, OpeningMakesTheFileTheCurrentProject) {
+    const fs::path path = savedProject("Saved group", dir / "Show.BWP");  // extension in capitals
+    manager->openProject(path);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Saved group"}));
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_FALSE(globUntitled.load());
+    EXPECT_EQ(globProjectPath, path);
+    EXPECT_EQ(globOpenProjectDir, dir.path());
+    EXPECT_EQ(settings->getRecentProjects().back(), path);
+    EXPECT_TRUE(kit::Json::parse(readText(Settings::filePath()))["appCrashed"].as<bool>());
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened Show.BWP"}));
+}
+
+TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
+    addGroup("Current work");
+    globSaved = false;
+    globUntitled = false;
+    globProjectPath = dir / "current.bwp";
+    answer = 0;  // the user agrees to lose the changes
+    for (const char* name : {"broken.bwp", "broken.qpp", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name) << "{ damaged";
+        manager->openProject(dir / name);
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(groupNames(), (std::vector<std::string>{"Current work"}));
+        EXPECT_FALSE(globSaved.load());
+        EXPECT_EQ(globProjectPath, dir / "current.bwp");
+        EXPECT_TRUE(settings->getRecentProjects().empty());
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Opened", 0), std::string::npos);
+    }
+}
+
+TEST_F(ProjectManagerTest, FileDialogResultsAreCheckedAndCancelsReported) {
+    manager->openProjectDialog();
+    manager->importProjectDialog();
+    manager->saveAs();
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Invalid file path.", "Cancelled", "Canceled"}));
+    manager->openProject(dir / "missing.bwp");
+    manager->importProject(dir / "missing.bwp");
+    EXPECT_TRUE(takeMessages().empty());
+
+    for (const char* chosen : {"plain", "other.txt"}) {
+        SCOPED_TRACE(chosen);
+        dialogAnswer = dir / chosen;
+        manager->saveAs();
+        tree->joinSaveThreads();
+        const fs::path expected = (dir / chosen).replace_extension("bwp");
+        EXPECT_TRUE(fs::exists(expected));
+        EXPECT_EQ(globProjectPath, expected);
+        EXPECT_EQ(globSaveProjectDir, dir.path());
+    }
+    EXPECT_FALSE(globUntitled.load());
+    // A titled project saves to its file without a dialog.
+    dialogAnswer.clear();
+    fs::remove(globProjectPath);
+    manager->save();
+    tree->joinSaveThreads();
+    EXPECT_TRUE(fs::exists(globProjectPath));
+}
+
+TEST_F(ProjectManagerTest, ImportNeverAsksAndMarksTheProjectUnsaved) {
+    const fs::path path = savedProject("Imported", dir / "other.bwp");
+    addGroup("Own");
+    globSaved = true;
+    manager->importProject(path);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Own", "Imported"}));
+    EXPECT_FALSE(globSaved.load());
+    EXPECT_EQ(globImportProjectDir, dir.path());
+    EXPECT_TRUE(posted(takeMessages(), "Imported other.bwp"));
+}
+
+TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
+    // Nothing to keep: no autosave.
+    globSaved = false;
+    manager->onExit();
+    EXPECT_FALSE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
+
+    addGroup("Unsaved work");
+    globShowEnd = 4000;
+    manager->onExit();
+    ASSERT_TRUE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
+
+    resetModel();
+    globShowEnd = 0;
+    globRestoreProjectPath = dir / "was-open.bwp";
+    manager->restoreAutosave();  // cancelled
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Showcraft was closed without saving.\n\nRestore autosaved project?");
+    answer = 0;
+    takeMessages();
+    manager->restoreAutosave();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved work"}));
+    EXPECT_EQ(globShowEnd.load(), 4000);
+    EXPECT_EQ(globProjectPath, dir / "was-open.bwp");
+    EXPECT_FALSE(globUntitled.load());
+    EXPECT_FALSE(globSaved.load());
+    EXPECT_GE(globLastAutosaveTime, 0);
+    EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
+}
+
+}  // namespace
+}  // namespace bw::test

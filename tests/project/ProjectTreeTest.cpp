@@ -1,0 +1,441 @@
+#include "project/ProjectTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/EventLists.h"
+#include "model/ImgElement.h"
+#include "model/KxFlashElement.h"
+#include "model/KxPulseElement.h"
+#include "model/KxRainbowElement.h"
+#include "project/ProjectFixture.h"
+
+namespace bw::test {
+namespace {
+
+using ProjectTreeTest = ProjectFixture;
+
+TEST_F(ProjectTreeTest, WritesTheDocumentOfASmallProjectExactly) {
+    auto group = addGroup("Poi", 136);
+    addSolid(group->getTrackA(), 0, 1000, {1, 0, 0.5f});
+    globShowEnd = 1000;
+    globMarkers.push_back({250, 250, false, true});
+    globLibraryDir = "/lib";
+    ProjectData data = tree->getProjectData();
+    data.colorHistory = kit::Json::array();
+
+    // Members in byte order of their keys, empty arrays as null, CR LF line ends.
+    std::string expected = R"({
+   "appVersion" : "3.5",
+   "filters" : null,
+   "formatVersion" : 4,
+   "images" : null,
+   "markers" : 
+   [
+      {
+         "time" : 250
+      }
+   ],
+   "music" : null,
+   "solution" : 
+   {
+      "colorHistory" : null,
+      "end" : 1000,
+      "library" : "/lib",
+      "libraryId" : 0,
+      "previewHoopRpm" : 90.0,
+      "previewMode" : 0,
+      "previewPlay" : true,
+      "previewPoiRpm" : 140.0,
+      "previewVexaRpm" : 80.0,
+      "realtimePreview" : 2,
+      "repeat" : false,
+      "start" : 0,
+      "tracksCollapsed" : false,
+      "userCustomDevice" : 
+      {
+         "customDefaultRpm" : -1.0,
+         "customRpm" : -1.0,
+         "customScaleOne" : 1840.0,
+         "customVisualization" : 0,
+         "device" : 3,
+         "deviceResolution" : 100,
+         "ledDensity" : 96.0,
+         "pivotDistance" : 38.0
+      }
+   },
+   "tracks" : 
+   [
+      {
+         "device" : 136,
+         "deviceResolution" : 136,
+         "elements" : 
+         [
+            {
+               "color" : 
+               {
+                  "b" : 0.5,
+                  "g" : 0.0,
+                  "r" : 1.0
+               },
+               "endTime" : 1000,
+               "startTime" : 0,
+               "type" : 2
+            }
+         ],
+         "name" : "Poi",
+         "newGroup" : true
+      }
+   ]
+})";
+    for (size_t at = expected.find('\n'); at != std::string::npos; at = expected.find('\n', at + 2))
+        expected.replace(at, 1, "\r\n");
+    EXPECT_EQ(ProjectTree::toJson(data).write(), expected);
+}
+
+TEST_F(ProjectTreeTest, ElementEntriesCarryTheKeysOfTheirKind) {
+    const fs::path picture = writePicture(dir / "pictures" / "p.png", 10);
+    const int32_t id = trackList->getImageStore().loadImage(picture);
+    using Keys = std::vector<std::string>;
+    const ImgElement image(id, 1, 0, false, &trackList->getImageStore());
+    EXPECT_EQ(ProjectTree::toJsonElement(image).keys(),
+              (Keys{"endTime", "id", "lockSizing", "scale", "spacing", "startTime", "type"}));
+    EXPECT_EQ(ProjectTree::toJsonElement(KxRainbowElement({1, 0, 0}, 500)).keys(),
+              (Keys{"colorStart", "endTime", "period", "startTime", "type"}));
+    EXPECT_EQ(ProjectTree::toJsonElement(KxPulseElement({1, 0, 0}, 50)).keys(),
+              (Keys{"color", "endTime", "period", "startTime", "type"}));
+}
+
+// A project with every kind of content: an A/B group, an image with adjustments, a view, music,
+// markers and the show settings.
+class ProjectTreeFullTest : public ProjectFixture {
+protected:
+    void buildProject() {
+        const fs::path picture = writePicture(dir / "pictures" / "sun.png", 200);
+        imageId = trackList->getImageStore().loadImage(picture);
+        auto ab = addGroup("Club pair", 32);
+        trackList->addTrack();  // channel B
+        auto image = std::make_shared<ImgElement>(imageId, 1.5f, 2.0f, true, &trackList->getImageStore());
+        ImgAdjustments adj;
+        adj.adjFlipX = true;
+        adj.adjRepeatV = 2;
+        adj.adjHueShift = 0.25f;
+        image->setAdjustments(adj);
+        image->setTimes(0, 2000);
+        ab->getTrackA()->insertElement(image);
+        auto flash = std::make_shared<KxFlashElement>(kit::Color{0, 1, 0}, kit::Color{0, 0, 1}, 30, 200);
+        flash->setTimes(500, 1500);
+        ab->getTrackB()->insertElement(flash);
+        auto single = addGroup("Hoop", 5);
+        auto rainbow = std::make_shared<KxRainbowElement>(kit::Color{1, 0, 0}, 700);
+        rainbow->setTimes(100, 900);
+        single->getTrackA()->insertElement(rainbow);
+        auto pulse = std::make_shared<KxPulseElement>(kit::Color{1, 1, 1}, 40);
+        pulse->setTimes(900, 1200);
+        single->getTrackA()->insertElement(pulse);
+        TrackFilter view("Only hoop");
+        view.groups.push_back(single);
+        view.groupIndices.push_back(1);
+        trackList->addView(view);
+        const fs::path music = dir / "music" / "t\xC3\xBCne.wav";
+        fs::create_directories(music.parent_path());
+        std::ofstream(music, std::ios::binary) << "RIFF music bytes";
+        waveform->loadMusic(music, false);
+        globShowStart = 100;
+        globShowEnd = 5000;
+        globSeqRepeat = true;
+        globRealtimeDisplay = 1;
+        globLibraryId = 1;
+        globMarkers = {{300, 300, false, true}, {4000, 4000, false, true}};
+        previewSettings->previewVexaRpm = 66;
+        previewSettings->previewPlay = false;
+        trackList->getCustomDeviceType().customScaleOne = 1234;
+    }
+
+    void save(const fs::path& target) {
+        tree->saveProject(target);
+        tree->joinSaveThreads();
+    }
+
+    int32_t imageId = -1;
+};
+
+TEST_F(ProjectTreeFullTest, ASavedProjectOpensAsItWas) {
+    buildProject();
+    const std::string before = dump();
+    const fs::path target = dir / "show.bwp";
+    save(target);
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_FALSE(globUntitled.load());
+    const auto saved = takeMessages();
+    EXPECT_TRUE(posted(saved, "Saved show.bwp"));
+
+    ZipReader zip;
+    ASSERT_TRUE(zip.open(target));
+    EXPECT_EQ(zip.getFiles(), (std::vector<std::string>{PROJECT_JSON_NAME, "t__ne.wav", "images/sun.png"}));
+    zip.close();
+
+    resetModel();
+    globShowStart = 0;
+    globShowEnd = 0;
+    globSeqRepeat = false;
+    *previewSettings = PreviewSettings{};
+    trackList->setCustomDeviceType(DeviceType(3));
+    bool applied = false;
+    ASSERT_TRUE(tree->openProject(target, true, [&] { applied = true; }));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(waveform->path, globTmpDir / "t__ne.wav");
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(questions.empty());
+    ASSERT_EQ(trackList->getGroups(true).size(), 2u);
+    EXPECT_EQ(trackList->getGroups(true)[0]->getTrackCount(), 2);
+    EXPECT_TRUE(trackList->getGroups(true)[0]->isCurrent());
+}
+
+TEST_F(ProjectTreeFullTest, ALaterSaveOfTheSameFileWins) {
+    buildProject();
+    const fs::path target = dir / "show.bwp";
+    globShowEnd = 1000;
+    tree->saveProject(target);
+    globShowEnd = 2000;
+    history->autosaveStepCount = 1;  // a change since the first save
+    tree->saveProject(target);
+    tree->joinSaveThreads();
+    const kit::Json doc = kit::Json::parse(readArchiveEntry(target, PROJECT_JSON_NAME));
+    EXPECT_EQ(doc["solution.end"].as<int>(), 2000);
+    EXPECT_EQ(tree->getRunningSaves(), 0);
+}
+
+TEST_F(ProjectTreeFullTest, AFailedSaveKeepsThePreviousFileAndLeavesTheProjectUnsaved) {
+    buildProject();
+    const fs::path target = dir / "show.bwp";
+    std::ofstream(target, std::ios::binary) << "previous good archive";
+    // The picture's file is gone and cannot be written again: the archive cannot be complete.
+    trackList->getImageStore().getEntries()[0].surface.reset();
+    fs::remove(trackList->getImageStore().getEntries()[0].path);
+    globSaved = false;
+    takeMessages();
+    save(target);
+    EXPECT_EQ(readText(target), "previous good archive");
+    EXPECT_FALSE(globSaved.load());
+    const auto messages = takeMessages();
+    EXPECT_FALSE(posted(messages, "Saved show.bwp"));
+    EXPECT_TRUE(posted(messages, "Error: project not saved: show.bwp"));
+    // Nothing of the failed save is left beside the target.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProjectTreeFullTest, AMissingPictureFileIsWrittenAgainFromThePicture) {
+    buildProject();
+    fs::remove(trackList->getImageStore().getEntries()[0].path);
+    save(dir / "show.bwp");
+    EXPECT_NE(readArchiveEntry(dir / "show.bwp", "images/sun.png"), "<missing>");
+}
+
+TEST_F(ProjectTreeFullTest, MusicDeletedAfterLoadingIsLeftOutWithAMessage) {
+    buildProject();
+    fs::remove(waveform->path);
+    EXPECT_TRUE(tree->getProjectData().musicPath.empty());
+    EXPECT_TRUE(posted(takeMessages(), "Music file doesn't exist."));
+    save(dir / "show.bwp");
+    const kit::Json doc = kit::Json::parse(readArchiveEntry(dir / "show.bwp", PROJECT_JSON_NAME));
+    EXPECT_TRUE(doc["music"].isNull());
+}
+
+// Every damaged input is refused before the model changes, with the message, and the current
+// project stays as it was.
+TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
+    auto keep = addGroup("Keep");
+    addSolid(keep->getTrackA(), 0, 500, {1, 1, 1});
+    globShowEnd = 500;
+    const std::string before = dump();
+
+    const std::string good =
+        R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[ELEMENTS]}],)"
+        R"("images":IMAGES,"music":null,"solution":{"start":0,"end":900,"repeat":false},"markers":null})";
+    auto doc = [&](const std::string& elements, const std::string& images = "null") {
+        std::string text = good;
+        text.replace(text.find("ELEMENTS"), 8, elements);
+        text.replace(text.find("IMAGES"), 6, images);
+        return text;
+    };
+    const std::string solid = R"({"type":2,"startTime":0,"endTime":100,"color":{"r":1,"g":0,"b":0}})";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool notAZip = false;
+    };
+    const std::vector<Case> cases = {
+        {"not a zip", {}, true},
+        {"no document", {{"images/a.png", "x"}}},
+        {"syntax error", {{PROJECT_JSON_NAME, "{\"tracks\": [ "}}},
+        {"missing solution",
+         {{PROJECT_JSON_NAME, R"({"tracks":null,"images":null,"music":null,"markers":null})"}}},
+        {"missing element time",
+         {{PROJECT_JSON_NAME, doc(R"({"type":2,"startTime":0,"color":{"r":1,"g":0,"b":0}})")}}},
+        {"pulse period too short",
+         {{PROJECT_JSON_NAME,
+           doc(R"({"type":7,"startTime":0,"endTime":100,"period":10,"color":{"r":1,"g":0,"b":0}})")}}},
+        {"overlapping elements", {{PROJECT_JSON_NAME, doc(solid + "," + solid)}}},
+        {"image name leaving the folder",
+         {{PROJECT_JSON_NAME, doc("", R"([{"name":"../../x.png","id":0}])")}}},
+        {"undecodable image",
+         {{PROJECT_JSON_NAME, doc("", R"([{"name":"a.png","id":0}])")}, {"images/a.png", "not a picture"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "damaged.bwp";
+        if (c.notAZip)
+            std::ofstream(path, std::ios::binary) << "PK no archive at all";
+        else
+            writeArchive(path, c.entries);
+        // A document left by an earlier save must never be taken for this archive's.
+        std::ofstream(globTmpDir / PROJECT_JSON_NAME) << doc(solid);
+        bool applied = false;
+        EXPECT_FALSE(tree->openProject(path, true, [&] { applied = true; }));
+        EXPECT_FALSE(applied);
+        EXPECT_EQ(dump(), before);
+        EXPECT_TRUE(posted(takeMessages(), "Failed to load project."));
+    }
+}
+
+TEST_F(ProjectTreeTest, ANewerFormatOpensBehindAWarning) {
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        resetModel();
+        questions.clear();
+        const std::string text =
+            R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":null}],)"
+            R"("images":null,"music":null,"solution":{"start":0,"end":900,"repeat":false},)"
+            R"("markers":null,"formatVersion":)" +
+            std::to_string(version) + "}";
+        writeArchive(dir / "v.bwp", {{PROJECT_JSON_NAME, text}});
+        EXPECT_TRUE(tree->openProject(dir / "v.bwp", true));
+        EXPECT_EQ(trackList->getGroups(true).size(), 1u);
+        EXPECT_EQ(globShowEnd.load(), 900);
+        ASSERT_EQ(questions.size(), version > 4 ? 1u : 0u);
+        if (version > 4) {
+            EXPECT_EQ(questions[0].rfind("Project was created in a newer version.", 0), 0u);
+        }
+    }
+}
+
+TEST_F(ProjectTreeTest, ReadingFillsGapsAndDropsWhatCannotBeShown) {
+    // No "formatVersion" (reads as 0, so image scales are converted), an unknown element kind, an
+    // image id the document does not list, a view id out of range, key names in other letter case.
+    writePicture(dir / "src" / "images" / "p.png", 90);
+    const std::string text =
+        R"({"TRACKS":[{"name":"A","device":136,"newGroup":true,"elements":[)"
+        R"({"type":99,"startTime":0,"endTime":50},)"
+        R"({"type":1,"startTime":0,"endTime":100,"id":7,"scale":2,"spacing":0,"lockSizing":false,"adjRepeatV":3},)"
+        R"({"type":1,"startTime":100,"endTime":200,"id":8,"scale":2,"spacing":0,"lockSizing":false}]}],)"
+        R"("filters":[{"name":"V","groups":[{"id":0},{"id":5},{"id":-1}]}],)"
+        R"("images":[{"name":"p.png","id":7},{"name":"p.png","id":7}],"music":null,)"
+        R"("solution":{"start":10,"end":900,"repeat":true},"markers":[{"time":5}]})";
+    writeArchive(dir / "old.bwp",
+                 {{PROJECT_JSON_NAME, text}, {"images/p.png", readText(dir / "src" / "images" / "p.png")}});
+    ASSERT_TRUE(tree->openProject(dir / "old.bwp", true));
+    const auto& track = trackList->getGroups(true)[0]->getTrackA();
+    ASSERT_EQ(track->getElementCount(), 1);
+    EXPECT_DOUBLE_EQ(track->getElement(0)->scale, 2.0 * 3.0);  // column scale 1 without lock sizing
+    EXPECT_TRUE(posted(takeMessages(), "Error: Project is incomplete"));
+    ASSERT_EQ(trackList->getViews().size(), 1u);
+    EXPECT_EQ(trackList->getViews().front().groupIndices, (std::vector<int32_t>{0}));
+    EXPECT_EQ(globShowStart.load(), 10);
+    EXPECT_TRUE(globSeqRepeat);
+    EXPECT_TRUE(previewSettings->previewPlay);  // missing: true
+    EXPECT_EQ(tree->imageIdMap.size(), 1u);
+}
+
+TEST_F(ProjectTreeTest, ImportAddsChosenGroupsAndNeverLowersTheShowEnd) {
+    auto own = addGroup("Own");
+    globShowEnd = 5000;
+    globMarkers.push_back({100, 100, false, true});
+    std::string tracks;
+    for (const char* name : {"One", "Two", "Three"}) {
+        if (!tracks.empty()) tracks += ",";
+        tracks += std::string(R"({"name":")") + name + R"(","device":136,"newGroup":true,"elements":null})";
+    }
+    const std::string text = R"({"tracks":[)" + tracks +
+                             R"(],"filters":null,"images":null,"music":null,)"
+                             R"("solution":{"start":77,"end":3000,"repeat":true},"markers":[{"time":100}]})";
+    writeArchive(dir / "other.bwp", {{PROJECT_JSON_NAME, text}});
+    TrackFilter view("Own view");
+    view.groups.push_back(own);
+    view.groupIndices.push_back(0);
+    trackList->addView(view);
+    std::vector<std::string> offered;
+    tree->setTrackSelector([&](const std::vector<std::string>& names, auto onConfirm) {
+        offered = names;
+        onConfirm({false, true, false});
+    });
+    // The list outlives the test, so the callback owns its counter.
+    auto drops = std::make_shared<int>(0);
+    historyDropListeners.add([drops] { ++*drops; });
+
+    ASSERT_TRUE(tree->openProject(dir / "other.bwp", false));
+    EXPECT_EQ(offered, (std::vector<std::string>{"One", "Two", "Three"}));
+    std::vector<std::string> names;
+    for (const auto& g : trackList->getGroups(true)) names.push_back(g->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Own", "Two"}));
+    EXPECT_TRUE(trackList->getGroups(true)[1]->isSelected());
+    EXPECT_EQ(globShowEnd.load(), 5000);
+    EXPECT_EQ(globShowStart.load(), 0);
+    EXPECT_EQ(globMarkers.size(), 2u);  // appended, duplicates included
+    EXPECT_EQ(trackList->getViews().size(), 1u);
+    EXPECT_EQ(*drops, 1);
+    EXPECT_TRUE(posted(takeMessages(), "Project imported."));
+}
+
+TEST_F(ProjectTreeTest, AutosaveComesAfterElevenChangesOrTwoMinutesAfterOne) {
+    struct Case {
+        int32_t changes;
+        double seconds;
+        bool saves;
+    };
+    for (const Case& c : {Case{11, 1, true}, Case{10, 1, false}, Case{1, 121, true}, Case{1, 60, false},
+                          Case{0, 500, false}}) {
+        SCOPED_TRACE(std::to_string(c.changes) + " changes at " + std::to_string(c.seconds) + " s");
+        fs::remove(globAppDataDir / AUTOSAVE_NAME);
+        tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
+        tree->setClock([this] { return clock; });
+        clock = c.seconds;
+        history->autosaveStepCount = c.changes;
+        tree->update();
+        tree->joinSaveThreads();
+        EXPECT_EQ(fs::exists(globAppDataDir / AUTOSAVE_NAME), c.saves);
+        if (c.saves) {
+            EXPECT_EQ(history->autosaveStepCount, 0);
+            EXPECT_EQ(globLastAutosaveTime, c.seconds);
+        }
+    }
+}
+
+TEST_F(ProjectTreeTest, TheExportAlwaysEndsInBw3) {
+    for (const char* name : {"show", "show.txt", "show.BW3", "show.bw3"}) {
+        SCOPED_TRACE(name);
+        fs::remove(dir / "show.bw3");
+        const fs::path written = ProjectTree::writeProjectJson(dir / name, tree->getProjectData());
+        EXPECT_EQ(written, dir / "show.bw3");
+        EXPECT_TRUE(fs::exists(dir / "show.bw3"));
+    }
+    EXPECT_TRUE(ProjectTree::writeProjectJson({}, tree->getProjectData()).empty());
+    EXPECT_TRUE(posted(takeMessages(), "Export canceled"));
+}
+
+TEST_F(ProjectTreeTest, AFinishedSaveAsksForTheTitleOnTheMainThread) {
+    globProjectPath = dir / "titled.bwp";
+    globSaved = false;
+    updateWindowTitle();
+    tree->saveProject(dir / "titled.bwp");
+    tree->joinSaveThreads();
+    EXPECT_NE(wantedWindowTitle().find("(unsaved)"), std::string::npos);
+    tree->update();
+    EXPECT_EQ(wantedWindowTitle().find("(unsaved)"), std::string::npos);
+    EXPECT_NE(wantedWindowTitle().find("titled.bwp"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bw::test
