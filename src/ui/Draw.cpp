@@ -9,6 +9,7 @@
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "ui/DrawRealtime.h"
+#include "ui/QuadBatch.h"
 #include "utils/TextUtils.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* CIRCLE_RESOURCE = "../resources/circle.png";
 constexpr const char* VERTEX_SHADER_RESOURCE = "glsl/draw.vert";
 constexpr const char* FRAGMENT_SHADER_RESOURCE = "glsl/draw.frag";
+// How the fragment shader samples texture slot {i}.
+constexpr const char* SAMPLING_CASE = "oColor = fs_in.color * texture(textures[{i}], fs_in.uv);";
 
 // The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
 // marks the renderer as initialised.
@@ -60,37 +63,6 @@ State& state() {
     return s;
 }
 
-// Puts the maximum slot count and one sampling case per slot into the fragment shader template.
-std::string fillFragmentTemplate(std::string source, uint32_t maxSlots) {
-    const std::string maxKey = "{MAX_TEXTURES}";
-    if (auto at = source.find(maxKey); at != std::string::npos)
-        source.replace(at, maxKey.size(), std::to_string(maxSlots));
-    std::string cases;
-    for (uint32_t n = 0; n < maxSlots; ++n) {
-        const std::string i = std::to_string(n);
-        cases += "case " + i + ": oColor = fs_in.color * texture(textures[" + i + "], fs_in.uv); break;\n";
-    }
-    const std::string samplingKey = "{SAMPLING}";
-    if (auto at = source.find(samplingKey); at != std::string::npos)
-        source.replace(at, samplingKey.size(), cases);
-    return source;
-}
-
-std::vector<uint32_t> quadIndices() {
-    std::vector<uint32_t> indices(Draw::MAX_INDICES);
-    for (uint32_t q = 0; q < Draw::MAX_QUADS; ++q) {
-        const uint32_t v = 4 * q;
-        uint32_t* i = &indices[6 * q];
-        i[0] = v;
-        i[1] = v + 1;
-        i[2] = v + 2;
-        i[3] = v + 2;
-        i[4] = v + 3;
-        i[5] = v + 1;
-    }
-    return indices;
-}
-
 inline void writeVertex(DrawVertex& v, kit::vec2 p, const kit::ColorA& c, kit::vec2 uv, float tid,
                         float grey) {
     v.position = {p.x, p.y, 0.0f};
@@ -118,14 +90,14 @@ void Draw::init() {
     try {
         s.program = kit::gl::Program::create(
             kit::loadResourceText(VERTEX_SHADER_RESOURCE),
-            fillFragmentTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots));
+            fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots, SAMPLING_CASE));
 
         using kit::gl::Buffer;
         using kit::gl::BufferTarget;
         using kit::gl::BufferUsage;
         s.vertexBuffer = std::make_unique<Buffer>(BufferTarget::Array, MAX_VERTICES * sizeof(DrawVertex),
                                                   nullptr, BufferUsage::DynamicDraw);
-        const std::vector<uint32_t> indices = quadIndices();
+        const std::vector<uint32_t> indices = makeQuadIndices(Draw::MAX_QUADS);
         s.indexBuffer =
             std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
                                      indices.data(), BufferUsage::StaticDraw);

@@ -6,6 +6,7 @@
 #include "kit/GlProgram.h"
 #include "kit/GlState.h"
 #include "kit/Log.h"
+#include "ui/QuadBatch.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr const char* VERTEX_SHADER_RESOURCE = "glsl/realtime.vert";
 constexpr const char* FRAGMENT_SHADER_RESOURCE = "glsl/realtime.frag";
+// How the fragment shader samples texture slot {i}.
+constexpr const char* SAMPLING_CASE = "color = texture(textures[{i}], vec2(x,y) );";
 
 // The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
 // marks the renderer as initialised.
@@ -46,39 +49,6 @@ State& state() {
     return s;
 }
 
-// Puts the maximum slot count and one sampling case per slot into the fragment shader template.
-std::string fillFragmentTemplate(std::string source, uint32_t maxSlots) {
-    const std::string maxKey = "{MAX_TEXTURES}";
-    if (auto at = source.find(maxKey); at != std::string::npos)
-        source.replace(at, maxKey.size(), std::to_string(maxSlots));
-    std::string cases;
-    for (uint32_t n = 0; n < maxSlots; ++n) {
-        const std::string i = std::to_string(n);
-        cases += "case " + i + ": color = texture(textures[" + i + "], vec2(x,y) ); break;\n";
-    }
-    const std::string samplingKey = "{SAMPLING}";
-    if (auto at = source.find(samplingKey); at != std::string::npos)
-        source.replace(at, samplingKey.size(), cases);
-    return source;
-}
-
-// Quad q is drawn as the triangles of its vertices (0, 1, 2) and (2, 3, 1), the vertices being
-// written top-left, top-right, bottom-left, bottom-right.
-std::vector<uint32_t> quadIndices() {
-    std::vector<uint32_t> indices(DrawRealtime::MAX_INDICES);
-    for (uint32_t q = 0; q < DrawRealtime::MAX_QUADS; ++q) {
-        const uint32_t v = 4 * q;
-        uint32_t* i = &indices[6 * q];
-        i[0] = v;
-        i[1] = v + 1;
-        i[2] = v + 2;
-        i[3] = v + 2;
-        i[4] = v + 3;
-        i[5] = v + 1;
-    }
-    return indices;
-}
-
 }  // namespace
 
 void DrawRealtime::init() {
@@ -96,14 +66,14 @@ void DrawRealtime::init() {
     try {
         s.program = kit::gl::Program::create(
             kit::loadResourceText(VERTEX_SHADER_RESOURCE),
-            fillFragmentTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots));
+            fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots, SAMPLING_CASE));
 
         using kit::gl::Buffer;
         using kit::gl::BufferTarget;
         using kit::gl::BufferUsage;
         s.vertexBuffer = std::make_unique<Buffer>(BufferTarget::Array, MAX_VERTICES * sizeof(RealtimeVertex),
                                                   nullptr, BufferUsage::DynamicDraw);
-        const std::vector<uint32_t> indices = quadIndices();
+        const std::vector<uint32_t> indices = makeQuadIndices(DrawRealtime::MAX_QUADS);
         s.indexBuffer =
             std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
                                      indices.data(), BufferUsage::StaticDraw);
