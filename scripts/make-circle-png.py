@@ -2,21 +2,11 @@
 """Writes resources/circle.png: a 100 x 100 RGBA white disc that fills the image, opaque inside,
 transparent outside, with an anti-aliased rim (coverage sampled 4 x 4 per pixel)."""
 import pathlib
-import struct
-import zlib
+
+from pngfile import png
 
 SIZE = 100
 SUB = 4
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def coverage(x, y):

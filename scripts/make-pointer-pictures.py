@@ -8,8 +8,8 @@ it at (20, 20) and the conversion pointers at the top-left corner. Run it again 
 shape."""
 import math
 import pathlib
-import struct
-import zlib
+
+from pngfile import png
 
 SUB = 3
 OUTLINE = 2.0  # pixels of dark rim around every shape
@@ -19,16 +19,6 @@ WHITE = (255, 255, 255)
 DARK = (20, 20, 24)
 ACCENT = (0, 160, 255)
 YELLOW = (255, 210, 40)
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 # ---- shapes: signed-distance-like functions; a point is inside when the value is <= 0 ----

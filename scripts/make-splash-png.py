@@ -4,8 +4,8 @@ sharp on displays with a content scale of 2). A dark panel with three glowing li
 prop leaves them, and the program's name in a blocky 5 x 7 pixel font. Opaque RGB."""
 import math
 import pathlib
-import struct
-import zlib
+
+from pngfile import png
 
 W, H = 1400, 800
 
@@ -28,16 +28,6 @@ FONT = {
     ".": ["..", "..", "..", "..", "..", "11", "11"],
     " ": ["...", "...", "...", "...", "...", "...", "..."],
 }
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 # Light trails: (centre x, centre y, radius, colour); each glows with distance from its circle.
@@ -96,7 +86,7 @@ def main():
 
     rows = [img[y * W * 3 : (y + 1) * W * 3] for y in range(H)]
     out = pathlib.Path(__file__).resolve().parent.parent / "resources" / "splash.png"
-    out.write_bytes(png(W, H, rows))
+    out.write_bytes(png(W, H, rows, alpha=False))
 
 
 main()

@@ -5,8 +5,8 @@ update pages (resources/fwUpdater/). Every picture is RGBA, drawn from simple sh
 edges anti-aliased by sampling each pixel SUB x SUB times. Run it again after changing a shape."""
 import math
 import pathlib
-import struct
-import zlib
+
+from pngfile import png
 
 SUB = 3
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "resources"
@@ -17,16 +17,6 @@ LIGHT = (200, 200, 205)
 ACCENT = (0, 160, 255)
 GREEN = (40, 190, 90)
 RED = (220, 60, 50)
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 # ---- shapes: each is a predicate over a point (x, y) in pixels, y downwards ----
