@@ -1,0 +1,187 @@
+#include "ui/ConfirmDialog.h"
+
+#include "app/Globals.h"
+#include "kit/Events.h"
+#include "ui/Button.h"
+#include "ui/ButtonOptions.h"
+#include "ui/Draw.h"
+#include "ui/KeyShortcutListener.h"
+#include "ui/SimpleText.h"
+#include "ui/SimpleWindow.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bw {
+
+namespace {
+
+constexpr float FONT_SIZE = 13;
+const kit::ColorA BACKGROUND{0.159f, 0.159f, 0.159f, 1};
+
+// The dialog's panel: widgets keep the places they were given, in the order they were added.
+class Panel : public Content {
+public:
+    using Content::Content;
+    void add(const std::shared_ptr<UiComponent>& component) { components.push_back(component); }
+};
+
+void addTo(const ContentRef& content, const std::shared_ptr<UiComponent>& component) {
+    static_cast<Panel&>(*content).add(component);
+}
+
+}  // namespace
+
+ConfirmDialog::ConfirmDialog(const std::string& message, const DialogOptions& options)
+    : Dialog(options), message(message) {
+    sizeFraction = {0, 0};
+    minSize = {300, 150};
+    updateRect();
+
+    auto window = std::make_shared<SimpleWindow>(&rect);
+    windows.push_back(window);
+    content = std::make_shared<Panel>(window->getAreaRectPointer(), window->getViewRectPointer());
+    content->setBackgroundColor(BACKGROUND);
+    window->addContent(content);
+
+    SimpleTextOptions textOptions;
+    textOptions.color = {1, 1, 1};
+    textOptions.alpha = 1;
+    textOptions.horizontalAlign = ALIGN_LEFT;
+    textOptions.verticalAlign = ALIGN_TOP;
+    addTo(content,
+          std::make_shared<SimpleText>(&rect, &rect, kit::vec2{margin, margin}, &this->message, textOptions));
+}
+
+float ConfirmDialog::buttonWidth(const std::string& text) {
+    return std::max(Draw::measureText(text, FONT_SIZE).x + 20, 60.0f);
+}
+
+ButtonOptions ConfirmDialog::makeButtonOptions(const std::string& text, float width, int style) {
+    ButtonOptions options = ButtonOptions()
+                                .setVerticalAlign(ALIGN_BOTTOM)
+                                .setHorizontalAlign(ALIGN_RIGHT)
+                                .setText(text)
+                                .setBackgroundColor({0.22f, 0.22f, 0.22f, 1})
+                                .setHoverColor({0.44f, 0.44f, 0.44f, 1})
+                                .setPressedColor({0.66f, 0.66f, 0.66f, 1})
+                                .setSize({width, 20});
+    if (style == DIALOG_BUTTON_CANCEL) options.setBackgroundColor(BACKGROUND);
+    return options;
+}
+
+void ConfirmDialog::addButton(const std::string& text, int style, Callback callback) {
+    const float width = buttonWidth(text);
+    const kit::vec2 offset{margin + buttonsWidth - 10, margin - 10};
+    auto action = [this, callback = std::move(callback)] { closeAndRun(callback); };
+    addTo(content, std::make_shared<Button>(&rect, &rect, Button::Callback(std::move(action)), offset,
+                                            makeButtonOptions(text, width, style)));
+    buttonsWidth += width + 5;
+}
+
+void ConfirmDialog::addNumberButton(const std::string& text, int style, NumberCallback callback) {
+    Callback action = [this, callback = std::move(callback)] { closeAndRunNumber(callback); };
+    addButton(text, style, action);
+    setEnterAction(action);
+}
+
+void ConfirmDialog::addCancelButton(const std::string& text) {
+    addButton(text, DIALOG_BUTTON_CANCEL, {});
+}
+
+void ConfirmDialog::addNumberField(const std::string& label) {
+    const TextArrayOptions options = TextArrayOptions()
+                                         .setLabel(label)
+                                         .setSize(60, 16)
+                                         .setHorizontalAlign(ALIGN_CENTER)
+                                         .setVerticalAlign(ALIGN_MIDDLE)
+                                         .setTextAlign(1)
+                                         .setMaxLength(8)
+                                         .setBackgroundColor({0.2421f, 0.2421f, 0.2578f, 1})
+                                         .setFocusedBackgroundColor({0, 0, 0, 1});
+    numberField = std::make_shared<TextArrayNumeric<int>>(&rect, &rect, kit::vec2{0, -16}, &numberValue, 10,
+                                                          250, options);
+    addTo(content, numberField);
+}
+
+void ConfirmDialog::setEnterAction(Callback callback) {
+    KeyShortcut enter;
+    enter.modifiers = MOD_NONE;
+    enter.key = kit::key::Return;
+    enter.byChar = 0;
+    addTo(content, std::make_shared<KeyShortcutListener>(
+                       enter, [this, callback = std::move(callback)] { closeAndRun(callback); }));
+}
+
+void ConfirmDialog::onClose() {
+    removeFromStack = true;
+}
+
+void ConfirmDialog::closeAndRun(const Callback& callback) {
+    // The callback may drop the last other reference (a getStack after the close); the dialog and
+    // with it the callback stay alive until it returns.
+    const auto self = weak_from_this().lock();
+    // A second action in the same event after the close would run a second callback.
+    if (!open_) return;
+    close();
+    // A button made without a callback only closes.
+    if (callback) callback();
+}
+
+void ConfirmDialog::closeAndRunNumber(const NumberCallback& callback) {
+    // Reached from closeAndRun, so the dialog is already closed and kept alive.
+    // A value typed but not yet committed counts: ending the edit writes it.
+    if (numberField && numberField->isEditing()) numberField->endEditing();
+    globFocusedId = -1;
+    if (callback) callback(numberValue);
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& message) {
+    auto dialog = std::make_shared<ConfirmDialog>(message);
+    dialog->addButton("Ok", DIALOG_BUTTON_NORMAL, [] {});
+    dialog->setEnterAction([] {});
+    dialog->show();
+    return dialog;
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showBlockingMessage(const std::string& message) {
+    auto dialog = std::make_shared<ConfirmDialog>(message);
+    dialog->addButton("Ok", DIALOG_BUTTON_NORMAL, [] {});
+    dialog->setEnterAction([] {});
+    dialog->setCloseButtonShown(false);
+    dialog->setCloseOnOutsideClick(false);
+    dialog->show();
+    return dialog;
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::confirm(const std::string& message,
+                                                      const std::string& confirmText, Callback onConfirm) {
+    return confirm(message, confirmText, std::move(onConfirm), [] {});
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::confirm(const std::string& message,
+                                                      const std::string& confirmText, Callback onConfirm,
+                                                      Callback onCancel) {
+    auto dialog = std::make_shared<ConfirmDialog>(message);
+    dialog->addButton("Cancel", DIALOG_BUTTON_CANCEL, std::move(onCancel));
+    dialog->addButton(confirmText, DIALOG_BUTTON_NORMAL, onConfirm);
+    dialog->setEnterAction(std::move(onConfirm));
+    dialog->setCloseButtonShown(false);
+    dialog->show();
+    return dialog;
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::askNumber(const std::string& message,
+                                                        const std::string& confirmText,
+                                                        NumberCallback onNumber, int initialValue) {
+    auto dialog = std::make_shared<ConfirmDialog>("");
+    dialog->numberValue = initialValue;
+    dialog->addNumberField(message);
+    dialog->addCancelButton("Cancel");
+    dialog->addNumberButton(confirmText, DIALOG_BUTTON_NORMAL, std::move(onNumber));
+    dialog->setCloseButtonShown(false);
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace bw
