@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchElements.h"
 #include "kit/Surface.h"
 #include "model/DeviceType.h"
 #include "model/ImgElement.h"
@@ -22,18 +23,7 @@ using bw::AbstractElement;
 
 constexpr int ELEMENTS = 1000;
 
-kit::SurfaceRef makePicture(int w, int h) {
-    auto s = std::make_shared<kit::Surface>(w, h, false);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = s->row(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            p[0] = static_cast<uint8_t>(x * 7);
-            p[1] = static_cast<uint8_t>(y * 5);
-            p[2] = static_cast<uint8_t>((x ^ y) * 3);
-        }
-    }
-    return s;
-}
+using bench::makePicture;
 
 // Every seventh element of each kind; the pictures vary in size (pixel art, a photo-sized strip, a
 // long banner) and every other picture is transformed or colour-adjusted.
@@ -45,34 +35,16 @@ std::vector<std::shared_ptr<AbstractElement>> makeShow() {
     for (int i = 0; i < ELEMENTS; ++i) {
         const kit::Color colour(static_cast<float>(i % 10) / 10, 0.5f, 1.0f - static_cast<float>(i % 7) / 7);
         std::shared_ptr<AbstractElement> e;
-        switch (i % 7) {
-            case 0:
-                e = std::make_shared<bw::KxSolidElement>(colour);
-                break;
-            case 1:
-                e = std::make_shared<bw::KxGradientElement>(colour, kit::Color(1, 0, 0));
-                break;
-            case 2:
-                e = std::make_shared<bw::KxFlashElement>(colour, kit::Color(), 30 + i % 40, 50 + i % 200);
-                break;
-            case 3:
-                e = std::make_shared<bw::KxPulseElement>(colour, 24 + i % 30);
-                break;
-            case 4:
-                e = std::make_shared<bw::KxRainbowElement>(colour, 200 + i % 1000);
-                break;
-            case 5:
-                e = std::make_shared<bw::KxDotsElement>(colour, i % 5);
-                break;
-            default: {
-                auto image = std::make_shared<bw::ImgElement>();
-                image->setImage(nullptr, i % 3, pictures[(i / 7) % 3], nullptr);
-                if ((i / 7) % 2 == 1) {
-                    image->setAdjustments(1.5f, true, false, (i / 7) % 4 == 1, false, 0.1f, -0.1f, 1.2f, 0.9f,
-                                          0.8f, 0.1f, (i / 7) % 8 == 3, 0.3f);
-                }
-                e = image;
+        if (i % 7 < 6) {
+            e = bench::makeColourElement(i % 7, colour, i);
+        } else {
+            auto image = std::make_shared<bw::ImgElement>();
+            image->setImage(nullptr, i % 3, pictures[(i / 7) % 3], nullptr);
+            if ((i / 7) % 2 == 1) {
+                image->setAdjustments(1.5f, true, false, (i / 7) % 4 == 1, false, 0.1f, -0.1f, 1.2f, 0.9f,
+                                      0.8f, 0.1f, (i / 7) % 8 == 3, 0.3f);
             }
+            e = image;
         }
         const int32_t duration = 500 + (i * 37) % 4000;
         e->setTimes(time, time + duration);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchElements.h"
 #include "app/Globals.h"
 #include "app/StatusMessageQueue.h"
 #include "kit/Log.h"
@@ -33,18 +34,7 @@ using bw::AbstractElement;
 
 constexpr int32_t SHOW_MS = 10 * 60 * 1000;
 
-kit::SurfaceRef makePicture(int w, int h) {
-    auto s = std::make_shared<kit::Surface>(w, h, false);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* p = s->row(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            p[0] = static_cast<uint8_t>(x * 7);
-            p[1] = static_cast<uint8_t>(y * 5);
-            p[2] = static_cast<uint8_t>((x ^ y) * 3);
-        }
-    }
-    return s;
-}
+using bench::makePicture;
 
 // Elements of 1.5 to 5 s, every kind in turn and a picture every third element (pixel art, a photo,
 // a long banner), with a short dark gap after every fourth element, until the show's 10 minutes are
@@ -68,25 +58,7 @@ std::shared_ptr<bw::Track> makeShow(const bw::DeviceType& type, const kit::Rect*
             }
             e = image;
         } else {
-            switch ((i / 3 * 2 + i % 3) % 6) {
-                case 0:
-                    e = std::make_shared<bw::KxSolidElement>(colour);
-                    break;
-                case 1:
-                    e = std::make_shared<bw::KxGradientElement>(colour, kit::Color(1, 0, 0));
-                    break;
-                case 2:
-                    e = std::make_shared<bw::KxFlashElement>(colour, kit::Color(), 30 + i % 40, 50 + i % 200);
-                    break;
-                case 3:
-                    e = std::make_shared<bw::KxPulseElement>(colour, 24 + i % 30);
-                    break;
-                case 4:
-                    e = std::make_shared<bw::KxRainbowElement>(colour, 200 + i % 1000);
-                    break;
-                default:
-                    e = std::make_shared<bw::KxDotsElement>(colour, i % 5);
-            }
+            e = bench::makeColourElement((i / 3 * 2 + i % 3) % 6, colour, i);
         }
         const int32_t duration = 1500 + (i * 577) % 3500;
         e->setTimes(time, std::min(time + duration, SHOW_MS));
