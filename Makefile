@@ -15,8 +15,10 @@ build: setup
 run: build
 	./build/release/bin/showcraft
 
+# Tests build with line tables only (-g1): sanitizer reports keep file and line, and the build is a
+# fifth quicker than with full debug information.
 test: setup
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBW_SANITIZE=ON >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBW_SANITIZE=ON >/dev/null
 	@cmake --build build/test --parallel $(JOBS)
 	@./scripts/run-tests build/test $(CTEST_JOBS)
 
