@@ -31,15 +31,13 @@ constexpr const char* SAMPLING_CASE = "oColor = fs_in.color * texture(textures[{
 
 // The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
 // marks the renderer as initialised.
+static_assert(Draw::MAX_TEXTURE_SLOTS == TextureSlots::MAX);
+
 struct State {
     std::vector<DrawVertex> vertices;
     uint32_t writePos = 0;    // next free vertex
     uint32_t indexCount = 0;  // 6 per quad
-    // A slot keeps its reference until a later batch overwrites it, so each texture of a batch stays
-    // alive until the batch is drawn even when its owner dropped it.
-    std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> slots;
-    uint32_t slotCount = 0;
-    uint32_t maxSlots = 1;
+    TextureSlots slots;
 
     kit::gl::ProgramRef program;
     std::unique_ptr<kit::gl::VertexArray> vao;
@@ -84,13 +82,14 @@ void Draw::init() {
     s.vertices.assign(MAX_VERTICES, DrawVertex{});
     s.writePos = 0;
     s.indexCount = 0;
-    s.slotCount = 0;
-    s.maxSlots = static_cast<uint32_t>(std::clamp(kit::gl::maxTextureUnits(), 1, int(MAX_TEXTURE_SLOTS)));
+    s.slots.restart();
+    s.slots.setCapacity(kit::gl::maxTextureUnits());
 
     try {
-        s.program = kit::gl::Program::create(
-            kit::loadResourceText(VERTEX_SHADER_RESOURCE),
-            fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots, SAMPLING_CASE));
+        s.program =
+            kit::gl::Program::create(kit::loadResourceText(VERTEX_SHADER_RESOURCE),
+                                     fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE),
+                                                         s.slots.capacity(), SAMPLING_CASE));
 
         using kit::gl::Buffer;
         using kit::gl::BufferTarget;
@@ -128,8 +127,7 @@ void Draw::cleanup() {
     s.vertices.shrink_to_fit();
     s.writePos = 0;
     s.indexCount = 0;
-    s.slotCount = 0;
-    for (auto& slot : s.slots) slot.reset();
+    s.slots.release();
     s.vao.reset();
     s.vertexBuffer.reset();
     s.indexBuffer.reset();
@@ -154,7 +152,7 @@ void Draw::flush() {
 
 void Draw::drawBatch() {
     State& s = state();
-    const DrawBatchInfo info{DrawBatchInfo::Source::Draw, s.indexCount / 6, s.slotCount};
+    const DrawBatchInfo info{DrawBatchInfo::Source::Draw, s.indexCount / 6, s.slots.count()};
     {
         kit::gl::ScopedProgram useProgram(*s.program);
         kit::gl::ScopedDepth depth(false, false);
@@ -165,21 +163,19 @@ void Draw::drawBatch() {
         s.vao->bind();
         s.vertexBuffer->upload(0, s.writePos * sizeof(DrawVertex), s.vertices.data());
 
-        std::array<int, MAX_TEXTURE_SLOTS> units{};
-        for (uint32_t i = 0; i < s.maxSlots; ++i) units[i] = static_cast<int>(i);
-        s.program->set("textures", units.data(), static_cast<int>(s.maxSlots));
+        const auto units = s.slots.units();
+        s.program->set("textures", units.data(), static_cast<int>(s.slots.capacity()));
         s.program->set("uModelViewProjection", getMatrix());
 
-        for (uint32_t i = 0; i < s.slotCount; ++i) s.slots[i]->bind(static_cast<int>(i));
+        s.slots.bindAll();
         kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(s.indexCount));
-        // In reverse, so that unit 0 is the active unit afterwards.
-        for (uint32_t i = s.slotCount; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+        s.slots.unbindAll();
         kit::gl::VertexArray::unbind();
     }
 
     s.stats.batches += 1;
-    s.stats.textureBindings += s.slotCount;
-    s.slotCount = 0;
+    s.stats.textureBindings += s.slots.count();
+    s.slots.restart();
     s.indexCount = 0;
     s.writePos = 0;
     notifyBatch(info);
@@ -202,11 +198,9 @@ void Draw::clear(const kit::Color& color) {
 uint32_t Draw::bindTexture(const kit::gl::TextureRef& texture) {
     if (!texture) return 0;
     State& s = state();
-    for (uint32_t i = 0; i < s.slotCount; ++i)
-        if (s.slots[i] == texture) return i + 1;
-    if (s.slotCount >= s.maxSlots) flush();
-    s.slots[s.slotCount] = texture;
-    return ++s.slotCount;
+    if (uint32_t slot = s.slots.find(texture)) return slot;
+    if (s.slots.full()) flush();
+    return s.slots.add(texture);
 }
 
 void Draw::drawRect(const kit::Rect& r, const kit::ColorA& left, const kit::ColorA& right,
@@ -345,7 +339,7 @@ const kit::gl::TextureRef& Draw::getCircleTexture() {
 }
 
 uint32_t Draw::getMaxTextureSlots() {
-    return state().maxSlots;
+    return state().slots.capacity();
 }
 
 // ---- viewport, content scale and pixel snapping ----

@@ -30,11 +30,7 @@ struct State {
     std::vector<RealtimeVertex> vertices;
     uint32_t writePos = 0;    // next free vertex
     uint32_t indexCount = 0;  // 6 per quad
-    // A slot keeps its reference until a later batch overwrites it, so each texture of a batch stays
-    // alive until the batch is drawn even when its owner dropped it.
-    std::array<kit::gl::TextureRef, Draw::MAX_TEXTURE_SLOTS> slots;
-    uint32_t slotCount = 0;
-    uint32_t maxSlots = 1;
+    TextureSlots slots;
 
     kit::gl::ProgramRef program;
     std::unique_ptr<kit::gl::VertexArray> vao;
@@ -59,14 +55,14 @@ void DrawRealtime::init() {
     s.vertices.assign(MAX_VERTICES, RealtimeVertex{});
     s.writePos = 0;
     s.indexCount = 0;
-    s.slotCount = 0;
-    s.maxSlots =
-        static_cast<uint32_t>(std::clamp(kit::gl::maxTextureUnits(), 1, int(Draw::MAX_TEXTURE_SLOTS)));
+    s.slots.restart();
+    s.slots.setCapacity(kit::gl::maxTextureUnits());
 
     try {
-        s.program = kit::gl::Program::create(
-            kit::loadResourceText(VERTEX_SHADER_RESOURCE),
-            fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE), s.maxSlots, SAMPLING_CASE));
+        s.program =
+            kit::gl::Program::create(kit::loadResourceText(VERTEX_SHADER_RESOURCE),
+                                     fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE),
+                                                         s.slots.capacity(), SAMPLING_CASE));
 
         using kit::gl::Buffer;
         using kit::gl::BufferTarget;
@@ -104,8 +100,7 @@ void DrawRealtime::cleanup() {
     s.vertices.shrink_to_fit();
     s.writePos = 0;
     s.indexCount = 0;
-    s.slotCount = 0;
-    for (auto& slot : s.slots) slot.reset();
+    s.slots.release();
     s.vao.reset();
     s.vertexBuffer.reset();
     s.indexBuffer.reset();
@@ -128,11 +123,9 @@ void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Re
 
 uint32_t DrawRealtime::bindTexture(const kit::gl::TextureRef& texture) {
     State& s = state();
-    for (uint32_t i = 0; i < s.slotCount; ++i)
-        if (s.slots[i] == texture) return i + 1;
-    if (s.slotCount >= s.maxSlots) flush();
-    s.slots[s.slotCount] = texture;
-    return ++s.slotCount;
+    if (uint32_t slot = s.slots.find(texture)) return slot;
+    if (s.slots.full()) flush();
+    return s.slots.add(texture);
 }
 
 void DrawRealtime::addQuad(const kit::gl::TextureRef& texture, const kit::Rect& r, float repeats,
@@ -189,7 +182,7 @@ void DrawRealtime::flush() {
 
 void DrawRealtime::drawBatch() {
     State& s = state();
-    const DrawBatchInfo info{DrawBatchInfo::Source::Realtime, s.indexCount / 6, s.slotCount};
+    const DrawBatchInfo info{DrawBatchInfo::Source::Realtime, s.indexCount / 6, s.slots.count()};
     {
         // Blending stays as the caller set it: off-screen buffers and the frame decide it.
         kit::gl::ScopedProgram useProgram(*s.program);
@@ -197,21 +190,19 @@ void DrawRealtime::drawBatch() {
         s.vao->bind();
         s.vertexBuffer->upload(0, s.writePos * sizeof(RealtimeVertex), s.vertices.data());
 
-        std::array<int, Draw::MAX_TEXTURE_SLOTS> units{};
-        for (uint32_t i = 0; i < s.maxSlots; ++i) units[i] = static_cast<int>(i);
-        s.program->set("textures", units.data(), static_cast<int>(s.maxSlots));
+        const auto units = s.slots.units();
+        s.program->set("textures", units.data(), static_cast<int>(s.slots.capacity()));
         s.program->set("uModelViewProjection", Draw::getMatrix());
 
-        for (uint32_t i = 0; i < s.slotCount; ++i) s.slots[i]->bind(static_cast<int>(i));
+        s.slots.bindAll();
         kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(s.indexCount));
-        // In reverse, so that unit 0 is the active unit afterwards.
-        for (uint32_t i = s.slotCount; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+        s.slots.unbindAll();
         kit::gl::VertexArray::unbind();
     }
 
     s.stats.batches += 1;
-    s.stats.textureBindings += s.slotCount;
-    s.slotCount = 0;
+    s.stats.textureBindings += s.slots.count();
+    s.slots.restart();
     s.indexCount = 0;
     s.writePos = 0;
     Draw::notifyBatch(info);
@@ -230,7 +221,7 @@ uint32_t DrawRealtime::getPendingQuads() {
 }
 
 uint32_t DrawRealtime::getMaxTextureSlots() {
-    return state().maxSlots;
+    return state().slots.capacity();
 }
 
 }  // namespace bw

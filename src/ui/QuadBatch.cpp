@@ -1,5 +1,7 @@
 #include "ui/QuadBatch.h"
 
+#include <algorithm>
+
 namespace bw {
 namespace {
 
@@ -36,6 +38,40 @@ std::string fillSamplerTemplate(std::string source, uint32_t maxSlots, std::stri
     }
     replaceFirst(source, "{SAMPLING}", cases);
     return source;
+}
+
+void TextureSlots::setCapacity(int units) {
+    capacity_ = static_cast<uint32_t>(std::clamp(units, 1, static_cast<int>(MAX)));
+}
+
+uint32_t TextureSlots::find(const kit::gl::TextureRef& texture) const {
+    for (uint32_t i = 0; i < count_; ++i)
+        if (slots_[i] == texture) return i + 1;
+    return 0;
+}
+
+uint32_t TextureSlots::add(const kit::gl::TextureRef& texture) {
+    slots_[count_] = texture;
+    return ++count_;
+}
+
+void TextureSlots::bindAll() const {
+    for (uint32_t i = 0; i < count_; ++i) slots_[i]->bind(static_cast<int>(i));
+}
+
+void TextureSlots::unbindAll() const {
+    for (uint32_t i = count_; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+}
+
+std::array<int, TextureSlots::MAX> TextureSlots::units() const {
+    std::array<int, MAX> units{};
+    for (uint32_t i = 0; i < capacity_; ++i) units[i] = static_cast<int>(i);
+    return units;
+}
+
+void TextureSlots::release() {
+    for (auto& slot : slots_) slot.reset();
+    count_ = 0;
 }
 
 }  // namespace bw

@@ -5,10 +5,13 @@
 //
 // Main thread; no GL calls.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kit/GlTexture.h"
 
 namespace bw {
 
@@ -19,5 +22,36 @@ std::vector<uint32_t> makeQuadIndices(uint32_t quads);
 // Replaces "{MAX_TEXTURES}" by the slot count and "{SAMPLING}" by one switch case per slot; `caseBody`
 // is the statement of a case, with "{i}" standing for the slot number.
 std::string fillSamplerTemplate(std::string source, uint32_t maxSlots, std::string_view caseBody);
+
+// The texture slot table of one batch. A slot keeps its reference until a later batch overwrites it,
+// so each texture of a batch stays alive until the batch is drawn even when its owner dropped it.
+class TextureSlots {
+public:
+    static constexpr uint32_t MAX = 32;
+
+    // The number of slots a batch may use: the driver's texture units, 1 to MAX.
+    void setCapacity(int units);
+    uint32_t capacity() const { return capacity_; }
+    uint32_t count() const { return count_; }
+    bool full() const { return count_ >= capacity_; }
+    // The texture's slot + 1, or 0 when it is not in the table.
+    uint32_t find(const kit::gl::TextureRef& texture) const;
+    // Puts the texture into the next slot (the table must not be full); returns its slot + 1.
+    uint32_t add(const kit::gl::TextureRef& texture);
+    // Binds slot i to texture unit i; unbinds them in reverse so that unit 0 ends active.
+    void bindAll() const;
+    void unbindAll() const;
+    // The sampler array's unit numbers 0 .. capacity − 1.
+    std::array<int, MAX> units() const;
+    // Starts a new batch; the references stay until overwritten.
+    void restart() { count_ = 0; }
+    // Drops every reference (at cleanup).
+    void release();
+
+private:
+    std::array<kit::gl::TextureRef, MAX> slots_;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 1;
+};
 
 }  // namespace bw
