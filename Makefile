@@ -1,6 +1,8 @@
 # `make run` builds and starts the program; `make test` builds with sanitizers and runs every test.
 # Both install the Debian packages they need first (scripts/setup does nothing when all are there).
 JOBS ?= $(shell nproc)
+# A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
 CTEST_JOBS ?= $(JOBS)
 
 .PHONY: run test build bench setup clean
@@ -9,7 +11,7 @@ setup:
 	@./scripts/setup
 
 build: setup
-	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF >/dev/null
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF $(LAUNCHER) >/dev/null
 	@cmake --build build/release --parallel $(JOBS) --target showcraft
 
 run: build
@@ -18,7 +20,7 @@ run: build
 # Tests build with line tables only (-g1): sanitizer reports keep file and line, and the build is a
 # fifth quicker than with full debug information.
 test: setup
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBW_SANITIZE=ON >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBW_SANITIZE=ON $(LAUNCHER) >/dev/null
 	@cmake --build build/test --parallel $(JOBS)
 	@./scripts/run-tests build/test $(CTEST_JOBS)
 

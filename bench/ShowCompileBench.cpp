@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BenchElements.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 #include "kit/Surface.h"
 #include "kit/Types.h"

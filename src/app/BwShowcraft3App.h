@@ -18,7 +18,7 @@
 
 #include "app/AppHost.h"
 #include "app/AppServiceFactory.h"
-#include "app/Filesystem.h"
+#include "core/Filesystem.h"
 #include "app/Keyboard.h"
 #include "app/TimeControl.h"
 #include "kit/App.h"

@@ -2,7 +2,7 @@
 
 #include "app/BwShowcraft3App.h"
 
-#include "app/ActionQueue.h"
+#include "core/ActionQueue.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "project/ProjectManager.h"

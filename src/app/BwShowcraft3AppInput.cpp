@@ -3,8 +3,8 @@
 
 #include "app/BwShowcraft3App.h"
 
-#include "app/Constants.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Constants.h"
+#include "core/StatusMessageQueue.h"
 #include "comm/DeviceList.h"
 #include "gui/Gui.h"
 #include "model/History.h"

@@ -1,7 +1,7 @@
 #include "app/Keyboard.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "kit/Log.h"
 
 namespace bw {

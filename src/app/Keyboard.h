@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/EventLists.h"
-#include "app/KeyShortcut.h"
-#include "app/ShortcutListenerList.h"
+#include "core/EventLists.h"
+#include "core/KeyShortcut.h"
+#include "core/ShortcutListenerList.h"
 
 namespace bw {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
 #include "comm/DeviceList.h"
 #include "kit/Clock.h"
 #include "kit/Log.h"

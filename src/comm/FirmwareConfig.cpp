@@ -1,6 +1,6 @@
 #include "comm/FirmwareConfig.h"
 
-#include "app/StatusMessageQueue.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 
 namespace bw {

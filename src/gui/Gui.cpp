@@ -1,6 +1,6 @@
 #include "gui/Gui.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
 

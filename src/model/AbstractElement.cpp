@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
 #include "model/ModelPainter.h"
@@ -169,14 +169,14 @@ void AbstractElement::moveTo(int32_t ms) {
 }
 
 kit::Rect AbstractElement::getRect(const kit::Rect& trackRect, float originX) const {
-    const float a = utils::msToPx(startTime) + originX;
-    const float b = utils::msToPx(endTime) + originX;
+    const float a = utils::msToPx(startTime, globZoom) + originX;
+    const float b = utils::msToPx(endTime, globZoom) + originX;
     return {std::min(a, b), trackRect.y1, std::max(a, b), trackRect.y2};
 }
 
 kit::Rect AbstractElement::getRectAt(kit::vec2 point, int32_t offsetMs, float height) const {
-    return {utils::msToPx(addSaturated(offsetMs, startTime)) + point.x, point.y,
-            utils::msToPx(addSaturated(offsetMs, endTime)) + point.x, point.y + height};
+    return {utils::msToPx(addSaturated(offsetMs, startTime), globZoom) + point.x, point.y,
+            utils::msToPx(addSaturated(offsetMs, endTime), globZoom) + point.x, point.y + height};
 }
 
 bool AbstractElement::takeOptionsChanged() {

@@ -24,7 +24,7 @@
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/ElementData.h"
-#include "model/ElementType.h"
+#include "core/ElementType.h"
 
 namespace bw {
 

@@ -1,7 +1,7 @@
 #include "model/History.h"
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
 #include "kit/Log.h"
 #include "model/TrackList.h"
 

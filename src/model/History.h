@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
 #include "model/ImageStore.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
@@ -81,7 +81,7 @@ std::filesystem::path ImageStore::imagesFolder() {
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file) {
     auto surface = std::make_shared<kit::Surface>(decodePicture(file));
-    const kit::SurfaceRef preview = utils::resizeImage(surface, PREVIEW_HEIGHT);
+    const kit::SurfaceRef preview = utils::resizeImage(surface, PREVIEW_HEIGHT, globMaxImageWidth);
     const ImageFingerprint fingerprint = ImageFingerprint::compute(*surface);
     kit::gl::TextureRef texture;
     if (kit::gl::contextAlive() && preview && !preview->empty()) {

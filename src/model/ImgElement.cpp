@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/GlContext.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"

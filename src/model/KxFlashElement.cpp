@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "utils/ColorUtils.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"

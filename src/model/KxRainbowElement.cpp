@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "utils/ColorUtils.h"

@@ -1,6 +1,6 @@
 #include "model/KxSolidElement.h"
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"

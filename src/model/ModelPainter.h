@@ -44,6 +44,12 @@ public:
                               float patternWidth, float spacing, float alpha, float grayscale) = 0;
     // One of the shared icons, untinted (white tint) at the opacity.
     virtual void drawIcon(ModelIcon icon, const kit::Rect& rect, float alpha) = 0;
+
+    // Draws what the 2-D batch holds so far, so that what comes next lies on top of it. A painter
+    // that does not batch has nothing to do.
+    virtual void flush() {}
+    // The same for the element-texture batch.
+    virtual void flushRealtime() {}
 };
 
 // Installs the painter (nullptr removes it). Main thread.

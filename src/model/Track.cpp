@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "model/ModelPainter.h"
-#include "timeline/ElementSet.h"
+#include "model/ElementSet.h"
 
 namespace bw {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "utils/Geometry.h"
 
 namespace bw {

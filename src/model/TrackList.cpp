@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "model/ModelPainter.h"
 #include "utils/Geometry.h"
 
 namespace bw {
@@ -204,7 +203,7 @@ bool TrackList::isOverHandle(kit::vec2 point) const {
 }
 
 int32_t TrackList::getTimeAt(kit::vec2 point) const {
-    return utils::pxToMs(point.x - (area_ ? area_->x1 : 0.0f));
+    return utils::pxToMs(point.x - (area_ ? area_->x1 : 0.0f), globZoom);
 }
 
 // ------------------------------------------------------------------ current and selected rows
@@ -629,8 +628,8 @@ std::vector<TrackList::Fill> TrackList::getBackgroundFills() const {
 std::vector<TrackList::Fill> TrackList::getDimmingFills() const {
     std::vector<Fill> fills;
     if (!viewport_ || !area_) return fills;
-    const float startX = utils::msToPx(globShowStart) + area_->x1;
-    const float endX = utils::msToPx(globShowEnd) + area_->x1;
+    const float startX = utils::msToPx(globShowStart, globZoom) + area_->x1;
+    const float endX = utils::msToPx(globShowEnd, globZoom) + area_->x1;
     const TrackVector tracks = getTracks();
     for (size_t i = 0; i < tracks.size(); ++i) {
         const float grey = (i % 2 == 0) ? EVEN_STRIPE_GREY : ODD_STRIPE_GREY;
@@ -643,16 +642,23 @@ std::vector<TrackList::Fill> TrackList::getDimmingFills() const {
 }
 
 void TrackList::draw() {
-    for (const Fill& f : getBackgroundFills()) Draw::fillRect(f.rect, f.color);
-    Draw::flush();
+    // Without a painter the fills are skipped, but the draw listeners and row headers still run.
+    ModelPainter* painter = modelPainter();
+    auto fill = [painter](const std::vector<Fill>& fills) {
+        if (painter) for (const Fill& f : fills) painter->fillRect(f.rect, f.color);
+    };
+    auto flush = [painter] { if (painter) painter->flush(); };
+    auto flushRealtime = [painter] { if (painter) painter->flushRealtime(); };
+    fill(getBackgroundFills());
+    flush();
     const TrackVector visible = getVisibleTracks();
     for (const TrackPtr& t : visible) t->drawElements();
-    DrawRealtime::flush();
-    for (const Fill& f : getDimmingFills()) Draw::fillRect(f.rect, f.color);
+    flushRealtime();
+    fill(getDimmingFills());
     for (const TrackPtr& t : visible) t->drawSelection();
-    Draw::flush();
+    flush();
     for (size_t i = 0; i < drawListeners_.size(); ++i) drawListeners_[i]();
-    DrawRealtime::flush();
+    flushRealtime();
     if (headerHooks_.drawBackground) {
         for (const GroupPtr& g : getGroups()) {
             if (g->getHandle()) headerHooks_.drawBackground(*g->getHandle(), g->isSelected(), g->isCurrent());

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
 #include "model/TrackList.h"
 
 namespace bw {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/ActionQueue.h"
+#include "core/ActionQueue.h"
 #include "kit/Log.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"

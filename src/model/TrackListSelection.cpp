@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/EventLists.h"
-#include "app/Globals.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
 #include "model/TrackList.h"
 #include "utils/Geometry.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/EventLists.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
@@ -22,7 +22,7 @@
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
 #include "project/ZipReader.h"
-#include "timeline/Waveform.h"
+#include "project/ProjectMusic.h"
 
 namespace bw {
 
@@ -74,7 +74,7 @@ bool fileExists(const fs::path& path) {
 
 }  // namespace
 
-LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform)
+LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform)
     : trackList_(std::move(trackList)), waveform_(std::move(waveform)) {
     KIT_LOG_INFO("legacy project tree setup ");
 }

@@ -14,7 +14,7 @@
 namespace bw {
 
 class TrackList;
-class Waveform;
+class ProjectMusic;
 
 class LegacyProjectTree {
 public:
@@ -22,7 +22,7 @@ public:
     using MusicPathProvider = std::function<std::filesystem::path()>;
 
     // Keeps both for its whole life.
-    LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform);
+    LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform);
     virtual ~LegacyProjectTree() = default;
     LegacyProjectTree(const LegacyProjectTree&) = delete;
     LegacyProjectTree& operator=(const LegacyProjectTree&) = delete;
@@ -42,7 +42,7 @@ private:
     bool hasMusic() const;
 
     std::shared_ptr<TrackList> trackList_;
-    std::shared_ptr<Waveform> waveform_;
+    std::shared_ptr<ProjectMusic> waveform_;
     MusicPathProvider musicPathProvider_;
 };
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Json.h"
 #include "model/DeviceType.h"
 #include "model/ImageStore.h"

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/Constants.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Constants.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Clock.h"
 #include "kit/Dialogs.h"
 #include "kit/Log.h"

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "app/Constants.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Constants.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Clock.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
@@ -15,8 +15,8 @@
 #include "model/TrackList.h"
 #include "project/SafeFile.h"
 #include "project/ZipWriter.h"
-#include "timeline/Waveform.h"
-#include "ui/ColorHistory.h"
+#include "project/ProjectMusic.h"
+#include "core/ColorHistory.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -45,7 +45,7 @@ void packFile(ZipWriter& zip, const fs::path& file, const std::string& entryName
 
 }  // namespace
 
-ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform,
+ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform,
                          std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history)
     : trackList_(std::move(trackList)),
       waveform_(std::move(waveform)),

@@ -35,7 +35,7 @@
 namespace bw {
 
 class TrackList;
-class Waveform;
+class ProjectMusic;
 class History;
 class AbstractElement;
 class Track;
@@ -59,7 +59,7 @@ public:
                                              std::function<void(const std::vector<bool>&)> onConfirm)>;
 
     // Keeps all four for its whole life and takes the program-wide colour history.
-    ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<Waveform> waveform,
+    ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform,
                 std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history);
     // Waits for every running save.
     virtual ~ProjectTree();
@@ -148,7 +148,7 @@ private:
     static void showNewerVersionDialog();
 
     std::shared_ptr<TrackList> trackList_;
-    std::shared_ptr<Waveform> waveform_;
+    std::shared_ptr<ProjectMusic> waveform_;
     std::shared_ptr<PreviewSettings> previewSettings_;
     std::shared_ptr<History> history_;
     std::shared_ptr<ColorHistory> colorHistory_;

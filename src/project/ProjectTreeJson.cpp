@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Constants.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Constants.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Log.h"

@@ -10,11 +10,11 @@
 #include <system_error>
 #include <utility>
 
-#include "app/ActionQueue.h"
-#include "app/Constants.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/ActionQueue.h"
+#include "core/Constants.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Browser.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
@@ -33,8 +33,8 @@
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
 #include "project/ZipReader.h"
-#include "timeline/Waveform.h"
-#include "ui/ColorHistory.h"
+#include "project/ProjectMusic.h"
+#include "core/ColorHistory.h"
 #include "utils/FileUtils.h"
 #include "utils/SafeGet.h"
 

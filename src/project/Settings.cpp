@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Json.h"
@@ -16,7 +16,7 @@
 #include "project/PreviewSettings.h"
 #include "project/PreviewSettingsKeys.h"
 #include "project/SafeFile.h"
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 
 namespace bw {
 

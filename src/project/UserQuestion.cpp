@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/StatusMessageQueue.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 
 namespace bw {

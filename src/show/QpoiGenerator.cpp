@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
-#include "app/Constants.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Constants.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/StatusMessageQueue.h"
+#include "core/StatusMessageQueue.h"
 #include "comm/ZeqCommandList.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"

@@ -1,7 +1,7 @@
 #include "timeline/Waveform.h"
 
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 
 #include <system_error>

@@ -6,15 +6,16 @@
 // nothing (as they do for the real player without music) and loadMusic only checks the file and
 // remembers its folder.
 
+#include "project/ProjectMusic.h"
+
 #include <filesystem>
 
 namespace bw {
 
-class Waveform {
+class Waveform : public ProjectMusic {
 public:
     // Logs the opening of the audio context.
     Waveform();
-    virtual ~Waveform() = default;
     Waveform(const Waveform&) = delete;
     Waveform& operator=(const Waveform&) = delete;
 
@@ -30,9 +31,9 @@ public:
     virtual void reset();
     // Makes the file the show's music; with rememberFolder its folder becomes the music folder
     // (globMusicDir). A missing file or an empty path posts "Music loading cancelled.".
-    virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder);
+    void loadMusic(const std::filesystem::path& file, bool rememberFolder) override;
     // True from loadMusic until the music has been read.
-    virtual bool isLoading() const { return loading_; }
+    bool isLoading() const override { return loading_; }
 
 private:
     bool loading_ = false;

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 #include "kit/Types.h"
 #include "ui/DrawableBase.h"
 #include "ui/TextLabel.h"

@@ -1,7 +1,7 @@
 #include "ui/Button.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"

@@ -1,6 +1,6 @@
 #include "ui/ColorHistoryComponent.h"
 
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 #include "ui/Draw.h"
 
 namespace bw {

@@ -4,13 +4,12 @@
 // the value with what it last showed once per frame. A value without a registered text leaves the
 // shown text as it was ("Select option" at first).
 //
-// The texts are keyed by the value itself, except for DeviceType, whose texts are keyed by the type
-// code (ComboboxKey), while changes of a bound DeviceType are still noticed on any field.
+// The texts are keyed by the value itself unless a ComboboxKey specialisation for the value's type
+// says otherwise (a device type, for one, is keyed by its code); changes of the bound value are still
+// noticed on any field.
 //
 // Main thread only. The value belongs to the owner, who outlives the combo box.
 
-#include "model/DeviceType.h"
-#include "model/VisualizationType.h"
 #include "ui/Dropdown.h"
 #include "ui/MenuItem.h"
 
@@ -26,12 +25,6 @@ template <class T>
 struct ComboboxKey {
     using Type = T;
     static const T& of(const T& value) { return value; }
-};
-
-template <>
-struct ComboboxKey<DeviceType> {
-    using Type = int32_t;
-    static int32_t of(const DeviceType& value) { return value.type; }
 };
 
 template <class T>

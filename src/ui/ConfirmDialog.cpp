@@ -1,6 +1,6 @@
 #include "ui/ConfirmDialog.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Events.h"
 #include "ui/Button.h"
 #include "ui/ButtonOptions.h"

@@ -1,7 +1,7 @@
 #include "ui/Cursor.h"
 
-#include "app/Globals.h"
-#include "app/StaticObjects.h"
+#include "core/Globals.h"
+#include "core/StaticObjects.h"
 #include "kit/App.h"
 #include "kit/Clock.h"
 #include "kit/Errors.h"

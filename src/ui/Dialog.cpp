@@ -1,7 +1,7 @@
 #include "ui/Dialog.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "ui/Draw.h"
 #include "ui/UiComponent.h"
 #include "utils/ExtendedMouseEvent.h"

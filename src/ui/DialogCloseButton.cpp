@@ -1,7 +1,7 @@
 #include "ui/DialogCloseButton.h"
 
-#include "app/ActionQueue.h"
-#include "app/StaticObjects.h"
+#include "core/ActionQueue.h"
+#include "core/StaticObjects.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"

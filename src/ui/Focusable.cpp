@@ -1,6 +1,6 @@
 #include "ui/Focusable.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "utils/TextUtils.h"
 
 namespace bw {

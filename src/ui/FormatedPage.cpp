@@ -1,6 +1,6 @@
 #include "ui/FormatedPage.h"
 
-#include "app/StaticObjects.h"
+#include "core/StaticObjects.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Image.h"

@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 #include "ui/UiComponent.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ui/Menu.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "kit/Log.h"
 #include "ui/CheckboxMenuItem.h"
 #include "ui/Draw.h"

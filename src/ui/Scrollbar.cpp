@@ -1,6 +1,6 @@
 #include "ui/Scrollbar.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
 

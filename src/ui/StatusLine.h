@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusMessageQueue.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Types.h"
 
 namespace bw {

@@ -1,6 +1,6 @@
 #include "ui/TextArray.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Clipboard.h"
 #include "kit/Log.h"
 #include "ui/Draw.h"

@@ -1,6 +1,5 @@
 #include "utils/Geometry.h"
 
-#include "app/Globals.h"
 #include "utils/NumberUtils.h"
 
 #include <algorithm>
@@ -35,16 +34,12 @@ kit::vec2 distanceOutside(const kit::Rect& r, kit::vec2 p) {
     return {outside(p.x, r.x1, r.x2), outside(p.y, r.y1, r.y2)};
 }
 
-float msToPx(int ms) {
-    return msToPx(ms, globZoom);
-}
-
 float msToPx(int ms, float zoom) {
     return static_cast<float>(ms) * zoom;
 }
 
-int pxToMs(float px) {
-    const float q = px / globZoom;  // single precision, as msToPx, so that the pair round-trips
+int pxToMs(float px, float zoom) {
+    const float q = px / zoom;  // single precision, as msToPx, so that the pair round-trips
     return truncateToInt(std::floor(static_cast<double>(q) + 0.5));
 }
 

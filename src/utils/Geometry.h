@@ -1,6 +1,6 @@
 #pragma once
 // Rectangle arithmetic, timeline time <-> pixel conversion and the look-ups behind snapping.
-// Main thread: the conversions read the program-wide zoom without a lock.
+// Any thread: the conversions take the zoom (pixels per ms) from the caller.
 
 #include "kit/Types.h"
 
@@ -19,12 +19,11 @@ kit::Rect intersect(const kit::Rect& a, const kit::Rect& b);
 // How far p lies outside r on each axis (0 inside or on the border; never negative).
 kit::vec2 distanceOutside(const kit::Rect& r, kit::vec2 p);
 
-// Timeline milliseconds to pixels at the program-wide zoom (pixels per ms), or at the given zoom.
-float msToPx(int ms);
+// Timeline milliseconds to pixels at the given zoom (pixels per ms).
 float msToPx(int ms, float zoom);
-// Timeline pixels to milliseconds at the program-wide zoom, halves rounded upwards (2.5 gives 3,
-// -2.5 gives -2); saturated at the int limits.
-int pxToMs(float px);
+// Timeline pixels to milliseconds at the given zoom, halves rounded upwards (2.5 gives 3, -2.5
+// gives -2); saturated at the int limits.
+int pxToMs(float px, float zoom);
 
 // The values v with low <= v <= high, in their order.
 std::vector<int> filterInRange(const std::vector<int>& values, int low, int high);

@@ -1,6 +1,5 @@
 #include "utils/ImageUtils.h"
 
-#include "app/Globals.h"
 #include "kit/Image.h"
 
 #include <algorithm>
@@ -16,15 +15,15 @@ constexpr int BOX_FILTER_MAX_HEIGHT = 40;
 
 }  // namespace
 
-kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height) {
+kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height, int maxWidth) {
     if (!surface || surface->empty() || height < 1) return std::make_shared<kit::Surface>();
 
-    const int maxWidth = std::max(1, static_cast<int>(globMaxImageWidth));
+    const int widthLimit = std::max(1, maxWidth);
     const float width = static_cast<float>(surface->width()) / static_cast<float>(surface->height()) *
                         static_cast<float>(height);
     // Compared in float before converting, so that a very wide result cannot overflow the int.
     const int targetWidth =
-        width >= static_cast<float>(maxWidth) ? maxWidth : std::max(1, static_cast<int>(width));
+        width >= static_cast<float>(widthLimit) ? widthLimit : std::max(1, static_cast<int>(width));
     const kit::Filter filter =
         surface->height() <= BOX_FILTER_MAX_HEIGHT ? kit::Filter::Box : kit::Filter::Triangle;
     return std::make_shared<kit::Surface>(kit::resized(*surface, {targetWidth, height}, filter));

@@ -9,11 +9,10 @@
 namespace bw::utils {
 
 // A new surface of the given height with the source's aspect ratio; its width is at least 1 and at
-// most the program-wide maximum image width. Sources up to 40 pixels high are resampled with the box
+// most maxWidth (values below 1 count as 1). Sources up to 40 pixels high are resampled with the box
 // filter (pixel art stays sharp), higher ones with the triangle filter. A missing or zero-sized
-// source, or a height below 1, gives an empty surface (0 x 0). Any thread, but the maximum width is
-// read without a lock: it is set once at start-up.
-kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height);
+// source, or a height below 1, gives an empty surface (0 x 0). Any thread.
+kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height, int maxWidth);
 
 // Drawing into a frame buffer: made by bindFbo, which binds it (read and draw), sets the viewport to
 // its size and window matrices with the origin at the upper left; unbindFbo, or the end of the

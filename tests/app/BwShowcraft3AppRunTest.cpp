@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/StaticObjects.h"
+#include "core/Globals.h"
+#include "core/StaticObjects.h"
 #include "kit/Clock.h"
 #include "kit/Display.h"
 #include "kit/Files.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"

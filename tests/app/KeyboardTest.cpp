@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
 
 namespace bw::test {
 namespace {

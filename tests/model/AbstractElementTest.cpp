@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
 #include "model/FakeElement.h"

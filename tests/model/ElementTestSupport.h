@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Surface.h"
 #include "model/ModelPainter.h"
 

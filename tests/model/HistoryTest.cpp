@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/EventLists.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
 #include "model/TrackListFixture.h"
 
 namespace bw {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Image.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "model/ElementTestSupport.h"

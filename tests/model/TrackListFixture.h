@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "model/FakeElement.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "model/History.h"
 #include "model/TrackListFixture.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionQueue.h"
-#include "app/Constants.h"
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/ActionQueue.h"
+#include "core/Constants.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"

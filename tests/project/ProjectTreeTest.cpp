@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/EventLists.h"
+#include "core/EventLists.h"
 #include "model/ImgElement.h"
 #include "model/KxFlashElement.h"
 #include "model/KxPulseElement.h"

@@ -4,7 +4,7 @@
 
 #include "model/DeviceType.h"
 #include "project/ProjectFixture.h"
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 
 namespace bw::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/StatusMessageQueue.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "model/AbstractElement.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"

@@ -1,9 +1,9 @@
 #include "ui/ColorEdit.h"
 
 #include "WidgetTestSupport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "support/GlFixture.h"
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 #include "ui/ColorHistoryComponent.h"
 #include "ui/ColorWheel.h"
 #include "ui/TextArrayColor.h"

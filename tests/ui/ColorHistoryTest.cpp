@@ -1,7 +1,7 @@
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 
 #include "WidgetTestSupport.h"
-#include "app/Colors.h"
+#include "core/Colors.h"
 #include "kit/Errors.h"
 #include "ui/ColorHistoryComponent.h"
 

@@ -1,7 +1,5 @@
 #include "WidgetTestSupport.h"
 
-#include "model/DeviceType.h"
-#include "model/VisualizationType.h"
 #include "ui/Combobox.h"
 
 #include <gtest/gtest.h>
@@ -71,25 +69,6 @@ TEST_F(ComboboxTest, PickingAChoiceWritesTheValueAndCloses) {
     EXPECT_EQ(box->getText(), "On");
     EXPECT_EQ(Menu::getOpenMenu(), nullptr);
     EXPECT_EQ(box->getOptions().size(), 2u) << "an item without registering adds no text";
-}
-
-TEST_F(ComboboxTest, DeviceTypesAreKeyedByTheirCode) {
-    DeviceType value(4, 120);  // not the code's default resolution
-    ASSERT_NE(value, DeviceType(4));
-    auto box = make(&value);
-    box->addItem("Hoop", DeviceType(4));
-    box->addItem("Poi", DeviceType(1));
-    EXPECT_EQ(box->getText(), "Hoop") << "the text of the same code";
-
-    value = DeviceType(1, 64);
-    box->update();
-    EXPECT_EQ(box->getText(), "Poi");
-
-    VisualizationType kind = VisualizationType::Hoop;
-    auto kinds = make(&kind);
-    kinds->addItem("Poi", VisualizationType::Poi);
-    kinds->addItem("Hoop", VisualizationType::Hoop);
-    EXPECT_EQ(kinds->getText(), "Hoop");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DrawTestSupport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "ui/TooltipRequest.h"
 
 namespace bw {

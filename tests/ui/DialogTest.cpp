@@ -1,8 +1,8 @@
 #include "DrawTestSupport.h"
 #include "WidgetTestSupport.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "ui/Dialog.h"
 #include "ui/SimpleWindow.h"
 

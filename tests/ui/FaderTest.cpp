@@ -2,7 +2,7 @@
 
 #include "DrawTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 #include <gtest/gtest.h>
 

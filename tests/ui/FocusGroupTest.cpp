@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "ui/FocusGroup.h"
 #include "ui/Focusable.h"
 

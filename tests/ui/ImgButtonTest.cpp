@@ -1,7 +1,7 @@
 #include "DrawTestSupport.h"
 #include "WidgetTestSupport.h"
 
-#include "app/ActionQueue.h"
+#include "core/ActionQueue.h"
 #include "ui/ImgButton.h"
 #include "ui/ImgSwitch.h"
 #include "ui/ImgToggle.h"

@@ -1,8 +1,8 @@
 #include "DrawTestSupport.h"
 #include "WidgetTestSupport.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "ui/CheckboxMenuItem.h"
 #include "ui/Menu.h"
 #include "ui/SeparatorMenuItem.h"

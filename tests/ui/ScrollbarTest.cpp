@@ -1,6 +1,6 @@
 #include "WidgetTestSupport.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "ui/Scrollbar.h"
 
 #include <gtest/gtest.h>

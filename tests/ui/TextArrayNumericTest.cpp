@@ -1,6 +1,6 @@
 #include "ui/TextArrayNumeric.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "DrawTestSupport.h"
 #include "WidgetTestSupport.h"
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Clipboard.h"
 #include "support/GlFixture.h"
 #include "ui/Draw.h"

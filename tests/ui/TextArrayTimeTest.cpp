@@ -1,6 +1,6 @@
 #include "ui/TextArrayTime.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "ui/Draw.h"
 
 #include <gtest/gtest.h>

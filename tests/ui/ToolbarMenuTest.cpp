@@ -1,7 +1,7 @@
 #include "WidgetTestSupport.h"
 
-#include "app/ActionQueue.h"
-#include "app/Globals.h"
+#include "core/ActionQueue.h"
+#include "core/Globals.h"
 #include "ui/ToolbarMenu.h"
 
 #include <gtest/gtest.h>

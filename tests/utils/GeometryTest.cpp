@@ -1,6 +1,5 @@
 #include "utils/Geometry.h"
 
-#include "app/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,30 +27,21 @@ TEST(Rectangles, DistanceOutsideIsZeroOnTheBorder) {
     for (const auto& [p, d] : cases) EXPECT_EQ(distanceOutside(r, p), d) << p.x << "," << p.y;
 }
 
-class TimePixels : public ::testing::Test {
-protected:
-    void TearDown() override { globZoom = saved; }
-    float saved = globZoom;
-};
-
-TEST_F(TimePixels, ConvertsAtTheProgramZoom) {
-    globZoom = 0.01f;
-    EXPECT_FLOAT_EQ(msToPx(1000), 10.0f);
-    EXPECT_EQ(pxToMs(10.4f), 1040);
+TEST(TimePixels, ConvertsAtTheGivenZoom) {
+    EXPECT_FLOAT_EQ(msToPx(1000, 0.01f), 10.0f);
+    EXPECT_EQ(pxToMs(10.4f, 0.01f), 1040);
     EXPECT_FLOAT_EQ(msToPx(1000, 2.0f), 2000.0f);
-    globZoom = 1.0f;
     const std::pair<float, int> rounding[] = {{2.5f, 3}, {-2.5f, -2}, {2.49f, 2}, {-2.51f, -3}, {0.0f, 0}};
-    for (const auto& [px, ms] : rounding) EXPECT_EQ(pxToMs(px), ms) << px;
-    EXPECT_EQ(pxToMs(1e12f), INT_MAX);
-    EXPECT_EQ(pxToMs(-1e12f), INT_MIN);
+    for (const auto& [px, ms] : rounding) EXPECT_EQ(pxToMs(px, 1.0f), ms) << px;
+    EXPECT_EQ(pxToMs(1e12f, 1.0f), INT_MAX);
+    EXPECT_EQ(pxToMs(-1e12f, 1.0f), INT_MIN);
 }
 
-TEST_F(TimePixels, RoundTripsEveryTimeAtEveryZoom) {
+TEST(TimePixels, RoundTripsEveryTimeAtEveryZoom) {
     for (float zoom : {0.0008f, 0.001234f, 0.009999f, 0.01f, 0.3f, 1.0f, 7.3f, 20.8f}) {
-        globZoom = zoom;
         int failures = 0, first = -1;
         for (int t = 0; t <= 4000000; ++t) {
-            if (pxToMs(msToPx(t)) != t && failures++ == 0) first = t;
+            if (pxToMs(msToPx(t, zoom), zoom) != t && failures++ == 0) first = t;
         }
         EXPECT_EQ(failures, 0) << "zoom " << zoom << ", first at " << first;
     }

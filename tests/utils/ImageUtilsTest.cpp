@@ -1,6 +1,5 @@
 #include "utils/ImageUtils.h"
 
-#include "app/Globals.h"
 #include "kit/GlState.h"
 #include "support/GlFixture.h"
 
@@ -36,25 +35,23 @@ bool onlyBlackAndWhite(const kit::Surface& s) {
 
 class ResizeImage : public ::testing::Test {
 protected:
-    void TearDown() override { globMaxImageWidth = saved; }
-    int32_t saved = globMaxImageWidth;
+    static constexpr int NO_LIMIT = 1 << 20;
 };
 
 TEST_F(ResizeImage, KeepsTheAspectAndPixelArtStaysSharp) {
-    const auto small = resizeImage(checker(16, 8), 200);
+    const auto small = resizeImage(checker(16, 8), 200, NO_LIMIT);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), kit::ivec2(400, 200));
     EXPECT_TRUE(onlyBlackAndWhite(*small));  // box filter for sources up to 40 pixels high
 
-    const auto large = resizeImage(checker(82, 41), 100);
+    const auto large = resizeImage(checker(82, 41), 100, NO_LIMIT);
     EXPECT_EQ(large->size(), kit::ivec2(200, 100));
     EXPECT_FALSE(onlyBlackAndWhite(*large));  // triangle filter blends neighbours
 }
 
 TEST_F(ResizeImage, WidthStaysBetweenOneAndTheMaximum) {
-    globMaxImageWidth = 512;
-    EXPECT_EQ(resizeImage(checker(1000, 10), 1000)->size(), kit::ivec2(512, 1000));
-    EXPECT_EQ(resizeImage(checker(1, 1000), 10)->size(), kit::ivec2(1, 10));
+    EXPECT_EQ(resizeImage(checker(1000, 10), 1000, 512)->size(), kit::ivec2(512, 1000));
+    EXPECT_EQ(resizeImage(checker(1, 1000), 10, 512)->size(), kit::ivec2(1, 10));
 }
 
 TEST_F(ResizeImage, EmptySourcesGiveAnEmptySurface) {
@@ -62,11 +59,11 @@ TEST_F(ResizeImage, EmptySourcesGiveAnEmptySurface) {
                                      std::make_shared<kit::Surface>(5, 0, false),
                                      std::make_shared<kit::Surface>(0, 5, true)};
     for (const auto& source : cases) {
-        const auto result = resizeImage(source, 200);
+        const auto result = resizeImage(source, 200, NO_LIMIT);
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->empty());
     }
-    EXPECT_TRUE(resizeImage(checker(4, 4), 0)->empty());
+    EXPECT_TRUE(resizeImage(checker(4, 4), 0, NO_LIMIT)->empty());
 }
 
 using BindFbo = test::GlFixture;

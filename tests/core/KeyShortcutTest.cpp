@@ -1,11 +1,11 @@
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/ShortcutListenerList.h"
+#include "core/ShortcutListenerList.h"
 
 namespace bw::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/StatusMessageQueue.h"
+#include "core/StatusMessageQueue.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/Filesystem.h"
+#include "core/Filesystem.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"

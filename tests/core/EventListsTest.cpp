@@ -1,4 +1,4 @@
-#include "app/EventLists.h"
+#include "core/EventLists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/Developer.h"
+#include "core/Developer.h"
 
 #include <filesystem>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Json.h"

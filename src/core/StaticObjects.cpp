@@ -1,4 +1,4 @@
-#include "app/StaticObjects.h"
+#include "core/StaticObjects.h"
 
 #include <utility>
 #include <vector>

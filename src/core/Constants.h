@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 
 namespace bw {
 

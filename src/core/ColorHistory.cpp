@@ -1,6 +1,6 @@
-#include "ui/ColorHistory.h"
+#include "core/ColorHistory.h"
 
-#include "app/Colors.h"
+#include "core/Colors.h"
 
 #include <cmath>
 #include <limits>

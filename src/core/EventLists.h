@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/Types.h"
-#include "model/ElementType.h"
+#include "core/ElementType.h"
 
 namespace bw {
 

@@ -1,10 +1,10 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 
 namespace bw {
 

@@ -1,4 +1,4 @@
-#include "app/MakeLog.h"
+#include "core/MakeLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Files.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/ShortcutListenerList.h"
+#include "core/ShortcutListenerList.h"
 
 #include <utility>
 

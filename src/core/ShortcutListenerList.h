@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 
 namespace bw {
 

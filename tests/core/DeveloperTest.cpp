@@ -1,4 +1,4 @@
-#include "app/Developer.h"
+#include "core/Developer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "support/TempDir.h"

@@ -1,11 +1,11 @@
-#include "app/MakeLog.h"
+#include "core/MakeLog.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <system_error>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 namespace bw {
 

@@ -1,4 +1,4 @@
-#include "app/ActionQueue.h"
+#include "core/ActionQueue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "timeline/ElementSet.h"
+#include "model/ElementSet.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "model/FakeElement.h"
 #include "model/Track.h"
 

@@ -1,9 +1,9 @@
-#include "timeline/ElementSet.h"
+#include "model/ElementSet.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 namespace bw {
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "app/EventLists.h"
+#include "core/EventLists.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
 

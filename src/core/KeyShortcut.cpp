@@ -1,4 +1,4 @@
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 
 #include <map>
 

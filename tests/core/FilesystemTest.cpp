@@ -1,4 +1,4 @@
-#include "app/Filesystem.h"
+#include "core/Filesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Developer.h"
-#include "app/Globals.h"
-#include "app/MakeLog.h"
+#include "core/Developer.h"
+#include "core/Globals.h"
+#include "core/MakeLog.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "support/TempDir.h"

@@ -1,0 +1,22 @@
+#pragma once
+// What the project files need of the show's music: to load a project's music file and to know whether
+// music is still being read (a project whose music is loading is not empty). The music player
+// implements it; the project code knows nothing else of it.
+//
+// Main thread only.
+
+#include <filesystem>
+
+namespace bw {
+
+class ProjectMusic {
+public:
+    virtual ~ProjectMusic() = default;
+
+    // Makes the file the show's music; with rememberFolder its folder becomes the music folder.
+    virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder) = 0;
+    // True from loadMusic until the music has been read.
+    virtual bool isLoading() const = 0;
+};
+
+}  // namespace bw
