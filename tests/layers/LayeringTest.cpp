@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,11 +35,21 @@ Table parseTable(const std::string& text) {
     return table;
 }
 
+// The target of an include line ("folder/File.h" or <SDL.h>), with its bracket; "" for other lines.
+std::string includeTarget(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return {};
+    const std::size_t end = line.find(line[at] == '"' ? '"' : '>', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at, end - at);
+}
+
 // One line per include the table does not allow: "path:line: what". Folders of src/ not in the
 // table are refused too, so a new folder has to be placed in the layers before it is used.
 std::vector<std::string> findWrongIncludes(const fs::path& root, const Table& table) {
-    static const std::regex ours(R"re(^\s*#\s*include\s*"([A-Za-z0-9_]+)/)re");
-    static const std::regex platform(R"re(^\s*#\s*include\s*<(SDL|GL/|epoxy/))re");
     std::vector<std::string> faults;
     const fs::path src = root / "src";
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -58,15 +67,21 @@ std::vector<std::string> findWrongIncludes(const fs::path& root, const Table& ta
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            std::smatch m;
+            const std::string target = includeTarget(line);
             const std::string at = where + ":" + std::to_string(number) + ": ";
-            if (std::regex_search(line, m, platform)) {
-                faults.push_back(at + "includes <" + m[1].str() + "...>; the program reaches it only through kit");
-            } else if (std::regex_search(line, m, ours)) {
-                const std::string used = m[1].str();
-                if (atTop || used == folder || used == "kit" || allowed->second.count(used)) continue;
-                faults.push_back(at + folder + " may not use " + used + " (" + line + ")");
+            if (target.empty()) continue;
+            if (target[0] == '<') {
+                for (const char* platform : {"<SDL", "<GL/", "<epoxy/"}) {
+                    if (target.rfind(platform, 0) == 0)
+                        faults.push_back(at + "includes " + platform + "...>; the program reaches it only through kit");
+                }
+                continue;
             }
+            const std::size_t slash = target.find('/');
+            if (slash == std::string::npos) continue;  // a file of the same folder
+            const std::string used = target.substr(1, slash - 1);
+            if (atTop || used == folder || used == "kit" || allowed->second.count(used)) continue;
+            faults.push_back(at + folder + " may not use " + used + " (" + line + ")");
         }
     }
     return faults;
