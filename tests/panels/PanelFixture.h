@@ -80,6 +80,16 @@ protected:
         field.commitValue();
     }
 
+    // A panel shown in the test's 250-point area and updated once (show does both). The track
+    // list's redraw flag is cleared, so that a test sees only what the panel marks afterwards.
+    template <class P>
+    std::shared_ptr<P> showPanel() {
+        auto p = std::make_shared<P>(&area, &area, list, previewRedraw);
+        p->show();
+        list->takeRedraw();
+        return p;
+    }
+
     // Draws `draw` into a fresh buffer of the size and reads it back, top row first.
     template <class Fn>
     kit::Surface renderToSurface(int width, int height, Fn draw) {
@@ -98,6 +108,7 @@ protected:
         return result;
     }
 
+    kit::Rect area{0, 0, 250, 500};
     kit::Rect timelineArea{0, 0, 2000, 1000};
     kit::Rect timelineViewport{0, 0, 2000, 1000};
     std::shared_ptr<TrackList> list;
