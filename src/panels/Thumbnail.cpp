@@ -8,13 +8,13 @@
 #include "utils/Geometry.h"
 #include "utils/TextUtils.h"
 
-#include <algorithm>
-
 namespace bw {
 
 namespace {
+// Touching edges count as meeting.
 bool meets(const kit::Rect& a, const kit::Rect& b) {
-    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+    const kit::Rect common = utils::intersect(a, b);
+    return common.x1 <= common.x2 && common.y1 <= common.y2;
 }
 }  // namespace
 
@@ -68,10 +68,7 @@ void Thumbnail::mouseMove(kit::MouseEvent& event) {
     if (event.handled()) return;
     if (!labelLaidOut) layoutLabel();
     kit::Rect hot = labelRect.offset(position);
-    if (clipRect) {
-        hot = {std::max(hot.x1, clipRect->x1), std::max(hot.y1, clipRect->y1), std::min(hot.x2, clipRect->x2),
-               std::min(hot.y2, clipRect->y2)};
-    }
+    if (clipRect) hot = utils::intersect(hot, *clipRect);
     const kit::vec2 p = utils::getMousePos(event);
     if (hot.x1 <= hot.x2 && hot.y1 <= hot.y2 && hot.contains(p) && labelText.text != label)
         TooltipRequest::offer(label, hot);
