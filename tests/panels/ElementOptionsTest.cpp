@@ -17,20 +17,7 @@ namespace {
 const kit::Color RED{1, 0, 0};
 const kit::Color BLUE{0, 0, 1};
 
-class ElementOptionsTest : public PanelFixture {
-protected:
-    // A panel shown in a 250-point area, updated once so that it has loaded what it shows.
-    // The track list's redraw flag is cleared, so that a test sees only what the panel marks.
-    template <class P>
-    std::shared_ptr<P> showPanel() {
-        auto p = std::make_shared<P>(&area, &area, list, previewRedraw);
-        p->show();
-        list->takeRedraw();
-        return p;
-    }
-
-    kit::Rect area{0, 0, 250, 500};
-};
+using ElementOptionsTest = PanelFixture;
 
 TEST_F(ElementOptionsTest, WithNothingSelectedOnlyTheDefaultChanges) {
     auto placed = put(std::make_shared<KxSolidElement>(BLUE), 0, 1000, false);
