@@ -69,5 +69,20 @@ TEST_F(KxGradientOptionsTest, APressNearASwatchPicksItsSide) {
     EXPECT_FALSE(panel->isEditingEnd());
 }
 
+TEST_F(KxGradientOptionsTest, HoverFollowsTheSwatchesAndAReleaseEndsTheEdit) {
+    auto panel = showPanel<KxGradientOptions>();
+    auto changed = recordElementChanged();
+    kit::MouseEvent overEnd = mouseAt(185 + 9, 62);  // inside the small end swatch (radius 10)
+    panel->mouseMove(overEnd);
+    EXPECT_TRUE(panel->isHoveringEnd());
+    EXPECT_FALSE(panel->isHoveringStart());
+    kit::MouseEvent beside = mouseAt(185 + 12, 62);
+    panel->mouseMove(beside);
+    EXPECT_FALSE(panel->isHoveringEnd());
+    kit::MouseEvent up = mouseAt(500, 500);
+    panel->mouseUp(up);
+    EXPECT_EQ(*changed, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace bw::test
