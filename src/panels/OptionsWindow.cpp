@@ -56,7 +56,6 @@ void OptionsWindow::showPanel(int32_t key) {
     for (size_t i = 0; i < contents.size(); ++i)
         if (contents[i] == panel) index = static_cast<int>(i);
     // setActiveContent takes the panel's own scroll offset and lays the window out for its size.
-    activeContent.reset();
     setActiveContent(index);
     globOptionsPanelKey = key;
 }
