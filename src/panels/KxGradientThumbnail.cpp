@@ -1,0 +1,30 @@
+#include "panels/KxGradientThumbnail.h"
+
+#include "ui/Draw.h"
+
+namespace bw {
+
+KxGradientThumbnail::KxGradientThumbnail(const kit::Rect* clipRect)
+    : Thumbnail(ElementType::Gradient, "Gradient", clipRect),
+      defaultElement(KxGradientElement::getDefault()) {
+    start = defaultElement->getColor();
+    end = defaultElement->getColorEnd();
+}
+
+void KxGradientThumbnail::refresh() {
+    const bool differs = !(start == defaultElement->getColor()) || !(end == defaultElement->getColorEnd());
+    if (!differs) return;
+    start = defaultElement->getColor();
+    end = defaultElement->getColorEnd();
+    changed = true;
+}
+
+void KxGradientThumbnail::drawPicture(const kit::Rect& rect) {
+    Draw::fillRectGradient(rect, kit::ColorA(start, 1), kit::ColorA(end, 1));
+}
+
+std::shared_ptr<AbstractElement> KxGradientThumbnail::createElement(ImageStore&) {
+    return std::make_shared<KxGradientElement>(start, end);
+}
+
+}  // namespace bw

@@ -1,0 +1,29 @@
+#include "panels/KxRainbowThumbnail.h"
+
+#include "ui/Draw.h"
+
+namespace bw {
+
+KxRainbowThumbnail::KxRainbowThumbnail(const kit::Rect* clipRect)
+    : Thumbnail(ElementType::Rainbow, "Rainbow", clipRect), defaultElement(KxRainbowElement::getDefault()) {
+    color = defaultElement->getStartColor();
+    period = defaultElement->period;
+}
+
+void KxRainbowThumbnail::refresh() {
+    const bool differs = !(color == defaultElement->getStartColor()) || period != defaultElement->period;
+    if (!differs) return;
+    color = defaultElement->getStartColor();
+    period = defaultElement->period;
+    changed = true;
+}
+
+void KxRainbowThumbnail::drawPicture(const kit::Rect& rect) {
+    if (const kit::gl::TextureRef texture = defaultElement->getTexture()) Draw::drawTexture(texture, rect);
+}
+
+std::shared_ptr<AbstractElement> KxRainbowThumbnail::createElement(ImageStore&) {
+    return defaultElement->clone();
+}
+
+}  // namespace bw

@@ -1,0 +1,32 @@
+#include "panels/KxSolidThumbnail.h"
+
+#include "ui/Draw.h"
+
+namespace bw {
+
+KxSolidThumbnail::KxSolidThumbnail(const kit::Rect* clipRect)
+    : Thumbnail(ElementType::Solid, "Solid", clipRect), defaultElement(KxSolidElement::getDefault()) {
+    color = defaultElement->getColor();
+}
+
+void KxSolidThumbnail::refresh() {
+    const bool differs = !(color == defaultElement->getColor());
+    if (!differs) return;
+    color = defaultElement->getColor();
+    changed = true;
+}
+
+void KxSolidThumbnail::drawPicture(const kit::Rect& rect) {
+    Draw::fillRect(rect, kit::ColorA(color, 1));
+}
+
+void KxSolidThumbnail::drawDragged() {
+    if (!pressed) return;
+    Draw::fillRect(imageRect.offset(draggedPosition()), kit::ColorA(color, fade));
+}
+
+std::shared_ptr<AbstractElement> KxSolidThumbnail::createElement(ImageStore&) {
+    return std::make_shared<KxSolidElement>(color);
+}
+
+}  // namespace bw

@@ -1,0 +1,104 @@
+#include "panels/Thumbnail.h"
+
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "ui/TooltipRequest.h"
+#include "utils/ExtendedMouseEvent.h"
+#include "utils/Geometry.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+namespace {
+// Touching edges count as meeting.
+bool meets(const kit::Rect& a, const kit::Rect& b) {
+    const kit::Rect common = utils::intersect(a, b);
+    return common.x1 <= common.x2 && common.y1 <= common.y2;
+}
+}  // namespace
+
+Thumbnail::Thumbnail(ElementType k, const std::string& text, const kit::Rect* clip)
+    : label(text), clipRect(clip), kind(k) {}
+
+void Thumbnail::update() {
+    if (!pressed)
+        fade = 0;
+    else if (fade < FADE_MAX)
+        fade += FADE_STEP;
+    refresh();
+}
+
+bool Thumbnail::takeChanged() {
+    const bool was = changed;
+    changed = false;
+    return was;
+}
+
+bool Thumbnail::isVisible() const {
+    if (!clipRect) return true;
+    return meets(imageRect.offset(position), *clipRect) || meets(labelRect.offset(position), *clipRect);
+}
+
+bool Thumbnail::hitTest(const kit::MouseEvent& event) const {
+    const kit::vec2 p = utils::getMousePos(event);
+    return isVisible() && pictureRect().contains(p) && (!clipRect || clipRect->contains(p));
+}
+
+void Thumbnail::mouseDown(kit::MouseEvent& event) {
+    if (event.handled() || !event.leftDown() || !hitTest(event)) return;
+    dragPosition = utils::getMousePos(event);
+    pressed = true;
+}
+
+void Thumbnail::mouseDrag(kit::MouseEvent& event) {
+    if (event.handled() || !pressed) return;
+    dragPosition = utils::getMousePos(event);
+}
+
+void Thumbnail::mouseUp(kit::MouseEvent& event) {
+    if (event.handled()) return;
+    pressed = false;
+    if (!hitTest(event)) return;
+    pushAction(ACTION_CLEAR_TRACK_SELECTION);
+    selectedKindListeners.raise(kind);
+}
+
+void Thumbnail::mouseMove(kit::MouseEvent& event) {
+    if (event.handled()) return;
+    if (!labelLaidOut) layoutLabel();
+    kit::Rect hot = labelRect.offset(position);
+    if (clipRect) hot = utils::intersect(hot, *clipRect);
+    const kit::vec2 p = utils::getMousePos(event);
+    if (hot.x1 <= hot.x2 && hot.y1 <= hot.y2 && hot.contains(p) && labelText.text != label)
+        TooltipRequest::offer(label, hot);
+}
+
+void Thumbnail::layoutLabel() {
+    labelText.setText(utils::fitTextToWidth(utils::replaceNonAscii(label, '?'), SIDE, TEXT_SIZE, true));
+    labelText.position = {0, 0};
+    labelRect = {0, SIDE, labelText.size.x, labelText.size.y + SIDE + 5};
+    labelLaidOut = true;
+}
+
+void Thumbnail::drawLabel() {
+    if (!labelLaidOut) layoutLabel();
+    labelText.draw(position + kit::vec2{0, 95});
+}
+
+void Thumbnail::draw() {
+    if (!isVisible()) return;
+    drawPicture(pictureRect());
+    drawLabel();
+}
+
+kit::vec2 Thumbnail::draggedPosition() const {
+    return {utils::msToPx(globMouseTime, globZoom) + globTimelineLeft, dragPosition.y};
+}
+
+void Thumbnail::drawDragged() {
+    if (!pressed) return;
+    drawPicture(imageRect.offset(draggedPosition()));
+}
+
+}  // namespace bw

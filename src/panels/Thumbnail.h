@@ -1,0 +1,90 @@
+#pragma once
+// One tile of a library: a picture of 80 × 80 points with its label below, laid out by its library.
+// The left button pressed on the picture presses the tile; while pressed, the library's pick event
+// has handed it to the timeline's drag tool, and the tile draws a copy of its picture that follows
+// the mouse along the timeline. Releasing the button over the tile itself is a click: it clears the
+// timeline's selection and opens the option panel of the tile's kind. createElement makes the
+// element that a drop on a track places.
+//
+// Always held by a shared pointer; owned by its library. Main thread only.
+
+#include "core/ElementType.h"
+#include "kit/Events.h"
+#include "kit/Types.h"
+#include "model/AbstractElement.h"
+#include "model/ImageStore.h"
+#include "ui/TextLabel.h"
+
+#include <memory>
+#include <string>
+
+namespace bw {
+
+class Thumbnail {
+public:
+    static constexpr float SIDE = 80;
+    static constexpr float TEXT_SIZE = 13;
+    static constexpr float FADE_MAX = 0.7f;
+    static constexpr float FADE_STEP = 0.05f;
+
+    // clipRect: the library's viewport, which outlives the tile.
+    Thumbnail(ElementType kind, const std::string& label, const kit::Rect* clipRect);
+    virtual ~Thumbnail() = default;
+    Thumbnail(const Thumbnail&) = delete;
+    Thumbnail& operator=(const Thumbnail&) = delete;
+
+    // The picture at the position and the label below it, when visible.
+    virtual void draw();
+    // While pressed: the picture under the mouse, at the timeline's mouse time.
+    virtual void drawDragged();
+    // Presses the tile on a left press over its picture; never marks the event handled.
+    virtual void mouseDown(kit::MouseEvent& event);
+    // A new element of the tile's kind; the caller sets start and end.
+    virtual std::shared_ptr<AbstractElement> createElement(ImageStore& store) = 0;
+    // Every frame, after the fade: picks up changes of what the picture shows.
+    virtual void refresh() {}
+
+    void update();
+    void mouseMove(kit::MouseEvent& event);
+    void mouseDrag(kit::MouseEvent& event);
+    void mouseUp(kit::MouseEvent& event);
+    bool hitTest(const kit::MouseEvent& event) const;
+    bool isVisible() const;
+    // Fits the label to the picture's width (non-ASCII bytes become "?") and measures it.
+    void layoutLabel();
+    void drawLabel();
+
+    ElementType getKind() const { return kind; }
+    const std::string& getLabel() const { return label; }
+    const std::string& getDrawnLabel() const { return labelText.text; }
+    kit::vec2 getPosition() const { return position; }
+    void setPosition(kit::vec2 p) { position = p; }
+    bool isPressed() const { return pressed; }
+    float getFade() const { return fade; }
+    kit::vec2 getDragPosition() const { return dragPosition; }
+    // The changed flag, cleared by the call.
+    bool takeChanged();
+    // The picture's rectangle at the position.
+    kit::Rect pictureRect() const { return imageRect.offset(position); }
+    // Where the dragged copy's top-left corner goes: the timeline x of the mouse time, the mouse y.
+    kit::vec2 draggedPosition() const;
+
+protected:
+    // The picture in a rectangle at full opacity.
+    virtual void drawPicture(const kit::Rect& rect) = 0;
+
+    bool changed = false;
+    kit::Rect imageRect{0, 0, SIDE, SIDE};
+    kit::Rect labelRect{0, SIDE, 0, SIDE + 5};
+    bool pressed = false;
+    kit::vec2 dragPosition{0, 0};
+    kit::vec2 position{0, 0};
+    std::string label;
+    TextLabel labelText;
+    bool labelLaidOut = false;
+    float fade = 0;
+    const kit::Rect* clipRect;
+    ElementType kind;
+};
+
+}  // namespace bw
