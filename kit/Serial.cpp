@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -114,13 +116,44 @@ std::vector<PortInfo> systemPorts() {
     return ports;
 }
 
+std::vector<PortInfo> readExtraPorts(const std::string& file) {
+    std::vector<PortInfo> ports;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        PortInfo info;
+        const size_t tab1 = line.find('\t');
+        info.name = line.substr(0, tab1);
+        if (tab1 != std::string::npos) {
+            const size_t tab2 = line.find('\t', tab1 + 1);
+            info.hardwareId =
+                line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1);
+            if (tab2 != std::string::npos) info.description = line.substr(tab2 + 1);
+        }
+        if (info.name.empty()) continue;
+        if (info.description.empty()) info.description = info.name;
+        ports.push_back(std::move(info));
+    }
+    return ports;
+}
+
 std::vector<PortInfo> listPorts() {
     PortLister lister;
     {
         std::lock_guard lock(listerMutex);
         lister = installedLister;
     }
-    return lister ? lister() : systemPorts();
+    std::vector<PortInfo> ports = lister ? lister() : systemPorts();
+    const char* extra = std::getenv(EXTRA_PORTS_VARIABLE);
+    if (extra && *extra) {
+        for (PortInfo& port : readExtraPorts(extra)) {
+            const bool listed = std::any_of(ports.begin(), ports.end(),
+                                            [&](const PortInfo& p) { return p.name == port.name; });
+            if (!listed) ports.push_back(std::move(port));
+        }
+    }
+    return ports;
 }
 
 PortLister setPortLister(PortLister lister) {

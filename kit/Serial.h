@@ -27,8 +27,17 @@ std::string usbHardwareId(int vendorId, int productId, std::string_view serialNu
 
 using PortLister = std::function<std::vector<PortInfo>()>;
 
-// The ports there are now, from the installed provider (the system's list by default). Any thread.
+// The environment variable that names a file of extra ports, one "path<TAB>hardware id<TAB>description"
+// per line, for trying the program with simulated devices.
+inline constexpr const char* EXTRA_PORTS_VARIABLE = "SHOWCRAFT_EXTRA_PORTS";
+
+// The ports there are now, from the installed provider (the system's list by default), followed by the
+// extra ports of the file that EXTRA_PORTS_VARIABLE names (read again at every call; a port already
+// listed is not repeated). Any thread.
 std::vector<PortInfo> listPorts();
+// The ports of an extra-ports file. Empty lines are skipped; the description defaults to the path, the
+// hardware id to empty. A missing or unreadable file gives no port.
+std::vector<PortInfo> readExtraPorts(const std::string& file);
 // The system's ports through libserialport; a listing failure is logged once and gives an empty list.
 std::vector<PortInfo> systemPorts();
 // Replaces the provider; an empty function restores the system's list. Returns the previous provider.

@@ -45,10 +45,13 @@ public:
     static constexpr int32_t RAW_UPLOAD_FIRMWARE_DATE = 20200520;
     static constexpr std::size_t RAW_BLOCK_DATA = 1024;  // data bytes per raw-byte block
     static constexpr std::size_t HEX_BLOCK_TEXT = 1024;  // hexadecimal characters per text block
-    // A block's acknowledgement is awaited this long after the block has left, polled every
-    // BLOCK_ACK_POLL. The time the block itself needs on the wire at the port's 115200 baud is added,
-    // so that a prop behind a slow link is not given up while it is still receiving.
-    static constexpr std::chrono::milliseconds BLOCK_ACK_WAIT{100};
+    // A block's acknowledgement is awaited this long after the block was handed to the port, polled
+    // every BLOCK_ACK_POLL. A prop acknowledges within a few milliseconds; the wait is measured on the
+    // clock rather than by counting polls, whose pauses stretch on a loaded machine, so it is set to
+    // what several hundred such polls come to in practice. The time the block itself needs on the wire
+    // at the port's 115200 baud is added, so that a prop behind a slow link is not given up while it is
+    // still receiving.
+    static constexpr std::chrono::milliseconds BLOCK_ACK_WAIT{500};
     static constexpr std::chrono::microseconds BLOCK_ACK_POLL{200};
     // Pauses the prop needs: after erasing the target bank, and after the last block before its banks
     // are listed again (it stores the show meanwhile).

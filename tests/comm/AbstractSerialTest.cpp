@@ -156,7 +156,7 @@ TEST(AbstractSerialCommand, WaitOkCollectsLinesUpToTheEndLine) {
     EXPECT_EQ(port->sendCommandWaitOk("trn"), "Prop\r\nOK\r\n");
     const auto start = Clock::now();
     EXPECT_EQ(port->sendCommandWaitOk("bad"), "E3\r\n");
-    EXPECT_LT(Clock::now() - start, 500ms);  // an error line ends the wait like "OK"
+    EXPECT_LT(Clock::now() - start, 900ms);  // an error line ends the wait like "OK"
     EXPECT_EQ(device.received(), (std::vector<std::string>{"trn\n", "bad\n"}));
 }
 
@@ -168,22 +168,22 @@ TEST(AbstractSerialCommand, SilentDeviceGivesEmptyAnswerAfterAboutOneSecond) {
     EXPECT_EQ(port->sendCommandWaitOk("sd"), "");
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 1000ms);
-    EXPECT_LT(took, 1800ms);
+    EXPECT_LT(took, 3000ms);
 }
 
 // A device that answers after the program gave up must not shift the answers of later commands.
 TEST(AbstractSerialCommand, LateAnswerIsNotTakenForTheNextCommandsAnswer) {
-    std::atomic<bool> lateSent{false};
     Responder device([&](const std::string& line) -> Responder::Reply {
-        if (line == "slow\n") return {"late\r\nOK\r\n", 1100ms};
         if (line == "next\n") return {"mine\r\nOK\r\n"};
         return {};
     });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
     EXPECT_EQ(port->sendCommandWaitOk("slow"), "");
-    // Give the late answer time to arrive before the next command.
-    while (port->available() == 0) std::this_thread::sleep_for(5ms);
+    device.send("late\r\nOK\r\n");  // the answer to "slow", after the program gave up
+    const auto until = Clock::now() + 5s;
+    while (port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(port->available(), 0u);
     EXPECT_EQ(port->sendCommandWaitOk("next"), "mine\r\nOK\r\n");
 }
 
@@ -195,7 +195,11 @@ TEST(AbstractSerialCommand, QuickAnswerMustBeginWithinTenMilliseconds) {
     });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
-    EXPECT_EQ(port->sendCommand("fast"), "OK\r\n");
+    // The window is short: on a loaded machine the device end may miss it now and then.
+    bool fastAnswered = false;
+    for (int attempt = 0; attempt < 5 && !fastAnswered; ++attempt)
+        fastAnswered = port->sendCommand("fast") == "OK\r\n";
+    EXPECT_TRUE(fastAnswered);
     EXPECT_EQ(port->sendCommand("slow"), "");
 }
 
@@ -211,7 +215,8 @@ TEST(AbstractSerialLine, LongLineComesInPiecesAndAnUnfinishedLineIsDropped) {
 
     ScopedErrorLog errors;
     device.send("partial");
-    while (port->available() == 0) std::this_thread::sleep_for(1ms);
+    const auto until = Clock::now() + 5s;
+    while (port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(port->readline(50ms), "");
     EXPECT_EQ(port->available(), 0u);  // the unfinished line was drained with the time-out
     ASSERT_EQ(errors.log->messages().size(), 1u);

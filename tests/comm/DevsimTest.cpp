@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "comm/CommUtils.h"
 #include "comm/ZeqCommandList.h"
 #include "devsim/Kx2Sim.h"
+#include "devsim/PortsFile.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
 #include "kit/Errors.h"
 #include "kit/Serial.h"
+#include "support/TempDir.h"
 
 namespace bw::devsim {
 namespace {
@@ -557,4 +561,45 @@ TEST(DevsimFaultTest, UnplugMidTransferMakesThePortFail) {
 }
 
 }  // namespace
+// ---- Ports file ----------------------------------------------------------------------------------------
+
+// The program finds simulated devices through the file named by SHOWCRAFT_EXTRA_PORTS, read at every
+// listing, so devices come and go while it runs.
+TEST(DevsimPortsFileTest, ListedPortsAppearInTheProgramsPortList) {
+    test::TempDir dir;
+    const std::string file = (dir / "ports").string();
+    ::setenv(kit::serial::EXTRA_PORTS_VARIABLE, file.c_str(), 1);
+    auto names = [] {
+        std::vector<std::string> out;
+        for (const auto& p : kit::serial::listPorts()) out.push_back(p.name);
+        return out;
+    };
+    auto has = [&](const std::string& name) {
+        const auto all = names();
+        return std::find(all.begin(), all.end(), name) != all.end();
+    };
+    {
+        Kx2Sim prop;
+        RemoteSim remote;
+        PortsFile propLine(file, kit::serial::usbHardwareId(0x7C2E, 0x1026, "DEVSIM"), "devsim kx2");
+        PortsFile remoteLine(file, kit::serial::usbHardwareId(0x04D8, 0x00DF), "devsim remote");
+        EXPECT_FALSE(has(prop.portPath()));
+        propLine.setPort(prop.portPath());
+        remoteLine.setPort(remote.portPath());
+        std::vector<kit::serial::PortInfo> listed;
+        for (const auto& p : kit::serial::listPorts())
+            if (p.name == prop.portPath()) listed.push_back(p);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].hardwareId, "USB\\VID_7C2E&PID_1026\\DEVSIM");
+        EXPECT_EQ(listed[0].description, "devsim kx2");
+        EXPECT_TRUE(has(remote.portPath()));
+
+        propLine.setPort("");  // unplugged: only the prop's line goes
+        EXPECT_FALSE(has(prop.portPath()));
+        EXPECT_TRUE(has(remote.portPath()));
+    }
+    EXPECT_TRUE(kit::serial::readExtraPorts(file).empty());  // each simulator took its line out
+    ::unsetenv(kit::serial::EXTRA_PORTS_VARIABLE);
+}
+
 }  // namespace bw::devsim

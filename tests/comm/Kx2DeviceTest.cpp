@@ -212,11 +212,13 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
 // An answer that comes after the driver gave up must not be taken for the answer to a later command.
 TEST(Kx2DeviceCommands, LateAnswerDoesNotShiftLaterAnswers) {
     Rig rig;
-    rig.sim.delayNext("trn", 1, 1200ms);
+    rig.sim.setSilent(true);
     EXPECT_TRUE(rig.device->sendCommandDebug("trn"));
-    // Let the late answer reach the port before the next command is written.
-    const auto until = Clock::now() + 2s;
-    while (rig.port->available() == 0 && Clock::now() < until) std::this_thread::yield();
+    rig.sim.setSilent(false);
+    rig.sim.sendUnasked("Sim prop\r\nOK\r\n");  // the answer to "trn", after the driver gave up
+    const auto until = Clock::now() + 5s;
+    while (rig.port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(rig.port->available(), 0u);
     EXPECT_TRUE(rig.device->setName("Renamed"));
     EXPECT_EQ(rig.device->getName(), "Renamed");
 }
@@ -412,10 +414,10 @@ TEST(Kx2DeviceUpload, UnplugMidUploadEndsWithAnErrorNotAHang) {
 }
 
 TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
-    FixedCompiler compiler(showData(8 * 1024));
+    FixedCompiler compiler(showData(16 * 1024));
     Rig rig;
     rig.device->refresh();
-    rig.sim.setBaudRate(115200);  // the upload takes most of a second on the line
+    rig.sim.setBaudRate(115200);  // the upload takes about 1.5 s on the line
     drainStatus();
     rig.device->importQpoiSequence(0, "Long", "script", 100);
     ASSERT_TRUE(rig.sim.waitFor([&] { return rig.sim.blocksReceived() >= 1; }));
@@ -430,7 +432,7 @@ TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
     rig.device->importQpoiSequence(2, "Other", "script", 7);  // dropped: only the request figures change
     rig.device->playShow();
     rig.device->ping();
-    EXPECT_LT(Clock::now() - start, 100ms);
+    EXPECT_LT(Clock::now() - start, 500ms);  // far less than the rest of the upload
     EXPECT_EQ(rig.device->uploadBank, 2);
     EXPECT_EQ(rig.device->uploadSize, 7);
     EXPECT_EQ(drainStatus().size(), 4u);

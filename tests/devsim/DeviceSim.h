@@ -48,6 +48,8 @@ public:
     // Protocol fault: the next `count` commands that begin with `prefix` are refused with the device's
     // error answer carrying `error` (a prop's error line "E" + number, the remote's "CMD>" + text).
     void failNext(std::string prefix, int count, std::string error);
+    // Protocol fault: bytes the device sends now, unasked (a late answer to an earlier command).
+    void sendUnasked(std::string_view bytes) { send(bytes); }
     // Protocol fault: the answers to the next `count` commands that begin with `prefix` leave `delay`
     // late (and what the device answers after them waits for them).
     void delayNext(std::string prefix, int count, std::chrono::milliseconds delay);

@@ -260,7 +260,10 @@ void PtyEndpoint::tRun() {
                 connected_ = nowConnected;
             }
             if (!received.empty() && baud_ > 0) {
-                readFreeAt_ = std::max(readFreeAt_, Clock::now()) + lineTime(received.size(), baud_);
+                // A line carries bytes at its pace also while this thread is held up; a short delay of
+                // the thread is made up for, a pause of the sender is not.
+                readFreeAt_ = std::max(readFreeAt_, Clock::now() - std::chrono::milliseconds(20)) +
+                              lineTime(received.size(), baud_);
             }
             if (!received.empty()) {
                 if (unplugAt_ != 0 && received_ + received.size() >= unplugAt_) {
