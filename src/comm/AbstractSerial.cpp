@@ -118,8 +118,11 @@ std::string AbstractSerial::readline(std::chrono::milliseconds deadline) {
 
 std::size_t AbstractSerial::clearBuffer() {
     std::size_t dropped = 0;
-    // Byte by byte through the kit's buffer and the system's: what arrives while draining goes too.
-    while (std::size_t n = available()) {
+    // What arrives while draining goes too, but a device that never stops sending cannot keep the
+    // caller here: a bounded number of rounds.
+    for (int round = 0; round < 64; ++round) {
+        const std::size_t n = available();
+        if (n == 0) break;
         try {
             dropped += port_->read(n).size();
         } catch (const std::exception& e) {
