@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -55,6 +57,12 @@ bool speedFor(int baud, speed_t& speed) {
         }
     }
     return false;
+}
+
+Clock::time_point deadlineAfter(std::chrono::milliseconds wait) {
+    if (wait == NO_LIMIT) return Clock::time_point::max();
+    wait = std::clamp(wait, std::chrono::milliseconds(0), LONGEST_WAIT);
+    return Clock::now() + wait;
 }
 
 int pollTimeout(Clock::time_point deadline) {
@@ -108,13 +116,44 @@ std::vector<PortInfo> systemPorts() {
     return ports;
 }
 
+std::vector<PortInfo> readExtraPorts(const std::string& file) {
+    std::vector<PortInfo> ports;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        PortInfo info;
+        const size_t tab1 = line.find('\t');
+        info.name = line.substr(0, tab1);
+        if (tab1 != std::string::npos) {
+            const size_t tab2 = line.find('\t', tab1 + 1);
+            info.hardwareId =
+                line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1);
+            if (tab2 != std::string::npos) info.description = line.substr(tab2 + 1);
+        }
+        if (info.name.empty()) continue;
+        if (info.description.empty()) info.description = info.name;
+        ports.push_back(std::move(info));
+    }
+    return ports;
+}
+
 std::vector<PortInfo> listPorts() {
     PortLister lister;
     {
         std::lock_guard lock(listerMutex);
         lister = installedLister;
     }
-    return lister ? lister() : systemPorts();
+    std::vector<PortInfo> ports = lister ? lister() : systemPorts();
+    const char* extra = std::getenv(EXTRA_PORTS_VARIABLE);
+    if (extra && *extra) {
+        for (PortInfo& port : readExtraPorts(extra)) {
+            const bool listed = std::any_of(ports.begin(), ports.end(),
+                                            [&](const PortInfo& p) { return p.name == port.name; });
+            if (!listed) ports.push_back(std::move(port));
+        }
+    }
+    return ports;
 }
 
 PortLister setPortLister(PortLister lister) {
@@ -249,7 +288,7 @@ size_t Port::available() {
 
 std::string Port::read(size_t n) {
     requireOpen("read failed");
-    const auto deadline = Clock::now() + timeouts_.read;
+    const auto deadline = deadlineAfter(timeouts_.read);
     while (pending_.size() < n) {
         if (fill() > 0) continue;
         if (Clock::now() >= deadline || !waitReadable(deadline)) break;
@@ -260,7 +299,7 @@ std::string Port::read(size_t n) {
 std::string Port::readLine(size_t max, char eol) {
     requireOpen("read failed");
     if (max == 0) return {};
-    const auto deadline = Clock::now() + timeouts_.line;
+    const auto deadline = deadlineAfter(timeouts_.line);
     size_t searched = 0;
     for (;;) {
         size_t end = pending_.find(eol, searched);
@@ -275,12 +314,12 @@ std::string Port::readLine(size_t max, char eol) {
 size_t Port::write(std::string_view bytes) {
     requireOpen("write failed");
     size_t done = 0;
-    auto deadline = Clock::now() + timeouts_.write;
+    auto deadline = deadlineAfter(timeouts_.write);
     while (done < bytes.size()) {
         ssize_t r = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (r > 0) {
             done += static_cast<size_t>(r);
-            deadline = Clock::now() + timeouts_.write;
+            deadline = deadlineAfter(timeouts_.write);
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -303,14 +342,14 @@ size_t Port::write(std::string_view bytes) {
 void Port::drain() {
     requireOpen("drain failed");
     int last = -1;
-    auto deadline = Clock::now() + timeouts_.write;
+    auto deadline = deadlineAfter(timeouts_.write);
     for (;;) {
         int queued = 0;
         if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) fail("drain failed", errno);
         if (queued <= 0) return;
         if (queued != last) {
             last = queued;
-            deadline = Clock::now() + timeouts_.write;
+            deadline = deadlineAfter(timeouts_.write);
         } else if (Clock::now() >= deadline) {
             throw SerialError(name_ + ": drain failed: " + std::to_string(queued) + " bytes are not leaving");
         }

@@ -27,8 +27,17 @@ std::string usbHardwareId(int vendorId, int productId, std::string_view serialNu
 
 using PortLister = std::function<std::vector<PortInfo>()>;
 
-// The ports there are now, from the installed provider (the system's list by default). Any thread.
+// The environment variable that names a file of extra ports, one "path<TAB>hardware id<TAB>description"
+// per line, for trying the program with simulated devices.
+inline constexpr const char* EXTRA_PORTS_VARIABLE = "SHOWCRAFT_EXTRA_PORTS";
+
+// The ports there are now, from the installed provider (the system's list by default), followed by the
+// extra ports of the file that EXTRA_PORTS_VARIABLE names (read again at every call; a port already
+// listed is not repeated). Any thread.
 std::vector<PortInfo> listPorts();
+// The ports of an extra-ports file. Empty lines are skipped; the description defaults to the path, the
+// hardware id to empty. A missing or unreadable file gives no port.
+std::vector<PortInfo> readExtraPorts(const std::string& file);
 // The system's ports through libserialport; a listing failure is logged once and gives an empty list.
 std::vector<PortInfo> systemPorts();
 // Replaces the provider; an empty function restores the system's list. Returns the previous provider.
@@ -46,9 +55,16 @@ private:
     PortLister previous_;
 };
 
-// How long the port's operations wait. A zero read time-out makes read() return what has already
-// arrived. A line, though, is waited for up to `line`, so that a line whose bytes arrive in several
-// pieces comes back whole. A write that cannot go on waits up to `write` for room each time.
+// A wait without an end. Only a caller that names it gets it: every other value is a finite wait,
+// negative values count as zero and values above LONGEST_WAIT are cut to it, so that no deadline
+// computation can overflow into a wait that ends at once or never.
+inline constexpr std::chrono::milliseconds NO_LIMIT = std::chrono::milliseconds::max();
+inline constexpr std::chrono::milliseconds LONGEST_WAIT = std::chrono::hours(24);
+
+// How long the port's operations wait (each value may be NO_LIMIT). A zero read time-out makes read()
+// return what has already arrived. A line, though, is waited for up to `line`, so that a line whose
+// bytes arrive in several pieces comes back whole. A write that cannot go on waits up to `write` for
+// room each time.
 struct Timeouts {
     std::chrono::milliseconds read{0};
     std::chrono::milliseconds line{1000};

@@ -1,12 +1,13 @@
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
+#include "comm/Kx2Device.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
 #include "core/Globals.h"
 #include "core/MakeLog.h"
 #include "core/StaticObjects.h"
-#include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -20,6 +21,7 @@
 #include "project/ProjectTree.h"
 #include "project/Settings.h"
 #include "show/UploadManager.h"
+#include "show/iQPOI.h"
 #include "timeline/Waveform.h"
 #include "ui/Cursor.h"
 #include "ui/Draw.h"
@@ -143,6 +145,12 @@ void BwShowcraft3App::postSetup() {
     const double measureStart = host->now();
     lastLeftPressTime = 0;
 
+    // The KX2 props' uploads compile show scripts with the show layer's compiler, which the device
+    // layer cannot reach by itself.
+    Kx2Device::setScriptCompiler([](const std::string& script) {
+        QpoiCompileResult result = iQPOI::compileScript(script);
+        return Kx2Device::CompiledShow{std::move(result.data), std::move(result.error)};
+    });
     KIT_LOG_INFO("constructing DeviceList...");
     deviceList = factory->makeDeviceList();
     KIT_LOG_INFO("constructing Waveform...");

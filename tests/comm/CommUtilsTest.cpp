@@ -129,4 +129,19 @@ TEST(CommUtilsTest, EscapeLineEndsMarksButKeepsThem) {
 }
 
 }  // namespace
+TEST(CommUtilsTest, DeviceNamesCannotCarryASecondCommand) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Show", "Show"},
+        {"My show 2", "My show 2"},
+        {"evil\nfDe", "evilfDe"},  // a line end would start an erase-all
+        {"a,b:c[d]e", "abcde"},    // separators of commands and bank listings
+        {"caf\xc3\xa9\t\r", "caf"},
+        {"", "no_name"},
+        {"\n\r[]", "no_name"},
+        {std::string(40, 'x'), std::string(32, 'x')},
+        {std::string(40, '\n') + "ok", "ok"},  // dropped characters do not count towards the limit
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(sanitizeDeviceName(name), safe) << name;
+}
+
 }  // namespace bw::utils

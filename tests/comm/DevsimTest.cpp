@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "comm/CommUtils.h"
 #include "comm/ZeqCommandList.h"
 #include "devsim/Kx2Sim.h"
+#include "devsim/PortsFile.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
 #include "kit/Errors.h"
 #include "kit/Serial.h"
+#include "support/TempDir.h"
 
 namespace bw::devsim {
 namespace {
@@ -103,14 +107,16 @@ TEST(DevsimKx2Test, AnswersItsTextCommands) {
         std::string command;
         Lines answer;
     };
+    // The identification is one line without "OK".
+    link.write("v\n");
+    EXPECT_EQ(link.line(), "HW:KX2;SN:0001;FW:20200520a\r\n");
     const std::vector<Case> cases = {
-        {"v", {"HW:KX2;SN:0001;FW:20200520a", "OK"}},
         {"trn", {"Sim prop", "OK"}},
         {"tsn Stage left", {"OK"}},
         {"trn", {"Stage left", "OK"}},
         {"fsem", {"1048576", "OK"}},
         {"fse", {"4096", "OK"}},
-        {"sd", {"M:1048576 4096", "OK"}},
+        {"sd", {"OK"}},         // no bank holds a show; no memory line either
         {"cr buf-sz", {"E6"}},  // configuration not open yet
         {"clf", {"OK"}},
         {"cr buf-sz", {"144", "OK"}},
@@ -124,6 +130,10 @@ TEST(DevsimKx2Test, AnswersItsTextCommands) {
         {"p", {"OK"}},
         {"fd 12345678", {"E2"}},
         {"bogus", {"E1"}},
+        {"sd\r", {"E1"}},                    // a command ends with "\n" alone
+        {"", {"E1"}},                        // an empty line is no command
+        {"fw e 0badcafe 1200 Old", {"E1"}},  // this generation takes raw-byte uploads only
+        {"tsn " + std::string(33, 'n'), {"E8"}},
     };
     for (const Case& c : cases) EXPECT_EQ(link.ask(c.command), c.answer) << c.command;
 
@@ -145,7 +155,10 @@ TEST(DevsimKx2Test, AnswersItsTextCommands) {
 TEST(DevsimKx2Test, RawByteUploadChecksEveryBlockAndStoresTheShow) {
     Kx2Sim sim;
     Link link(sim.portPath());
-    const std::string data = bytesOf(2049, 7);
+    std::string data = bytesOf(2049, 7);
+    data.replace(0, 4, "\x20\x0c\x5a\x7b");  // the show's identifier, as the header names it
+    EXPECT_EQ(link.ask("fW e 7b5a0c20 b2 02049 My show"), Lines{"E8"});  // no leading zeros
+    EXPECT_EQ(link.ask("fW e 7B5A0C20 b2 2049 My show"), Lines{"E8"});   // uid in lower case
     EXPECT_EQ(link.ask("fW e 7b5a0c20 b2 2049 My show"), Lines{"OK"});
 
     // The first block with a wrong check byte is refused and not stored; sent again, it is taken.
@@ -166,25 +179,45 @@ TEST(DevsimKx2Test, RawByteUploadChecksEveryBlockAndStoresTheShow) {
     const KxProp prop = sim.prop();
     ASSERT_NE(prop.bankShow(1), nullptr);
     EXPECT_EQ(prop.bankShow(1)->bytes, data);
-    EXPECT_EQ(link.ask("sd"), (Lines{"2:7b5a0c20 2049 0[My show]", "M:1048576 4096", "OK"}));
+    EXPECT_EQ(link.ask("sd"), (Lines{"2:7b5a0c20 2049 0[My show]", "OK"}));
 
     // A block after the announced length is refused.
     link.write(Kx2Sim::frameBlock("x"));
     EXPECT_EQ(link.line(), "E5\r\n");
 }
 
-TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
+TEST(DevsimKx2Test, ShowWhoseDataDoesNotCarryTheHeadersUidIsRefused) {
     Kx2Sim sim;
     Link link(sim.portPath());
-    const std::string hex = toHexText(bytesOf(600, 3));
+    const std::string data = bytesOf(100, 7);  // its identifier is not 7b5a0c20
+    EXPECT_EQ(link.ask("fW e 7b5a0c20 b1 100 Wrong"), Lines{"OK"});
+    link.write(Kx2Sim::frameBlock(data));
+    EXPECT_EQ(link.line(), "E4\r\n");
+    EXPECT_EQ(sim.prop().bankShow(0), nullptr);
+    EXPECT_EQ(sim.prop().usedMemory(), 0);
+}
+
+TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
+    Kx2Sim::Options options;
+    options.firmware = "20200519a";  // the generation before raw-byte uploads
+    Kx2Sim sim(options);
+    Link link(sim.portPath());
+    std::string data = bytesOf(600, 3);
+    data.replace(0, 4, "\xfe\xca\xad\x0b");
+    const std::string hex = toHexText(data);
+    EXPECT_EQ(link.ask("fW e 0badcafe b3 600 Old style"), Lines{"E1"});
     EXPECT_EQ(link.ask("fw e 0badcafe 1200 Old style"), Lines{"OK"});
     EXPECT_EQ(link.ask("fw " + hex.substr(0, 1024)), Lines{"OK"});
     EXPECT_EQ(link.ask("fw zz"), Lines{"E4"});
+    std::string upper = hex.substr(1024);
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(link.ask("fw " + upper), Lines{"E4"});                  // hexadecimal text is lower case
+    EXPECT_EQ(link.ask("fw " + hex.substr(1024, 100)), Lines{"E4"});  // the last piece is the whole rest
     EXPECT_EQ(link.ask("fw " + hex.substr(1024)), Lines{"OK"});
     EXPECT_EQ(sim.prop().bankShow(2), nullptr);  // stored, but in no bank until "sm"
     EXPECT_EQ(link.ask("sm 3 0badcafe"), Lines{"OK"});
     ASSERT_NE(sim.prop().bankShow(2), nullptr);
-    EXPECT_EQ(sim.prop().bankShow(2)->bytes, bytesOf(600, 3));
+    EXPECT_EQ(sim.prop().bankShow(2)->bytes, data);
 
     EXPECT_EQ(link.ask("sm 3 0"), Lines{"OK"});
     EXPECT_EQ(link.ask("fd 0badcafe"), Lines{"OK"});
@@ -466,8 +499,8 @@ TEST(DevsimFaultTest, SilenceGarbageAndRefusals) {
 
     sim.setGarbage(true, 42);
     link.write("v\n");
-    const std::string garbage = link.port().read(sim.identification().size() + 6);
-    EXPECT_EQ(garbage.size(), sim.identification().size() + 6);
+    const std::string garbage = link.port().read(sim.identification().size() + 2);
+    EXPECT_EQ(garbage.size(), sim.identification().size() + 2);
     for (char c : garbage) EXPECT_FALSE(isalpha(static_cast<unsigned char>(c)));
     sim.setGarbage(false);
     link.port().discardInput();
@@ -528,4 +561,45 @@ TEST(DevsimFaultTest, UnplugMidTransferMakesThePortFail) {
 }
 
 }  // namespace
+// ---- Ports file ----------------------------------------------------------------------------------------
+
+// The program finds simulated devices through the file named by SHOWCRAFT_EXTRA_PORTS, read at every
+// listing, so devices come and go while it runs.
+TEST(DevsimPortsFileTest, ListedPortsAppearInTheProgramsPortList) {
+    test::TempDir dir;
+    const std::string file = (dir / "ports").string();
+    ::setenv(kit::serial::EXTRA_PORTS_VARIABLE, file.c_str(), 1);
+    auto names = [] {
+        std::vector<std::string> out;
+        for (const auto& p : kit::serial::listPorts()) out.push_back(p.name);
+        return out;
+    };
+    auto has = [&](const std::string& name) {
+        const auto all = names();
+        return std::find(all.begin(), all.end(), name) != all.end();
+    };
+    {
+        Kx2Sim prop;
+        RemoteSim remote;
+        PortsFile propLine(file, kit::serial::usbHardwareId(0x7C2E, 0x1026, "DEVSIM"), "devsim kx2");
+        PortsFile remoteLine(file, kit::serial::usbHardwareId(0x04D8, 0x00DF), "devsim remote");
+        EXPECT_FALSE(has(prop.portPath()));
+        propLine.setPort(prop.portPath());
+        remoteLine.setPort(remote.portPath());
+        std::vector<kit::serial::PortInfo> listed;
+        for (const auto& p : kit::serial::listPorts())
+            if (p.name == prop.portPath()) listed.push_back(p);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].hardwareId, "USB\\VID_7C2E&PID_1026\\DEVSIM");
+        EXPECT_EQ(listed[0].description, "devsim kx2");
+        EXPECT_TRUE(has(remote.portPath()));
+
+        propLine.setPort("");  // unplugged: only the prop's line goes
+        EXPECT_FALSE(has(prop.portPath()));
+        EXPECT_TRUE(has(remote.portPath()));
+    }
+    EXPECT_TRUE(kit::serial::readExtraPorts(file).empty());  // each simulator took its line out
+    ::unsetenv(kit::serial::EXTRA_PORTS_VARIABLE);
+}
+
 }  // namespace bw::devsim

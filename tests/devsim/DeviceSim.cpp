@@ -32,6 +32,10 @@ void DeviceSim::setAnswerDelay(std::chrono::milliseconds delay) {
     if (auto* e = endpoint()) e->setAnswerDelay(delay);
 }
 
+void DeviceSim::setBaudRate(int baud) {
+    if (auto* e = endpoint()) e->setBaudRate(baud);
+}
+
 void DeviceSim::unplug() {
     if (auto* e = endpoint()) e->unplug();
 }
@@ -53,6 +57,31 @@ bool DeviceSim::isConnected() const {
 std::size_t DeviceSim::bytesReceived() const {
     std::lock_guard lock(endpointMutex_);
     return endpoint_ ? endpoint_->bytesReceived() : 0;
+}
+
+std::size_t DeviceSim::bytesSent() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ ? endpoint_->bytesSent() : 0;
+}
+
+std::string DeviceSim::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void DeviceSim::delayNext(std::string prefix, int count, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delayRules_.push_back({std::move(prefix), count, delay});
+}
+
+std::chrono::milliseconds DeviceSim::takeDelay(const std::string& command) {
+    for (auto it = delayRules_.begin(); it != delayRules_.end(); ++it) {
+        if (command.compare(0, it->prefix.size(), it->prefix) != 0) continue;
+        const auto delay = it->delay;
+        if (--it->count <= 0) delayRules_.erase(it);
+        return delay;
+    }
+    return std::chrono::milliseconds(0);
 }
 
 void DeviceSim::failNext(std::string prefix, int count, std::string error) {
@@ -91,6 +120,7 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;
+            received_ += bytes;
             onBytes(bytes);
         }
         notifyChanged();
@@ -152,9 +182,9 @@ void DeviceSim::stopEndpoint() {
     retired.clear();
 }
 
-void DeviceSim::send(std::string_view bytes) {
+void DeviceSim::send(std::string_view bytes, std::chrono::milliseconds delay) {
     std::lock_guard lock(endpointMutex_);
-    if (endpoint_) endpoint_->send(bytes);
+    if (endpoint_) endpoint_->send(bytes, delay);
 }
 
 std::optional<std::string> DeviceSim::takeFailure(const std::string& command) {

@@ -35,15 +35,24 @@ public:
     void setSilent(bool silent);
     void setGarbage(bool garbage, uint32_t seed = 1);
     void setAnswerDelay(std::chrono::milliseconds delay);
+    void setBaudRate(int baud);
     void unplug();
     void unplugAfter(std::size_t bytes);
     bool isUnplugged() const;
     bool isConnected() const;
     std::size_t bytesReceived() const;
+    std::size_t bytesSent() const;
+    // Every byte received from the program, unchanged and in order, since the start.
+    std::string received() const;
 
     // Protocol fault: the next `count` commands that begin with `prefix` are refused with the device's
     // error answer carrying `error` (a prop's error line "E" + number, the remote's "CMD>" + text).
     void failNext(std::string prefix, int count, std::string error);
+    // Protocol fault: bytes the device sends now, unasked (a late answer to an earlier command).
+    void sendUnasked(std::string_view bytes) { send(bytes); }
+    // Protocol fault: the answers to the next `count` commands that begin with `prefix` leave `delay`
+    // late (and what the device answers after them waits for them).
+    void delayNext(std::string prefix, int count, std::chrono::milliseconds delay);
 
     // Every command line received, in order (binary data blocks are not commands).
     std::vector<std::string> commands() const;
@@ -71,11 +80,13 @@ protected:
     virtual void onDisconnected() {}
     virtual void onTick() {}
 
-    // Sends an answer to the program; any thread.
-    void send(std::string_view bytes);
+    // Sends an answer to the program, `delay` later than the endpoint's own delay; any thread.
+    void send(std::string_view bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // The error text for this command when a failNext rule matches it (and uses up one of its count).
     // With `mutex_` held.
     std::optional<std::string> takeFailure(const std::string& command);
+    // The extra delay for this command's answer when a delayNext rule matches it; with `mutex_` held.
+    std::chrono::milliseconds takeDelay(const std::string& command);
     // Records a command; with `mutex_` held.
     void recordCommand(const std::string& command) { commands_.push_back(command); }
     // Tells waiters that the state changed; call without `mutex_` held.
@@ -92,8 +103,16 @@ private:
     PtyEndpoint* endpoint() const;
     PtyEndpoint::Callbacks makeCallbacks(std::shared_ptr<const PtyEndpoint*> holder);
 
+    struct DelayRule {
+        std::string prefix;
+        int count;
+        std::chrono::milliseconds delay;
+    };
+
     std::vector<std::string> commands_;
     std::vector<FailRule> failRules_;
+    std::vector<DelayRule> delayRules_;
+    std::string received_;  // guarded by mutex_
     // Old endpoints of a device that moved to a new port; kept (unplugged) until the simulator goes,
     // since the replacing call runs on the old endpoint's own thread.
     std::vector<std::unique_ptr<PtyEndpoint>> retired_;

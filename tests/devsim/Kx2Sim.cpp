@@ -1,5 +1,6 @@
 #include "devsim/Kx2Sim.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace bw::devsim {
@@ -10,7 +11,16 @@ const std::string BLOCK_START("fW \x7f", 4);
 
 }  // namespace
 
-Kx2Sim::Kx2Sim(Options options) : options_(std::move(options)), prop_(options_.prop) {
+namespace {
+
+KxProp::Options usbProp(KxProp::Options options) {
+    options.memoryLineInBankList = false;
+    return options;
+}
+
+}  // namespace
+
+Kx2Sim::Kx2Sim(Options options) : options_(std::move(options)), prop_(usbProp(options_.prop)) {
     startEndpoint();
 }
 
@@ -50,6 +60,19 @@ void Kx2Sim::refuseNextBlocks(int count) {
     refuseNext_ = count;
 }
 
+void Kx2Sim::withholdAck(int ordinal) {
+    std::lock_guard lock(mutex_);
+    withholdIn_ = ordinal;
+}
+
+int Kx2Sim::firmwareDate() const {
+    const std::string& firmware = options_.firmware;
+    if (firmware.size() <= 8) return -1;
+    const std::string digits = firmware.substr(0, 8);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
 std::string Kx2Sim::frameBlock(std::string_view data) {
     uint8_t s1 = 0;
     uint8_t s2 = 0;
@@ -71,11 +94,24 @@ void Kx2Sim::onDisconnected() {
     input_.clear();
 }
 
-void Kx2Sim::answer(const KxProp::Answer& answer) {
+void Kx2Sim::answer(const KxProp::Answer& answer, std::chrono::milliseconds delay) {
     std::string out;
     for (const auto& line : answer.lines) out += line + "\r\n";
     out += answer.error ? "E" + std::to_string(answer.error) + "\r\n" : "OK\r\n";
-    send(out);
+    send(out, delay);
+}
+
+KxProp::Answer Kx2Sim::execute(const std::string& line) {
+    const bool plain = !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    });
+    if (!plain) return {{}, KxProp::ERR_UNKNOWN_COMMAND};
+    const std::string op = line.substr(0, line.find(' '));
+    // Each generation knows one upload format only.
+    if ((op == "fW" && !takesRawUpload()) || (op == "fw" && takesRawUpload()))
+        return {{}, KxProp::ERR_UNKNOWN_COMMAND};
+    if (op == "tsn" && line.size() > 4 + 32) return {{}, KxProp::ERR_BAD_ARGUMENTS};
+    return prop_.execute(line);
 }
 
 bool Kx2Sim::takeBlock() {
@@ -99,6 +135,7 @@ bool Kx2Sim::takeBlock() {
     }
     if (!error) error = prop_.acceptBinaryBlock(data);
     if (error) ++refused_;
+    if (withholdIn_ > 0 && --withholdIn_ == 0) return true;
     answer({{}, error});
     return true;
 }
@@ -106,28 +143,28 @@ bool Kx2Sim::takeBlock() {
 void Kx2Sim::onBytes(std::string_view bytes) {
     input_ += bytes;
     for (;;) {
-        if (input_.compare(0, std::min(input_.size(), BLOCK_START.size()), BLOCK_START, 0,
-                           std::min(input_.size(), BLOCK_START.size())) == 0) {
+        if (takesRawUpload() && input_.compare(0, std::min(input_.size(), BLOCK_START.size()), BLOCK_START, 0,
+                                               std::min(input_.size(), BLOCK_START.size())) == 0) {
             // A raw-byte block, or the beginning of one.
             if (input_.size() < BLOCK_START.size() || !takeBlock()) return;
             continue;
         }
         const std::size_t end = input_.find('\n');
         if (end == std::string::npos) return;
+        // The command is the line as it came, without its "\n" only.
         std::string line = input_.substr(0, end);
         input_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
         recordCommand(line);
+        const auto delay = takeDelay(line);
         if (auto failure = takeFailure(line)) {
-            send(*failure + "\r\n");
+            send(*failure + "\r\n", delay);
             continue;
         }
         if (line == "v") {
-            send(identification() + "\r\nOK\r\n");
+            send(identification() + "\r\n", delay);
             continue;
         }
-        answer(prop_.execute(line));
+        answer(execute(line), delay);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "devsim/KxProp.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -30,12 +32,32 @@ bool isNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A number as the program writes it in commands: decimal without leading zeros.
+bool isCanonicalNumber(const std::string& text) {
+    return isNumber(text) && (text == "0" || text[0] != '0');
+}
+
+// A show uid as the prop lists it: eight lower-case hexadecimal digits.
+bool isUid(const std::string& text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The uid the show's data carries: its identifier's first word, stored little-endian.
+std::string uidOfData(const std::string& data) {
+    if (data.size() < 8) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", static_cast<uint8_t>(data[3]),
+                  static_cast<uint8_t>(data[2]), static_cast<uint8_t>(data[1]),
+                  static_cast<uint8_t>(data[0]));
+    return text;
+}
+
+// Lower-case hexadecimal text only, as the program sends it.
 bool decodeHex(const std::string& hex, std::string& out) {
     if (hex.size() % 2 != 0) return false;
     auto value = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
     for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -125,7 +147,9 @@ std::vector<std::string> KxProp::bankLines() const {
         lines.push_back(std::to_string(b + 1) + ":" + show->uid + " " + std::to_string(show->bytes.size()) +
                         " 0[" + show->name + "]");
     }
-    lines.push_back("M:" + std::to_string(options_.memorySize) + " " + std::to_string(options_.reservedSize));
+    if (options_.memoryLineInBankList)
+        lines.push_back("M:" + std::to_string(options_.memorySize) + " " +
+                        std::to_string(options_.reservedSize));
     return lines;
 }
 
@@ -258,7 +282,7 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
     }
     if (op == "fW" && w.size() >= 2 && w[1] == "e") {
         // "fW e <uid> b<bank> <length> <name>": raw-byte blocks follow.
-        if (w.size() < 6 || w[3].size() < 2 || w[3][0] != 'b' || !isNumber(w[3].substr(1)) || !isNumber(w[4]))
+        if (w.size() < 6 || !isUid(w[2]) || w[3].size() != 2 || w[3][0] != 'b' || !isCanonicalNumber(w[4]))
             return {{}, ERR_BAD_ARGUMENTS};
         const int bank = std::stoi(w[3].substr(1)) - 1;
         const std::size_t length = std::stoul(w[4]);
@@ -270,7 +294,7 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
     }
     if (op == "fw" && w.size() >= 2 && w[1] == "e") {
         // "fw e <uid> <hex length> <name>": hexadecimal text blocks follow.
-        if (w.size() < 5 || !isNumber(w[3])) return {{}, ERR_BAD_ARGUMENTS};
+        if (w.size() < 5 || !isUid(w[2]) || !isCanonicalNumber(w[3])) return {{}, ERR_BAD_ARGUMENTS};
         const std::size_t hexLength = std::stoul(w[3]);
         if (hexLength == 0 || hexLength % 2 != 0) return {{}, ERR_BAD_ARGUMENTS};
         if (static_cast<long long>(hexLength / 2) >
@@ -281,11 +305,12 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
     }
     if (op == "fw" && w.size() == 2) {
         if (!upload_.active || upload_.binary) return {{}, ERR_NO_UPLOAD};
+        // Every piece but the last carries exactly HEX_PIECE characters; another piece is refused.
+        const std::size_t left = 2 * (upload_.expected - upload_.data.size());
         std::string bytes;
-        if (!decodeHex(w[1], bytes)) return {{}, ERR_BAD_DATA};
-        if (upload_.data.size() + bytes.size() > upload_.expected) return {{}, ERR_NO_UPLOAD};
+        if (w[1].size() != std::min(HEX_PIECE, left) || !decodeHex(w[1], bytes)) return {{}, ERR_BAD_DATA};
         upload_.data += bytes;
-        if (upload_.data.size() == upload_.expected) finishUpload();
+        if (upload_.data.size() == upload_.expected) return {{}, finishUpload()};
         return {};
     }
     return {{}, ERR_UNKNOWN_COMMAND};
@@ -293,16 +318,21 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
 
 int KxProp::acceptBinaryBlock(const std::string& data) {
     if (!upload_.active || !upload_.binary) return ERR_NO_UPLOAD;
-    if (upload_.data.size() + data.size() > upload_.expected) return ERR_NO_UPLOAD;
+    // Every block but the last carries exactly RAW_BLOCK data bytes; another block is refused.
+    if (data.size() != std::min(RAW_BLOCK, upload_.expected - upload_.data.size())) return ERR_BAD_DATA;
     upload_.data += data;
-    if (upload_.data.size() == upload_.expected) finishUpload();
+    if (upload_.data.size() == upload_.expected) return finishUpload();
     return 0;
 }
 
-void KxProp::finishUpload() {
-    shows_[upload_.uid] = Show{upload_.uid, upload_.name, upload_.data};
-    if (upload_.bank >= 0) banks_[upload_.bank] = upload_.uid;
+int KxProp::finishUpload() {
+    const Upload upload = std::move(upload_);
     upload_ = Upload{};
+    // The header named the show; its data must carry the same identifier.
+    if (uidOfData(upload.data) != upload.uid) return ERR_BAD_DATA;
+    shows_[upload.uid] = Show{upload.uid, upload.name, upload.data};
+    if (upload.bank >= 0) banks_[upload.bank] = upload.uid;
+    return 0;
 }
 
 int KxProp::createFile(const std::string& uid, int bank, std::size_t size, const std::string& name) {

@@ -7,8 +7,8 @@
 //
 // Answers: data lines, then success or an error number 1..12 (the transport writes "OK" or "E" + n).
 // Error numbers: 1 unknown command, 2 unknown show, 3 unknown parameter, 4 bad data (hexadecimal
-// text or check sums), 5 no upload in progress or more data than announced, 6 configuration not open,
-// 7 not enough memory, 8 bad arguments.
+// text, check sums, piece sizes or a show whose data does not carry the announced uid), 5 no upload in
+// progress or more data than announced, 6 configuration not open, 7 not enough memory, 8 bad arguments.
 
 #include <array>
 #include <cstddef>
@@ -37,7 +37,15 @@ public:
         int memorySize = 1048576;    // bytes
         int reservedSize = 4096;     // bytes the prop keeps for itself
         std::size_t paramCount = 0;  // parameters reported by "cp"; 0: 161 for "F" ids, else 55
+        // "sd" ends its bank lines with "M:<memory> <reserved>", as the remote's paired props do; a KX2
+        // prop on USB lists only its banks.
+        bool memoryLineInBankList = true;
     };
+
+    // Upload pieces: raw-byte blocks carry this many data bytes, hexadecimal blocks this many
+    // characters; only the last piece of a show may be shorter.
+    static constexpr std::size_t RAW_BLOCK = 1024;
+    static constexpr std::size_t HEX_PIECE = 1024;
 
     struct Answer {
         std::vector<std::string> lines;
@@ -117,7 +125,8 @@ private:
     };
 
     Answer executeShowCommand(const std::string& command);
-    void finishUpload();
+    // Stores the completed upload when its data carries the header's uid; the error otherwise.
+    int finishUpload();
     void deleteShow(const std::string& uid);
 
     Options options_;

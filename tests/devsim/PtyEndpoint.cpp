@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +66,19 @@ PtyEndpoint::~PtyEndpoint() {
     ::close(wakeWrite_);
 }
 
-void PtyEndpoint::send(std::string_view bytes) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long `bytes` take on a serial line at `baud` (a start bit, eight data bits and a stop bit each).
+Clock::duration lineTime(std::size_t bytes, int baud) {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(bytes * 10'000'000'000ULL / baud));
+}
+
+}  // namespace
+
+void PtyEndpoint::send(std::string_view bytes, std::chrono::milliseconds extraDelay) {
     if (bytes.empty()) return;
     {
         std::lock_guard lock(mutex_);
@@ -80,7 +93,12 @@ void PtyEndpoint::send(std::string_view bytes) {
                 ch = static_cast<char>(v);
             }
         }
-        outbox_.push_back({std::chrono::steady_clock::now() + delay_, std::move(out)});
+        auto due = Clock::now() + delay_ + extraDelay;
+        if (baud_ > 0) {
+            due = std::max(due, sendFreeAt_) + lineTime(out.size(), baud_);
+            sendFreeAt_ = due;
+        }
+        outbox_.push_back({due, std::move(out)});
     }
     char c = 1;
     [[maybe_unused]] auto ignored = ::write(wakeWrite_, &c, 1);
@@ -100,6 +118,16 @@ void PtyEndpoint::setGarbage(bool garbage, uint32_t seed) {
 void PtyEndpoint::setAnswerDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     delay_ = delay;
+}
+
+void PtyEndpoint::setBaudRate(int baud) {
+    std::lock_guard lock(mutex_);
+    baud_ = baud > 0 ? baud : 0;
+}
+
+std::size_t PtyEndpoint::bytesSent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
 }
 
 void PtyEndpoint::unplug() {
@@ -161,6 +189,7 @@ void PtyEndpoint::flushDue() {
             return;  // full (EAGAIN) or gone: try again at the next turn
         }
         bytes.erase(0, static_cast<std::size_t>(n));
+        sent_ += static_cast<std::size_t>(n);
         if (!bytes.empty()) return;
         outbox_.pop_front();
     }
@@ -171,6 +200,8 @@ void PtyEndpoint::tRun() {
     for (;;) {
         int master;
         bool wantWrite;
+        bool mayRead = true;
+        std::size_t readLimit = sizeof buffer;
         int timeoutMs = 5;
         {
             std::lock_guard lock(mutex_);
@@ -188,9 +219,19 @@ void PtyEndpoint::tRun() {
                 timeoutMs =
                     static_cast<int>(std::max<long long>(0, std::min<long long>(5, wait.count() + 1)));
             }
+            if (baud_ > 0) {
+                // Read in small pieces, each only once the line would have carried the one before.
+                readLimit = 64;
+                const auto now = Clock::now();
+                mayRead = now >= readFreeAt_;
+                if (!mayRead) {
+                    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(readFreeAt_ - now);
+                    timeoutMs = std::min(timeoutMs, static_cast<int>(wait.count()));
+                }
+            }
         }
         pollfd fds[2] = {{wakeRead_, POLLIN, 0},
-                         {master, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}};
+                         {master, static_cast<short>((mayRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0}};
         int nfds = master >= 0 ? 2 : 1;
         int r = ::poll(fds, static_cast<nfds_t>(nfds), timeoutMs);
         if (r < 0 && errno != EINTR) return;
@@ -204,8 +245,8 @@ void PtyEndpoint::tRun() {
         std::string received;
         if (master >= 0) {
             nowConnected = !(fds[1].revents & POLLHUP);
-            if (fds[1].revents & POLLIN) {
-                ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (mayRead && (fds[1].revents & POLLIN)) {
+                ssize_t n = ::read(master, buffer, readLimit);
                 if (n > 0) received.assign(buffer, static_cast<std::size_t>(n));
             }
         }
@@ -217,6 +258,12 @@ void PtyEndpoint::tRun() {
             if (master_ >= 0 && master_ == master) {
                 connectedChanged = nowConnected != connected_;
                 connected_ = nowConnected;
+            }
+            if (!received.empty() && baud_ > 0) {
+                // A line carries bytes at its pace also while this thread is held up; a short delay of
+                // the thread is made up for, a pause of the sender is not.
+                readFreeAt_ = std::max(readFreeAt_, Clock::now() - std::chrono::milliseconds(20)) +
+                              lineTime(received.size(), baud_);
             }
             if (!received.empty()) {
                 if (unplugAt_ != 0 && received_ + received.size() >= unplugAt_) {

@@ -40,8 +40,9 @@ public:
     // The slave path to open as a port; it vanishes once the endpoint is unplugged.
     const std::string& path() const { return path_; }
 
-    // Queues bytes for the program, subject to the fault switches below.
-    void send(std::string_view bytes);
+    // Queues bytes for the program, subject to the fault switches below; `extraDelay` holds these bytes
+    // (and, since answers leave in order, everything queued after them) back a while longer.
+    void send(std::string_view bytes, std::chrono::milliseconds extraDelay = std::chrono::milliseconds(0));
 
     // Fault switches.
     // Silence: answers are dropped.
@@ -51,6 +52,9 @@ public:
     void setGarbage(bool garbage, uint32_t seed = 1);
     // Late answers: each answer leaves this much later than it was given.
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // Pacing: bytes move in both directions no faster than a serial line at this baud rate (10 bits a
+    // byte); 0 (the default) moves them as fast as the pseudo-terminal does.
+    void setBaudRate(int baud);
     // Unplug: closes the master side now; the slave path disappears and the program's port fails.
     void unplug();
     // Unplugs once this many further bytes have been received (the bytes up to that point are still
@@ -62,6 +66,8 @@ public:
     bool isConnected() const;
     // Bytes received from the program since the start.
     std::size_t bytesReceived() const;
+    // Bytes written to the program since the start.
+    std::size_t bytesSent() const;
 
 private:
     struct Pending {
@@ -88,6 +94,10 @@ private:
     bool garbage_ = false;
     std::mt19937 random_;
     std::chrono::milliseconds delay_{0};
+    int baud_ = 0;
+    std::chrono::steady_clock::time_point readFreeAt_{};  // paced: no read before this
+    std::chrono::steady_clock::time_point sendFreeAt_{};  // paced: the line is busy sending until this
+    std::size_t sent_ = 0;
     std::deque<Pending> outbox_;
     std::size_t received_ = 0;
     std::size_t unplugAt_ = 0;  // 0: no pending unplug; else the received count that unplugs

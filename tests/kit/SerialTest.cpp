@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "kit/Errors.h"
+#include "support/TempDir.h"
 
 using namespace std::chrono_literals;
 using kit::SerialError;
@@ -123,6 +125,21 @@ TEST(SerialPortList, InstalledProviderReplacesTheSystemList) {
         EXPECT_FALSE(p.name.empty());
         EXPECT_NE(p.name, "/dev/pts/7");
     }
+}
+
+TEST(SerialPortList, ExtraPortLinesMayOmitIdAndDescription) {
+    bw::test::TempDir dir;
+    const std::string file = (dir / "ports").string();
+    std::ofstream(file) << "/dev/pts/90\tUSB\\VID_7C2E&PID_1026\tprop\r\n\n/dev/pts/91\n/dev/pts/92\tid\n";
+    const auto ports = kit::serial::readExtraPorts(file);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].hardwareId, "USB\\VID_7C2E&PID_1026");
+    EXPECT_EQ(ports[0].description, "prop");
+    EXPECT_EQ(ports[1].name, "/dev/pts/91");
+    EXPECT_EQ(ports[1].hardwareId, "");
+    EXPECT_EQ(ports[1].description, "/dev/pts/91");
+    EXPECT_EQ(ports[2].hardwareId, "id");
+    EXPECT_TRUE(kit::serial::readExtraPorts((dir / "missing").string()).empty());
 }
 
 TEST(SerialPort, OpenFailuresRaiseWithTheReason) {
@@ -245,6 +262,30 @@ TEST(SerialPort, LineArrivingInPiecesComesBackWhole) {
     EXPECT_EQ(port.readLine(), "OK\r\n");
     device.join();
     EXPECT_EQ(port.readLine(), "E1\r\n");
+}
+
+// Waits of any size keep their meaning: only NO_LIMIT waits without an end, a huge finite wait must not
+// overflow into one that has already run out, and a negative one is no wait at all.
+TEST(SerialPort, LineWaitOfAnySizeWaitsForTheLine) {
+    for (std::chrono::milliseconds wait :
+         {kit::serial::NO_LIMIT, std::chrono::milliseconds::max() - 1ms, std::chrono::milliseconds(1000h)}) {
+        Pty pty;
+        Port port(pty.name());
+        port.setTimeouts(Timeouts{0ms, wait, 5000ms});
+        std::thread device([&] {
+            std::this_thread::sleep_for(20ms);
+            pty.send("late\r\n");
+        });
+        EXPECT_EQ(port.readLine(), "late\r\n") << wait.count();
+        device.join();
+    }
+    Pty pty;
+    Port port(pty.name());
+    port.setTimeouts(Timeouts{-5ms, -5ms, 5000ms});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.readLine(), "");
+    EXPECT_EQ(port.read(3), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST(SerialPort, LargeWriteWaitsForRoom) {

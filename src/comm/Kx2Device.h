@@ -1,0 +1,174 @@
+#pragma once
+// A KX2 prop connected directly on a USB serial port: reads its name, configuration, banks and memory,
+// renames it, erases shows, starts and stops show playback, makes it flash and uploads shows into its
+// banks. The prop speaks text commands answered by lines that end with "OK" or an error line.
+//
+// Ownership: the device registry creates it on its scan thread after the port answered the
+// identification probe with "HW:KX2...", and drops it when the port vanishes. The device owns one worker
+// thread for its long commands (upload, play, stop, flash), which run one after another; the destructor
+// stops and joins it (an upload in progress ends after its current block).
+//
+// Threads:
+// - refresh: the scan thread (a new device) or the main thread (service dialog).
+// - setName, eraseAll, eraseBank, sendCommandDebug, importQpoiSequence, playShow, stopShow, ping and
+//   the flags: main thread. The commands that talk on the calling thread never wait for the device: when
+//   the port is busy with an upload or another command holds the device, they are refused with a status
+//   message and return false.
+// - The getters and the atomic flags: any thread; getMainVariables returns a copy.
+//
+// Upload failures (compilation, header refused or unanswered, a block not acknowledged, the bank
+// assignment refused, the port lost) leave an error text for the user (getErrorText, errorShown).
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/KxMainVariables.h"
+#include "comm/SerialDevice.h"
+
+namespace bw {
+
+class UsbFactorySettings;
+
+class Kx2Device : public SerialDevice {
+public:
+    // Props whose firmware date is this or later take raw-byte blocks; older ones, and props without a
+    // date, take hexadecimal text.
+    static constexpr int32_t RAW_UPLOAD_FIRMWARE_DATE = 20200520;
+    static constexpr std::size_t RAW_BLOCK_DATA = 1024;  // data bytes per raw-byte block
+    static constexpr std::size_t HEX_BLOCK_TEXT = 1024;  // hexadecimal characters per text block
+    // A block's acknowledgement is awaited this long after the block was handed to the port, polled
+    // every BLOCK_ACK_POLL. A prop acknowledges within a few milliseconds; the wait is measured on the
+    // clock rather than by counting polls, whose pauses stretch on a loaded machine, so it is set to
+    // what several hundred such polls come to in practice. The time the block itself needs on the wire
+    // at the port's 115200 baud is added, so that a prop behind a slow link is not given up while it is
+    // still receiving.
+    static constexpr std::chrono::milliseconds BLOCK_ACK_WAIT{500};
+    static constexpr std::chrono::microseconds BLOCK_ACK_POLL{200};
+    // Pauses the prop needs: after erasing the target bank, and after the last block before its banks
+    // are listed again (it stores the show meanwhile).
+    static constexpr std::chrono::milliseconds ERASE_SETTLE{100};
+    static constexpr std::chrono::milliseconds STORE_SETTLE{550};
+
+    // The show compiler: turns a Qpoi show script into the bytes a KX2 prop stores (the first eight
+    // being the show's identifier). Empty data means the compilation failed; `error` says why.
+    struct CompiledShow {
+        std::string data;
+        std::string error;
+    };
+    using ScriptCompiler = std::function<CompiledShow(const std::string& script)>;
+    // Installed once by the application before devices connect (and by tests). Any thread.
+    static void setScriptCompiler(ScriptCompiler compiler);
+
+    // `identification` is the port's answer to "v"; nothing is sent to the prop here.
+    Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& identification,
+              std::shared_ptr<FirmwareConfig> firmwareConfig);
+    ~Kx2Device() override;
+
+    bool isInitialized() override { return initialized_; }
+    // Reads name, configuration, banks and memory on the calling thread (about one second at most per
+    // command); does nothing while the device is busy, so that the next scan tries again.
+    void refresh() override;
+    void playShow() override;
+    void stopShow() override;
+    bool isFirmwareOutdated() override;
+
+    // The prop's name, "Not init" until it was read.
+    std::string getName() const;
+    std::string getFirmware() const;
+    std::string getHardware() const;
+    KxMainVariables getMainVariables() const;
+    const std::shared_ptr<UsbFactorySettings>& getFactorySettings() const { return factorySettings_; }
+    // The upload format this prop takes.
+    bool takesRawUpload() const;
+
+    // Marks the device as waiting for upload data.
+    void setWaiting();
+    // Uploads a show script into bank 0..3; `size` is the figure the upload list shows. Dropped while the
+    // port is busy (only uploadBank and uploadSize change then). The name is made safe for the prop.
+    void importQpoiSequence(int bank, const std::string& name, const std::string& script, int32_t size);
+    // Erases every show, then reads the banks again.
+    bool eraseAll();
+    // Erases the show of bank 0..3 (nothing is sent for an empty bank), then reads the banks again.
+    bool eraseBank(int bank);
+    // Renames the prop (the name is made safe for the prop) and reads the name back.
+    bool setName(const std::string& name);
+    // Makes the prop flash.
+    void ping();
+    // Sends a text as a command and logs the whole answer (the service dialog's command line). The
+    // text is sent as typed, but only up to its first line end: one line is one command.
+    bool sendCommandDebug(const std::string& command);
+
+    // The error text of the last failed upload; "" when there is none.
+    std::string getErrorText() const;
+    // Set by the dialog once it showed the error text; cleared when a new error is stored.
+    std::atomic<bool> errorShown{true};
+
+    // Upload state for the dialogs.
+    std::atomic<int32_t> progress{-1};  // 0..100 while blocks go out; -1 while no upload runs
+    std::atomic<bool> uploading{false};
+    std::atomic<int32_t> uploadBank{0};
+    std::atomic<int32_t> uploadSize{0};
+    std::atomic<bool> active{false};
+    std::atomic<bool> isNew{true};
+    std::atomic<bool> selected{false};
+    std::atomic<bool> waiting{false};
+
+    // Blocks until every command handed to the worker has finished (tests, shutdown). Not the main
+    // thread of a running program.
+    void waitIdle();
+
+private:
+    using Task = std::function<void()>;
+
+    void parseHardwareInfo(const std::string& identification);
+    // The reading steps; with deviceMutex_ held.
+    void loadName();
+    void loadConfigData();
+    void loadBanks();
+    void parseBankLine(const std::string& line, KxMainVariables& state);
+    void eraseBankLocked(int bank);
+
+    // Worker thread bodies; each runs with deviceMutex_ held.
+    void tPlayShow(int32_t playhead, int32_t showStart, int32_t showEnd, int32_t bank, int32_t brightness);
+    void tStopShow();
+    void tPing();
+    void tImportQpoiSequence(int bankNumber, std::string name, std::string script, bool raw);
+    // Writes blocks, each awaiting its "OK"; returns how many were acknowledged before the first that
+    // was refused, not acknowledged in time or could not be written.
+    std::size_t writeBlocksOfData(const std::vector<std::string>& blocks);
+
+    // Main-thread commands: the device lock when the port is free, else a refusal shown to the user.
+    std::unique_lock<std::mutex> claimForCommand(const char* what);
+    void post(Task task);
+    void tRun();
+    void setError(const std::string& text);
+    std::string send(const std::string& command);
+
+    const std::shared_ptr<UsbFactorySettings> factorySettings_;
+
+    std::mutex deviceMutex_;  // held for every exchange with the prop
+    mutable std::mutex stateMutex_;
+    KxMainVariables mainVariables_;  // guarded by stateMutex_
+    std::string hardware_;           // guarded by stateMutex_
+    std::string errorText_;          // guarded by stateMutex_
+    std::atomic<bool> initialized_{false};
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<Task> queue_;  // guarded by queueMutex_
+    bool running_ = false;    // a task is being run; guarded by queueMutex_
+    bool stopping_ = false;   // guarded by queueMutex_
+    std::atomic<bool> abort_{false};
+    std::thread worker_;
+};
+
+}  // namespace bw
