@@ -1,12 +1,12 @@
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
 #include "core/Globals.h"
 #include "core/MakeLog.h"
 #include "core/StaticObjects.h"
-#include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -21,6 +21,7 @@
 #include "project/Settings.h"
 #include "show/UploadManager.h"
 #include "timeline/Waveform.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/Cursor.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
@@ -145,6 +146,13 @@ void BwShowcraft3App::postSetup() {
 
     KIT_LOG_INFO("constructing DeviceList...");
     deviceList = factory->makeDeviceList();
+    // A refused firmware package must be noticed, and a replaced one confirmed before work goes on.
+    deviceList->getFirmwareConfig()->setMessageHandler([](const std::string& text, bool failed) {
+        if (failed)
+            ConfirmDialog::showMessage(text);
+        else
+            ConfirmDialog::showBlockingMessage(text);
+    });
     KIT_LOG_INFO("constructing Waveform...");
     waveform = factory->makeWaveform();
     KIT_LOG_INFO("constructing TrackList...");
