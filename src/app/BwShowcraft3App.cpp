@@ -23,6 +23,7 @@
 #include "show/UploadManager.h"
 #include "show/iQPOI.h"
 #include "timeline/Waveform.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/Cursor.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
@@ -153,6 +154,13 @@ void BwShowcraft3App::postSetup() {
     });
     KIT_LOG_INFO("constructing DeviceList...");
     deviceList = factory->makeDeviceList();
+    // A refused firmware package must be noticed, and a replaced one confirmed before work goes on.
+    deviceList->getFirmwareConfig()->setMessageHandler([](const std::string& text, bool failed) {
+        if (failed)
+            ConfirmDialog::showMessage(text);
+        else
+            ConfirmDialog::showBlockingMessage(text);
+    });
     KIT_LOG_INFO("constructing Waveform...");
     waveform = factory->makeWaveform();
     KIT_LOG_INFO("constructing TrackList...");

@@ -187,7 +187,7 @@ void Kx2Device::setError(const std::string& text) {
 bool Kx2Device::isFirmwareOutdated() {
     const int32_t date = getMainVariables().firmwareDate;
     const auto& firmware = getFirmwareConfig();
-    return date > 0 && firmware && date < firmware->getKx2FirmwareDate();
+    return date > 0 && firmware && firmware->isKx2FirmwareOutdated(static_cast<uint32_t>(date));
 }
 
 void Kx2Device::setWaiting() {

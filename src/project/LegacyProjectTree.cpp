@@ -21,8 +21,8 @@
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
-#include "project/ZipReader.h"
 #include "project/ProjectMusic.h"
+#include "utils/ZipReader.h"
 
 namespace bw {
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/ActionQueue.h"
+#include "core/ColorHistory.h"
 #include "core/Constants.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
@@ -30,13 +31,12 @@
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
 #include "project/PreviewSettingsKeys.h"
+#include "project/ProjectMusic.h"
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
-#include "project/ZipReader.h"
-#include "project/ProjectMusic.h"
-#include "core/ColorHistory.h"
 #include "utils/FileUtils.h"
 #include "utils/SafeGet.h"
+#include "utils/ZipReader.h"
 
 namespace bw {
 

@@ -10,7 +10,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "project/ZipReader.h"  // ZipError
+#include "utils/ZipReader.h"  // ZipError
 
 namespace bw {
 

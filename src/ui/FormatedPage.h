@@ -11,8 +11,8 @@
 //
 // The size is the parent's at construction. Main thread only; draw with the GL context current.
 
+#include "core/FormatedPageData.h"
 #include "kit/GlTexture.h"
-#include "ui/FormatedPageData.h"
 #include "ui/UiComponent.h"
 
 #include <string>

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
-#include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -553,8 +553,8 @@ TEST_F(AppTest, ReleaseMarksAnUndoStepOnlyWhenNoneIsPending) {
 
 TEST_F(AppTest, FileDropMatrix) {
     const fs::path dir = scratch / "drop";
-    for (const char* name :
-         {"a.png", "b.JPG", "c.txt", "show.BWP", "README", "p1.bwp", "p2.qpp", "m1.wav", "m2.mp3", "fw.bfw"})
+    for (const char* name : {"a.png", "b.JPG", "c.txt", "show.BWP", "README", "p1.bwp", "p2.qpp", "m1.wav",
+                             "m2.mp3", "fw.bfw", "fw2.BFW"})
         kit::writeFile(dir / name, "x");
     fs::create_directories(dir / "lib1");
     fs::create_directories(dir / "lib2");
@@ -574,6 +574,7 @@ TEST_F(AppTest, FileDropMatrix) {
         {{"p1.bwp", "p2.qpp"}, {"open p1.bwp", "import p2.qpp"}, {}},
         {{"m1.wav", "m2.mp3"}, {"music m1.wav remember"}, {"1 files were skipped"}},
         {{"fw.bfw"}, {"firmware fw.bfw"}, {}},
+        {{"fw2.BFW"}, {}, {"1 files were skipped"}},  // the package extension is compared exactly
     };
     runToPhase4();
     for (const Case& c : cases) {

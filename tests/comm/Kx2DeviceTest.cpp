@@ -2,6 +2,7 @@
 // what the driver meant it to store.
 
 #include "comm/Kx2Device.h"
+#include "kit/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST(Kx2DeviceIdentity, HardwareFirmwareAndDateComeFromTheIdentification) {
         {"HW:KX2;SN\r\n", "", "", -1, false},
     };
     auto firmware = std::make_shared<FirmwareConfig>();
-    firmware->setKx2FirmwareDate(20220101);
+    (void)firmware->loadFirmwareData(kit::Json::parse(R"({"kx2firmware": 20220101})"));
     for (const auto& c : cases) {
         Kx2Device device(nullptr, c.answer, firmware);
         EXPECT_EQ(device.getHardware(), c.hardware) << c.answer;

@@ -24,10 +24,10 @@
 #include "project/PreviewSettings.h"
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
-#include "project/ZipReader.h"
 #include "project/ZipWriter.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
+#include "utils/ZipReader.h"
 
 namespace bw::test {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "project/ZipReader.h"
 #include "project/ZipWriter.h"
 #include "support/TempDir.h"
+#include "utils/ZipReader.h"
 
 namespace bw {
 namespace {

@@ -93,5 +93,29 @@ TEST_F(FormatedPageTest, DrawsKnownPicturesAtTheirPlaceAndSkipsUnknownIds) {
     EXPECT_GT(a.width(), 30);
 }
 
+TEST_F(FormatedPageTest, AStatusPageKeepsItsMarkAtItsOwnPlaceBelowTheText) {
+    const Rect parent{0, 0, 256, 256};
+    FormatedPageData data;
+    data.addStatusFailed("Error", "");
+    FormatedPage page(&parent, &parent, {10, 10}, &data);
+    page.draw();
+    const kit::Surface s = render();
+    const auto runs = litRowRuns(s, 0, 256);
+    ASSERT_GE(runs.size(), 3u);
+    // Two text rows 20 apart at the top; the blank line and the empty detail draw nothing.
+    EXPECT_LT(runs[1].second, 60);
+    EXPECT_EQ(runs[1].second - runs[0].second, 20);
+    // The mark, 51 x 50, centred, 140 below the content's top edge (the picture has a clear rim).
+    EXPECT_GE(runs.back().first, 150);
+    EXPECT_LE(runs.back().second, 200);
+    EXPECT_GT(runs.back().second - runs.back().first, 30);
+    kit::Area mark{256, 256, 0, 0};
+    for (int y = 150; y < 200; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (lit(s, x, y)) mark = {std::min(mark.x1, x), mark.y1, std::max(mark.x2, x + 1), mark.y2};
+    EXPECT_GE(mark.x1, 102);
+    EXPECT_LE(mark.x2, 154);
+}
+
 }  // namespace
 }  // namespace bw::test

@@ -54,6 +54,9 @@ public:
     // name ends in "/" or "\".
     const std::vector<std::string>& getFiles() const { return files_; }
     const std::vector<std::string>& getFolders() const { return folders_; }
+    // Whether the named entry (exact name) was stored as a symbolic link by a Unix archiver; its data
+    // is then the link's target, not file content.
+    bool isLinkEntry(const std::string& name) const;
 
     // Finds the entry by name (an exact match first, else one that differs only in the case of ASCII
     // letters) and opens it for reading. False with no archive open or when the entry is missing,
@@ -90,6 +93,7 @@ private:
         std::uint64_t position = 0;  // the entry's place in the central directory
         std::uint64_t number = 0;
         bool folder = false;
+        bool link = false;
     };
 
     bool fail(std::string message);

@@ -1,4 +1,4 @@
-#include "project/ZipReader.h"
+#include "utils/ZipReader.h"
 
 #include <unzip.h>
 
@@ -68,6 +68,15 @@ bool isEmptyArchive(const fs::path& path) {
     const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
     const bool nothingListed = std::all_of(record + 4, record + 20, [](unsigned char b) { return b == 0; });
     return signature && nothingListed && static_cast<std::uintmax_t>(word(20)) == size - 22;
+}
+
+// Unix archivers keep the file mode in the high half of the external attributes; a link's data is
+// its target path.
+bool isUnixLink(const unz_file_info64& info) {
+    constexpr unsigned long HOST_UNIX = 3;
+    constexpr unsigned long MODE_TYPE = 0170000;
+    constexpr unsigned long MODE_LINK = 0120000;
+    return (info.version >> 8) == HOST_UNIX && ((info.external_fa >> 16) & MODE_TYPE) == MODE_LINK;
 }
 
 std::string bytes(std::uint64_t n) {
@@ -144,6 +153,7 @@ bool ZipReader::listEntries() {
         entry.position = pos.pos_in_zip_directory;
         entry.number = pos.num_of_file;
         entry.folder = isFolderName(entry.name);
+        entry.link = isUnixLink(info);
         (entry.folder ? folders_ : files_).push_back(entry.name);
         entries_.push_back(std::move(entry));
         if (i + 1 < global.number_entry) rc = unzGoToNextFile(unz(handle_));
@@ -160,6 +170,12 @@ void ZipReader::close() {
     files_.clear();
     folders_.clear();
     entries_.clear();
+}
+
+bool ZipReader::isLinkEntry(const std::string& name) const {
+    for (const Entry& e : entries_)
+        if (e.name == name) return e.link;
+    return false;
 }
 
 const ZipReader::Entry* ZipReader::findEntry(const std::string& name) const {
