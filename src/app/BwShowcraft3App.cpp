@@ -1,12 +1,12 @@
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
 #include "core/Globals.h"
 #include "core/MakeLog.h"
 #include "core/StaticObjects.h"
-#include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -22,6 +22,7 @@
 #include "show/UploadManager.h"
 #include "timeline/Waveform.h"
 #include "ui/Cursor.h"
+#include "ui/Dialog.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 
@@ -96,6 +97,9 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
 
 BwShowcraft3App::~BwShowcraft3App() {
     setWindowTitleSink({});
+    setQuestionHandler({});
+    // Questions still open hold callbacks into the services that go with this object.
+    Dialog::clearStack();
     // Without cleanup (a failed start) the GL objects still go while the kit keeps the context current.
     releaseGl();
     splashTexture.reset();
@@ -139,6 +143,9 @@ void BwShowcraft3App::postSetup() {
         Draw::clearFontCache();
         gui->refreshAllWindows();
     });
+
+    // Questions are answered through dialogs, which measure their texts with the fonts above.
+    setQuestionHandler(&BwShowcraft3App::askWithConfirmDialog);
 
     const double measureStart = host->now();
     lastLeftPressTime = 0;

@@ -18,13 +18,14 @@
 
 #include "app/AppHost.h"
 #include "app/AppServiceFactory.h"
-#include "core/Filesystem.h"
 #include "app/Keyboard.h"
 #include "app/TimeControl.h"
+#include "core/Filesystem.h"
 #include "kit/App.h"
 #include "kit/Display.h"
 #include "kit/GlTexture.h"
 #include "kit/Log.h"
+#include "project/UserQuestion.h"
 #include "show/KxExport.h"
 #include "show/QpoiGenerator.h"
 
@@ -111,6 +112,10 @@ public:
     static Placement workingPlacement(kit::ivec2 displaySize);
     // The 16:9 height of a width: width × 9 / 16 in single precision, truncated.
     static int aspect16x9Height(int width);
+    // The program's answerer of user questions: one confirmation dialog per question, without a close
+    // button, its buttons laid out as the question lists them; the answer comes when a button or
+    // Return is chosen, after the dialog has closed.
+    static void askWithConfirmDialog(const Question& question, AnswerCallback onAnswer);
 
     int getStartupPhase() const { return startupPhase; }
     Gui& getGui() { return *gui; }
