@@ -124,6 +124,7 @@ public:
     const std::shared_ptr<DeviceList>& getDeviceList() const { return deviceList; }
     const std::shared_ptr<Waveform>& getWaveform() const { return waveform; }
     const std::shared_ptr<ProjectManager>& getProjectManager() const { return projectManager; }
+    const std::shared_ptr<ProjectTree>& getProjectTree() const { return projectTree; }
 
 private:
     // Removes the run's log file sink once everything else, the working folders' closing entries
