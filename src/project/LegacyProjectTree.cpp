@@ -1,8 +1,6 @@
 #include "project/LegacyProjectTree.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -181,7 +180,7 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
                                       ImgElement::MAX_SCALE, 1, where + ": image scale held in range");
                     loaded.spacing =
                         report.within(node["spacing"].as<double>(), 0, std::numeric_limits<float>::max(), 0,
-                                      where + ": negative image spacing read as 0");
+                                      where + ": image spacing held in range");
                     loaded.lockSizing = node["lockSizing"].as<bool>();
                     loaded.keepOriginalSize = utils::safeGet<bool>(node, "keepOriginalSize", false);
                     {

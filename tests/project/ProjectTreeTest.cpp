@@ -369,7 +369,7 @@ TEST_F(ProjectTreeTest, ElementsOutOfOrderOverlappingOrOutOfRangeAreNormalisedAn
           // green, and red's left part
           "2 elements overlapped by a later element, shortened", "1 element cut in two by a later element",
           "colour channels held in 0..1", "period below 24 ms raised to it",
-          "track 2 \"Pictures\": image scale held in range", "negative image spacing read as 0"})
+          "track 2 \"Pictures\": image scale held in range", "image spacing held in range"})
         EXPECT_NE(line.find(change), std::string::npos) << change << " in " << line;
 }
 
