@@ -25,6 +25,7 @@
 #include "timeline/Waveform.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Cursor.h"
+#include "ui/Dialog.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 
@@ -99,6 +100,9 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
 
 BwShowcraft3App::~BwShowcraft3App() {
     setWindowTitleSink({});
+    setQuestionHandler({});
+    // Questions still open hold callbacks into the services that go with this object.
+    Dialog::clearStack();
     // Without cleanup (a failed start) the GL objects still go while the kit keeps the context current.
     releaseGl();
     splashTexture.reset();
@@ -142,6 +146,9 @@ void BwShowcraft3App::postSetup() {
         Draw::clearFontCache();
         gui->refreshAllWindows();
     });
+
+    // Questions are answered through dialogs, which measure their texts with the fonts above.
+    setQuestionHandler(&BwShowcraft3App::askWithConfirmDialog);
 
     const double measureStart = host->now();
     lastLeftPressTime = 0;

@@ -18,13 +18,14 @@
 
 #include "app/AppHost.h"
 #include "app/AppServiceFactory.h"
-#include "core/Filesystem.h"
 #include "app/Keyboard.h"
 #include "app/TimeControl.h"
+#include "core/Filesystem.h"
 #include "kit/App.h"
 #include "kit/Display.h"
 #include "kit/GlTexture.h"
 #include "kit/Log.h"
+#include "project/UserQuestion.h"
 #include "show/KxExport.h"
 #include "show/QpoiGenerator.h"
 
@@ -111,6 +112,10 @@ public:
     static Placement workingPlacement(kit::ivec2 displaySize);
     // The 16:9 height of a width: width × 9 / 16 in single precision, truncated.
     static int aspect16x9Height(int width);
+    // The program's answerer of user questions: one confirmation dialog per question, without a close
+    // button, its buttons laid out as the question lists them; the answer comes when a button or
+    // Return is chosen, after the dialog has closed.
+    static void askWithConfirmDialog(const Question& question, AnswerCallback onAnswer);
 
     int getStartupPhase() const { return startupPhase; }
     Gui& getGui() { return *gui; }
@@ -119,6 +124,7 @@ public:
     const std::shared_ptr<DeviceList>& getDeviceList() const { return deviceList; }
     const std::shared_ptr<Waveform>& getWaveform() const { return waveform; }
     const std::shared_ptr<ProjectManager>& getProjectManager() const { return projectManager; }
+    const std::shared_ptr<ProjectTree>& getProjectTree() const { return projectTree; }
 
 private:
     // Removes the run's log file sink once everything else, the working folders' closing entries

@@ -7,6 +7,7 @@
 #include "model/TrackList.h"
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
+#include "ui/ConfirmDialog.h"
 
 namespace bw {
 
@@ -26,6 +27,21 @@ void BwShowcraft3App::dispatchActions() {
     // Served by the history's next update, the undo before the redo.
     if (takeAction(ACTION_UNDO)) history->requestUndo();
     if (takeAction(ACTION_REDO)) history->requestRedo();
+}
+
+void BwShowcraft3App::askWithConfirmDialog(const Question& question, AnswerCallback onAnswer) {
+    auto dialog = std::make_shared<ConfirmDialog>(question.message);
+    const int count = static_cast<int>(question.buttons.size());
+    for (int i = 0; i < count; ++i) {
+        const QuestionButton& button = question.buttons[static_cast<size_t>(i)];
+        dialog->addButton(button.text, button.quiet ? DIALOG_BUTTON_CANCEL : DIALOG_BUTTON_NORMAL,
+                          [onAnswer, i] { onAnswer(i); });
+    }
+    // No close button; Escape and a press outside still close the dialog, without an answer.
+    dialog->setCloseButtonShown(false);
+    if (question.enterButton >= 0 && question.enterButton < count)
+        dialog->setEnterAction([onAnswer, enter = question.enterButton] { onAnswer(enter); });
+    dialog->show();
 }
 
 int BwShowcraft3App::aspect16x9Height(int width) {

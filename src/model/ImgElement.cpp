@@ -20,8 +20,6 @@ namespace bw {
 
 namespace {
 
-constexpr double MIN_SCALE = 0.001;
-constexpr double MAX_SCALE = 10000;
 // Pictures up to this height are pixel art: the box filter keeps their edges sharp.
 constexpr int BOX_FILTER_MAX_HEIGHT = 40;
 

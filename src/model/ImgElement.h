@@ -51,6 +51,10 @@ struct ImgAdjustments {
 
 class ImgElement : public AbstractElement {
 public:
+    // The range a scale is held in wherever it is computed or taken in.
+    static constexpr double MIN_SCALE = 0.001;
+    static constexpr double MAX_SCALE = 10000;
+
     // No picture: times 0, still a fresh copy. Only the option panel's default element is made so;
     // everything that reads the picture needs one set first (without one the pattern is one black
     // column).

@@ -1,8 +1,6 @@
 #include "project/LegacyProjectTree.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +19,7 @@
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
+#include "project/LoadReport.h"
 #include "project/ProjectMusic.h"
 #include "utils/ZipReader.h"
 
@@ -44,20 +43,13 @@ struct LegacyProjectTree::Loaded {
     std::vector<Element> elements;
     int32_t end = 0;    // ms
     int32_t start = 0;  // ms
+    LoadReport report;  // what was changed to fit the model
 };
 
 namespace {
 
 void logFailure(const std::string& message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-}
-
-// Truncated toward zero; a value no time can have is damage.
-int32_t toMs(double value) {
-    if (!std::isfinite(value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range("Time out of range in the project");
-    return static_cast<int32_t>(value);
 }
 
 fs::path plainFileName(const std::string& name) {
@@ -74,7 +66,8 @@ bool fileExists(const fs::path& path) {
 
 }  // namespace
 
-LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform)
+LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
+                                     std::shared_ptr<ProjectMusic> waveform)
     : trackList_(std::move(trackList)), waveform_(std::move(waveform)) {
     KIT_LOG_INFO("legacy project tree setup ");
 }
@@ -102,25 +95,23 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
     const kit::Json compo = doc["compo"];
     const kit::Json sourceIds = compo["sourceId"];
     const bool hasLock = compo.has("lock");
-    int32_t previousEnd = 0;
+    LoadReport& report = loaded.report;
+    // Order, overlaps and empty elements are settled when the track is built; values are held where
+    // the model holds them.
     for (size_t i = 0; i < sourceIds.size(); ++i) {
         Loaded::Element element;
         element.sourceId = sourceIds.at(i).as<int32_t>();
-        element.start = toMs(compo["startTime"].at(i).as<double>());
-        element.end = toMs(compo["endTime"].at(i).as<double>());
-        element.scale = compo["scale"].at(i).as<float>();
-        element.spacing = toMs(compo["spacing"].at(i).as<double>());
+        element.start = report.time(compo["startTime"].at(i).as<double>(), "the track");
+        element.end = report.time(compo["endTime"].at(i).as<double>(), "the track");
+        element.scale = report.within(compo["scale"].at(i).as<float>(), ImgElement::MIN_SCALE,
+                                      ImgElement::MAX_SCALE, 1, "the track: image scale held in range");
+        element.spacing = report.atLeast(report.time(compo["spacing"].at(i).as<double>(), "the track"), 0,
+                                         "the track: negative image spacing read as 0");
         element.lockSizing = hasLock && compo["lock"].at(i).as<bool>();
-        if (!(std::isfinite(element.scale) && element.scale > 0) || element.spacing < 0)
-            throw std::invalid_argument("Image scale or spacing out of range");
-        if (element.start < previousEnd || element.end <= element.start)
-            throw std::invalid_argument("Elements out of order or empty at " + std::to_string(element.start) +
-                                        " ms");
-        previousEnd = element.end;
         loaded.elements.push_back(element);
     }
-    loaded.end = toMs(doc["timeActive"].as<double>());
-    loaded.start = toMs(doc["timeActiveStart"].as<double>());
+    loaded.end = report.time(doc["timeActive"].as<double>(), "show end");
+    loaded.start = report.time(doc["timeActiveStart"].as<double>(), "show start");
     return loaded;
 }
 
@@ -142,10 +133,11 @@ bool LegacyProjectTree::openProject(const fs::path& path, bool open,
         postStatusMessage("Error importing project.", true);
         return false;
     }
+    loaded.report.log(path.filename().string());
     return true;
 }
 
-void LegacyProjectTree::apply(const Loaded& loaded, bool open) {
+void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     trackList_->deselectGroups();
     if (!loaded.musicFile.empty() && waveform_) {
         try {
@@ -163,6 +155,7 @@ void LegacyProjectTree::apply(const Loaded& loaded, bool open) {
     group->setName(loaded.name);
     group->setDeviceType(DeviceType(loaded.deviceCode, loaded.deviceCode));
     bool incomplete = false;
+    std::vector<std::shared_ptr<AbstractElement>> made;
     for (const Loaded::Element& e : loaded.elements) {
         // Pictures missing on disk shift the positions, so an index may point past the list.
         if (e.sourceId < 0 || static_cast<size_t>(e.sourceId) >= ids.size()) {
@@ -176,8 +169,9 @@ void LegacyProjectTree::apply(const Loaded& loaded, bool open) {
         element->scale = e.scale;
         element->setTimes(e.start, e.end);
         element->renderTexture();
-        track->insertElement(element);
+        made.push_back(std::move(element));
     }
+    loaded.report.insertElements(*track, made, "the track");
     // Inserting selects the element, as an edit would; a loaded track starts without a selection.
     track->deselectAllElements();
     if (incomplete) postStatusMessage("Error: Project is incomplete");

@@ -38,7 +38,7 @@ public:
 private:
     struct Loaded;
     Loaded read(const std::filesystem::path& path, bool readMusic) const;
-    void apply(const Loaded& loaded, bool open);
+    void apply(Loaded& loaded, bool open);
     bool hasMusic() const;
 
     std::shared_ptr<TrackList> trackList_;

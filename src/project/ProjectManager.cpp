@@ -44,10 +44,6 @@ bool isProjectFile(const fs::path& path) {
     return ext == "." + EXT_PROJECT || ext == "." + EXT_LEGACY_PROJECT;
 }
 
-bool confirm(const std::string& message, const std::string& button) {
-    return askUser(message, {button, "Cancel"}) == 0;
-}
-
 }  // namespace
 
 ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
@@ -59,7 +55,14 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
       history_(std::move(history)),
       settings_(std::move(settings)),
       trackList_(std::move(trackList)),
-      onNewProject_(std::move(onNewProject)) {}
+      onNewProject_(std::move(onNewProject)),
+      alive_(std::make_shared<ProjectManager*>(this)) {}
+
+std::function<void()> ProjectManager::whileAlive(std::function<void(ProjectManager&)> step) const {
+    return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)] {
+        if (const auto manager = alive.lock()) step(**manager);
+    };
+}
 
 void ProjectManager::resetProject() {
     if (projectTree_) projectTree_->joinSaveThreads();
@@ -67,8 +70,15 @@ void ProjectManager::resetProject() {
 }
 
 void ProjectManager::newProject() {
-    if (!globSaved.load() && !confirm("Any unsaved changes will be lost.\n\nCreate new project?", "Create"))
+    if (globSaved.load()) {
+        newProjectStep();
         return;
+    }
+    confirmWithUser("Any unsaved changes will be lost.\n\nCreate new project?", "Create",
+                    whileAlive([](ProjectManager& m) { m.newProjectStep(); }));
+}
+
+void ProjectManager::newProjectStep() {
     resetProject();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
@@ -93,8 +103,12 @@ void ProjectManager::openProject(const fs::path& path) {
         postStatusMessage("Not a project file: " + path.filename().string(), true);
         return;
     }
-    if (!globSaved.load() && !confirm("Any unsaved changes will be lost.\n\nOpen project?", "Open")) return;
-    openByExtension(path, true);
+    if (globSaved.load()) {
+        openByExtension(path, true);
+        return;
+    }
+    confirmWithUser("Any unsaved changes will be lost.\n\nOpen project?", "Open",
+                    whileAlive([path](ProjectManager& m) { m.openByExtension(path, true); }));
 }
 
 void ProjectManager::importProjectDialog() {
@@ -168,7 +182,11 @@ bool ProjectManager::openByExtension(const fs::path& path, bool open) {
 void ProjectManager::restoreAutosave() {
     const fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
     if (globAppDataDir.empty() || !fileExists(autosave)) return;
-    if (!confirm("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore")) return;
+    confirmWithUser("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore",
+                    whileAlive([autosave](ProjectManager& m) { m.restoreStep(autosave); }));
+}
+
+void ProjectManager::restoreStep(const fs::path& autosave) {
     if (!projectTree_ || !projectTree_->openProject(autosave, true, [this] { resetProject(); })) return;
     globLastAutosaveTime = kit::elapsedSeconds();
     if (!globRestoreProjectPath.empty()) {

@@ -6,7 +6,11 @@
 // done by the project tree and the older-format reader.
 //
 // A project that cannot be read is refused before anything is reset: the current project stays as it
-// was, open and unchanged in its flags, and the user is told. Main thread only.
+// was, open and unchanged in its flags, and the user is told.
+//
+// Questions are asked through askUser (UserQuestion.h) and answered later: the step a question guards
+// runs in its answer callback, only when the user chose the confirming button, and not at all once the
+// manager is gone. Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -35,7 +39,7 @@ public:
     ProjectManager(const ProjectManager&) = delete;
     ProjectManager& operator=(const ProjectManager&) = delete;
 
-    // Asks first ("Create") when there are unsaved changes.
+    // Asks first ("Create") when there are unsaved changes; the new project comes when confirmed.
     virtual void newProject();
     // Saves to the current file, or asks for one when the project is untitled.
     virtual void save();
@@ -44,12 +48,12 @@ public:
     void saveTo(const std::filesystem::path& path);
     virtual void openProjectDialog();
     // An empty path or one without extension posts "Invalid file path."; a missing file does nothing.
-    // Asks first ("Open") when there are unsaved changes.
+    // Asks first ("Open") when there are unsaved changes; the file opens when confirmed.
     virtual void openProject(const std::filesystem::path& path);
     // An empty path or one without extension posts "Cancelled"; a missing file does nothing.
     virtual void importProject(const std::filesystem::path& path);
     virtual void importProjectDialog();
-    // Offers the autosave when there is one ("Restore").
+    // Offers the autosave when there is one ("Restore"); it is restored when confirmed.
     virtual void restoreAutosave();
     // Autosaves an unsaved, non-empty project and waits for the running saves.
     virtual void onExit();
@@ -59,6 +63,10 @@ public:
     bool openByExtension(const std::filesystem::path& path, bool open);
 
 private:
+    void newProjectStep();
+    void restoreStep(const std::filesystem::path& autosave);
+    // Wraps a step for an answer callback: it runs only while this manager exists.
+    std::function<void()> whileAlive(std::function<void(ProjectManager&)> step) const;
     // Runs the reset callback after the running saves have finished, since the reset empties the
     // temporary folder a save may still be reading.
     void resetProject();
@@ -69,6 +77,7 @@ private:
     std::shared_ptr<Settings> settings_;
     std::shared_ptr<TrackList> trackList_;
     NewProjectCallback onNewProject_;
+    std::shared_ptr<ProjectManager*> alive_;  // answer callbacks hold it weakly
 };
 
 }  // namespace bw

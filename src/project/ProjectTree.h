@@ -40,6 +40,7 @@ class History;
 class AbstractElement;
 class Track;
 class ColorHistory;
+class LoadReport;
 
 class ProjectTree {
 public:
@@ -141,7 +142,8 @@ private:
     void applyProject(LoadedProject& project, bool open);
     void applyTracks(LoadedProject& project, bool open);
     std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded, const DeviceType& device,
-                                                 int32_t formatVersion);
+                                                 int32_t formatVersion, LoadReport& report,
+                                                 const std::string& where);
     void applyMusic(const LoadedProject& project);
     void applySolution(const LoadedProject& project, bool open);
     void importTracksDialog(const std::vector<std::shared_ptr<TrackGroup>>& groups);

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
+#include "model/ElementPaint.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
 #include "model/KxFlashElement.h"
@@ -30,6 +30,7 @@
 #include "model/KxRainbowElement.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
+#include "project/LoadReport.h"
 #include "project/PreviewSettingsKeys.h"
 #include "project/ProjectMusic.h"
 #include "project/ProjectTree.h"
@@ -85,6 +86,7 @@ struct ProjectTree::LoadedProject {
     PreviewSettings preview;
     kit::Json solution;
     std::vector<int32_t> markers;  // ms
+    LoadReport report;             // what was changed to fit the model
 };
 
 namespace {
@@ -93,17 +95,23 @@ void logFailure(const std::string& message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
 }
 
-// A number of milliseconds as the document gives it, truncated; a value no time can have is damage.
-int32_t readMs(const kit::Json& node, const char* key) {
-    const double value = node[key].as<double>();
-    if (!std::isfinite(value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range(std::string("Time out of range in \"") + key + "\"");
-    return static_cast<int32_t>(value);
+// A number of milliseconds as the document gives it, truncated and held in range.
+int32_t readMs(const kit::Json& node, const char* key, LoadReport& report, const std::string& where) {
+    return report.time(node[key].as<double>(), where);
 }
 
-kit::Color readColor(const kit::Json& node) {
-    return {node["r"].as<float>(), node["g"].as<float>(), node["b"].as<float>()};
+kit::Color readColor(const kit::Json& node, LoadReport& report, const std::string& where) {
+    return report.color({node["r"].as<float>(), node["g"].as<float>(), node["b"].as<float>()}, where);
+}
+
+// A period held at the kind's minimum, as the model holds it.
+int32_t readPeriod(const kit::Json& node, int32_t minimum, LoadReport& report, const std::string& where) {
+    return report.atLeast(node["period"].as<int32_t>(), minimum,
+                          where + ": period below " + std::to_string(minimum) + " ms raised to it");
+}
+
+std::string trackName(size_t index, const std::string& name) {
+    return "track " + std::to_string(index + 1) + " \"" + name + "\"";
 }
 
 // A file name from the document that must stay inside the folder it is looked up in: one plain
@@ -157,20 +165,23 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         track.name = utils::safeGet<std::string>(entry, "name", "Imported track");
         track.newGroup = utils::safeGet<bool>(entry, "newGroup", true);
         track.deviceType = DeviceType::fromJson(entry);
-        int32_t previousEnd = 0;
+        const std::string where = trackName(trackIndex, track.name);
+        LoadReport& report = project.report;
         for (const kit::Json& node : entry["elements"]) {
             LoadedElement loaded;
             const int32_t type = node["type"].as<int32_t>();
             switch (type) {
                 case 1:
                     loaded.imageId = node["id"].as<int32_t>();
-                    loaded.scale = node["scale"].as<double>();
-                    loaded.spacing = node["spacing"].as<double>();
+                    // Every later size is computed from these, so they are held where the model
+                    // holds them.
+                    loaded.scale =
+                        report.within(node["scale"].as<double>(), ImgElement::MIN_SCALE,
+                                      ImgElement::MAX_SCALE, 1, where + ": image scale held in range");
+                    loaded.spacing =
+                        report.within(node["spacing"].as<double>(), 0, std::numeric_limits<float>::max(), 0,
+                                      where + ": image spacing held in range");
                     loaded.lockSizing = node["lockSizing"].as<bool>();
-                    // Every later size is computed from these; a value no picture can have is damage.
-                    if (!(std::isfinite(loaded.scale) && loaded.scale > 0) ||
-                        !(std::isfinite(loaded.spacing) && loaded.spacing >= 0))
-                        throw std::invalid_argument("Image scale or spacing out of range");
                     loaded.keepOriginalSize = utils::safeGet<bool>(node, "keepOriginalSize", false);
                     {
                         ImgAdjustments& a = loaded.adjustments;
@@ -190,42 +201,44 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
                     }
                     break;
                 case 2:
-                    loaded.element = std::make_shared<KxSolidElement>(readColor(node["color"]));
+                    loaded.element =
+                        std::make_shared<KxSolidElement>(readColor(node["color"], report, where));
                     break;
                 case 3:
-                    loaded.element = std::make_shared<KxGradientElement>(readColor(node["colorStart"]),
-                                                                         readColor(node["colorEnd"]));
+                    loaded.element =
+                        std::make_shared<KxGradientElement>(readColor(node["colorStart"], report, where),
+                                                            readColor(node["colorEnd"], report, where));
                     break;
                 case 4:
                     loaded.element = std::make_shared<KxFlashElement>(
-                        readColor(node["colorStart"]), readColor(node["colorEnd"]),
-                        node["ratio"].as<int32_t>(), node["period"].as<int32_t>());
+                        readColor(node["colorStart"], report, where),
+                        readColor(node["colorEnd"], report, where), node["ratio"].as<int32_t>(),
+                        readPeriod(node, element::MIN_PERIOD_MS, report, where));
                     break;
                 case 5:
-                    loaded.element = std::make_shared<KxRainbowElement>(readColor(node["colorStart"]),
-                                                                        node["period"].as<int32_t>());
+                    loaded.element = std::make_shared<KxRainbowElement>(
+                        readColor(node["colorStart"], report, where),
+                        readPeriod(node, element::MIN_PERIOD_MS, report, where));
                     break;
-                case 6:
-                    loaded.element = std::make_shared<KxDotsElement>(
-                        readColor(node["color"]), static_cast<double>(node["spacing"].as<int32_t>()));
+                case 6: {
+                    const int32_t spacing = report.atLeast(node["spacing"].as<int32_t>(), 0,
+                                                           where + ": negative dot spacing read as 0");
+                    loaded.element = std::make_shared<KxDotsElement>(readColor(node["color"], report, where),
+                                                                     static_cast<double>(spacing));
                     break;
+                }
                 case 7:
-                    loaded.element = std::make_shared<KxPulseElement>(readColor(node["color"]),
-                                                                      node["period"].as<int32_t>());
+                    loaded.element = std::make_shared<KxPulseElement>(
+                        readColor(node["color"], report, where),
+                        readPeriod(node, KxPulseElement::MIN_PERIOD, report, where));
                     break;
                 default:
                     continue;  // a kind this version does not know is left out
             }
             loaded.type = static_cast<ElementType>(type);
-            loaded.start = readMs(node, "startTime");
-            loaded.end = readMs(node, "endTime");
-            // The writer keeps every track in time order without overlaps; anything else is damage
-            // that the editing code must never meet.
-            if (loaded.start < previousEnd || loaded.end <= loaded.start)
-                throw std::invalid_argument("Elements out of order or empty in track " +
-                                            std::to_string(trackIndex) + " at " +
-                                            std::to_string(loaded.start) + " ms");
-            previousEnd = loaded.end;
+            // Order, overlaps and empty elements are settled when the track is built.
+            loaded.start = readMs(node, "startTime", report, where);
+            loaded.end = readMs(node, "endTime", report, where);
             track.elements.push_back(std::move(loaded));
         }
         project.tracks.push_back(std::move(track));
@@ -253,9 +266,9 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
 
     const kit::Json solution = doc["solution"];
     project.solution = solution;
-    project.end = readMs(solution, "end");
+    project.end = readMs(solution, "end", project.report, "show end");
     if (open) {
-        project.start = readMs(solution, "start");
+        project.start = readMs(solution, "start", project.report, "show start");
         project.repeat = solution["repeat"].as<bool>();
         if (solution.has("realtimePreview"))
             project.realtimePreview = utils::safeGet<int32_t>(solution, "realtimePreview", 2);
@@ -277,7 +290,8 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
             project.userCustomDevice = DeviceType::fromJson(solution["userCustomDevice"]);
     }
 
-    for (const kit::Json& marker : doc["markers"]) project.markers.push_back(readMs(marker, "time"));
+    for (const kit::Json& marker : doc["markers"])
+        project.markers.push_back(readMs(marker, "time", project.report, "markers"));
     return project;
 }
 
@@ -311,6 +325,7 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
         postStatusMessage("Failed to load project.", true);
         return false;
     }
+    project.report.log(path.filename().string());
     KIT_LOG_INFO("End of opening");
     return true;
 }
@@ -360,10 +375,14 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
         const std::shared_ptr<Track> track = trackList_->addTrack();
         current->setName(loaded.name);
         current->setDeviceType(loaded.deviceType);
+        const std::string where = trackName(i, loaded.name);
+        std::vector<std::shared_ptr<AbstractElement>> made;
         for (const LoadedElement& element : loaded.elements) {
-            if (auto made = makeElement(element, loaded.deviceType, project.formatVersion))
-                track->insertElement(made);
+            if (auto e =
+                    makeElement(element, loaded.deviceType, project.formatVersion, project.report, where))
+                made.push_back(std::move(e));
         }
+        project.report.insertElements(*track, made, where);
         // Inserting selects the element, as an edit would; a loaded track starts without a selection.
         track->deselectAllElements();
         if (i == 0) current->activate();
@@ -376,7 +395,8 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
 }
 
 std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& loaded,
-                                                          const DeviceType& device, int32_t formatVersion) {
+                                                          const DeviceType& device, int32_t formatVersion,
+                                                          LoadReport& report, const std::string& where) {
     std::shared_ptr<AbstractElement> element = loaded.element;
     if (loaded.type == ElementType::Image) {
         const auto mapped = imageIdMap.find(loaded.imageId);
@@ -396,7 +416,8 @@ std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& l
         if (formatVersion < 3) {
             double scale = loaded.scale * image->getColumnScale(device);
             if (!loaded.lockSizing) scale *= image->getAdjustments().adjRepeatV;
-            image->scale = scale;
+            image->scale = report.within(scale, ImgElement::MIN_SCALE, ImgElement::MAX_SCALE, 1,
+                                         where + ": converted image scale held in range");
         }
         element = image;
     }
@@ -469,11 +490,15 @@ void ProjectTree::importTracksDialog(const std::vector<std::shared_ptr<TrackGrou
 }
 
 void ProjectTree::showNewerVersionDialog() {
-    const int answer =
-        askUser(std::string("Project was created in a newer version.\n\n") +
-                    "For a smooth experience, please download\n" + "the latest release of Showcraft.",
-                {"Download", "Ok"});
-    if (answer == 0) kit::openUrl(SUPPORT_URL);
+    // "Download" in the bottom-right corner, drawn quietly; "Ok" left of it, also on Return.
+    constexpr int DOWNLOAD = 0;
+    Question question{std::string("Project was created in a newer version.\n\n") +
+                          "For a smooth experience, please download\n" + "the latest release of Showcraft.",
+                      {{"Download", true}, {"Ok", false}},
+                      1};
+    askUser(question, [](int button) {
+        if (button == DOWNLOAD) kit::openUrl(SUPPORT_URL);
+    });
 }
 
 }  // namespace bw

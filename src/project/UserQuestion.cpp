@@ -1,5 +1,6 @@
 #include "project/UserQuestion.h"
 
+#include <memory>
 #include <utility>
 
 #include "core/StatusMessageQueue.h"
@@ -16,17 +17,31 @@ QuestionHandler& handler() {
 
 }  // namespace
 
-int askUser(const std::string& message, const std::vector<std::string>& buttons) {
-    const int last = static_cast<int>(buttons.size()) - 1;
-    if (last < 0) return -1;
+void askUser(const Question& question, AnswerCallback onAnswer) {
+    if (question.buttons.empty()) return;
     if (!handler()) {
-        KIT_LOG_WARNING("No dialog to ask the user; answering \"" << buttons.back() << "\" to: " << message);
+        KIT_LOG_WARNING("No dialog to ask the user; nothing chosen for: " << question.message);
         // The user still learns why nothing happened: the question's first line.
-        postStatusMessage(message.substr(0, message.find('\n')));
-        return last;
+        postStatusMessage(question.message.substr(0, question.message.find('\n')));
+        return;
     }
-    const int answer = handler()(message, buttons);
-    return answer >= 0 && answer <= last ? answer : last;
+    const int count = static_cast<int>(question.buttons.size());
+    // A handler that answers twice, or out of range, must not run the follow-up twice or wrongly.
+    auto answered = std::make_shared<bool>(false);
+    handler()(question, [onAnswer = std::move(onAnswer), answered, count](int button) {
+        if (*answered || button < 0 || button >= count) return;
+        *answered = true;
+        if (onAnswer) onAnswer(button);
+    });
+}
+
+void confirmWithUser(const std::string& message, const std::string& confirmText,
+                     std::function<void()> onConfirm) {
+    constexpr int CONFIRM = 1;
+    Question question{message, {{"Cancel", true}, {confirmText, false}}, CONFIRM};
+    askUser(question, [onConfirm = std::move(onConfirm)](int button) {
+        if (button == CONFIRM && onConfirm) onConfirm();
+    });
 }
 
 QuestionHandler setQuestionHandler(QuestionHandler newHandler) {

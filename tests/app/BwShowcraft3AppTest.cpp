@@ -11,29 +11,38 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
+#include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
+#include "kit/Browser.h"
+#include "kit/Dialogs.h"
 #include "kit/Files.h"
+#include "kit/Json.h"
 #include "kit/Log.h"
 #include "model/History.h"
+#include "model/KxSolidElement.h"
 #include "model/TrackList.h"
 #include "project/LegacyProjectTree.h"
 #include "project/PreviewSettings.h"
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
 #include "project/Settings.h"
+#include "project/ZipWriter.h"
 #include "show/ExportDialogs.h"
 #include "show/UploadManager.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
+#include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -233,8 +242,13 @@ public:
     std::shared_ptr<ProjectManager> makeProjectManager(
         std::shared_ptr<ProjectTree> pt, std::shared_ptr<LegacyProjectTree> lpt, std::shared_ptr<History> h,
         std::shared_ptr<Settings> s, std::shared_ptr<TrackList> t, std::function<void()> onNew) override {
+        if (realProjectManager)
+            return track("ProjectManager", new ProjectManager(pt, lpt, h, s, t, std::move(onNew)));
         return track("ProjectManager", new SpyProjectManager(journal_, pt, lpt, h, s, t, std::move(onNew)));
     }
+
+    // The program's own project manager in place of the spy.
+    bool realProjectManager = false;
 
     // Runs inside the start-up step, when the first service is made (a slow start-up).
     std::function<void()> onDeviceList;
@@ -311,6 +325,7 @@ protected:
         host = hostPtr.get();
         auto factoryPtr = std::make_unique<SpyFactory>(journal, made);
         factory = factoryPtr.get();
+        factory->realProjectManager = realProjectManager;
         app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), std::move(factoryPtr));
         gui = static_cast<SpyGui*>(&app->getGui());
         app->setup();
@@ -345,6 +360,7 @@ protected:
     SpyFactory* factory = nullptr;
     SpyGui* gui = nullptr;
     std::unique_ptr<BwShowcraft3App> app;
+    bool realProjectManager = false;  // for the next makeApp
 
 private:
     std::map<std::string, std::optional<std::string>> savedEnv_;
@@ -699,6 +715,308 @@ TEST_F(AppTest, ProjectIsEmptyOnlyWithoutMarksAndGroups) {
     globShowEnd = 0;
     app->getTrackList()->addGroup();
     EXPECT_FALSE(app->isProjectEmpty());
+}
+
+// ---------------------------------------------------------------- project files end to end
+
+// The program's project services with only the main window a stand-in: every question is a confirmation
+// dialog on the dialog stack, and the tests press its buttons and keys as the main window passes input
+// on to the dialogs. The track list gets the rectangles the timeline would give it.
+class ProjectAppTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        realProjectManager = true;
+        Dialog::clearStack();
+        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
+        previousRunner_ = kit::setDialogRunner([this](const std::vector<std::string>&) {
+            kit::process::Output out;
+            out.started = true;
+            out.exitCode = chosenFile.empty() ? 1 : 0;
+            out.out = chosenFile.empty() ? "" : chosenFile.string() + "\n";
+            return out;
+        });
+        previousLauncher_ = kit::setUrlLauncher([this](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        });
+    }
+    void TearDown() override {
+        app.reset();
+        Dialog::clearStack();
+        kit::setUrlLauncher(std::move(previousLauncher_));
+        kit::setDialogRunner(std::move(previousRunner_));
+        setAppWindowSizeSource({});
+        AppTest::TearDown();
+    }
+
+    void start() {
+        runToPhase4();
+        app->getTrackList()->setup(&area_, &viewport_);
+        statusTexts();
+    }
+
+    // A group with one element, recorded as an edit, so the project has unsaved changes.
+    void addWork(const std::string& name) {
+        auto& trackList = *app->getTrackList();
+        auto group = trackList.addGroup();
+        trackList.addTrack();
+        group->setName(name);
+        auto e = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
+        e->setTimes(0, 1000);
+        group->getTrackA()->insertElement(e);
+        app->getHistory()->pushNow();
+        globSaved = false;  // what the edit's history step reports
+    }
+
+    // Saves the current project to the file and waits for the save.
+    void saveTo(const fs::path& path) {
+        app->getProjectManager()->saveTo(path);
+        app->getProjectTree()->joinSaveThreads();
+        frame();
+    }
+
+    std::vector<std::string> groupNames() const {
+        std::vector<std::string> names;
+        for (const auto& g : app->getTrackList()->getGroups(true)) names.push_back(g->getName());
+        return names;
+    }
+
+    // The question on top of the dialog stack; null when none is open.
+    static std::shared_ptr<ConfirmDialog> question() {
+        const DialogList stack = Dialog::getStack();
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<ConfirmDialog>(stack.front());
+    }
+    static std::vector<std::shared_ptr<Button>> buttonsOf(const ConfirmDialog& dialog) {
+        std::vector<std::shared_ptr<Button>> buttons;
+        for (const auto& c : dialog.getContent()->getComponents())
+            if (auto b = std::dynamic_pointer_cast<Button>(c)) buttons.push_back(b);
+        return buttons;
+    }
+    // The button texts from the bottom-right corner leftwards.
+    static std::vector<std::string> buttonTexts(const ConfirmDialog& dialog) {
+        std::vector<std::string> texts;
+        for (const auto& b : buttonsOf(dialog)) texts.push_back(b->getLabel().text);
+        return texts;
+    }
+
+    static void pressAt(float x, float y) {
+        kit::MouseEvent down(kit::Button::Left, {static_cast<int>(x), static_cast<int>(y)}, kit::mod::Left,
+                             0);
+        Dialog::mouseDownAll(Dialog::getStack(), down);
+    }
+    static void press(const std::string& text) {
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        for (const auto& b : buttonsOf(*dialog)) {
+            if (b->getLabel().text != text) continue;
+            const kit::Rect& r = b->getBounds();
+            pressAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+            return;
+        }
+        FAIL() << "no button " << text;
+    }
+    static void key(int code, char32_t character) {
+        kit::KeyEvent event(code, character, 0);
+        Dialog::keyDownAll(Dialog::getStack(), event);
+    }
+
+    // How the user answers: a button, Return, Escape or a press outside the dialog.
+    enum class Answer { Confirm, CancelButton, Return, Escape, Outside };
+    void answer(Answer how, const std::string& confirmText) {
+        switch (how) {
+            case Answer::Confirm:
+                press(confirmText);
+                break;
+            case Answer::CancelButton:
+                press("Cancel");
+                break;
+            case Answer::Return:
+                key(kit::key::Return, '\r');
+                break;
+            case Answer::Escape:
+                key(kit::key::Escape, 27);
+                break;
+            case Answer::Outside:
+                pressAt(10, 10);
+                break;
+        }
+    }
+
+    fs::path chosenFile;  // what the open and save dialogs answer; empty: cancelled
+    std::vector<std::vector<std::string>> launched;
+
+private:
+    kit::Rect area_{0, 0, 1000, 600};
+    kit::Rect viewport_{0, 0, 1000, 600};
+    kit::DialogRunner previousRunner_;
+    kit::UrlLauncher previousLauncher_;
+};
+
+TEST_F(ProjectAppTest, NewProjectWithUnsavedChangesDoesWhatTheChosenAnswerSays) {
+    start();
+    // A fresh start asks nothing.
+    EXPECT_FALSE(question());
+    struct Case {
+        Answer how;
+        bool created;
+    } cases[] = {{Answer::Confirm, true},
+                 {Answer::CancelButton, false},
+                 {Answer::Return, true},
+                 {Answer::Escape, false},
+                 {Answer::Outside, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        app->resetProject();
+        addWork("Work");
+        pushAction(ACTION_NEW_PROJECT);
+        frame();
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->getMessage(), "Any unsaved changes will be lost.\n\nCreate new project?");
+        EXPECT_EQ(buttonTexts(*dialog), (std::vector<std::string>{"Cancel", "Create"}));
+        EXPECT_FALSE(dialog->isCloseButtonShown());
+        EXPECT_EQ(groupNames(), std::vector<std::string>{"Work"}) << "nothing happens before the answer";
+
+        answer(c.how, "Create");
+        frame();
+        EXPECT_FALSE(question()) << "the dialog has left the stack";
+        EXPECT_EQ(groupNames().empty(), c.created);
+        EXPECT_EQ(globSaved.load(), c.created);
+        EXPECT_EQ(globUntitled.load(), true);
+    }
+}
+
+TEST_F(ProjectAppTest, OpenOverUnsavedChangesAsksThenOpensTheFile) {
+    start();
+    addWork("On disk");
+    const fs::path file = scratch / "disk.bwp";
+    saveTo(file);
+    app->resetProject();
+    addWork("Unsaved");
+
+    chosenFile = file;
+    for (Answer how : {Answer::CancelButton, Answer::Confirm}) {
+        pushAction(ACTION_OPEN_PROJECT);
+        frame();
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->getMessage(), "Any unsaved changes will be lost.\n\nOpen project?");
+        EXPECT_EQ(buttonTexts(*dialog), (std::vector<std::string>{"Cancel", "Open"}));
+        statusTexts();
+        answer(how, "Open");
+        frame();
+    }
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"On disk"});
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_FALSE(globUntitled.load());
+    EXPECT_EQ(globProjectPath, file);
+    EXPECT_NE(host->title.find("disk.bwp"), std::string::npos) << host->title;
+    const auto texts = statusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Opened disk.bwp"), texts.end());
+}
+
+TEST_F(ProjectAppTest, AnAutosaveLeftByACrashIsOfferedAtTheNextStartAndRestored) {
+    start();
+    addWork("Lost work");
+    globShowEnd = 4000;
+    app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+    frame();  // the autosave starts
+    app->getProjectTree()->joinSaveThreads();
+    ASSERT_TRUE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
+    app.reset();  // the program dies: no clean exit, "appCrashed" stays true
+
+    start();
+    EXPECT_TRUE(groupNames().empty());
+    frame();  // the offer the settings queued at start-up
+    const auto dialog = question();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->getMessage(), "Showcraft was closed without saving.\n\nRestore autosaved project?");
+    EXPECT_EQ(buttonTexts(*dialog), (std::vector<std::string>{"Cancel", "Restore"}));
+    press("Restore");
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"Lost work"});
+    EXPECT_EQ(globShowEnd.load(), 4000);
+    EXPECT_FALSE(globSaved.load()) << "a restored project still has to be saved";
+    const auto texts = statusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Autosave loaded"), texts.end());
+}
+
+// Closing asks nothing: unsaved work is autosaved and offered at the next start.
+TEST_F(ProjectAppTest, ClosingWithUnsavedChangesKeepsTheWorkForTheNextStart) {
+    start();
+    addWork("Evening work");
+    globShowEnd = 3000;
+    app->cleanup();
+    EXPECT_FALSE(question());
+    ASSERT_TRUE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
+    const kit::Json settings = kit::Json::parse(kit::readFile(Settings::filePath()));
+    EXPECT_FALSE(settings["appCrashed"].as<bool>());
+    EXPECT_TRUE(settings["restoreAutosave"].as<bool>());
+    app.reset();
+
+    start();
+    frame();
+    ASSERT_TRUE(question());
+    answer(Answer::Escape, "Restore");
+    frame();
+    EXPECT_FALSE(question());
+    EXPECT_TRUE(groupNames().empty()) << "declined: the new project stays";
+    EXPECT_TRUE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
+}
+
+// Until the track-selection dialog exists an import keeps every group it brings.
+TEST_F(ProjectAppTest, ImportingAProjectOfSeveralGroupsAddsThemWithoutAQuestion) {
+    start();
+    addWork("One");
+    addWork("Two");
+    const fs::path file = scratch / "two.bwp";
+    saveTo(file);
+    app->resetProject();
+    addWork("Own");
+
+    kit::FileDrop drop{{file}};
+    app->fileDrop(drop);  // onto a show that is not empty: an import
+    EXPECT_FALSE(question());
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Own", "One", "Two"}));
+    EXPECT_FALSE(globSaved.load());
+    const auto texts = statusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Imported two.bwp"), texts.end());
+}
+
+TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) {
+    start();
+    const fs::path file = scratch / "newer.bwp";
+    {
+        ZipWriter zip;
+        ASSERT_TRUE(zip.open(file));
+        ASSERT_TRUE(zip.openEntry(PROJECT_JSON_NAME));
+        std::istringstream doc(
+            R"({"tracks":[{"name":"Future","device":136,"newGroup":true,"elements":null}],"images":null,)"
+            R"("music":null,"solution":{"start":0,"end":900,"repeat":false},"markers":null,"formatVersion":5})");
+        zip.writeEntry(doc);
+        zip.close();
+    }
+    for (Answer how : {Answer::Return, Answer::Confirm}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        launched.clear();
+        app->getProjectManager()->openProject(file);
+        EXPECT_EQ(groupNames(), std::vector<std::string>{"Future"}) << "the project opens at once";
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->getMessage(),
+                  "Project was created in a newer version.\n\n"
+                  "For a smooth experience, please download\nthe latest release of Showcraft.");
+        EXPECT_EQ(buttonTexts(*dialog), (std::vector<std::string>{"Download", "Ok"}));
+        EXPECT_FALSE(dialog->isCloseButtonShown());
+        answer(how, "Download");  // Return is "Ok"
+        frame();
+        EXPECT_FALSE(question());
+        const auto expected =
+            how == Answer::Confirm
+                ? std::vector<std::vector<std::string>>{{"xdg-open", ProjectTree::SUPPORT_URL}}
+                : std::vector<std::vector<std::string>>{};
+        EXPECT_EQ(launched, expected);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Log.h"
 #include "model/ImgElement.h"
 #include "project/ProjectFixture.h"
 
@@ -103,6 +104,37 @@ TEST_F(LegacyProjectTreeTest, AnIndexPastTheFoundPicturesDropsOnlyThatElement) {
     ASSERT_TRUE(legacy->openProject(write(text), true));
     EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 1);
     EXPECT_TRUE(posted(takeMessages(), "Error: Project is incomplete"));
+}
+
+// Older files were written without the model's rules: elements unsorted, overlapping, empty, with
+// scales of 0. Such a file opens with the track brought into shape, and the log says what changed.
+TEST_F(LegacyProjectTreeTest, UnsortedOverlappingAndEmptyElementsOpenNormalisedAndLogged) {
+    const std::string text =
+        R"({"soundLoaded": false, "buff": ["a.png", "c.png"], "devType": 136, "timeActive": 5000,)"
+        R"( "timeActiveStart": 0, "compo": {"sourceId": [0, 1, 0, 1, 0],)"
+        R"( "startTime": [3000, 0, 800, 2000, 4000], "endTime": [4000, 1000, 1500, 2000, 4500],)"
+        R"( "scale": [1, 1, 1, 1, 0], "spacing": [0, 0, 0, 0, -4]}})";
+    auto log = std::make_shared<kit::log::MemorySink>();
+    {
+        kit::log::ScopedSink sink(log);
+        ASSERT_TRUE(legacy->openProject(write(text), true));
+    }
+    const auto track = trackList->getGroups(true).at(0)->getTrackA();
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (const auto& e : track->getElements()) spans.emplace_back(e->startTime, e->endTime);
+    // 0..1000 gives way to the later 800..1500; the empty 2000..2000 is gone; the rest in time order.
+    EXPECT_EQ(spans,
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 800}, {800, 1500}, {3000, 4000}, {4000, 4500}}));
+    EXPECT_DOUBLE_EQ(track->getElement(3)->scale, ImgElement::MIN_SCALE);
+    EXPECT_DOUBLE_EQ(track->getElement(3)->spacing, 0);
+
+    std::string line;
+    for (const std::string& m : log->messages())
+        if (m.starts_with("Changed to fit while reading My show.qpp: ")) line = m;
+    for (const char* change : {"1 element out of time order, sorted", "1 element of zero length, dropped",
+                               "1 element overlapped by a later element, shortened",
+                               "image scale held in range", "negative image spacing read as 0"})
+        EXPECT_NE(line.find(change), std::string::npos) << change << " in " << line;
 }
 
 }  // namespace

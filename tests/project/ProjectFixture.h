@@ -62,9 +62,16 @@ protected:
         tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
         tree->setMusicPathProvider([w = waveform] { return w->path; });
         tree->setClock([this] { return clock; });
-        setQuestionHandler([this](const std::string& message, const std::vector<std::string>& buttons) {
-            questions.push_back(message);
-            return buttons.empty() ? 0 : static_cast<int>(answer < 0 ? buttons.size() - 1 : answer);
+        setQuestionHandler([this](const Question& question, AnswerCallback onAnswer) {
+            questions.push_back(question.message);
+            asked.push_back(question);
+            for (size_t i = 0; i < question.buttons.size(); ++i) {
+                if (question.buttons[i].text == answer) {
+                    onAnswer(static_cast<int>(i));
+                    return;
+                }
+            }
+            // No such button: the user dismisses the question.
         });
     }
 
@@ -180,8 +187,9 @@ protected:
     std::shared_ptr<PreviewSettings> previewSettings;
     std::shared_ptr<ProjectTree> tree;
     double clock = 0;
-    int answer = -1;  // the button the user picks; -1 the last one
+    std::string answer;  // the text of the button the user picks; none: the question is dismissed
     std::vector<std::string> questions;
+    std::vector<Question> asked;
 };
 
 }  // namespace bw::test

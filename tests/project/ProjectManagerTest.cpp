@@ -77,7 +77,10 @@ TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Any unsaved changes will be lost.\n\nCreate new project?");
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Work"}));
-    answer = 0;
+    answer = "Cancel";
+    manager->newProject();
+    EXPECT_EQ(resets, 1);
+    answer = "Create";
     manager->newProject();
     EXPECT_EQ(resets, 2);
     EXPECT_TRUE(trackList->isEmpty());
@@ -102,7 +105,7 @@ TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
     globSaved = false;
     globUntitled = false;
     globProjectPath = dir / "current.bwp";
-    answer = 0;  // the user agrees to lose the changes
+    answer = "Open";  // the user agrees to lose the changes
     for (const char* name : {"broken.bwp", "broken.qpp", "notes.txt"}) {
         SCOPED_TRACE(name);
         std::ofstream(dir / name) << "{ damaged";
@@ -177,7 +180,7 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     EXPECT_EQ(resets, 0);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Showcraft was closed without saving.\n\nRestore autosaved project?");
-    answer = 0;
+    answer = "Restore";
     takeMessages();
     manager->restoreAutosave();
     EXPECT_EQ(resets, 1);
@@ -188,6 +191,56 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     EXPECT_FALSE(globSaved.load());
     EXPECT_GE(globLastAutosaveTime, 0);
     EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
+}
+
+// Questions are answered later, by callback: the guarded step waits for the answer, runs only for the
+// confirming button, and never after the manager is gone. Without an answerer nothing is chosen.
+TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
+    std::vector<std::pair<Question, AnswerCallback>> pending;
+    setQuestionHandler(
+        [&](const Question& q, AnswerCallback onAnswer) { pending.emplace_back(q, onAnswer); });
+    auto answerWith = [&](const std::string& text) {
+        ASSERT_FALSE(pending.empty());
+        auto [question, onAnswer] = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < question.buttons.size(); ++i)
+            if (question.buttons[i].text == text) onAnswer(static_cast<int>(i));
+    };
+
+    const fs::path path = savedProject("On disk", dir / "disk.bwp");
+    addGroup("Unsaved");
+    globSaved = false;
+    manager->newProject();
+    ASSERT_EQ(pending.size(), 1u);
+    const Question& q = pending.back().first;
+    ASSERT_EQ(q.buttons.size(), 2u);
+    EXPECT_EQ(q.buttons[0].text, "Cancel");
+    EXPECT_TRUE(q.buttons[0].quiet);
+    EXPECT_EQ(q.buttons[1].text, "Create");
+    EXPECT_EQ(q.enterButton, 1);
+    EXPECT_EQ(resets, 0) << "nothing happens before the answer";
+    answerWith("Cancel");
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved"}));
+
+    manager->openProject(path);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved"}));
+    answerWith("Open");
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"On disk"}));
+    EXPECT_EQ(globProjectPath, path);
+
+    globSaved = false;
+    manager->newProject();
+    manager.reset();
+    answerWith("Create");  // the program is ending: nothing to do, and nothing breaks
+    EXPECT_EQ(resets, 1);
+
+    setQuestionHandler(nullptr);
+    manager =
+        std::make_shared<ProjectManager>(tree, legacy, history, settings, trackList, [this] { ++resets; });
+    takeMessages();
+    manager->newProject();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Any unsaved changes will be lost."}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/EventLists.h"
+#include "kit/Browser.h"
+#include "kit/Log.h"
 #include "model/ImgElement.h"
 #include "model/KxFlashElement.h"
 #include "model/KxPulseElement.h"
@@ -275,10 +277,6 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
          {{PROJECT_JSON_NAME, R"({"tracks":null,"images":null,"music":null,"markers":null})"}}},
         {"missing element time",
          {{PROJECT_JSON_NAME, doc(R"({"type":2,"startTime":0,"color":{"r":1,"g":0,"b":0}})")}}},
-        {"pulse period too short",
-         {{PROJECT_JSON_NAME,
-           doc(R"({"type":7,"startTime":0,"endTime":100,"period":10,"color":{"r":1,"g":0,"b":0}})")}}},
-        {"overlapping elements", {{PROJECT_JSON_NAME, doc(solid + "," + solid)}}},
         {"image name leaving the folder",
          {{PROJECT_JSON_NAME, doc("", R"([{"name":"../../x.png","id":0}])")}}},
         {"undecodable image",
@@ -301,11 +299,93 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
     }
 }
 
+// A file may list elements in any order, overlapping, empty or reversed, and values the model does not
+// take: it opens, brought into the model's shape by the model's own insertion rule (a later element
+// wins), and one log line names every change.
+TEST_F(ProjectTreeTest, ElementsOutOfOrderOverlappingOrOutOfRangeAreNormalisedAndLogged) {
+    writePicture(dir / "src" / "p.png", 90);
+    auto solid = [](int start, int end, const char* rgb) {
+        return std::string(R"({"type":2,"startTime":)") + std::to_string(start) + R"(,"endTime":)" +
+               std::to_string(end) + R"(,"color":)" + rgb + "}";
+    };
+    const std::string red = R"({"r":1,"g":0,"b":0})", green = R"({"r":0,"g":1,"b":0})",
+                      blue = R"({"r":0,"g":0,"b":1})", bright = R"({"r":2,"g":-1,"b":0.5})";
+    const std::string elements =
+        solid(500, 800, red.c_str()) + "," +     // kept, later split by the one inside it
+        solid(0, 300, green.c_str()) + "," +     // out of order; its end is taken by blue
+        solid(200, 400, blue.c_str()) + "," +    // overlaps green: green is shortened
+        solid(900, 900, red.c_str()) + "," +     // empty: dropped
+        solid(600, 700, bright.c_str()) + "," +  // inside red: red is cut in two; colour held in 0..1
+        solid(1300, 1200, blue.c_str()) + "," +  // reversed: turned round
+        R"({"type":7,"startTime":1400,"endTime":1500,"period":10,"color":)" + red + "}";
+    const std::string text =
+        R"({"tracks":[{"name":"Mixed","device":136,"newGroup":true,"elements":[)" + elements +
+        R"(]},)"
+        R"({"name":"Pictures","device":136,"newGroup":true,"elements":[)"
+        R"({"type":1,"startTime":0,"endTime":100,"id":3,"scale":0,"spacing":-2,"lockSizing":false}]}],)"
+        R"("images":[{"name":"p.png","id":3}],"music":null,"formatVersion":4,)"
+        R"("solution":{"start":0,"end":2000,"repeat":false},"markers":null})";
+    writeArchive(dir / "mixed.bwp",
+                 {{PROJECT_JSON_NAME, text}, {"images/p.png", readText(dir / "src" / "p.png")}});
+
+    auto log = std::make_shared<kit::log::MemorySink>();
+    {
+        kit::log::ScopedSink sink(log);
+        ASSERT_TRUE(tree->openProject(dir / "mixed.bwp", true));
+    }
+    const auto& groups = trackList->getGroups(true);
+    ASSERT_EQ(groups.size(), 2u);
+    struct Span {
+        int32_t start, end;
+        ElementType type;
+        bool operator==(const Span&) const = default;
+    };
+    std::vector<Span> spans;
+    for (const auto& e : groups[0]->getTrackA()->getElements())
+        spans.push_back({e->startTime, e->endTime, e->type});
+    const ElementType S = ElementType::Solid;
+    EXPECT_EQ(spans, (std::vector<Span>{{0, 200, S},
+                                        {200, 400, S},
+                                        {500, 600, S},
+                                        {600, 700, S},
+                                        {700, 800, S},
+                                        {1200, 1300, S},
+                                        {1400, 1500, ElementType::Pulse}}));
+    EXPECT_EQ(groups[0]->getTrackA()->getElement(3)->getColor(), (kit::Color{1, 0, 0.5f}));
+    EXPECT_EQ(std::static_pointer_cast<KxPulseElement>(groups[0]->getTrackA()->getElement(6))->getPeriod(),
+              KxPulseElement::MIN_PERIOD);
+    const auto& picture = groups[1]->getTrackA()->getElement(0);
+    ASSERT_TRUE(picture);
+    EXPECT_DOUBLE_EQ(picture->scale, ImgElement::MIN_SCALE);
+    EXPECT_DOUBLE_EQ(picture->spacing, 0);
+
+    std::string line;
+    for (const std::string& m : log->messages())
+        if (m.starts_with("Changed to fit while reading mixed.bwp: ")) line = m;
+    ASSERT_FALSE(line.empty());
+    for (const char* change :
+         {"track 1 \"Mixed\": 1 element out of time order, sorted", "1 element of zero length, dropped",
+          "1 element with the end before the start, turned round",
+          // green, and red's left part
+          "2 elements overlapped by a later element, shortened", "1 element cut in two by a later element",
+          "colour channels held in 0..1", "period below 24 ms raised to it",
+          "track 2 \"Pictures\": image scale held in range", "image spacing held in range"})
+        EXPECT_NE(line.find(change), std::string::npos) << change << " in " << line;
+}
+
 TEST_F(ProjectTreeTest, ANewerFormatOpensBehindAWarning) {
+    std::vector<std::vector<std::string>> launched;
+    kit::UrlLauncher previous = kit::setUrlLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    answer = "Download";
     for (int version : {4, 5}) {
         SCOPED_TRACE(version);
         resetModel();
         questions.clear();
+        asked.clear();
+        launched.clear();
         const std::string text =
             R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":null}],)"
             R"("images":null,"music":null,"solution":{"start":0,"end":900,"repeat":false},)"
@@ -317,9 +397,22 @@ TEST_F(ProjectTreeTest, ANewerFormatOpensBehindAWarning) {
         EXPECT_EQ(globShowEnd.load(), 900);
         ASSERT_EQ(questions.size(), version > 4 ? 1u : 0u);
         if (version > 4) {
-            EXPECT_EQ(questions[0].rfind("Project was created in a newer version.", 0), 0u);
+            EXPECT_EQ(questions[0],
+                      "Project was created in a newer version.\n\n"
+                      "For a smooth experience, please download\nthe latest release of Showcraft.");
+            // "Download" in the corner, drawn quietly; "Ok" left of it and on Return.
+            ASSERT_EQ(asked[0].buttons.size(), 2u);
+            EXPECT_EQ(asked[0].buttons[0].text, "Download");
+            EXPECT_TRUE(asked[0].buttons[0].quiet);
+            EXPECT_EQ(asked[0].buttons[1].text, "Ok");
+            EXPECT_EQ(asked[0].enterButton, 1);
         }
+        const auto expected =
+            version > 4 ? std::vector<std::vector<std::string>>{{"xdg-open", ProjectTree::SUPPORT_URL}}
+                        : std::vector<std::vector<std::string>>{};
+        EXPECT_EQ(launched, expected);
     }
+    kit::setUrlLauncher(std::move(previous));
 }
 
 TEST_F(ProjectTreeTest, ReadingFillsGapsAndDropsWhatCannotBeShown) {
