@@ -57,6 +57,12 @@ bool speedFor(int baud, speed_t& speed) {
     return false;
 }
 
+Clock::time_point deadlineAfter(std::chrono::milliseconds wait) {
+    if (wait == NO_LIMIT) return Clock::time_point::max();
+    wait = std::clamp(wait, std::chrono::milliseconds(0), LONGEST_WAIT);
+    return Clock::now() + wait;
+}
+
 int pollTimeout(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     // Round up so that a wait never ends just before its deadline and spins.
@@ -249,7 +255,7 @@ size_t Port::available() {
 
 std::string Port::read(size_t n) {
     requireOpen("read failed");
-    const auto deadline = Clock::now() + timeouts_.read;
+    const auto deadline = deadlineAfter(timeouts_.read);
     while (pending_.size() < n) {
         if (fill() > 0) continue;
         if (Clock::now() >= deadline || !waitReadable(deadline)) break;
@@ -260,7 +266,7 @@ std::string Port::read(size_t n) {
 std::string Port::readLine(size_t max, char eol) {
     requireOpen("read failed");
     if (max == 0) return {};
-    const auto deadline = Clock::now() + timeouts_.line;
+    const auto deadline = deadlineAfter(timeouts_.line);
     size_t searched = 0;
     for (;;) {
         size_t end = pending_.find(eol, searched);
@@ -275,12 +281,12 @@ std::string Port::readLine(size_t max, char eol) {
 size_t Port::write(std::string_view bytes) {
     requireOpen("write failed");
     size_t done = 0;
-    auto deadline = Clock::now() + timeouts_.write;
+    auto deadline = deadlineAfter(timeouts_.write);
     while (done < bytes.size()) {
         ssize_t r = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (r > 0) {
             done += static_cast<size_t>(r);
-            deadline = Clock::now() + timeouts_.write;
+            deadline = deadlineAfter(timeouts_.write);
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -303,14 +309,14 @@ size_t Port::write(std::string_view bytes) {
 void Port::drain() {
     requireOpen("drain failed");
     int last = -1;
-    auto deadline = Clock::now() + timeouts_.write;
+    auto deadline = deadlineAfter(timeouts_.write);
     for (;;) {
         int queued = 0;
         if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) fail("drain failed", errno);
         if (queued <= 0) return;
         if (queued != last) {
             last = queued;
-            deadline = Clock::now() + timeouts_.write;
+            deadline = deadlineAfter(timeouts_.write);
         } else if (Clock::now() >= deadline) {
             throw SerialError(name_ + ": drain failed: " + std::to_string(queued) + " bytes are not leaving");
         }

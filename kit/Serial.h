@@ -46,9 +46,16 @@ private:
     PortLister previous_;
 };
 
-// How long the port's operations wait. A zero read time-out makes read() return what has already
-// arrived. A line, though, is waited for up to `line`, so that a line whose bytes arrive in several
-// pieces comes back whole. A write that cannot go on waits up to `write` for room each time.
+// A wait without an end. Only a caller that names it gets it: every other value is a finite wait,
+// negative values count as zero and values above LONGEST_WAIT are cut to it, so that no deadline
+// computation can overflow into a wait that ends at once or never.
+inline constexpr std::chrono::milliseconds NO_LIMIT = std::chrono::milliseconds::max();
+inline constexpr std::chrono::milliseconds LONGEST_WAIT = std::chrono::hours(24);
+
+// How long the port's operations wait (each value may be NO_LIMIT). A zero read time-out makes read()
+// return what has already arrived. A line, though, is waited for up to `line`, so that a line whose
+// bytes arrive in several pieces comes back whole. A write that cannot go on waits up to `write` for
+// room each time.
 struct Timeouts {
     std::chrono::milliseconds read{0};
     std::chrono::milliseconds line{1000};

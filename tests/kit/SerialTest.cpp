@@ -247,6 +247,30 @@ TEST(SerialPort, LineArrivingInPiecesComesBackWhole) {
     EXPECT_EQ(port.readLine(), "E1\r\n");
 }
 
+// Waits of any size keep their meaning: only NO_LIMIT waits without an end, a huge finite wait must not
+// overflow into one that has already run out, and a negative one is no wait at all.
+TEST(SerialPort, LineWaitOfAnySizeWaitsForTheLine) {
+    for (std::chrono::milliseconds wait :
+         {kit::serial::NO_LIMIT, std::chrono::milliseconds::max() - 1ms, std::chrono::milliseconds(1000h)}) {
+        Pty pty;
+        Port port(pty.name());
+        port.setTimeouts(Timeouts{0ms, wait, 5000ms});
+        std::thread device([&] {
+            std::this_thread::sleep_for(20ms);
+            pty.send("late\r\n");
+        });
+        EXPECT_EQ(port.readLine(), "late\r\n") << wait.count();
+        device.join();
+    }
+    Pty pty;
+    Port port(pty.name());
+    port.setTimeouts(Timeouts{-5ms, -5ms, 5000ms});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.readLine(), "");
+    EXPECT_EQ(port.read(3), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 TEST(SerialPort, LargeWriteWaitsForRoom) {
     Pty pty;
     Port port(pty.name());

@@ -1,0 +1,187 @@
+#include "comm/AbstractSerial.h"
+
+#include <exception>
+#include <utility>
+
+#include "comm/CommUtils.h"
+#include "kit/Log.h"
+#include "kit/Serial.h"
+
+namespace bw {
+
+namespace {
+
+// Pauses of the command exchanges, in whole milliseconds for utils::sleep.
+unsigned ms(std::chrono::milliseconds d) {
+    return static_cast<unsigned>(d.count());
+}
+
+}  // namespace
+
+std::shared_ptr<AbstractSerial> AbstractSerial::makePort(const std::string& name) {
+    KIT_LOG_INFO("Opening port" << name);
+    try {
+        auto port = std::make_shared<kit::serial::Port>(name, BAUD_RATE);
+        KIT_LOG_INFO(name << " is open, baud rate:" << port->baudRate());
+        return std::make_shared<AbstractSerial>(name, std::move(port));
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed opening port " << name << ": " << e.what());
+        utils::sleep(10);
+        return nullptr;
+    }
+}
+
+AbstractSerial::AbstractSerial(std::string name, std::shared_ptr<kit::serial::Port> port)
+    : name_(std::move(name)), port_(std::move(port)) {
+    if (!port_) return;
+    kit::serial::Timeouts timeouts;
+    timeouts.read = std::chrono::milliseconds(0);  // read(): what is there now
+    timeouts.line = READLINE_DEADLINE;             // set per call by readline
+    timeouts.write = WRITE_DEADLINE;
+    port_->setTimeouts(timeouts);
+}
+
+AbstractSerial::~AbstractSerial() {
+    if (!port_) return;
+    try {
+        port_->close();
+    } catch (...) {
+        // Closing a port that already failed has nothing left to do.
+    }
+}
+
+void AbstractSerial::fail(const char* what, const std::exception& e) {
+    if (!failed_) KIT_LOG_ERROR(what << " (" << name_ << "): " << e.what());
+    failed_ = true;
+}
+
+bool AbstractSerial::isOpen() {
+    if (!port_) return false;
+    if (failed_) return false;
+    try {
+        return port_->isOpen();
+    } catch (const std::exception& e) {
+        fail("Port is not open", e);
+        return false;
+    }
+}
+
+std::size_t AbstractSerial::available() {
+    if (!usable()) return 0;
+    try {
+        return port_->available();
+    } catch (const std::exception& e) {
+        fail("Port is not available", e);
+        return 0;
+    }
+}
+
+std::size_t AbstractSerial::write(std::string_view text) {
+    if (!usable()) return 0;
+    try {
+        return port_->write(text);
+    } catch (const std::exception& e) {
+        fail("Failed write data", e);
+        return 0;
+    }
+}
+
+std::string AbstractSerial::read() {
+    if (!usable()) return {};
+    try {
+        return port_->read(1);
+    } catch (const std::exception& e) {
+        fail("Failed read data", e);
+        return {};
+    }
+}
+
+std::string AbstractSerial::readline(std::chrono::milliseconds deadline) {
+    if (!usable()) return {};
+    std::string line;
+    try {
+        kit::serial::Timeouts timeouts = port_->timeouts();
+        timeouts.line = deadline;
+        port_->setTimeouts(timeouts);
+        line = port_->readLine(MAX_LINE, '\n');
+    } catch (const std::exception& e) {
+        fail("Failed read line", e);
+        return {};
+    }
+    if (line.size() == MAX_LINE || (!line.empty() && line.back() == '\n')) return line;
+    // The wait ran out before the line was complete: a later rest of it must not start the next answer.
+    const std::size_t dropped = clearBuffer();
+    KIT_LOG_ERROR("Failed read line (" << name_ << "): no line within " << deadline.count() << " ms, "
+                                       << line.size() + dropped << " bytes dropped");
+    return {};
+}
+
+std::size_t AbstractSerial::clearBuffer() {
+    std::size_t dropped = 0;
+    // Byte by byte through the kit's buffer and the system's: what arrives while draining goes too.
+    while (std::size_t n = available()) {
+        try {
+            dropped += port_->read(n).size();
+        } catch (const std::exception& e) {
+            fail("Failed read data", e);
+            break;
+        }
+    }
+    return dropped;
+}
+
+std::string AbstractSerial::sendCommand(const std::string& command) {
+    if (std::size_t stale = clearBuffer()) {
+        KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
+    }
+    write(command + "\n");
+    utils::sleep(ms(QUICK_ANSWER_PAUSE));
+    std::string answer;
+    while (available() > 0) answer += read();
+    return answer;
+}
+
+std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
+    if (std::size_t stale = clearBuffer()) {
+        KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
+    }
+    std::string answer;
+    if (write(command + "\n") == 0) return answer;
+    utils::sleep(ms(COMMAND_PAUSE));
+    bool ended = false;
+    for (int poll = 0; poll < COMMAND_POLLS && !ended && usable(); ++poll) {
+        while (available() > 0) {
+            // The device writes each answer whole, so a waiting line is complete or nearly so.
+            std::string line = readline(COMMAND_PAUSE * COMMAND_POLLS);
+            if (line.empty()) break;
+            if (isAnswerEnd(line)) ended = true;
+            answer += line;
+        }
+        if (!ended) utils::sleep(ms(COMMAND_PAUSE));
+    }
+    if (!ended) {
+        const std::size_t late = clearBuffer();
+        KIT_LOG_WARNING("No end of answer to \"" << command << "\" (" << name_ << ")"
+                                                 << (late ? ", dropped a partial answer" : ""));
+    }
+    return answer;
+}
+
+bool AbstractSerial::isAnswerEnd(std::string_view line) {
+    return line == "OK\r\n" || getErrorCode(line) != 0;
+}
+
+int AbstractSerial::getErrorCode(std::string_view line) {
+    if (line.size() < 4 || line.size() > 5 || line[0] != 'E' || line.substr(line.size() - 2) != "\r\n")
+        return 0;
+    const std::string_view digits = line.substr(1, line.size() - 3);
+    if (digits[0] == '0') return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 12 ? n : 0;
+}
+
+}  // namespace bw

@@ -1,0 +1,111 @@
+#pragma once
+// The program's text port to one USB serial device (a prop or a remote controller): commands go out
+// as text ending in "\n", answers come back as lines ending in "\r\n".
+//
+// The device registry makes it when it opens a port; the device created for the port holds it for its
+// whole life, and the port closes when the last holder lets it go. No operation throws: every port
+// error is caught here, logged, and turned into 0, false or an empty text. A port that failed (the
+// device went away) stays failed; later operations return the same neutral results without logging
+// again.
+//
+// Threads: the object has no lock. One thread at a time may talk on it; device threads mark long
+// operations with `busy`, which the transport itself never reads. `busy`, `getPortName` and the static
+// helpers may be used from any thread.
+//
+// Waits. The device protocols leave some reads without an end ("wait for the line"). Here every read
+// has a deadline: a read that runs out logs an error, drops whatever has arrived so far and returns "",
+// so that a late answer cannot be taken for the answer to a later command.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kit::serial {
+class Port;
+}
+
+namespace bw {
+
+class AbstractSerial {
+public:
+    // Default wait of a blocking line read. The slowest legitimate device operation that ends in one
+    // line is a QPOI prop's confirmation after it has erased a flash bank or stored the last piece of a
+    // large show: erasing several megabytes of flash block by block takes tens of seconds. A prop that
+    // is silent for a minute is taken for dead, its port is drained and the device reports an error.
+    static constexpr std::chrono::milliseconds READLINE_DEADLINE{60'000};
+    // sendCommandWaitOk: a pause after writing, then polls that look for the answer's end line, each
+    // followed by the same pause; about one second in all, which every prop command fits.
+    static constexpr std::chrono::milliseconds COMMAND_PAUSE{10};
+    static constexpr int COMMAND_POLLS = 100;
+    // sendCommand: the answer is what arrived within this pause after writing.
+    static constexpr std::chrono::milliseconds QUICK_ANSWER_PAUSE{10};
+    // The longest line: a longer one comes back in pieces of this size.
+    static constexpr std::size_t MAX_LINE = 65536;
+    // A write gives up when the device takes no byte for this long. A prop or remote reads its USB
+    // input continuously; even while it writes flash it takes bytes within a few hundred milliseconds.
+    static constexpr std::chrono::milliseconds WRITE_DEADLINE{5'000};
+    static constexpr int BAUD_RATE = 115200;
+
+    // Opens the port at 115200 baud, 8N1, without flow control. Logs "Opening port<name>" and
+    // "<name> is open, baud rate:<baud>"; on failure logs "Failed opening port" and returns empty.
+    static std::shared_ptr<AbstractSerial> makePort(const std::string& name);
+
+    // Wraps a port opened elsewhere (tests; a firmware updater that re-opens a port). An empty pointer
+    // gives an object whose every operation does nothing and returns 0, false or "".
+    AbstractSerial(std::string name, std::shared_ptr<kit::serial::Port> port);
+    ~AbstractSerial();
+    AbstractSerial(const AbstractSerial&) = delete;
+    AbstractSerial& operator=(const AbstractSerial&) = delete;
+
+    // Set by a device thread before a long operation (upload, erase, blink, firmware update) and
+    // cleared afterwards; operation starters look at it and start nothing on a busy port.
+    std::atomic<bool> busy{false};
+
+    // The port is open and has not failed.
+    bool isOpen();
+    // Bytes waiting to be read.
+    std::size_t available();
+    // Writes the whole text; returns the number of bytes written (0 on failure).
+    std::size_t write(std::string_view text);
+    // The next waiting byte as a one-character text; "" when none is waiting.
+    std::string read();
+    // One line: bytes up to and including the first "\n", at most MAX_LINE bytes. Waits up to
+    // `deadline` for it (kit::serial::NO_LIMIT waits for ever); when it runs out the partial line and
+    // everything waiting are dropped, the time-out is logged and the result is "".
+    std::string readline(std::chrono::milliseconds deadline = READLINE_DEADLINE);
+    // Drops every waiting byte; returns how many there were.
+    std::size_t clearBuffer();
+
+    // Writes the command and "\n"; the answer is what arrived within QUICK_ANSWER_PAUSE ("" when the
+    // device had not begun to answer). Bytes left over from an earlier exchange are dropped first.
+    std::string sendCommand(const std::string& command);
+    // Writes the command and "\n" and collects answer lines until an end line ("OK\r\n" or an error
+    // line, see isAnswerEnd) or about one second has passed; lines waiting after the end line are
+    // included. Returns every line read, in order ("" when the device did not answer). Bytes left over
+    // from an earlier exchange are dropped first, and when the answer did not end, whatever arrived is
+    // dropped afterwards, so that a late answer cannot be taken for the answer to the next command.
+    std::string sendCommandWaitOk(const std::string& command);
+
+    // True for exactly "OK\r\n" and for an error line (getErrorCode non-zero).
+    static bool isAnswerEnd(std::string_view line);
+    // n for exactly "E<n>\r\n" with n from 1 to 12 in decimal without leading zero; otherwise 0.
+    static int getErrorCode(std::string_view line);
+
+    std::string getPortName() const { return name_; }
+    // The kit port, for firmware update loops that drive it directly; may be empty.
+    std::shared_ptr<kit::serial::Port> getSerial() const { return port_; }
+
+private:
+    // Logs the failure once (the first one after the port went bad) and marks the port failed.
+    void fail(const char* what, const std::exception& e);
+    bool usable() const { return port_ && !failed_; }
+
+    const std::string name_;
+    const std::shared_ptr<kit::serial::Port> port_;
+    bool failed_ = false;
+};
+
+}  // namespace bw

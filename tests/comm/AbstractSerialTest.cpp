@@ -1,0 +1,254 @@
+// The text port over a pseudo-terminal whose other end a small scripted responder plays.
+
+#include "comm/AbstractSerial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/Log.h"
+#include "kit/Serial.h"
+
+namespace bw {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The device end: answers each received line ("\n"-terminated) with the bytes its script gives, after
+// the script's delay, in one write.
+class Responder {
+public:
+    struct Reply {
+        std::string bytes;
+        std::chrono::milliseconds delay{0};
+    };
+    using Script = std::function<Reply(const std::string& line)>;
+
+    explicit Responder(Script script) : script_(std::move(script)) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master_, 0);
+        ::grantpt(master_);
+        ::unlockpt(master_);
+        name_ = ::ptsname(master_);
+        thread_ = std::thread([this] { tRun(); });
+    }
+    ~Responder() {
+        stop_ = true;
+        thread_.join();
+        if (master_ >= 0) ::close(master_);
+    }
+
+    const std::string& name() const { return name_; }
+    std::vector<std::string> received() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Writes bytes now, unasked.
+    void send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+    // Closes the device end: the port fails from now on.
+    void unplug() {
+        std::lock_guard lock(mutex_);
+        ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    void tRun() {
+        std::string input;
+        while (!stop_) {
+            int fd;
+            {
+                std::lock_guard lock(mutex_);
+                fd = master_;
+            }
+            if (fd < 0) return;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
+            char buffer[4096];
+            ssize_t r = ::read(fd, buffer, sizeof buffer);
+            if (r <= 0) continue;
+            input.append(buffer, static_cast<size_t>(r));
+            for (size_t end; (end = input.find('\n')) != std::string::npos;) {
+                std::string line = input.substr(0, end + 1);
+                input.erase(0, end + 1);
+                {
+                    std::lock_guard lock(mutex_);
+                    lines_.push_back(line);
+                }
+                Reply reply = script_(line);
+                if (reply.delay > 0ms) std::this_thread::sleep_for(reply.delay);
+                if (!reply.bytes.empty()) send(reply.bytes);
+            }
+        }
+    }
+
+    Script script_;
+    int master_ = -1;
+    std::string name_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Collects log entries of error level while it lives.
+class ErrorLog : public kit::log::Sink {
+public:
+    void write(const kit::log::Entry& e) override {
+        std::lock_guard lock(mutex_);
+        if (e.level >= kit::log::Level::Error) messages_.push_back(e.message);
+    }
+    std::vector<std::string> messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+struct ScopedErrorLog {
+    std::shared_ptr<ErrorLog> log = std::make_shared<ErrorLog>();
+    ScopedErrorLog() { kit::log::addSink(log); }
+    ~ScopedErrorLog() { kit::log::removeSink(log); }
+};
+
+TEST(AbstractSerialFraming, EndLinesAreExactlyOkOrTheTwelveErrorLines) {
+    const struct {
+        const char* line;
+        int code;
+        bool end;
+    } cases[] = {
+        {"OK\r\n", 0, true},   {"E7\r\n", 7, true},   {"E12\r\n", 12, true}, {"E1\r\n", 1, true},
+        {"E13\r\n", 0, false}, {"E0\r\n", 0, false},  {"E05\r\n", 0, false}, {"E7", 0, false},
+        {"OK", 0, false},      {"ok\r\n", 0, false},  {"OK\r\nx", 0, false}, {"E\r\n", 0, false},
+        {"E1x\r\n", 0, false}, {"E-1\r\n", 0, false}, {"", 0, false},        {"OK\n", 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AbstractSerial::getErrorCode(c.line), c.code) << c.line;
+        EXPECT_EQ(AbstractSerial::isAnswerEnd(c.line), c.end) << c.line;
+    }
+}
+
+TEST(AbstractSerialCommand, WaitOkCollectsLinesUpToTheEndLine) {
+    Responder device([](const std::string& line) -> Responder::Reply {
+        if (line == "trn\n") return {"Prop\r\nOK\r\n"};
+        if (line == "bad\n") return {"E3\r\n"};
+        return {};
+    });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_EQ(port->sendCommandWaitOk("trn"), "Prop\r\nOK\r\n");
+    const auto start = Clock::now();
+    EXPECT_EQ(port->sendCommandWaitOk("bad"), "E3\r\n");
+    EXPECT_LT(Clock::now() - start, 500ms);  // an error line ends the wait like "OK"
+    EXPECT_EQ(device.received(), (std::vector<std::string>{"trn\n", "bad\n"}));
+}
+
+TEST(AbstractSerialCommand, SilentDeviceGivesEmptyAnswerAfterAboutOneSecond) {
+    Responder device([](const std::string&) -> Responder::Reply { return {}; });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    const auto start = Clock::now();
+    EXPECT_EQ(port->sendCommandWaitOk("sd"), "");
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 1000ms);
+    EXPECT_LT(took, 1800ms);
+}
+
+// A device that answers after the program gave up must not shift the answers of later commands.
+TEST(AbstractSerialCommand, LateAnswerIsNotTakenForTheNextCommandsAnswer) {
+    std::atomic<bool> lateSent{false};
+    Responder device([&](const std::string& line) -> Responder::Reply {
+        if (line == "slow\n") return {"late\r\nOK\r\n", 1100ms};
+        if (line == "next\n") return {"mine\r\nOK\r\n"};
+        return {};
+    });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->sendCommandWaitOk("slow"), "");
+    // Give the late answer time to arrive before the next command.
+    while (port->available() == 0) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(port->sendCommandWaitOk("next"), "mine\r\nOK\r\n");
+}
+
+TEST(AbstractSerialCommand, QuickAnswerMustBeginWithinTenMilliseconds) {
+    Responder device([](const std::string& line) -> Responder::Reply {
+        if (line == "fast\n") return {"OK\r\n"};
+        if (line == "slow\n") return {"OK\r\n", 60ms};
+        return {};
+    });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->sendCommand("fast"), "OK\r\n");
+    EXPECT_EQ(port->sendCommand("slow"), "");
+}
+
+TEST(AbstractSerialLine, LongLineComesInPiecesAndAnUnfinishedLineIsDropped) {
+    Responder device([](const std::string&) -> Responder::Reply { return {}; });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    std::thread writer([&] { device.send(std::string(AbstractSerial::MAX_LINE + 10, 'a') + "\n"); });
+    const std::string first = port->readline(5000ms);
+    writer.join();
+    EXPECT_EQ(first.size(), AbstractSerial::MAX_LINE);
+    EXPECT_EQ(port->readline(5000ms), std::string(10, 'a') + "\n");
+
+    ScopedErrorLog errors;
+    device.send("partial");
+    while (port->available() == 0) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(port->readline(50ms), "");
+    EXPECT_EQ(port->available(), 0u);  // the unfinished line was drained with the time-out
+    ASSERT_EQ(errors.log->messages().size(), 1u);
+    EXPECT_NE(errors.log->messages()[0].find("Failed read line"), std::string::npos);
+}
+
+TEST(AbstractSerialFailure, MissingPortAndUnpluggedDeviceGiveNeutralResults) {
+    {
+        ScopedErrorLog errors;
+        EXPECT_EQ(AbstractSerial::makePort("/dev/no-such-port"), nullptr);
+        ASSERT_EQ(errors.log->messages().size(), 1u);
+        EXPECT_NE(errors.log->messages()[0].find("Failed opening port"), std::string::npos);
+    }
+    {
+        ScopedErrorLog errors;
+        AbstractSerial empty("nothing", nullptr);
+        EXPECT_FALSE(empty.isOpen());
+        EXPECT_EQ(empty.available(), 0u);
+        EXPECT_EQ(empty.write("x"), 0u);
+        EXPECT_EQ(empty.read(), "");
+        EXPECT_EQ(empty.readline(), "");
+        EXPECT_EQ(empty.sendCommandWaitOk("sd"), "");
+        EXPECT_TRUE(errors.log->messages().empty());
+    }
+    Responder device([](const std::string&) -> Responder::Reply { return {}; });
+    auto port = AbstractSerial::makePort(device.name());
+    ASSERT_TRUE(port);
+    ScopedErrorLog errors;
+    device.unplug();
+    const auto start = Clock::now();
+    EXPECT_EQ(port->sendCommandWaitOk("sd"), "");
+    EXPECT_EQ(port->readline(), "");  // no wait for a line that cannot come
+    EXPECT_EQ(port->write("x"), 0u);
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_LT(Clock::now() - start, 1000ms);
+    EXPECT_EQ(errors.log->messages().size(), 1u);  // logged once, not for every poll
+}
+
+}  // namespace
+}  // namespace bw
