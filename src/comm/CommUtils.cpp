@@ -153,6 +153,16 @@ std::pair<std::string, std::string> splitKeyValue(const std::string& text, char 
     return {};
 }
 
+std::string sanitizeDeviceName(std::string_view name) {
+    std::string safe;
+    for (char c : name) {
+        if (safe.size() == MAX_DEVICE_NAME) break;
+        if (c < ' ' || c > '~' || c == ',' || c == ':' || c == '[' || c == ']') continue;
+        safe += c;
+    }
+    return safe.empty() ? std::string("no_name") : safe;
+}
+
 std::vector<std::string> splitBySize(const std::string& text, std::size_t pieceLength) {
     std::vector<std::string> pieces;
     if (text.empty()) return pieces;

@@ -60,6 +60,13 @@ std::vector<uint8_t> base64DecodeUint8(std::string_view text);
 // trailing bytes are dropped. The words are logged at info level.
 std::vector<uint32_t> joinUint8toUint32(const std::vector<uint8_t>& bytes);
 
+// A show or device name made safe to place inside a device command: only printable ASCII is kept,
+// without ",", ":", "[" and "]" (the separators of the devices' commands and listings), cut to
+// MAX_DEVICE_NAME characters; a name with nothing left becomes "no_name". A line end can therefore never
+// start a second command.
+inline constexpr std::size_t MAX_DEVICE_NAME = 32;
+std::string sanitizeDeviceName(std::string_view name);
+
 // Copy in which every "\r" is preceded by "[r]" and every "\n" by "[n]" (the characters stay), for
 // logging device answers.
 std::string escapeLineEnds(const std::string& text);

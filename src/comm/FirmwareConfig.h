@@ -18,6 +18,10 @@ public:
 
     // Replaces the firmware library with the contents of a dropped package (".bfw").
     virtual void importFirmware(const std::filesystem::path& package);
+    // A newer QPOI prop (types 72, 136, 200) whose known firmware is older than the package's.
+    bool isQpoiFirmwareOutdated(int typeCode, float version) const {
+        return (typeCode == 72 || typeCode == 136 || typeCode == 200) && version > 0 && version < 0.45f;
+    }
 };
 
 }  // namespace bw

@@ -12,7 +12,7 @@
 // The size is the parent's at construction. Main thread only; draw with the GL context current.
 
 #include "kit/GlTexture.h"
-#include "ui/FormatedPageData.h"
+#include "core/FormatedPageData.h"
 #include "ui/UiComponent.h"
 
 #include <string>

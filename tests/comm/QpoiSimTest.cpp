@@ -155,10 +155,10 @@ TEST(QpoiSimTest, BootLoaderTakesRecordsEndedByOneCarriageReturn) {
     };
     const std::vector<Step> steps = {
         {base + "\r", "OK\r\n"},
-        {first + "\r\n", "OK\r\n"},   // taken, but its "\n" starts the next record...
-        {second + "\r", "ER\r\n"},    // ...which is refused
-        {broken + "\r", "ER\r\n"},    // bad check byte
-        {first + "\r", "ER\r\n"},     // below an address already written
+        {first + "\r\n", "OK\r\n"},  // taken, but its "\n" starts the next record...
+        {second + "\r", "ER\r\n"},   // ...which is refused
+        {broken + "\r", "ER\r\n"},   // bad check byte
+        {first + "\r", "ER\r\n"},    // below an address already written
         {second + "\r", "OK\r\n"},
         {makeHexRecord(7, 0, {}) + "\r", "ER\r\n"},  // unknown record type
         {":00000001FF\r", "OK\r\n"},

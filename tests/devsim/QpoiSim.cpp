@@ -274,7 +274,8 @@ void QpoiSim::handleCommand(const std::string& line) {
         const auto parts = splitComma(line.substr(1));
         long long bank = 0, offset = 0, brightness = 0;
         if (parts.size() == 3 && parseInt(parts[0], bank) && bank >= 1 && bank <= 4 &&
-            parseInt(parts[1], offset) && parseInt(parts[2], brightness) && brightness >= 0 && brightness <= 255) {
+            parseInt(parts[1], offset) && parseInt(parts[2], brightness) && brightness >= 0 &&
+            brightness <= 255) {
             play_ = Play{true, static_cast<int>(bank), offset, static_cast<int>(brightness)};
         }
         return;
@@ -304,27 +305,27 @@ bool QpoiSim::acceptRecord(const std::string& record) {
     const int count = bytes[0];
     const long long offset = bytes[1] * 256 + bytes[2];
     switch (bytes[3]) {
-    case 0: {  // data: flash is written upwards, never twice
-        const long long address = bootBase_ + offset;
-        if (address < bootNextFree_) return false;
-        bootNextFree_ = address + count;
-        return true;
-    }
-    case 1:  // end of file
-        return count == 0;
-    case 2:  // extended segment address
-        if (count != 2) return false;
-        bootBase_ = (bytes[4] * 256LL + bytes[5]) * 16;
-        return true;
-    case 4:  // extended linear address
-        if (count != 2) return false;
-        bootBase_ = (bytes[4] * 256LL + bytes[5]) << 16;
-        return true;
-    case 3:
-    case 5:  // start address
-        return count == 4;
-    default:
-        return false;
+        case 0: {  // data: flash is written upwards, never twice
+            const long long address = bootBase_ + offset;
+            if (address < bootNextFree_) return false;
+            bootNextFree_ = address + count;
+            return true;
+        }
+        case 1:  // end of file
+            return count == 0;
+        case 2:  // extended segment address
+            if (count != 2) return false;
+            bootBase_ = (bytes[4] * 256LL + bytes[5]) * 16;
+            return true;
+        case 4:  // extended linear address
+            if (count != 2) return false;
+            bootBase_ = (bytes[4] * 256LL + bytes[5]) << 16;
+            return true;
+        case 3:
+        case 5:  // start address
+            return count == 4;
+        default:
+            return false;
     }
 }
 
@@ -342,7 +343,8 @@ void QpoiSim::handleRecord(const std::string& record) {
     records_.push_back(record);
     send("OK\r\n");
     // The answer leaves before the boot loader restarts into the application.
-    if (isEndOfFileRecord(record)) restartDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    if (isEndOfFileRecord(record))
+        restartDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
 }
 
 }  // namespace bw::devsim
