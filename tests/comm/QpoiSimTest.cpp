@@ -12,34 +12,14 @@
 #include "devsim/HexRecord.h"
 #include "devsim/QpoiSim.h"
 #include "kit/Errors.h"
-#include "kit/Serial.h"
+#include "support/SimLink.h"
 
 namespace bw::devsim {
 namespace {
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-
-class Link {
-public:
-    explicit Link(const std::string& path) : port_(path) {
-        kit::serial::Timeouts timeouts;
-        timeouts.line = 2000ms;
-        port_.setTimeouts(timeouts);
-    }
-    void write(const std::string& bytes) { port_.write(bytes); }
-    std::string line() { return port_.readLine(); }
-    // What has arrived `pause` after writing the command: the way the program reads short answers.
-    std::string waitingBytes(const std::string& command, std::chrono::milliseconds pause = 60ms) {
-        write(command);
-        std::this_thread::sleep_for(pause);
-        return port_.read(port_.available());
-    }
-    kit::serial::Port& port() { return port_; }
-
-private:
-    kit::serial::Port port_;
-};
+using test::SimLink;
 
 QpoiSim::Options model(int typeCode, std::string version) {
     QpoiSim::Options options;
@@ -51,7 +31,7 @@ QpoiSim::Options model(int typeCode, std::string version) {
 TEST(QpoiSimTest, AnswersOnlyWhatAPropAnswers) {
     QpoiSim sim;
     sim.setBank(1, {"Show", "*E\n", 3});
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     EXPECT_EQ(link.waitingBytes("v\n"), "QPOI_136_v0.45_A\r\n");
     EXPECT_EQ(link.waitingBytes("d\n"), "1:\r\n2:Show\r\n3:\r\n4:\r\n");  // no closing "OK"
     EXPECT_EQ(link.waitingBytes("n\n"), "MEM[kB]: 8192,0,3,0,0\r\n");
@@ -75,7 +55,7 @@ TEST(QpoiSimTest, FirmwareGenerationsDecideWhatThePropKnows) {
     for (const Case& c : {Case{"0.35", false, false}, Case{"0.36", true, false}, Case{"0.43", true, false},
                           Case{"0.44", true, true}}) {
         QpoiSim sim(model(136, c.version));
-        Link link(sim.portPath());
+        SimLink link(sim.portPath());
         EXPECT_EQ(link.waitingBytes("n\n").empty(), !c.memory) << c.version;
         link.waitingBytes("t2,100,51\n");
         EXPECT_EQ(sim.play().playing, c.play) << c.version;
@@ -85,14 +65,14 @@ TEST(QpoiSimTest, FirmwareGenerationsDecideWhatThePropKnows) {
 
 TEST(QpoiSimTest, V3ModelsAnswerTheBankListLate) {
     QpoiSim sim(model(80, "0.45"));
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     EXPECT_EQ(link.waitingBytes("d\n", 10ms), "");  // a driver that waits only 10 ms reads nothing
     EXPECT_EQ(link.waitingBytes("", 50ms), "1:\r\n2:\r\n3:\r\n4:\r\n");
 }
 
 TEST(QpoiSimTest, StoresAnUploadAndRefusesABadWriteWithTwoLines) {
     QpoiSim sim;
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     link.write("w2,My show\n");
     EXPECT_EQ(link.line(), "OK\r\n");
     const std::string script = "*L00000002\n*1,0x000000\n*E\n";
@@ -117,7 +97,7 @@ TEST(QpoiSimTest, EraseAnswersAndFormatLeavesTheBus) {
     QpoiSim sim;
     sim.setBank(2, {"Show", "*E\n", 1});
     const std::string path = sim.portPath();
-    Link link(path);
+    SimLink link(path);
     link.write("e3\n");
     EXPECT_EQ(link.line(), "OK\r\n");
     EXPECT_EQ(sim.banks()[2].name, "");
@@ -135,13 +115,13 @@ TEST(QpoiSimTest, BootLoaderTakesRecordsEndedByOneCarriageReturn) {
     QpoiSim sim(options);
     const std::string appPath = sim.portPath();
     {
-        Link link(appPath);
+        SimLink link(appPath);
         link.write("R55\n");
         ASSERT_TRUE(sim.waitFor([&] { return sim.inBootLoader(); }));
     }
     EXPECT_NE(::access(appPath.c_str(), F_OK), 0);
     const std::string bootPath = sim.portPath();
-    Link boot(bootPath);
+    SimLink boot(bootPath);
     EXPECT_EQ(boot.line(), "BOOT01\r\n");
 
     const std::string base = makeHexRecord(4, 0, {0x00, 0x01});
@@ -175,7 +155,7 @@ TEST(QpoiSimTest, BootLoaderTakesRecordsEndedByOneCarriageReturn) {
     ASSERT_TRUE(sim.waitFor([&] { return sim.bootFinished(); }));
     EXPECT_FALSE(sim.inBootLoader());
     EXPECT_NE(sim.portPath(), bootPath);
-    Link app(sim.portPath());
+    SimLink app(sim.portPath());
     EXPECT_EQ(app.waitingBytes("v\n"), "QPOI_136_v0.46_A\r\n");
 }
 
