@@ -34,7 +34,8 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> port,
     : SerialDevice(port, KIND_REMOTE, firmwareConfig),
       firmware(std::make_shared<KxFirmware>()),
       queue(std::make_shared<RemoteCmdQueue>(port, firmwareConfig, firmware)),
-      slaves(std::make_shared<SlaveList>(firmwareConfig, queue)) {
+      slaves(std::make_shared<SlaveList>(firmwareConfig, queue)),
+      uploader(std::make_shared<RemoteUploader>(queue, slaves)) {
     thread_ = std::thread([this] { serialLoop(); });
 }
 
@@ -178,7 +179,7 @@ void RemoteDevice::serveCommand(RemoteCmd command) {
 
 void RemoteDevice::unblockAfter() {
     if (const auto port = getPort()) port->busy = false;
-    if (auto unblockUploader = services().uploaderUnblock) unblockUploader();
+    uploader->unblock();
     queue->blocked = false;
 }
 
@@ -451,7 +452,7 @@ void RemoteDevice::update() {
         statusText_ = text;
         statusChanged = true;
     }
-    if (auto uploaderUpdate = services().uploaderUpdate) uploaderUpdate();
+    uploader->update();
 }
 
 std::string RemoteDevice::getStatusText() const {

@@ -29,6 +29,7 @@
 #include "comm/RemoteCmd.h"
 #include "comm/RemoteCmdList.h"
 #include "comm/RemoteCmdQueue.h"
+#include "comm/RemoteUploader.h"
 #include "comm/SerialDevice.h"
 #include "comm/SlaveList.h"
 
@@ -47,12 +48,10 @@ public:
     static constexpr int CONFIRM_TRIES = 20;
     static constexpr std::chrono::milliseconds CONFIRM_PAUSE{50};
 
-    // What the show uploader and the firmware updater give the remote. Each may be empty; the remote
-    // then behaves as with an idle uploader and updater.
+    // What the firmware updater gives the remote. Each may be empty; the remote then behaves as with
+    // an idle updater.
     struct Services {
-        std::function<void()> uploaderUpdate;   // main thread, per frame
-        std::function<void()> uploaderUnblock;  // clears the uploader's busy flag; I/O thread
-        std::function<void()> updaterStep;      // one step of the firmware updater; I/O thread
+        std::function<void()> updaterStep;  // one step of the firmware updater; I/O thread
         // Every line read, for boot loader replies; I/O thread.
         std::function<void(const std::string& command, const std::string& line)> testBootResponse;
         std::function<int()> updaterProgress;   // -1 when no update runs
@@ -64,7 +63,7 @@ public:
     // Clears the queue, stops and joins the I/O thread (a pause in progress is cut short).
     ~RemoteDevice() override;
 
-    // Installs the uploader's and the updater's hooks. Before the first command is served, or from the
+    // Installs the updater's hooks. Before the first command is served, or from the
     // I/O thread.
     void setServices(Services services);
 
@@ -112,6 +111,7 @@ public:
     const std::shared_ptr<KxFirmware> firmware;
     const std::shared_ptr<RemoteCmdQueue> queue;
     const std::shared_ptr<SlaveList> slaves;
+    const std::shared_ptr<RemoteUploader> uploader;
 
     std::atomic<uint32_t> slaveCount{0};
     std::atomic<uint32_t> groupMask{0};

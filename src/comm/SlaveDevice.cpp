@@ -94,6 +94,20 @@ std::string SlaveDevice::getNewName() const {
     return newName_;
 }
 
+void SlaveDevice::setUploadCheck(int bank, const std::string& message) {
+    {
+        std::lock_guard lock(mutex_);
+        uploadCheckMessage_ = message;
+    }
+    uploadCheckBank = bank;
+}
+
+void SlaveDevice::setReservedSize(int32_t size) {
+    std::lock_guard lock(mutex_);
+    main_.reservedSize = size;
+    main_.updateFreeMemory();
+}
+
 void SlaveDevice::parseInfo(const RemoteCmdLine& line, bool broadcast) {
     const std::string role = line.getValue("R");
     if (broadcast) {
@@ -328,11 +342,7 @@ void SlaveDevice::loadMemory() {
     queue->addCommandWithCallback(
         "dcmd " + uid + (image ? ",fsi" : ",fse"),
         [weak = weak_from_this(), reading](RemoteCmdList answer) {
-            const auto self = weak.lock();
-            if (!self) return;
-            std::lock_guard lock(self->mutex_);
-            self->main_.reservedSize = reading(answer);
-            self->main_.updateFreeMemory();
+            if (const auto self = weak.lock()) self->setReservedSize(reading(answer));
         },
         1);
 }
@@ -449,12 +459,8 @@ RemoteCmd::IndexedTextCallback SlaveDevice::onUploadChecked() {
     return [weak = weak_from_this()](RemoteCmdList answer, int bank, std::string showName) {
         const auto self = weak.lock();
         if (!self) return;
-        {
-            std::lock_guard lock(self->mutex_);
-            self->uploadCheckMessage_ =
-                "Sequence \"" + showName + "\" not uploaded to bank: " + std::to_string(bank + 1);
-        }
-        self->uploadCheckBank = bank;
+        self->setUploadCheck(
+            bank, "Sequence \"" + showName + "\" not uploaded to bank: " + std::to_string(bank + 1));
         self->parseBanks(answer);
         self->uploadPending = false;
         self->uploading = false;

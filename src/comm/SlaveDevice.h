@@ -87,6 +87,12 @@ public:
     std::string getErrorMessage() const;
     void setErrorMessage(const std::string& message);
     std::string getNewName() const;
+    // The product id (from "gid" or "ginfo"); one beginning with "V" marks an image prop.
+    void setProductId(const std::string& pid);
+    // The next bank list must show a show in `bank`; otherwise `message` becomes the error message.
+    void setUploadCheck(int bank, const std::string& message);
+    // Stores the reserved size the prop reported and recomputes the free memory.
+    void setReservedSize(int32_t size);
 
     const std::shared_ptr<KxFirmware> firmware;
     const std::shared_ptr<RemoteFactorySettings> settings;
@@ -118,7 +124,6 @@ private:
     void parseBanksSlist(const RemoteCmdList& answer);
     void parseBanksDcmdSd(const RemoteCmdList& answer);
     void parseBankLine(const std::string& text);
-    void setProductId(const std::string& pid);
     // Queues a request whose answer reaches `handler` while the prop exists.
     void request(const std::string& command, void (SlaveDevice::*handler)(const RemoteCmdList&));
     void onName(const RemoteCmdList& answer);
