@@ -13,8 +13,11 @@
 
 #include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
+#include "kit/Serial.h"
 
 namespace bw {
+
+class RemoteDevice;
 
 class DeviceList {
 public:
@@ -26,6 +29,13 @@ public:
 
     // Appends a connected device. Any thread.
     void addDevice(std::shared_ptr<SerialDevice> device);
+
+    // True when the port's hardware id names one of the remote controllers' USB id pairs.
+    static bool isRemotePort(const kit::serial::PortInfo& port);
+    // For a remote controller's port: opens it, drops whatever waits in it, makes the remote and adds it.
+    // Remotes are never probed. Returns the remote, or nothing for another port or one that does not
+    // open. Scan thread (any thread until the scan exists).
+    std::shared_ptr<RemoteDevice> connectRemote(const kit::serial::PortInfo& port);
 
     // Calls f for every device in list order while holding the device-list mutex; f must not call back
     // into the list. Any thread.

@@ -141,9 +141,14 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
         }
         notifyChanged();
     };
+    // A tick may change the state (a delayed answer, a restart), so waiters look again after each.
     callbacks.onTick = [this, holder, current] {
-        std::lock_guard lock(mutex_);
-        if (current(holder)) onTick();
+        {
+            std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
+            onTick();
+        }
+        notifyChanged();
     };
     return callbacks;
 }

@@ -33,6 +33,27 @@ bool isValidHexRecord(std::string_view record) {
     return decode(record, bytes);
 }
 
+std::vector<int> decodeHexRecord(std::string_view record) {
+    std::vector<int> bytes;
+    if (!decode(record, bytes)) bytes.clear();
+    return bytes;
+}
+
+std::string makeHexRecord(int type, int address, const std::vector<int>& data) {
+    std::vector<int> bytes = {static_cast<int>(data.size()), (address >> 8) & 0xff, address & 0xff, type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    int sum = 0;
+    for (int b : bytes) sum += b;
+    bytes.push_back((256 - sum % 256) % 256);
+    static const char* DIGITS = "0123456789ABCDEF";
+    std::string record = ":";
+    for (int b : bytes) {
+        record += DIGITS[(b >> 4) & 15];
+        record += DIGITS[b & 15];
+    }
+    return record;
+}
+
 bool isEndOfFileRecord(std::string_view record) {
     std::vector<int> bytes;
     return decode(record, bytes) && bytes[3] == 1;

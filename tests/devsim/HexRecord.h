@@ -4,11 +4,17 @@
 // record type, as many data bytes as the count says, and a check byte that makes the sum of all
 // bytes zero modulo 256. Plain functions, any thread.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace bw::devsim {
 
 bool isValidHexRecord(std::string_view record);
+// The record's bytes (count, address high and low, type, data, check byte) when it is valid; else empty.
+std::vector<int> decodeHexRecord(std::string_view record);
+// A valid record of the type with its address and data bytes, in upper-case hexadecimal digits.
+std::string makeHexRecord(int type, int address, const std::vector<int>& data);
 // True for a valid end-of-file record (type 01).
 bool isEndOfFileRecord(std::string_view record);
 

@@ -19,9 +19,13 @@ std::string PairedProp::groupLine(bool battery) const {
     return line;
 }
 
-std::string PairedProp::infoLine() const {
-    return "INF>HW:" + options_.hardware + ";DT:" + options_.firmwareDate + ";UN:" + prop_.name() +
-           ";PD:" + prop_.options().pid + ";NM:" + prop_.param("ustr") + ";SZ:" + prop_.param("buf-sz");
+std::string PairedProp::infoLine(bool full) const {
+    std::string line = "INF>HW:" + options_.hardware + ";DT:" + options_.firmwareDate;
+    if (full) {
+        line += ";UN:" + prop_.name() + ";PD:" + prop_.options().pid + ";NM:" + prop_.param("ustr") +
+                ";SZ:" + prop_.param("buf-sz");
+    }
+    return line;
 }
 
 bool PairedProp::writeRecords(std::size_t first, const std::string& base64) {

@@ -45,8 +45,9 @@ public:
 
     // The "GRP" line of a "glist" answer; `battery` chooses "BAT" (newer remotes) over "VCC".
     std::string groupLine(bool battery) const;
-    // The "INF" line of a "ginfo" answer.
-    std::string infoLine() const;
+    // The "INF" line of a "ginfo" answer; `full` (newer remotes) adds name, product id, user string and
+    // buffer size.
+    std::string infoLine(bool full) const;
 
     // Old remotes write a show as Base64 record blocks into a buffer and commit it to a bank.
     void clearRecords() { records_.clear(); }

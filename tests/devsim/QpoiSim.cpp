@@ -2,6 +2,8 @@
 
 #include "devsim/HexRecord.h"
 
+#include <cstdlib>
+
 namespace bw::devsim {
 
 namespace {
@@ -103,6 +105,17 @@ void QpoiSim::refuseNextRecords(int count) {
     refuseRecords_ = count;
 }
 
+bool QpoiSim::versionAtLeast(double version) const {
+    char* end = nullptr;
+    const double mine = std::strtod(options_.version.c_str(), &end);
+    return end != options_.version.c_str() && mine >= version;
+}
+
+std::vector<std::string> QpoiSim::bootReceived() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
 void QpoiSim::onConnected() {
     if (boot_) send(options_.bootGreeting);
 }
@@ -112,8 +125,22 @@ void QpoiSim::onDisconnected() {
 }
 
 void QpoiSim::onTick() {
-    if (receiving_ && !data_.empty() && std::chrono::steady_clock::now() - lastData_ >= options_.dataIdleEnd)
-        finishData();
+    const auto now = std::chrono::steady_clock::now();
+    if (!pendingAnswer_.empty() && now >= pendingDue_) {
+        send(pendingAnswer_);
+        pendingAnswer_.clear();
+    }
+    if (restartDue_ && now >= *restartDue_) {
+        // Back into the application, on a port of its own, with the new firmware.
+        restartDue_.reset();
+        boot_ = false;
+        bootFinished_ = true;
+        options_.version = options_.versionAfterUpdate;
+        input_.clear();
+        replaceEndpoint();
+        return;
+    }
+    if (receiving_ && !data_.empty() && now - lastData_ >= options_.dataIdleEnd) finishData();
 }
 
 void QpoiSim::onBytes(std::string_view bytes) {
@@ -124,14 +151,15 @@ void QpoiSim::onBytes(std::string_view bytes) {
             if (receiving_) return;
             continue;
         }
-        // Application commands end in "\n"; the boot loader's records in "\r".
-        const std::size_t end = input_.find_first_of(boot_ ? "\r\n" : "\n");
+        // Application commands end in "\n"; the boot loader's records in "\r". Nothing is stripped: a
+        // "\r" before the "\n" stays part of the command, which then is not one the prop knows.
+        const std::size_t end = input_.find(boot_ ? '\r' : '\n');
         if (end == std::string::npos) return;
         std::string line = input_.substr(0, end);
+        const std::string terminated = input_.substr(0, end + 1);
         input_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
         if (boot_) {
+            received_.push_back(terminated);
             handleRecord(line);
         } else {
             handleCommand(line);
@@ -165,10 +193,27 @@ void QpoiSim::finishData() {
     send("OK\r\n");
 }
 
+namespace {
+
+bool isPrintableName(const std::string& name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+bool isLowerHex(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
+
 void QpoiSim::handleCommand(const std::string& line) {
     recordCommand(line);
     if (auto failure = takeFailure(line)) {
-        send(*failure + "\r\n");
+        // The program reads two lines after a write command, one after anything else.
+        send(line.rfind('w', 0) == 0 ? *failure + "\r\n" + *failure + "\r\n" : *failure + "\r\n");
         return;
     }
     if (line == "v") {
@@ -177,56 +222,68 @@ void QpoiSim::handleCommand(const std::string& line) {
     }
     if (line == "d") {
         std::string out;
-        for (int b = 0; b < 4; ++b) {
-            if (!banks_[b].name.empty()) out += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
+        for (int b = 0; b < 4; ++b) out += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
+        if (options_.typeCode == 48 || options_.typeCode == 80) {
+            pendingAnswer_ = out;
+            pendingDue_ = std::chrono::steady_clock::now() + options_.v3BankListDelay;
+        } else {
+            send(out);
         }
-        send(out + "OK\r\n");
         return;
     }
     if (line == "n") {
+        if (!versionAtLeast(0.36)) return;
         std::string out = "MEM[kB]: " + std::to_string(options_.memoryKb);
         for (const Bank& bank : banks_) out += "," + std::to_string(bank.name.empty() ? 0 : bank.sizeKb);
-        send(out + "\r\nOK\r\n");
+        send(out + "\r\n");
         return;
     }
     if (line == "R55") {
         // Restart into the boot loader: the application's port goes, the boot loader's comes.
         boot_ = true;
+        bootBase_ = 0;
+        bootNextFree_ = 0;
+        bootFinished_ = false;
         input_.clear();
         replaceEndpoint();
         return;
     }
     if (line == "s0") {
-        play_.playing = false;
+        if (versionAtLeast(0.44)) play_.playing = false;
         return;
     }
-    if (line.size() > 1 && line[0] == 'l') {
+    if (line.size() == 9 && line.compare(0, 3, "l0x") == 0 && isLowerHex(line.substr(3))) {
         leds_.push_back(line.substr(1));
         return;
     }
     long long n = 0;
-    if (line[0] == 'e' && parseInt(line.substr(1), n) && n >= 0 && n <= 4) {
+    if (line.size() == 2 && line[0] == 'e' && parseInt(line.substr(1), n) && n >= 0 && n <= 4) {
         if (n == 0) {
+            // A format is not answered; the prop restarts and leaves the bus.
             banks_ = {};
             formatted_ = true;
-        } else {
-            banks_[n - 1] = Bank{};
+            unplug();
+            return;
         }
+        banks_[n - 1] = Bank{};
         send("OK\r\n");
         return;
     }
-    if (line[0] == 't') {
+    if (!line.empty() && line[0] == 't') {
+        if (!versionAtLeast(0.44)) return;
         const auto parts = splitComma(line.substr(1));
         long long bank = 0, offset = 0, brightness = 0;
-        if (parts.size() == 3 && parseInt(parts[0], bank) && parseInt(parts[1], offset) &&
-            parseInt(parts[2], brightness)) {
+        if (parts.size() == 3 && parseInt(parts[0], bank) && bank >= 1 && bank <= 4 &&
+            parseInt(parts[1], offset) && parseInt(parts[2], brightness) && brightness >= 0 &&
+            brightness <= 255) {
             play_ = Play{true, static_cast<int>(bank), offset, static_cast<int>(brightness)};
         }
         return;
     }
-    if (line[0] == 'w') {
+    if (!line.empty() && line[0] == 'w') {
         const std::size_t comma = line.find(',');
-        if (comma != std::string::npos && parseInt(line.substr(1, comma - 1), n) && n >= 1 && n <= 4) {
+        if (comma != std::string::npos && parseInt(line.substr(1, comma - 1), n) && n >= 1 && n <= 4 &&
+            isPrintableName(line.substr(comma + 1))) {
             receiving_ = true;
             uploadBank_ = static_cast<int>(n);
             uploadName_ = line.substr(comma + 1);
@@ -235,14 +292,45 @@ void QpoiSim::handleCommand(const std::string& line) {
             send("OK\r\n");
             return;
         }
-        send("E8\r\n");
+        send("E8\r\nE8\r\n");
         return;
     }
-    send("E1\r\n");
+    // Not a command this prop knows: ignored.
+}
+
+bool QpoiSim::acceptRecord(const std::string& record) {
+    if (bootFinished_ || restartDue_) return false;  // nothing after the end-of-file record
+    const std::vector<int> bytes = decodeHexRecord(record);
+    if (bytes.empty()) return false;
+    const int count = bytes[0];
+    const long long offset = bytes[1] * 256 + bytes[2];
+    switch (bytes[3]) {
+        case 0: {  // data: flash is written upwards, never twice
+            const long long address = bootBase_ + offset;
+            if (address < bootNextFree_) return false;
+            bootNextFree_ = address + count;
+            return true;
+        }
+        case 1:  // end of file
+            return count == 0;
+        case 2:  // extended segment address
+            if (count != 2) return false;
+            bootBase_ = (bytes[4] * 256LL + bytes[5]) * 16;
+            return true;
+        case 4:  // extended linear address
+            if (count != 2) return false;
+            bootBase_ = (bytes[4] * 256LL + bytes[5]) << 16;
+            return true;
+        case 3:
+        case 5:  // start address
+            return count == 4;
+        default:
+            return false;
+    }
 }
 
 void QpoiSim::handleRecord(const std::string& record) {
-    bool ok = isValidHexRecord(record);
+    bool ok = acceptRecord(record);
     if (ok && refuseRecords_ > 0) {
         --refuseRecords_;
         ok = false;
@@ -253,8 +341,10 @@ void QpoiSim::handleRecord(const std::string& record) {
         return;
     }
     records_.push_back(record);
-    if (isEndOfFileRecord(record)) bootFinished_ = true;
     send("OK\r\n");
+    // The answer leaves before the boot loader restarts into the application.
+    if (isEndOfFileRecord(record))
+        restartDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
 }
 
 }  // namespace bw::devsim

@@ -1,18 +1,31 @@
 #pragma once
-// A QPOI image prop on a USB serial port: identification "v" ("QPOI_<type>_v<version>_<tag>"), the
-// bank list "d", the memory answer "n" ("MEM[kB]: " capacity and four bank sizes), erase "e<n>"
-// (0 formats), the show upload "w<bank>,<name>" (accepted with "OK", then the show script as raw
-// bytes, confirmed with "OK" once its closing "*E" line has come), play "t", stop "s0", LED colours
-// "l0x......" (unanswered), and "R55", which restarts the prop into its boot loader.
+// A QPOI image prop on a USB serial port, strict about what a real prop takes. Commands end in exactly
+// "\n" (a "\r" before it makes another command, which the prop does not know); every received byte is
+// recorded as it came. Answers, all as whole lines in one write:
+// - "v": "QPOI_<type>_v<version>_<tag>\r\n".
+// - "d": the four bank lines "1:<name>\r\n" .. "4:<name>\r\n" (an empty bank "2:"), nothing more. The V3
+//   models (types 48 and 80) answer only after `v3BankListDelay`, longer than a V4 prop's.
+// - "n" (firmware 0.36 and later): "MEM[kB]: <capacity>,<b1>,<b2>,<b3>,<b4>\r\n" in kB.
+// - "e1".."e4": erase the bank, "OK\r\n". "e0": format, no answer; the prop then drops off the bus
+//   (its port vanishes).
+// - "w<bank>,<name>": "OK\r\n", then the show script as raw bytes, closed by its "*E" line (or by
+//   `dataIdleEnd` of silence), then "OK\r\n" once stored. A refused write answers two error lines, since
+//   the program reads two.
+// - "t<bank>,<offset>,<brightness>", "s0" (firmware 0.44 and later), "l0x<6 hex digits>": no answer.
+// - "R55": restart into the boot loader on a new port.
+// Anything else, and commands the firmware generation does not know, are ignored: no answer.
 //
-// The boot loader appears on a new port (portPath() changes, the old port vanishes), greets with
-// "BOOT01\r\n" when the program opens it, and takes Intel HEX records ended by "\r", answering "OK\r\n"
-// to a valid record and "ER\r\n" to an invalid one.
+// The boot loader greets with "BOOT01\r\n" once the program opens its port, and takes Intel HEX records
+// each ended by exactly one "\r" (recorded with the terminator as received). It answers "OK\r\n" to a
+// valid record and "ER\r\n" (no "O") to a record that is malformed, has a bad check byte, does not end
+// in one "\r", writes below an address already written, or comes after the end-of-file record. After
+// the end-of-file record the prop restarts into its application on a new port, with `versionAfterUpdate`.
 //
 // Every member may be called from any thread; the simulator answers on its own thread.
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +42,11 @@ public:
         std::string tag = "A";
         int memoryKb = 8192;
         // A show upload also ends when no byte has come for this long (a script without "*E").
-        std::chrono::milliseconds dataIdleEnd{300};
+        std::chrono::milliseconds dataIdleEnd{500};
+        // How long a V3 model takes to answer the bank list (a V4 prop answers at once).
+        std::chrono::milliseconds v3BankListDelay{30};
         std::string bootGreeting = "BOOT01\r\n";
+        std::string versionAfterUpdate = "0.45";
     };
 
     struct Bank {
@@ -64,9 +80,11 @@ public:
 
     // Boot loader.
     bool inBootLoader() const;
-    std::vector<std::string> bootRecords() const;  // valid records, in order of acceptance
+    // Every record received, with its terminator as it came, in order (refused ones included).
+    std::vector<std::string> bootReceived() const;
+    std::vector<std::string> bootRecords() const;  // valid records without terminator, in order of acceptance
     int bootRecordsRefused() const;
-    bool bootFinished() const;  // the end-of-file record was accepted
+    bool bootFinished() const;  // the end-of-file record was accepted and the prop restarted
     // Fault: the next `count` records are refused although valid.
     void refuseNextRecords(int count);
 
@@ -79,6 +97,8 @@ private:
     void handleRecord(const std::string& record);
     void takeData();
     void finishData();
+    bool versionAtLeast(double version) const;
+    bool acceptRecord(const std::string& record);
 
     Options options_;
     std::array<Bank, 4> banks_;
@@ -94,11 +114,18 @@ private:
     std::chrono::steady_clock::time_point lastData_;
     int refuseData_ = 0;
 
+    std::string pendingAnswer_;  // an answer that leaves at `pendingDue_`
+    std::chrono::steady_clock::time_point pendingDue_;
+
     bool boot_ = false;
+    std::vector<std::string> received_;
     std::vector<std::string> records_;
+    long long bootBase_ = 0;      // upper address bits from the last extended address record
+    long long bootNextFree_ = 0;  // lowest address not yet written
     int recordsRefused_ = 0;
     int refuseRecords_ = 0;
-    bool bootFinished_ = false;
+    bool bootFinished_ = false;  // the prop restarted after an accepted end-of-file record
+    std::optional<std::chrono::steady_clock::time_point> restartDue_;
 };
 
 }  // namespace bw::devsim

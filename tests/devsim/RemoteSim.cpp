@@ -45,6 +45,19 @@ bool parseCount(const std::string& text, long long& value) {
     return true;
 }
 
+// A group address as the program writes it: a signed or unsigned 32-bit decimal (a mask that holds
+// position 31 comes as a negative number).
+bool parseMask(const std::string& text, uint32_t& mask) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long value = negative ? -std::stoll(digits) : std::stoll(digits);
+    if (value < -2147483648LL || value > 4294967295LL) return false;
+    mask = static_cast<uint32_t>(value);
+    return true;
+}
+
 bool decodeHexText(const std::string& text, std::string& out) {
     if (text.size() % 2 != 0) return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
@@ -218,9 +231,16 @@ void RemoteSim::onDisconnected() {
     input_.clear();
 }
 
+void RemoteSim::setJunkBeforeEcho(std::vector<std::string> lines) {
+    std::lock_guard lock(mutex_);
+    junk_ = std::move(lines);
+}
+
 void RemoteSim::reply(const std::string& echo, const std::vector<std::string>& lines,
                       const std::string& prompt) {
-    std::string out = echo + "\r\n";
+    std::string out;
+    for (const auto& line : junk_) out += line + "\r\n";
+    out += echo + "\r\n";
     for (const auto& line : lines) out += line + "\r\n";
     out += prompt + "\r\n";
     send(out);
@@ -230,7 +250,9 @@ PairedProp* RemoteSim::resolve(const std::string& uid) {
     for (PairedProp& prop : props_) {
         if (options_.broadcast) {
             if (prop.address() == uid) return &prop;
-        } else if (uid == std::to_string(1u << (prop.localAddress() % 32))) {
+        } else if (uid == std::to_string(static_cast<int32_t>(1u << (prop.localAddress() % 32)))) {
+            // One prop's address is its group bit as a signed 32-bit decimal: position 31 is
+            // "-2147483648", never "2147483648".
             return &prop;
         }
     }
@@ -240,13 +262,17 @@ PairedProp* RemoteSim::resolve(const std::string& uid) {
 void RemoteSim::onBytes(std::string_view bytes) {
     input_ += bytes;
     for (;;) {
-        // The boot loader's records end in "\r"; the application's commands in "\n".
-        const std::size_t end = input_.find_first_of(boot_ ? "\r\n" : "\n");
+        // The boot loader's records end in "\r" (its restart command "=r" in "\n"); the application's
+        // commands in "\n". Nothing is stripped: a "\r" before the "\n" stays in the command, which then
+        // is not one the remote knows.
+        const std::size_t end = boot_ ? input_.find_first_of("\r\n") : input_.find('\n');
         if (end == std::string::npos) return;
         std::string line = input_.substr(0, end);
         input_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (line.empty()) {
+            if (!boot_) recordCommand(line);
+            continue;  // an empty line is no command: no echo, no prompt
+        }
         if (boot_) {
             handleBootLine(line);
         } else {
@@ -287,6 +313,10 @@ void RemoteSim::handleCommand(const std::string& line) {
         reply(line, {}, "CMD>" + *failure);
         return;
     }
+    if (!knows(word, arguments)) {
+        reply(line, {}, "CMD>Error 1");
+        return;
+    }
 
     if (word == "minfo") {
         const uint32_t mask = currentMask();
@@ -294,10 +324,6 @@ void RemoteSim::handleCommand(const std::string& line) {
                                           ";NS:" + std::to_string(props_.size()) +
                                           ";M:" + (options_.broadcast ? "B" : "G") + ";SB:" + hex(mask) +
                                           ";ST:" + state_ + ";VC:" + options_.voltage};
-        // While pairing, the props that answer the pairing call show up as group lines.
-        if (state_ == "pair") {
-            for (const PairedProp& prop : candidates_) lines.push_back(prop.groupLine(newRemote()));
-        }
         reply(line, lines, OK);
         return;
     }
@@ -331,7 +357,7 @@ void RemoteSim::handleCommand(const std::string& line) {
         } else if (word == "gid") {
             reply(line, {"SID>P:" + kx.options().pid}, OK);
         } else if (word == "ginfo") {
-            reply(line, {prop->infoLine()}, OK);
+            reply(line, {prop->infoLine(newRemote())}, OK);
         } else if (word == "dcmd") {
             const std::string command =
                 arguments.size() > args[0].size() ? arguments.substr(args[0].size() + 1) : "";
@@ -361,7 +387,10 @@ void RemoteSim::handleCommand(const std::string& line) {
             } else if (parts.size() == 3 && parts[1].size() > 1 && parts[1][0] == 'o') {
                 long long offset = 0;
                 std::string bytes;
-                if (!parseCount(parts[1].substr(1), offset) || !decodeHexText(parts[2], bytes)) {
+                // Blocks of 128 bytes, 512 from the remote of 2021-07-21 on; lower-case digits only.
+                const std::size_t largest = options_.firmwareDate >= 20210721 ? 512 : 128;
+                if (!parseCount(parts[1].substr(1), offset) || !decodeHexText(parts[2], bytes) ||
+                    bytes.size() > largest || parts[2].find_first_of("ABCDEF") != std::string::npos) {
                     reply(line, {}, "CMD>Error 4");
                     return;
                 }
@@ -447,6 +476,10 @@ void RemoteSim::handleCommand(const std::string& line) {
         return;
     }
     if (word == "gping" || word == "lstop") {
+        if (!isAddress(arguments)) {
+            reply(line, {}, "CMD>Error 2");
+            return;
+        }
         if (word == "gping") pings_.push_back(arguments);
         reply(line, {}, OK);
         return;
@@ -462,8 +495,8 @@ void RemoteSim::handleCommand(const std::string& line) {
     }
     if (word == "goff") {
         // Group mode: a bit mask of positions; broadcast mode: "0" for all or one radio address.
-        long long mask = 0;
-        const bool isMask = !options_.broadcast && parseCount(arguments, mask);
+        uint32_t mask = 0;
+        const bool isMask = !options_.broadcast && parseMask(arguments, mask);
         for (PairedProp& prop : props_) {
             const bool hit = arguments == "0" || (options_.broadcast && prop.address() == arguments) ||
                              (isMask && ((mask >> (prop.localAddress() % 32)) & 1));
@@ -474,8 +507,14 @@ void RemoteSim::handleCommand(const std::string& line) {
     }
     if (word == "gadd") {
         // "gadd [b|g]<1 new group|0 add to group>"
+        // The newest remotes take the pairing kind first ("b" broadcast, "g" group); older ones only
+        // the digit.
         std::string a = arguments;
-        if (!a.empty() && (a[0] == 'b' || a[0] == 'g')) {
+        if (newRemote()) {
+            if (a.size() != 2 || (a[0] != 'b' && a[0] != 'g')) {
+                reply(line, {}, "CMD>Error 8");
+                return;
+            }
             options_.broadcast = a[0] == 'b';
             a = a.substr(1);
         }
@@ -486,12 +525,20 @@ void RemoteSim::handleCommand(const std::string& line) {
         if (a == "1") props_.clear();
         state_ = "pair";
         reply(line, {}, OK);
+        // Each prop that answers the call reports itself once, unasked; the program reads the line
+        // before the echo of its next command.
+        for (const PairedProp& prop : candidates_) send(prop.groupLine(newRemote()) + "\r\n");
         return;
     }
     if (word == "gstop") {
         int next = 1;
         for (const PairedProp& prop : props_) next = std::max(next, prop.localAddress() + 1);
         for (PairedProp& prop : candidates_) {
+            // A prop that answered the call more than once still joins once.
+            const bool known = std::any_of(props_.begin(), props_.end(), [&](const PairedProp& p) {
+                return p.address() == prop.address();
+            });
+            if (known) continue;
             prop.setLocalAddress(next++);
             props_.push_back(prop);
         }
@@ -511,6 +558,10 @@ void RemoteSim::handleCommand(const std::string& line) {
         return;
     }
     if (word == "splay" || word == "sstart" || word == "sstop") {
+        if (!isShowCommand(word, args)) {
+            reply(line, {}, "CMD>Error 8");
+            return;
+        }
         shows_.push_back({word, arguments});
         state_ = word == "sstop" ? "idle" : "show";
         reply(line, {}, OK);
@@ -521,6 +572,56 @@ void RemoteSim::handleCommand(const std::string& line) {
         return;
     }
     reply(line, {}, "CMD>Error 1");
+}
+
+bool RemoteSim::knows(const std::string& word, const std::string& arguments) const {
+    const bool old = options_.firmwareDate <= 20180813;
+    // The first generation's forms, gone from later remotes.
+    if (word == "sstart" || word == "lstop" || word == "slist" || word == "gskcfg" ||
+        word.rfind("lds", 0) == 0 || word == "loprc")
+        return old;
+    // Later remotes' forms, unknown to the first generation.
+    if (word == "splay" || word == "dcmd") return !old;
+    if (word == "gmute") {
+        uint32_t mask = 0;
+        const std::size_t comma = arguments.find(',');
+        if (old)
+            return comma != std::string::npos && arguments.substr(comma) == ",1" &&
+                   parseMask(arguments.substr(0, comma), mask);
+        return arguments == "1";
+    }
+    static const std::vector<std::string> common = {"minfo", "glist", "gname", "gid",    "ginfo", "gping",
+                                                    "goff",  "gadd",  "gstop", "grem",   "mset",  "moff",
+                                                    "sstop", "hswr",  "ufwon", "ufwcmd", "ufwoff"};
+    return std::find(common.begin(), common.end(), word) != common.end();
+}
+
+bool RemoteSim::isAddress(const std::string& text) const {
+    uint32_t mask = 0;
+    if (options_.broadcast) {
+        if (text == "0") return true;
+        return std::any_of(props_.begin(), props_.end(),
+                           [&](const PairedProp& p) { return p.address() == text; });
+    }
+    return parseMask(text, mask);
+}
+
+bool RemoteSim::isShowCommand(const std::string& word, const std::vector<std::string>& args) const {
+    long long number = 0;
+    auto signedNumber = [&](const std::string& t) {
+        return !t.empty() && parseCount(t[0] == '-' ? t.substr(1) : t, number);
+    };
+    auto bank = [&](const std::string& t) { return t.size() == 1 && t[0] >= '0' && t[0] <= '3'; };
+    if (word == "sstop") return args.size() == 1 && isAddress(args[0]);
+    if (word == "sstart") {
+        uint32_t mask = 0;
+        return args.size() == 4 && parseMask(args[0], mask) && bank(args[1]) && args[2] == "0" &&
+               signedNumber(args[3]);
+    }
+    // splay <address>,<bank 0-3>,o<start ms>,b<brightness 0-5>
+    return args.size() == 4 && isAddress(args[0]) && bank(args[1]) && args[2].size() > 1 &&
+           args[2][0] == 'o' && signedNumber(args[2].substr(1)) && args[3].size() == 2 && args[3][0] == 'b' &&
+           args[3][1] >= '0' && args[3][1] <= '5';
 }
 
 void RemoteSim::handleUpdate(const std::string& line, const std::string& arguments) {
@@ -569,22 +670,51 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
     } else if (args[0] == "10") {
         reply(line, {"UFW>" + hex(target_->bootloaderVersion)}, OK);
     } else if (args[0] == "4") {
+        appAddressRead_ = true;
         reply(line, {"UFW>" + hex(target_->appAddress)}, OK);
     } else if (args[0] == "3") {
+        if (!appAddressRead_) {
+            reply(line, {"UFW>0"}, "CMD>Error 3");  // the erase comes after the address was read
+            return;
+        }
         image_.clear();
+        nextBlock_ = target_->appAddress;
+        imageClosed_ = false;
+        checked_ = false;
+        erased_ = true;
         reply(line, {}, OK);
     } else if (args[0] == "8") {
+        // Blocks of 192 bytes at the application address plus 192 per block, the last one shorter;
+        // the address in lower-case hexadecimal without leading zeros; Base64 without "=".
         uint32_t address = 0;
-        if (args.size() != 4 || !parseHex(args[2], address) || args[3].empty()) {
+        const bool addressForm =
+            args.size() == 4 && args[2].size() > 2 && args[2].rfind("0x", 0) == 0 && args[2][2] != '0' &&
+            args[2].find_first_of("ABCDEFX", 1) == std::string::npos && parseHex(args[2], address);
+        const std::vector<uint8_t> bytes =
+            args.size() == 4 ? utils::base64DecodeUint8(args[3]) : std::vector<uint8_t>();
+        const bool blockForm = args.size() == 4 && !args[3].empty() &&
+                               args[3].find('=') == std::string::npos && args[3].size() % 4 == 0 &&
+                               args[3].size() == (bytes.size() + 2) / 3 * 4 && bytes.size() <= 192;
+        if (!erased_ || imageClosed_ || !addressForm || !blockForm || address != nextBlock_) {
             reply(line, {"UFW>0"}, "CMD>Error 4");
             return;
         }
-        const std::vector<uint8_t> bytes = utils::base64DecodeUint8(args[3]);
         image_[address] = std::string(bytes.begin(), bytes.end());
+        nextBlock_ = address + 192;
+        if (bytes.size() < 192) imageClosed_ = true;  // the short block is the image's last
         reply(line, {}, OK);
     } else if (args[0] == "5") {
+        if (image_.empty()) {
+            reply(line, {"UFW>0"}, "CMD>Error 3");
+            return;
+        }
+        checked_ = true;
         reply(line, {}, OK);
     } else if (args[0] == "6") {
+        if (!checked_) {
+            reply(line, {"UFW>0"}, "CMD>Error 3");
+            return;
+        }
         ++tests_;
         reply(line, {"UFW>" + target_->testResult}, OK);
     } else {

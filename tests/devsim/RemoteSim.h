@@ -1,11 +1,20 @@
 #pragma once
 // A wireless remote controller on a USB serial port, with the props paired with it.
 //
-// Every command ends in "\n". The answer is the echo of the command, data lines "PFX>" with items
+// Every command ends in exactly "\n" and is recorded as received. The answer is the echo of the
+// command, data lines "PFX>" with items
 // "key:value" separated by ";", and a prompt: "CMD>OK", or "CMD>" with an error text ("Error 1"
 // unknown or refused command, "Error 2" no such prop or prop unreachable, "Error 3" no show file
 // open, "Error 4" bad data, "Error 8" bad arguments, or "Error " and the prop's own error number for
 // a passed-on command). The old configuration request "gskcfg" is answered by a "CFG>" line instead.
+//
+// The firmware date ("DT") decides which commands and forms the remote knows: the first generation (up
+// to 20180813) takes "sstart", "lstop", "gmute <mask>,1", "slist", "gskcfg" and the record upload, and
+// no "dcmd" or "splay"; later remotes the reverse ("gmute 1"); from 20210721 show blocks may hold 512
+// bytes instead of 128; from 20210803 pairing is "gadd b<digit>" or "gadd g<digit>" and "ginfo" carries
+// name, product id, user string and buffer size. A command it does not know gets "CMD>Error 1". One
+// prop's group address is its bit as a signed 32-bit decimal. While pairing, each answering prop
+// reports itself once with an unasked group line.
 //
 // Commands: "minfo", "glist" [uid], "gname" uid[,name], "gid", "ginfo", "gping", "lstop", "gmute",
 // "goff", "gadd", "gstop", "grem", "mset", "moff", "splay", "sstart", "sstop", "dcmd" uid,command
@@ -82,6 +91,10 @@ public:
     std::vector<ShowCommand> showCommands() const;
     int resets() const;
 
+    // Fault: these lines (without line ends) go out before the echo of every answer, as lines left over
+    // from earlier commands would.
+    void setJunkBeforeEcho(std::vector<std::string> lines);
+
     // Fault: the next `count` show blocks ("hswr <uid>,o...") are dropped; the answer asks for the
     // same offset again.
     void dropNextBlocks(int count);
@@ -109,6 +122,11 @@ private:
     void handleUpdate(const std::string& line, const std::string& arguments);
     void reply(const std::string& echo, const std::vector<std::string>& lines, const std::string& prompt);
     PairedProp* resolve(const std::string& uid);
+    // Whether this remote's firmware generation knows the command (in this form).
+    bool knows(const std::string& word, const std::string& arguments) const;
+    // A group mask (group mode) or "0" or a prop's radio address (broadcast mode).
+    bool isAddress(const std::string& text) const;
+    bool isShowCommand(const std::string& word, const std::vector<std::string>& args) const;
     std::string firmwareText() const;
     uint32_t currentMask() const;  // with mutex_ held
     bool newRemote() const { return options_.firmwareDate >= 20210803; }
@@ -121,6 +139,7 @@ private:
     std::vector<ShowCommand> shows_;
     int resets_ = 0;
     int dropBlocks_ = 0;
+    std::vector<std::string> junk_;
     std::string input_;
 
     bool boot_ = false;
@@ -133,6 +152,11 @@ private:
     bool updateMode_ = false;
     bool targetConnected_ = false;
     std::map<uint32_t, std::string> image_;
+    bool appAddressRead_ = false;
+    bool erased_ = false;
+    bool imageClosed_ = false;
+    bool checked_ = false;
+    uint32_t nextBlock_ = 0;
     int tests_ = 0;
 };
 

@@ -1,0 +1,569 @@
+#include "comm/QpoiDevice.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "comm/AbstractSerial.h"
+#include "comm/CommUtils.h"
+#include "comm/FirmwareConfig.h"
+#include "core/Globals.h"
+#include "kit/Log.h"
+#include "kit/Serial.h"
+#include "utils/IntelHex.h"
+#include "utils/TextUtils.h"
+
+namespace bw {
+
+namespace {
+
+constexpr const char* MEMORY_PREFIX = "MEM[kB]: ";
+constexpr std::size_t MEMORY_PREFIX_LENGTH = 9;
+constexpr int MEMORY_RETRIES = 3;
+// Firmware generations, compared in single precision as the version is parsed, so that a prop that
+// reports exactly "0.44" counts as 0.44.
+constexpr float MEMORY_FIRMWARE = 0.36f;  // answers the memory request "n"
+constexpr float PLAY_FIRMWARE = 0.44f;    // plays and stops on command
+
+std::string fixed(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+}  // namespace
+
+QpoiDevice::QpoiDevice(std::shared_ptr<AbstractSerial> port, const std::string& identification,
+                       std::shared_ptr<FirmwareConfig> firmwareConfig)
+    : SerialDevice(std::move(port), KIND_QPOI, std::move(firmwareConfig)) {
+    parseHardwareInfo(identification);
+    changed = true;
+}
+
+QpoiDevice::~QpoiDevice() {
+    workers_.joinAll();
+}
+
+// ------------------------------------------------------------------------------------------ state
+
+std::array<QpoiBank, 4> QpoiDevice::getBanks() const {
+    std::lock_guard lock(stateMutex_);
+    return banks_;
+}
+
+std::string QpoiDevice::getErrorText() const {
+    std::lock_guard lock(stateMutex_);
+    return errorText_;
+}
+
+void QpoiDevice::setErrorText(const std::string& text) {
+    std::lock_guard lock(stateMutex_);
+    errorText_ = text;
+}
+
+std::string QpoiDevice::getModelName() const {
+    switch (typeCode.load()) {
+        case 48:
+            return "Qpoi V3 MINI";
+        case 72:
+            return "Qpoi V4 MINI";
+        case 80:
+            return "Qpoi V3";
+        case 136:
+            return "Qpoi V4 CLASSIC";
+        case 200:
+            return "Qpoi V4 MAXI";
+        default:
+            return "not init";
+    }
+}
+
+bool QpoiDevice::isV4Model() const {
+    const int t = typeCode.load();
+    return t == 72 || t == 136 || t == 200;
+}
+
+bool QpoiDevice::isV3Model() const {
+    const int t = typeCode.load();
+    return t == 48 || t == 80;
+}
+
+std::string QpoiDevice::getFirmwareText() const {
+    return "v" + fixed(firmwareVersion.load());
+}
+
+bool QpoiDevice::isFirmwareOutdated() {
+    const auto& config = getFirmwareConfig();
+    return config && config->isQpoiFirmwareOutdated(typeCode.load(), firmwareVersion.load());
+}
+
+std::string QpoiDevice::getDescription() {
+    const auto port = getPort();
+    std::ostringstream out;
+    out << " qpoi device: " << typeCode.load() << " status: " << (port && port->busy ? "busy" : "ready")
+        << "\n";
+    out << " firmware: " << firmwareVersion.load() << "\n";
+    out << " progress: " << progress.load() << "%\n";
+    out << " total memory: " << memorySize.load() << " kB\n";
+    for (const QpoiBank& bank : getBanks()) out << bank.name << " - used memory: " << bank.size << " kB\n";
+    return out.str();
+}
+
+bool QpoiDevice::takeChanged() {
+    const bool wasChanged = changed.exchange(false);
+    const int32_t now = progress.load();
+    const bool progressed = now != reportedProgress_;
+    reportedProgress_ = now;
+    return wasChanged || progressed;
+}
+
+bool QpoiDevice::hasSpaceFor(int32_t size, int bank) const {
+    const int64_t capacity = memorySize.load();
+    if (capacity < 0) return true;
+    const auto banks = getBanks();
+    int64_t used = 0;
+    for (const QpoiBank& b : banks) used += b.size;
+    const int64_t target = bank >= 0 && bank < 4 ? banks[bank].size : 0;
+    return capacity >= used + size - target;
+}
+
+// --------------------------------------------------------------------------------- identification
+
+void QpoiDevice::parseHardwareInfo(const std::string& answer) {
+    const auto pieces = utils::split(answer, "_ \r\n");
+    if (pieces.size() == 4) {
+        typeCode = utils::safeStoi(pieces[1], -1);
+        firmwareVersion = utils::safeStof(pieces[2].substr(1), 0.0f);
+        changed = true;
+    }
+    KIT_LOG_INFO(utils::threadLogPrefix()
+                 << "device: " << typeCode.load() << " firmware " << firmwareVersion.load());
+}
+
+std::string QpoiDevice::readWaiting(AbstractSerial& port) {
+    std::string answer;
+    while (port.available() > 0) answer += port.read();
+    return answer;
+}
+
+void QpoiDevice::refresh() {
+    const auto port = getPort();
+    if (!port || !port->isOpen()) return;
+    utils::sleep(10);
+    loadBanks();
+    initialized = true;
+}
+
+void QpoiDevice::loadBanks() {
+    const int type = typeCode.load();
+    const auto port = getPort();
+    if (type <= 0 || !port) return;
+    port->write("d\n");
+    utils::sleep(type == 48 || type == 80 ? 50 : 10);
+    const std::string answer = readWaiting(*port);
+    KIT_LOG_INFO(utils::threadLogPrefix() << "banks:\n" << answer);
+
+    std::array<QpoiBank, 4> banks;
+    for (const std::string& line : utils::split(answer, "\r\n")) {
+        const char c = line[0];
+        if (c >= '1' && c <= '4') banks[c - '1'].name = line.size() > 2 ? line.substr(2) : std::string();
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        banks_ = banks;
+    }
+    changed = true;
+
+    if (firmwareVersion.load() >= MEMORY_FIRMWARE) {
+        for (int retry = 0; !loadMemory() && retry < MEMORY_RETRIES; ++retry) {
+            KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
+        }
+    }
+}
+
+bool QpoiDevice::loadMemory() {
+    const auto port = getPort();
+    if (!port) return false;
+    utils::sleep(10);
+    port->write("n\n");
+    utils::sleep(10);
+    const std::string answer = readWaiting(*port);
+    KIT_LOG_INFO(utils::threadLogPrefix() << "capacity: " << answer);
+    if (answer.size() <= MEMORY_PREFIX_LENGTH) return false;
+    if (answer.compare(0, MEMORY_PREFIX_LENGTH, MEMORY_PREFIX) != 0) {
+        KIT_LOG_WARNING("Incorrect memory info data: \n" << answer);
+        return false;
+    }
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Correct memory info data: \n" << answer);
+
+    const auto items = utils::split(answer.substr(MEMORY_PREFIX_LENGTH), ",\r\n");
+    auto number = [](const std::string& item) {
+        std::size_t used = 0;
+        const int value = utils::safeStoi(item, -1, &used);
+        if (used == 0) KIT_LOG_ERROR("Incorrect memory data " << item);
+        return used == 0 ? -1 : value;
+    };
+    if (!items.empty()) memorySize = number(items[0]);
+    {
+        std::lock_guard lock(stateMutex_);
+        for (std::size_t i = 1; i < items.size() && i <= 4; ++i) banks_[i - 1].size = number(items[i]);
+    }
+    changed = true;
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------ upload
+
+void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::string& data, int32_t size) {
+    setErrorText("");
+    errorShown = false;
+    if (!hasSpaceFor(size, bank)) {
+        setErrorText("Sequence \"" + name + "\" is too big for upload to bank " + std::to_string(bank + 1));
+        errorShown = false;
+        waiting = false;
+        return;
+    }
+    uploadSize = size;
+    uploadBank = bank;
+    const auto port = getPort();
+    if (!port || port->busy) return;
+    waiting = false;
+    progress = 0;
+    if (bank < 0 || bank > 3 || data.empty()) return;
+    // The name travels inside a command line: it is made safe for the prop's parser first.
+    const std::string safeName = utils::sanitizeDeviceName(name);
+    workers_.start([this, number = bank + 1, safeName, data] { tUploadSequence(number, safeName, data); });
+}
+
+void QpoiDevice::tUploadSequence(int number, std::string name, std::string data) {
+    std::lock_guard device(deviceMutex_);
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Upload Qpoi sequence: " << name);
+    const auto port = getPort();
+    uploading = true;
+    port->busy = true;
+    const std::string bankText = "Upload to bank " + std::to_string(number);
+
+    if (port->isOpen()) {
+        utils::sleep(10);
+        if (port->write("w" + std::to_string(number) + "," + name + "\n") == 0) {
+            KIT_LOG_ERROR("Failed write command \"w\" ");
+        }
+        utils::sleep(100);
+        const std::string first = port->readline(timing_.answerLine);
+        utils::sleep(250);
+        bool sent = false;
+        if (first == "OK\r\n") {
+            const auto start = std::chrono::steady_clock::now();
+            progress = 0;
+            const auto pieces = utils::splitBySize(data, UPLOAD_PIECE);
+            const float step = 100.0f / static_cast<float>(pieces.size());
+            sent = true;
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                if (port->write(pieces[k]) != pieces[k].size()) {
+                    KIT_LOG_ERROR(" Write failed ");
+                    sent = false;
+                    break;
+                }
+                progress = static_cast<int32_t>(static_cast<float>(k + 1) * step);
+            }
+            if (sent) {
+                progress = 100;
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                KIT_LOG_INFO(utils::threadLogPrefix() << "upload time: " << took.count());
+            }
+        } else {
+            KIT_LOG_ERROR(" Uploading is not confirmed. ");
+        }
+        // The prop answers a second line in every case: read it, so it cannot become a later answer.
+        utils::sleep(100);
+        const std::string second = port->readline(timing_.answerLine);
+        if (first != "OK\r\n") {
+            setErrorText(bankText + " refused");
+            progress = -1;
+        } else if (second == "OK\r\n" && sent) {
+            progress = -1;
+        } else {
+            KIT_LOG_ERROR(" Uploading is not confirmed. ");
+            setErrorText(bankText + " not confirmed");
+            progress = -1;
+        }
+        if (port->isOpen()) loadBanks();
+    }
+    port->busy = false;
+    uploading = false;
+    changed = true;
+}
+
+// -------------------------------------------------------------------------------- erase and format
+
+void QpoiDevice::eraseBank(int bank) {
+    setErrorText("");
+    errorShown = false;
+    const auto port = getPort();
+    if (!port || port->busy || bank < 0 || bank > 3) return;
+    workers_.start([this, number = bank + 1] { tEraseBank(number); });
+}
+
+void QpoiDevice::eraseAll() {
+    const auto port = getPort();
+    if (!port || port->busy) return;
+    workers_.start([this] { tEraseBank(0); });
+}
+
+void QpoiDevice::tEraseBank(int number) {
+    std::lock_guard device(deviceMutex_);
+    const auto port = getPort();
+    if (number == 0) formatStarted = true;
+    port->busy = true;
+    utils::sleep(10);
+    if (number <= 0) {
+        KIT_LOG_INFO(utils::threadLogPrefix() << "Format device memory");
+    } else {
+        KIT_LOG_INFO(utils::threadLogPrefix() << "Erase bank - " << number);
+    }
+    port->write("e" + std::to_string(number) + "\n");
+    utils::sleep(500);
+    if (number > 0) {
+        if (port->readline(timing_.answerLine).empty()) {
+            setErrorText("Erase of bank " + std::to_string(number) + " not confirmed");
+        }
+        utils::sleep(100);
+        loadBanks();
+        port->busy = false;
+    }
+    // After a format the prop leaves the bus: the port stays busy until the registry drops the device.
+    changed = true;
+}
+
+// ---------------------------------------------------------------------------------- play and blink
+
+void QpoiDevice::playShow() {
+    if (firmwareVersion.load() >= PLAY_FIRMWARE) startPlayThread(globPlayBank.load() + 1);
+}
+
+void QpoiDevice::stopShow() {
+    if (firmwareVersion.load() >= PLAY_FIRMWARE) startPlayThread(0);
+}
+
+void QpoiDevice::startPlayThread(int number) {
+    const auto port = getPort();
+    if (!port || port->busy || number < 0 || number > 4) return;
+    workers_.start([this, number] { tPlayShow(number); });
+}
+
+void QpoiDevice::tPlayShow(int number) {
+    std::lock_guard device(deviceMutex_);
+    const auto port = getPort();
+    port->busy = true;
+    if (number != 0) {
+        // The bank and the times are those of the moment the thread runs.
+        const int64_t offset = static_cast<int64_t>(globPlayhead.load()) - globShowStart.load();
+        port->write("t" + std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) + "," +
+                    std::to_string(globBrightness.load() * 51) + "\n");
+    } else {
+        port->write("s0\n");
+    }
+    port->busy = false;
+}
+
+void QpoiDevice::ping() {
+    const auto port = getPort();
+    if (!port || port->busy) return;
+    workers_.start([this] { tBlink(); });
+}
+
+void QpoiDevice::tBlink() {
+    std::lock_guard device(deviceMutex_);
+    const auto port = getPort();
+    port->busy = true;
+    utils::sleep(10);
+    port->write("l0x0f0f0f\n");
+    utils::sleep(50);
+    port->write("l0x000000\n");
+    utils::sleep(100);
+    port->write("l0x0f0f0f\n");
+    utils::sleep(100);
+    port->write("l0x000000\n");
+    utils::sleep(10);
+    port->busy = false;
+}
+
+// -------------------------------------------------------------------------------- firmware update
+
+FormatedPageData QpoiDevice::makeErrorPage(const std::string& title, const std::string& detail) {
+    FormatedPageData page;
+    page.addStatusFailed(title, detail);
+    return page;
+}
+
+FormatedPageData QpoiDevice::makeSuccessPage(const std::string& title, const std::string& detail) {
+    FormatedPageData page;
+    page.addStatusSuccess(title, detail);
+    return page;
+}
+
+FormatedPageData QpoiDevice::getUpdateInfoPage() const {
+    std::string name;
+    {
+        std::lock_guard lock(stateMutex_);
+        name = updateFileName_;
+    }
+    FormatedPageData page;
+    page.addUpdateFile("Updating QPOI chip...", name);
+    return page;
+}
+
+std::string QpoiDevice::getStatusText() const {
+    const int p = updateProgress.load();
+    return p < 0 ? std::string() : "Uploading FW " + std::to_string(p) + "%";
+}
+
+void QpoiDevice::report(const FormatedPageData& page, bool failed) {
+    UpdateReport receiver;
+    {
+        std::lock_guard lock(stateMutex_);
+        receiver = updateReport_;
+    }
+    if (receiver) receiver(page, failed);
+}
+
+void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileName, UpdateReport report) {
+    KIT_LOG_INFO("Set update Qpoi FW");
+    {
+        std::lock_guard lock(stateMutex_);
+        updateReport_ = std::move(report);
+        updateFileName_ = fileName;
+    }
+    const auto port = getPort();
+    if (!port || port->busy) {
+        this->report(makeErrorPage("Error, device is busy"), true);
+        return;
+    }
+    const std::vector<std::string> lines = utils::split(image, "\r\n");
+    if (lines.empty()) {
+        this->report(makeErrorPage("Error, firmware file is empty"), true);
+        return;
+    }
+    // A damaged image would leave the prop half written in its boot loader: check every record, and
+    // that the image ends with its end record, before the prop is asked to restart.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string fault = utils::checkHexRecord(lines[i]);
+        const bool last = i + 1 == lines.size();
+        const bool endRecord = lines[i].size() >= 9 && lines[i].compare(7, 2, "01") == 0;
+        if (!fault.empty() || endRecord != last) {
+            KIT_LOG_ERROR("Firmware image " << fileName << " refused at record " << i + 1 << ": "
+                                            << (fault.empty() ? "end record out of place" : fault));
+            this->report(makeErrorPage("Error, firmware file is damaged"), true);
+            return;
+        }
+    }
+    updateProgress = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        updateLines_ = lines;
+    }
+    port->busy = true;  // the application's port: never freed, it goes away when the prop restarts
+    waitingForBootloader = true;
+    port->write("R55\n");
+}
+
+void QpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort) {
+    // Nothing else may use the boot loader's port while the image goes out.
+    bootPort->busy = true;
+    setPort(std::move(bootPort));
+    waitingForBootloader = false;
+    KIT_LOG_INFO("Update Qpoi FW");
+    workers_.start([this] { tUpdateFw(); });
+}
+
+int QpoiDevice::waitRecordAnswer(AbstractSerial& port, int& errors) {
+    const auto written = std::chrono::steady_clock::now();
+    std::string answer;
+    bool sawAck = false, sawError = false;
+    for (;;) {
+        while (port.available() > 0) {
+            const std::string c = port.read();
+            answer += c;
+            KIT_LOG_INFO("upload response << " << utils::escapeLineEnds(answer));
+            if (c == "O") sawAck = true;
+            if (c == "E") {
+                KIT_LOG_INFO("ERORR");
+                ++errors;
+                sawError = true;
+            }
+        }
+        if (std::chrono::steady_clock::now() - written > timing_.bootAnswer) {
+            KIT_LOG_INFO("End of limit for read OK, errors: " << errors);
+            return -1;
+        }
+        if (sawAck) return 1;
+        if (sawError) return 0;
+        if (!port.isOpen()) return -1;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void QpoiDevice::tUpdateFw() {
+    KIT_LOG_INFO("Update Qpoi FW thread begin");
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(stateMutex_);
+        lines = updateLines_;
+    }
+    const auto port = getPort();
+    if (lines.empty() || !port) return;
+    KIT_LOG_INFO("Clear buffer");
+    while (port->available() > 0) KIT_LOG_INFO(port->read());
+    KIT_LOG_INFO("Lines size: " << lines.size());
+
+    const float step = 100.0f / static_cast<float>(lines.size());
+    int confirmed = 0, errors = 0;
+    for (const std::string& line : lines) {
+        for (int refusals = 0;;) {
+            try {
+                const auto serial = port->getSerial();
+                if (!serial) throw std::runtime_error("no port");
+                serial->write(line + "\r");
+            } catch (const std::exception& e) {
+                KIT_LOG_ERROR("Update Qpoi FW: " << e.what());
+                report(makeErrorPage("Error, cannot write data"), true);
+                port->busy = false;
+                return;
+            }
+            const int answer = waitRecordAnswer(*port, errors);
+            if (answer > 0) break;
+            if (answer < 0) {
+                // The prop stays in its boot loader: the user must be told, not left waiting.
+                report(makeErrorPage("Error, no answer from the bootloader"), true);
+                port->busy = false;
+                return;
+            }
+            if (++refusals >= MAX_RECORD_RESENDS) {
+                KIT_LOG_ERROR("Update Qpoi FW: record refused " << refusals << " times: " << line);
+                report(makeErrorPage("Error, the bootloader refused the firmware"), true);
+                port->busy = false;
+                return;
+            }
+        }
+        ++confirmed;
+        updateProgress = static_cast<int32_t>(static_cast<float>(confirmed) * step);
+        statusChanged = true;
+    }
+    updateProgress = 100;
+    statusChanged = true;
+    report(makeSuccessPage("The update of the firmware has been finished!",
+                           std::string("Now you can disconnect your QPOI device") +
+                               (isV4Model() ? "\n and continue with the KX chip update." : ".")),
+           false);
+    KIT_LOG_INFO("Upload done, errors: " << errors);
+    port->busy = false;
+}
+
+void QpoiDevice::onDisconnected() {
+    const int p = updateProgress.load();
+    if (p >= 1 && p <= 99) report(makeErrorPage("Error, device is disconnected"), true);
+}
+
+}  // namespace bw

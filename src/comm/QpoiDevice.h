@@ -1,0 +1,189 @@
+#pragma once
+// One QPOI image prop connected directly to a USB serial port. Through it the program learns the
+// prop's model and firmware, reads the names and sizes of its four show banks and its memory, uploads
+// a show script into a bank, erases a bank or formats the prop, starts and stops playback in step with
+// the timeline, flashes the prop's LEDs so the user can tell props apart, and updates its firmware
+// through the prop's boot loader.
+//
+// The device registry creates it on its scan thread from the identification answer and owns it; the
+// prop's handle forwards the dialogs' and the upload manager's requests and reads the state below
+// every frame.
+//
+// Threads. Operations that talk to the prop for longer than a moment run on threads the device owns
+// (see DeviceWorkers); the starters, called on the main thread, only check, set fields and start a
+// thread. A worker holds `deviceMutex` for its whole run and marks the port busy; a starter starts
+// nothing while the port is busy. `refresh` runs on the scan thread without the mutex. The plain state
+// values are atomics; the bank list, the error text and the firmware-update fields are behind a small
+// lock of their own. No call on the main thread ever waits for the prop.
+//
+// Waits. Every read of the prop has a deadline (Timing). A prop that stays silent past it frees its
+// port, and the operation ends with an error text for the user instead of hanging.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "comm/DeviceWorkers.h"
+#include "comm/SerialDevice.h"
+#include "core/FormatedPageData.h"
+
+namespace bw {
+
+struct QpoiBank {
+    std::string name;
+    int32_t size = -1;  // kB as the prop reports it; -1 while not read
+
+    bool operator==(const QpoiBank&) const = default;
+};
+
+class QpoiDevice : public SerialDevice {
+public:
+    // How long the device waits for the prop. The defaults fit the slowest legitimate prop; tests
+    // shorten them.
+    struct Timing {
+        // An upload's two confirmations and an erase's answer. Storing the last piece of a large show or
+        // erasing a bank of flash takes seconds; a prop silent for this long is taken for dead.
+        std::chrono::milliseconds answerLine{60'000};
+        // The boot loader's answer to one firmware record; it answers within a second.
+        std::chrono::milliseconds bootAnswer{1'000};
+    };
+
+    // Answers "E" to the same firmware record this many times in a row and the update gives up.
+    static constexpr int MAX_RECORD_RESENDS = 10;
+    // The upload writes the script in pieces of this many bytes.
+    static constexpr std::size_t UPLOAD_PIECE = 131072;
+
+    // Result pages of a firmware update: the page and whether it reports a failure. Called on the
+    // thread that reports (an update thread, the scan thread or the main thread).
+    using UpdateReport = std::function<void(FormatedPageData page, bool failed)>;
+
+    // `identification` is the whole answer the registry read after its "v" probe.
+    QpoiDevice(std::shared_ptr<AbstractSerial> port, const std::string& identification,
+               std::shared_ptr<FirmwareConfig> firmwareConfig);
+    ~QpoiDevice() override;
+
+    void setTiming(const Timing& timing) { timing_ = timing; }
+
+    // ---- SerialDevice ----
+    bool isInitialized() override { return initialized.load(); }
+    // When the port is open: pauses 10 ms, reads the banks (and memory), marks the device initialised.
+    // Scan thread.
+    void refresh() override;
+    std::string getDescription() override;
+    // True once after `changed` was set, or when the progress moved since the last call.
+    bool takeChanged() override;
+    // From firmware 0.44 on: starts the play bank's show, or stops it. Earlier firmware knows neither.
+    void playShow() override;
+    void stopShow() override;
+    bool isWaitingForBootloader() override { return waitingForBootloader.load(); }
+    // Scan thread, before the registry drops the device: a firmware update that was under way
+    // (1..99 %) reports "Error, device is disconnected".
+    void onDisconnected() override;
+    // A V4 prop whose firmware is known and older than the package's.
+    bool isFirmwareOutdated() override;
+
+    // ---- operations ----
+    // Starts an upload of the show script into bank 0..3. A show that does not fit beside the other
+    // banks sets the "too big" error text and sends nothing. `size` is the upload manager's size figure.
+    void uploadSequence(int bank, const std::string& name, const std::string& data, int32_t size);
+    // Erases bank 0..3; any other index does nothing. Never formats.
+    void eraseBank(int bank);
+    // Formats the prop's memory. The prop then leaves the bus; the device stays busy until dropped.
+    void eraseAll();
+    // Flashes the prop's LEDs twice.
+    void ping();
+    // Capacity test: the show of `size` fits into `bank` beside the shows of the other three banks.
+    // True while the capacity is unknown.
+    bool hasSpaceFor(int32_t size, int bank) const;
+
+    std::string getModelName() const;
+    bool isV4Model() const;
+    bool isV3Model() const;
+    // "v" and the firmware version.
+    std::string getFirmwareText() const;
+
+    // Parses the identification answer "QPOI_<type>_v<version>_<tag>": exactly four pieces, else the
+    // model and version stay unknown.
+    void parseHardwareInfo(const std::string& answer);
+    // Reads the bank list and, from firmware 0.36 on, the memory (retried up to three times).
+    // Worker or scan thread.
+    void loadBanks();
+    // Reads the memory answer; false when it is malformed. Worker or scan thread.
+    bool loadMemory();
+
+    // ---- firmware update ----
+    // Main thread. Checks the image (Intel HEX: every record well formed, an end record last) and, when
+    // the port is free, asks the prop to restart into its boot loader ("R55"). Failures are reported at
+    // once as pages: "Error, device is busy", "Error, firmware file is empty", "Error, firmware file
+    // is damaged".
+    void setUpdateFw(const std::string& image, const std::string& fileName, UpdateReport report);
+    // Scan thread: the boot loader's port, found after "R55". Takes it in place of the old port, marks
+    // it busy for the update's run and starts sending the image.
+    void updateFw(std::shared_ptr<AbstractSerial> bootPort);
+    // The registry gave up waiting for the boot loader.
+    void stopWaitingForBootloader() { waitingForBootloader = false; }
+    // The page shown while the update runs.
+    FormatedPageData getUpdateInfoPage() const;
+    // "" before an update; "Uploading FW <p>%" from then on.
+    std::string getStatusText() const;
+
+    static FormatedPageData makeErrorPage(const std::string& title, const std::string& detail = {});
+    static FormatedPageData makeSuccessPage(const std::string& title, const std::string& detail);
+
+    // ---- state read and set by the handle (main thread) and written by the workers ----
+    std::atomic<bool> updateMark{false};
+    std::atomic<int32_t> typeCode{-1};
+    std::atomic<int32_t> memorySize{-1};  // kB
+    std::atomic<int32_t> progress{-1};    // 0..100 while uploading; -1 idle
+    std::atomic<bool> uploading{false};
+    std::atomic<bool> formatStarted{false};
+    std::atomic<int32_t> uploadSize{0};
+    std::atomic<int32_t> uploadBank{0};
+    std::atomic<bool> active{false};
+    std::atomic<bool> isNew{true};
+    std::atomic<bool> errorShown{false};
+    std::atomic<int32_t> updateProgress{-1};
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> waitingForBootloader{false};
+    std::atomic<float> firmwareVersion{0.0f};
+    std::atomic<bool> selected{false};
+
+    std::array<QpoiBank, 4> getBanks() const;
+    // The pending error message for the upload dialog ("" when none).
+    std::string getErrorText() const;
+    void setErrorText(const std::string& text);
+
+private:
+    void tUploadSequence(int number, std::string name, std::string data);
+    void tEraseBank(int number);
+    void tPlayShow(int number);
+    void tBlink();
+    void tUpdateFw();
+    void startPlayThread(int number);
+    // Waits for the boot loader's answer to one record: 1 acknowledged ("O"), 0 refused ("E" only),
+    // -1 no answer in time.
+    int waitRecordAnswer(AbstractSerial& port, int& errors);
+    void report(const FormatedPageData& page, bool failed);
+    // What has arrived after the pause: the prop's short answers come whole within it.
+    static std::string readWaiting(AbstractSerial& port);
+
+    Timing timing_;
+    std::mutex deviceMutex_;
+    mutable std::mutex stateMutex_;  // guards the members below
+    std::array<QpoiBank, 4> banks_;
+    std::string errorText_;
+    UpdateReport updateReport_;
+    std::string updateFileName_;
+    std::vector<std::string> updateLines_;
+    int32_t reportedProgress_ = -1;  // main thread
+    DeviceWorkers workers_;          // last: joined before the members above go
+};
+
+}  // namespace bw

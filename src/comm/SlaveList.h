@@ -1,0 +1,57 @@
+#pragma once
+// The props paired with one remote controller, in the order they first appeared. Rebuilt from every
+// "glist" answer: props no longer listed are dropped, listed ones updated in place, new ones appended.
+//
+// Owned by its remote. `update` runs on the remote's I/O thread; the queries run on any thread and
+// hand out copies of the shared pointers. The vector is behind the list's lock.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "comm/RemoteCmdLine.h"
+
+namespace bw {
+
+class FirmwareConfig;
+class RemoteCmdQueue;
+class SlaveDevice;
+
+class SlaveList {
+public:
+    using SlavePtr = std::shared_ptr<SlaveDevice>;
+
+    SlaveList(std::shared_ptr<FirmwareConfig> firmwareConfig, std::shared_ptr<RemoteCmdQueue> queue);
+
+    // Merges the paired-prop lines of one "glist" answer.
+    void update(const std::vector<RemoteCmdLine>& slaveLines);
+    // Drops every prop at once (a new pairing).
+    void clear();
+
+    std::vector<SlavePtr> getAllSlaves() const;
+    // The props that are not image props.
+    std::vector<SlavePtr> getSlaves() const;
+    std::vector<SlavePtr> getSelectedSlaves() const;
+    std::vector<SlavePtr> getWaitingSlaves() const;
+    // The first non-image prop marked active; empty when none.
+    SlavePtr getActiveSlave() const;
+    SlavePtr findByAddress(const std::string& address) const;
+    SlavePtr findByLocalAddress(int localAddress) const;
+    // The decimal group mask of the selected props, and of the reachable ones.
+    std::string getSelectedMask() const;
+    std::string getOnlineMask() const;
+    void setAllOffline();
+    // Forgets the hardware of the prop with this radio address, so that the next refresh asks again
+    // (after its firmware was updated). Any thread.
+    void refreshFirmwareInfo(const std::string& address);
+
+private:
+    std::shared_ptr<FirmwareConfig> firmwareConfig_;
+    std::weak_ptr<RemoteCmdQueue> queue_;
+    mutable std::mutex mutex_;
+    std::vector<SlavePtr> slaves_;
+};
+
+}  // namespace bw

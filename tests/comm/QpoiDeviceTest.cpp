@@ -1,0 +1,473 @@
+// The QPOI driver end to end against the strict QPOI simulator over a pseudo-terminal. The tests look
+// at what the simulated prop now stores, not only at what it was sent.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/AbstractSerial.h"
+#include "comm/QpoiDevice.h"
+#include "core/Globals.h"
+#include "devsim/HexRecord.h"
+#include "devsim/QpoiSim.h"
+
+namespace bw {
+namespace {
+
+using namespace std::chrono_literals;
+using devsim::QpoiSim;
+using Lines = std::vector<std::string>;
+
+QpoiSim::Options model(int typeCode, std::string version, int memoryKb = 8192) {
+    QpoiSim::Options options;
+    options.typeCode = typeCode;
+    options.version = std::move(version);
+    options.memoryKb = memoryKb;
+    return options;
+}
+
+// A show script of exactly `size` bytes that ends with its "*E" line, as the generator writes them.
+std::string script(std::size_t size) {
+    std::string s = "*L00000003\n*G2250\n";
+    while (s.size() < size - 3) s += "*1,0x000000\n";
+    s.resize(size - 3);
+    s.back() = '\n';
+    return s + "*E\n";
+}
+
+// Waits for a condition the device's threads bring about; false after the timeout.
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class QpoiDeviceTest : public ::testing::Test {
+protected:
+    void connect(QpoiSim::Options options = {}) {
+        device.reset();
+        port.reset();
+        sim = std::make_unique<QpoiSim>(options);
+        port = AbstractSerial::makePort(sim->portPath());
+        ASSERT_TRUE(port);
+        device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", nullptr);
+        QpoiDevice::Timing timing;
+        timing.answerLine = 500ms;
+        timing.bootAnswer = 300ms;
+        device->setTiming(timing);
+    }
+    bool idle() { return !port->busy && !device->uploading; }
+    int count(const std::string& command) {
+        int n = 0;
+        for (const auto& c : sim->commands()) n += c == command;
+        return n;
+    }
+
+    void TearDown() override {
+        device.reset();  // joins the device's threads while the simulator still answers
+        globPlayhead = 0;
+        globShowStart = 0;
+        globPlayBank = 0;
+        globBrightness = 5;
+    }
+
+    std::unique_ptr<QpoiSim> sim;
+    std::shared_ptr<AbstractSerial> port;
+    std::shared_ptr<QpoiDevice> device;
+};
+
+TEST(QpoiDeviceIdentification, ReadsModelAndVersionFromExactlyFourPieces) {
+    struct Case {
+        std::string answer;
+        int typeCode;
+        float version;
+        std::string model;
+        bool v4;
+    };
+    const std::vector<Case> cases = {
+        {"QPOI_136_v0.45_A\r\n", 136, 0.45f, "Qpoi V4 CLASSIC", true},
+        {"QPOI_72_v0.44_0001\r\n", 72, 0.44f, "Qpoi V4 MINI", true},
+        {"QPOI_200_v0.5_x\r\n", 200, 0.5f, "Qpoi V4 MAXI", true},
+        {"QPOI_48_v0.40_x\r\n", 48, 0.40f, "Qpoi V3 MINI", false},
+        {"QPOI_80_v0.40_x\r\n", 80, 0.40f, "Qpoi V3", false},
+        {"QPOI_99_v1.0_x\r\n", 99, 1.0f, "not init", false},
+        {"QPOI_136_v0.45\r\n", -1, 0.0f, "not init", false},      // three pieces
+        {"QPOI_136_v0.45_A_B\r\n", -1, 0.0f, "not init", false},  // five pieces
+        {"QPOI_abc_vx_A\r\n", -1, 0.0f, "not init", false},       // four pieces, no numbers
+    };
+    for (const Case& c : cases) {
+        QpoiDevice device(nullptr, c.answer, nullptr);
+        EXPECT_EQ(device.typeCode.load(), c.typeCode) << c.answer;
+        EXPECT_FLOAT_EQ(device.firmwareVersion.load(), c.version) << c.answer;
+        EXPECT_EQ(device.getModelName(), c.model) << c.answer;
+        EXPECT_EQ(device.isV4Model(), c.v4) << c.answer;
+    }
+    EXPECT_EQ(QpoiDevice(nullptr, "QPOI_136_v0.45_A", nullptr).getFirmwareText(), "v0.45");
+}
+
+TEST_F(QpoiDeviceTest, RefreshReadsBanksAndMemoryFromFirmware036On) {
+    for (const std::string version : {"0.35", "0.36"}) {
+        connect(model(136, version));
+        sim->setBank(1, {"Show", script(3000), 3});
+        device->refresh();
+        EXPECT_TRUE(device->isInitialized());
+        EXPECT_EQ(device->getBanks()[1].name, "Show") << version;
+        EXPECT_EQ(device->getBanks()[0].name, "") << version;
+        if (version == "0.35") {
+            EXPECT_EQ(sim->commands(), Lines{"d"});
+            EXPECT_EQ(device->memorySize.load(), -1);
+        } else {
+            EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
+            EXPECT_EQ(device->memorySize.load(), 8192);
+            EXPECT_EQ(device->getBanks()[1].size, 3);
+            EXPECT_EQ(device->getBanks()[2].size, 0);
+        }
+    }
+}
+
+TEST_F(QpoiDeviceTest, V3ModelsGetTheLongerWaitAndUnreadablePropsNoBankRequest) {
+    connect(model(80, "0.45"));
+    sim->setBank(3, {"Late", script(100), 1});
+    device->refresh();
+    EXPECT_EQ(device->getBanks()[3].name, "Late");
+
+    auto sim2 = std::make_unique<QpoiSim>();
+    auto port2 = AbstractSerial::makePort(sim2->portPath());
+    QpoiDevice unread(port2, "QPOI_136_v0.45\r\n", nullptr);
+    unread.refresh();
+    unread.playShow();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sim2->commands().empty());
+}
+
+TEST_F(QpoiDeviceTest, MemoryAnswerIsRetriedThreeTimesThenLeftAlone) {
+    connect();
+    sim->failNext("n", 2, "E1");
+    device->loadBanks();
+    EXPECT_EQ(count("n"), 3);
+    EXPECT_EQ(device->memorySize.load(), 8192);
+
+    sim->failNext("n", 10, "E1");
+    device->memorySize = -1;
+    device->loadBanks();
+    EXPECT_EQ(count("n"), 3 + 4);
+    EXPECT_EQ(device->memorySize.load(), -1);
+}
+
+TEST_F(QpoiDeviceTest, AShowThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
+    connect(model(136, "0.45", 100));
+    sim->setBank(0, {"A", script(100), 60});
+    device->refresh();
+    const auto sent = sim->commands().size();
+    device->uploadSequence(1, "Big", script(1000), 41);
+    EXPECT_EQ(device->getErrorText(), "Sequence \"Big\" is too big for upload to bank 2");
+    EXPECT_EQ(sim->commands().size(), sent);
+    // Replacing bank 1's own show counts its old size as free.
+    EXPECT_TRUE(device->hasSpaceFor(100, 0));
+    device->memorySize = -1;
+    EXPECT_TRUE(device->hasSpaceFor(1'000'000, 1));  // capacity unknown: anything goes
+}
+
+TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
+    connect();
+    const std::string show = script(300000);
+    std::set<int> seen;
+    device->uploadSequence(2, "My show", show, 293);
+    ASSERT_TRUE(eventually([&] {
+        seen.insert(device->progress.load());
+        return idle() && device->progress.load() == -1;
+    }));
+    for (int p : seen) EXPECT_TRUE(p == 0 || p == 33 || p == 66 || p == 100 || p == -1) << p;
+    EXPECT_EQ(sim->banks()[2].name, "My show");
+    EXPECT_EQ(sim->banks()[2].script, show);
+    EXPECT_EQ(device->getBanks()[2].name, "My show");  // banks read again afterwards
+    EXPECT_EQ(device->getErrorText(), "");
+    EXPECT_EQ(sim->commands().front(), "w3,My show");
+    EXPECT_EQ(device->uploadBank.load(), 2);
+    EXPECT_EQ(device->uploadSize.load(), 293);
+}
+
+TEST_F(QpoiDeviceTest, NamesAreMadeSafeBeforeTheyEnterACommand) {
+    connect();
+    device->uploadSequence(0, "Evil\ne0", script(100), 1);
+    ASSERT_TRUE(eventually([&] { return idle() && device->progress.load() == -1; }));
+    EXPECT_FALSE(sim->formatted());
+    EXPECT_EQ(sim->banks()[0].name, "Evile0");
+    device->uploadSequence(1, "", script(100), 1);
+    ASSERT_TRUE(eventually([&] { return idle() && sim->banks()[1].name == "no_name"; }));
+}
+
+TEST_F(QpoiDeviceTest, RefusedUnconfirmedAndUnansweredUploadsEndWithAnError) {
+    struct Case {
+        const char* what;
+        std::function<void(QpoiSim&)> fault;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"refused", [](QpoiSim& s) { s.failNext("w", 1, "E1"); }, "Upload to bank 1 refused"},
+        {"not confirmed", [](QpoiSim& s) { s.refuseNextData(1); }, "Upload to bank 1 not confirmed"},
+        {"silent", [](QpoiSim& s) { s.setSilent(true); }, "Upload to bank 1 refused"},
+    };
+    for (const Case& c : cases) {
+        connect();
+        c.fault(*sim);
+        device->uploadSequence(0, "Show", script(5000), 5);
+        ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); })) << c.what;
+        EXPECT_EQ(device->getErrorText(), c.error) << c.what;
+        EXPECT_EQ(device->progress.load(), -1) << c.what;
+        EXPECT_EQ(sim->banks()[0].name, "") << c.what;
+        if (std::string(c.what) == "silent") continue;  // the prop still waits for its data
+        // Both answer lines were read: the next exchange gets its own answer.
+        sim->setBank(3, {"Next", script(100), 1});
+        device->loadBanks();
+        EXPECT_EQ(device->getBanks()[3].name, "Next") << c.what;
+    }
+}
+
+TEST_F(QpoiDeviceTest, UnplugMidUploadEndsTheUploadWithoutHanging) {
+    connect();
+    sim->unplugAfter(150000);
+    device->uploadSequence(0, "Show", script(300000), 293);
+    ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
+    EXPECT_EQ(device->getErrorText(), "Upload to bank 1 not confirmed");
+    EXPECT_EQ(device->progress.load(), -1);
+    EXPECT_EQ(sim->banks()[0].name, "");
+    device->ping();  // a dead port: nothing happens, nothing hangs
+}
+
+TEST_F(QpoiDeviceTest, EraseTakesBankIndexesZeroToThreeAndFormatOnlyThroughEraseAll) {
+    connect();
+    sim->setBank(2, {"Gone", script(100), 1});
+    sim->setBank(0, {"Kept", script(100), 1});
+    device->eraseBank(-1);
+    device->eraseBank(4);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(sim->commands().empty());
+
+    device->eraseBank(2);
+    ASSERT_TRUE(eventually([&] { return count("d") == 1 && idle(); }));
+    EXPECT_EQ(sim->commands().front(), "e3");
+    EXPECT_EQ(sim->banks()[2].name, "");
+    EXPECT_EQ(sim->banks()[0].name, "Kept");
+
+    device->eraseAll();
+    ASSERT_TRUE(eventually([&] { return sim->formatted(); }));
+    EXPECT_EQ(sim->commands().back(), "e0");
+    ASSERT_TRUE(eventually([&] { return device->formatStarted.load(); }));
+    std::this_thread::sleep_for(600ms);
+    EXPECT_TRUE(port->busy);  // not available until the registry drops it
+    device->ping();
+    device->eraseBank(0);
+    EXPECT_EQ(sim->commands().back(), "e0");
+}
+
+TEST_F(QpoiDeviceTest, PlayAndStopFollowTheTimelineFromFirmware044) {
+    globPlayhead = 500;
+    globShowStart = 1000;
+    globPlayBank = 2;
+    globBrightness = 5;
+    connect(model(136, "0.43"));
+    device->playShow();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sim->commands().empty());
+
+    connect(model(136, "0.44"));
+    device->playShow();
+    ASSERT_TRUE(eventually([&] { return sim->play().playing; }));
+    EXPECT_EQ(sim->play().bank, 3);
+    EXPECT_EQ(sim->play().offsetMs, -500);
+    EXPECT_EQ(sim->play().brightness, 255);
+    ASSERT_TRUE(eventually([&] { return idle(); }));
+    globBrightness = 2;
+    device->playShow();
+    ASSERT_TRUE(eventually([&] { return count("t3,-500,102") == 1; }));
+    ASSERT_TRUE(eventually([&] { return idle(); }));
+    device->stopShow();
+    ASSERT_TRUE(eventually([&] { return !sim->play().playing; }));
+    EXPECT_EQ(sim->commands().back(), "s0");
+}
+
+TEST_F(QpoiDeviceTest, BlinkFlashesTwiceAndABusyPortStartsNothing) {
+    connect();
+    device->ping();
+    ASSERT_TRUE(eventually([&] { return sim->ledColours().size() == 4 && idle(); }));
+    EXPECT_EQ(sim->ledColours(), (Lines{"0x0f0f0f", "0x000000", "0x0f0f0f", "0x000000"}));
+
+    port->busy = true;
+    device->ping();
+    device->eraseBank(1);
+    device->playShow();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(sim->commands().size(), 4u);
+    port->busy = false;
+}
+
+// ------------------------------------------------------------------------------- firmware update
+
+class QpoiFirmwareTest : public QpoiDeviceTest {
+protected:
+    struct Page {
+        FormatedPageData page;
+        bool failed = false;
+    };
+
+    // A small image: an extended address record, `n` data records and the end record.
+    static std::string image(int n, const std::string& lineEnd) {
+        std::string text = devsim::makeHexRecord(4, 0, {0x00, 0x01}) + lineEnd;
+        for (int i = 0; i < n; ++i)
+            text += devsim::makeHexRecord(0, i * 4, {i, i + 1, i + 2, i + 3}) + lineEnd;
+        return text + ":00000001FF" + lineEnd;
+    }
+
+    void start(const std::string& text) {
+        device->setUpdateFw(text, "qua-poi4-0.46.hex", [this](FormatedPageData page, bool failed) {
+            std::lock_guard lock(mutex);
+            pages.push_back({std::move(page), failed});
+        });
+    }
+    // Plays the registry's part: opens the boot loader's new port, reads its greeting and hands it over.
+    void handOver() {
+        ASSERT_TRUE(sim->waitFor([&] { return sim->inBootLoader(); }));
+        bootPort = AbstractSerial::makePort(sim->portPath());
+        ASSERT_TRUE(bootPort);
+        ASSERT_EQ(bootPort->readline(5000ms), "BOOT01\r\n");
+        device->updateFw(bootPort);
+    }
+    std::vector<Page> takePages() {
+        std::lock_guard lock(mutex);
+        return pages;
+    }
+    bool reported() { return !takePages().empty(); }
+    std::string firstTitle() {
+        const auto p = takePages();
+        return p.empty() || p[0].page.lines.empty() ? std::string() : p[0].page.lines[0].text;
+    }
+
+    std::mutex mutex;
+    std::vector<Page> pages;
+    std::shared_ptr<AbstractSerial> bootPort;
+};
+
+TEST_F(QpoiFirmwareTest, LineFeedAndCarriageReturnImagesSendTheSameRecords) {
+    std::vector<std::string> received[2];
+    for (int i = 0; i < 2; ++i) {
+        connect();
+        pages.clear();
+        start(image(5, i == 0 ? "\n" : "\r\n"));
+        EXPECT_TRUE(device->isWaitingForBootloader());
+        EXPECT_EQ(device->updateProgress.load(), 0);
+        handOver();
+        ASSERT_TRUE(eventually([&] { return reported(); }));
+        const auto p = takePages();
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_FALSE(p[0].failed);
+        EXPECT_EQ(p[0].page, QpoiDevice::makeSuccessPage("The update of the firmware has been finished!",
+                                                         "Now you can disconnect your QPOI device\n and "
+                                                         "continue with the KX chip update."));
+        EXPECT_EQ(device->updateProgress.load(), 100);
+        EXPECT_EQ(device->getStatusText(), "Uploading FW 100%");
+        received[i] = sim->bootReceived();
+        EXPECT_EQ(sim->bootRecordsRefused(), 0);
+        ASSERT_TRUE(sim->waitFor([&] { return sim->bootFinished(); }));
+    }
+    EXPECT_EQ(received[0], received[1]);
+    ASSERT_EQ(received[0].size(), 7u);
+    for (const auto& r : received[0]) {
+        EXPECT_EQ(r.back(), '\r');
+        EXPECT_EQ(r.find('\n'), std::string::npos);
+        EXPECT_EQ(r.find('\r'), r.size() - 1);
+    }
+}
+
+TEST_F(QpoiFirmwareTest, RefusedRecordsAreSentAgainUpToABound) {
+    connect(model(80, "0.40"));
+    sim->refuseNextRecords(3);
+    start(image(2, "\n"));
+    handOver();
+    ASSERT_TRUE(eventually([&] { return reported(); }));
+    EXPECT_FALSE(takePages()[0].failed);
+    EXPECT_EQ(sim->bootRecordsRefused(), 3);
+    EXPECT_EQ(takePages()[0].page.lines.back().text, "Now you can disconnect your QPOI device.");
+
+    connect();
+    pages.clear();
+    sim->refuseNextRecords(1000);
+    start(image(2, "\n"));
+    handOver();
+    ASSERT_TRUE(eventually([&] { return reported(); }));
+    EXPECT_TRUE(takePages()[0].failed);
+    EXPECT_EQ(sim->bootRecordsRefused(), QpoiDevice::MAX_RECORD_RESENDS);
+    EXPECT_FALSE(bootPort->busy);
+}
+
+TEST_F(QpoiFirmwareTest, ASilentBootLoaderEndsWithAFailurePage) {
+    connect();
+    start(image(2, "\n"));
+    handOver();
+    sim->setSilent(true);
+    ASSERT_TRUE(eventually([&] { return reported(); }));
+    EXPECT_TRUE(takePages()[0].failed);
+    EXPECT_EQ(firstTitle(), "Error, no answer from the bootloader\n Status: FAILED.");
+}
+
+TEST_F(QpoiFirmwareTest, UnplugHalfwayReportsTheDisconnection) {
+    connect();
+    const std::string text = image(20, "\n");
+    start(text);
+    // The greeting, then about half of the 22 records.
+    handOver();
+    ASSERT_TRUE(eventually([&] { return device->updateProgress.load() >= 50; }));
+    sim->unplug();
+    ASSERT_TRUE(eventually([&] { return reported(); }));
+    device->onDisconnected();  // the registry, seeing the port gone
+    const auto p = takePages();
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(p.back().failed);
+    EXPECT_EQ(p.back().page.lines[0].text, "Error, device is disconnected\n Status: FAILED.");
+}
+
+TEST_F(QpoiFirmwareTest, BadImagesAndABusyPortAreRefusedBeforeTheRestart) {
+    std::string corrupt = image(3, "\n");
+    corrupt[20] = corrupt[20] == '0' ? '1' : '0';  // a digit of the first data record: its check fails
+    const std::string noEnd = image(3, "\n").substr(0, image(3, "\n").rfind(":00000001FF"));
+    struct Case {
+        std::string text;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"\r\n\n\r\n", "Error, firmware file is empty"},
+        {corrupt, "Error, firmware file is damaged"},
+        {noEnd, "Error, firmware file is damaged"},
+        {"hello\n", "Error, firmware file is damaged"},
+    };
+    for (const Case& c : cases) {
+        connect();
+        pages.clear();
+        start(c.text);
+        ASSERT_EQ(takePages().size(), 1u);
+        EXPECT_TRUE(takePages()[0].failed);
+        EXPECT_EQ(firstTitle(), c.title + "\n Status: FAILED.");
+        EXPECT_EQ(device->updateProgress.load(), -1);
+        EXPECT_FALSE(device->isWaitingForBootloader());
+        std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(sim->commands().empty()) << c.title;  // no "R55"
+    }
+    pages.clear();
+    port->busy = true;
+    start(image(1, "\n"));
+    EXPECT_EQ(firstTitle(), "Error, device is busy\n Status: FAILED.");
+    port->busy = false;
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,320 @@
+// Uploads through the remote controller: jobs stepped by hand against scripted answers with a clock the
+// test moves, and end to end against the remote simulator.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/AbstractSerial.h"
+#include "comm/RemoteCmdQueue.h"
+#include "comm/RemoteDevice.h"
+#include "comm/RemoteUploader.h"
+#include "comm/ShowCompiler.h"
+#include "comm/SlaveDevice.h"
+#include "comm/SlaveList.h"
+#include "comm/ZeqCommandList.h"
+#include "core/StatusMessageQueue.h"
+#include "devsim/RemoteSim.h"
+#include "show/iQPOI.h"
+
+namespace bw {
+namespace {
+
+using namespace std::chrono_literals;
+using devsim::PairedProp;
+using devsim::RemoteSim;
+using Lines = std::vector<std::string>;
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+ZeqCommandList zeqShow(int records) {
+    std::string text = "Batch";
+    for (int i = 0; i < records - 1; ++i)
+        text += "\n" + std::to_string(i * 10) + "ms: setrgb A 0ms > 1, 2, 3";
+    text += "\n" + std::to_string((records - 1) * 10) + "ms: end";
+    auto parsed = ZeqCommandList::parse(text);
+    EXPECT_TRUE(parsed) << parsed.error;
+    return parsed ? *parsed.list : ZeqCommandList();
+}
+
+// A compiler that gives a show of `bytes` bytes whose identifier starts 29 0C 5A 7B.
+struct FixedCompiler {
+    explicit FixedCompiler(std::size_t bytes) {
+        ShowCompiler::install(
+            [bytes](const std::string&) {
+                std::string data(bytes, '\x11');
+                data.replace(0, 4, std::string("\x29\x0c\x5a\x7b", 4));
+                return ShowCompiler::Result{data, ""};
+            },
+            [](uint32_t) { return std::string("00c0ffee"); });
+    }
+    ~FixedCompiler() { ShowCompiler::install(nullptr, nullptr); }
+};
+
+// The uploader without a remote: the test takes each command off the queue and answers it.
+class UploadJobTest : public ::testing::Test {
+protected:
+    UploadJobTest() {
+        firmware->date = 20210803;
+        prop = SlaveDevice::create(RemoteCmdLine("GRP>R:s;LA:1;DA:5A0001;BAT:80;FL:IG---+"), nullptr, queue);
+        prop->setProductId("F020");
+        uploader = std::make_unique<RemoteUploader>(queue, slaves, [this] { return clock; });
+    }
+    // The remote answers the command at the head of the queue with the body lines and prompt given.
+    void answer(const std::string& body) {
+        auto head = queue->pop();
+        ASSERT_TRUE(head) << "nothing queued";
+        sent.push_back(head->text);
+        uploader->onAnswer(RemoteCmdList(head->text, body.empty() ? "" : head->text + "\r\n" + body));
+    }
+    std::string head() const { return queue->texts().empty() ? std::string() : queue->texts().front(); }
+    void startQpoi(std::size_t bytes, int date = 20210803) {
+        firmware->date = date;
+        FixedCompiler compiler(bytes);
+        uploader->uploadQpoiSequence(prop, 1, "Show", "*E\n");
+        ASSERT_TRUE(uploader->uploading);
+    }
+
+    std::shared_ptr<KxFirmware> firmware = std::make_shared<KxFirmware>();
+    std::shared_ptr<RemoteCmdQueue> queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
+    std::shared_ptr<SlaveList> slaves = std::make_shared<SlaveList>(nullptr, queue);
+    std::shared_ptr<SlaveDevice> prop;
+    std::unique_ptr<RemoteUploader> uploader;
+    Lines sent;
+    double clock = 100.0;
+};
+
+TEST_F(UploadJobTest, AShowGoesOutInBlocksAtTheOffsetsThePropAsksFor) {
+    startQpoi(300, 20210720);  // 128-byte blocks before 2021-07-21
+    EXPECT_EQ(head(), "hswr 2,7b5a0c29,e,b2,300,Show");
+    EXPECT_TRUE(queue->blocked);
+    clock = 100.5;
+    answer("CMD>OK");
+    EXPECT_EQ(head().size(), std::string("hswr 2,o0,").size() + 256);
+    answer("HKX>R:128;S:300\r\nCMD>OK");
+    EXPECT_EQ(prop->uploadProgress.load(), 42);
+    EXPECT_EQ(head().substr(0, 12), "hswr 2,o128,");
+    EXPECT_EQ(head().size(), std::string("hswr 2,o128,").size() + 256);
+    answer("HKX>R:256;S:300\r\nCMD>OK");
+    EXPECT_EQ(prop->uploadProgress.load(), 85);
+    EXPECT_EQ(head().size(), std::string("hswr 2,o256,").size() + 88);
+    answer("HKX>R:300;S:300\r\nCMD>OK");
+    EXPECT_EQ(head(), "hswr 2,h");
+    answer("CMD>OK");
+    EXPECT_EQ(head(), "dcmd 2,sd");  // the bank held no show: nothing to delete
+    answer("DCR>2:7b5a0c29 300 0[Show]\r\nCMD>OK");
+    EXPECT_EQ(head(), "dcmd 2,fse");
+    clock = 112.3456;
+    answer("DCR>4096\r\nCMD>OK");
+    EXPECT_FALSE(uploader->uploading);
+    EXPECT_FALSE(queue->blocked);
+    EXPECT_EQ(prop->uploadProgress.load(), -1);
+    EXPECT_EQ(prop->getErrorMessage(), "");
+    EXPECT_EQ(prop->getMainVariables().banks[1].name, "Show");
+    EXPECT_EQ(prop->getMainVariables().reservedSize, 4096);
+    EXPECT_NE(uploader->getJob()->log.str().find("Num. of blocks: 3"), std::string::npos);
+    EXPECT_EQ(globStatusMessageQueue.drain().messages.back().text, "Upload finished 12.35 sec");
+}
+
+TEST_F(UploadJobTest, TheOldShowIsDeletedAndAMissingShowIsReported) {
+    prop->parseBanks(RemoteCmdList("dcmd 2,sd", "dcmd 2,sd\r\nDCR>2:0badcafe 100 1[Old]\r\nCMD>OK\r\n"));
+    startQpoi(10);
+    answer("CMD>OK");
+    answer("HKX>R:10;S:10\r\nCMD>OK");
+    answer("CMD>OK");  // close
+    EXPECT_EQ(head(), "dcmd 2,fd 0badcafe");
+    answer("CMD>OK");
+    answer("DCR>2:7b5a0c29 10 0[Show]\r\nCMD>OK");
+    answer("DCR>1\r\nCMD>OK");
+    EXPECT_EQ(prop->getErrorMessage(), "");
+
+    startQpoi(10);
+    answer("CMD>OK");
+    answer("HKX>R:10;S:10\r\nCMD>OK");
+    answer("CMD>OK");
+    answer("CMD>OK");                         // delete
+    answer("DCR>1:aa 1 1[Other]\r\nCMD>OK");  // bank 2 listed empty
+    EXPECT_EQ(prop->getErrorMessage(), "Sequence \"Show\" not uploaded to bank: 2");
+}
+
+TEST_F(UploadJobTest, RetriesAndChecksAreBounded) {
+    // The create command: ten sends, then the bank list reports why.
+    startQpoi(300);
+    for (int i = 0; i < 10; ++i) answer("CMD>Error 2");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "hswr 2,7b5a0c29,e,b2,300,Show"), 10);
+    EXPECT_EQ(head(), "dcmd 2,sd");
+    answer("CMD>OK");
+    EXPECT_EQ(prop->getErrorMessage(), "ERROR: Can't write data");
+    answer("DCR>1\r\nCMD>OK");
+    EXPECT_FALSE(uploader->uploading);
+
+    // OK answers without the offset wanted next ask for the file's state, ten times at most, then close.
+    sent.clear();
+    startQpoi(300);
+    answer("CMD>OK");
+    for (int i = 0; i < 11; ++i) answer("CMD>OK");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "hswr 2,s"), 10);
+    EXPECT_EQ(head(), "hswr 2,h");
+    answer("CMD>OK");
+    answer("CMD>OK");  // bank list
+    EXPECT_EQ(prop->getErrorMessage(), "ERROR: Uploading show interrupted");
+
+    // A prop that allocated less than the show needs.
+    startQpoi(300);
+    answer("CMD>OK");
+    answer("CMD>Error 4");
+    EXPECT_EQ(head(), "hswr 2,s");
+    answer("HKX>R:0;S:100\r\nCMD>OK");
+    EXPECT_EQ(head(), "hswr 2,h");
+    answer("CMD>OK");
+    answer("CMD>OK");
+    EXPECT_EQ(prop->getErrorMessage(), "ERROR: Bad memory allocation");
+}
+
+TEST_F(UploadJobTest, TheWatchdogActsAfterTwoSecondsInEachPhase) {
+    struct Case {
+        int answersBefore;  // OK answers that bring the job into the phase
+        std::string phase;
+        std::string next;     // what the watchdog queues
+        std::string message;  // the prop's message at the end
+    };
+    const std::vector<Case> cases = {
+        {0, "Init Upload", "hswr 2,7b5a0c29,e,b2,10,Show", ""},
+        {1, "Uploading Data", "hswr 2,h", "WATCHDOG: Uploading show interrupted"},
+        {3, "Load Banks", "", "WATCHDOG: Interrupted! phase:  Upload phase: Load Banks"},
+    };
+    for (const Case& c : cases) {
+        queue->clear();
+        prop->setErrorMessage("");
+        startQpoi(10);
+        const char* bodies[] = {"CMD>OK", "HKX>R:10;S:10\r\nCMD>OK", "CMD>OK"};
+        for (int i = 0; i < c.answersBefore; ++i) answer(bodies[i]);
+        EXPECT_EQ(RemoteUploadContainer::phaseName(uploader->getJob()->phase), c.phase);
+        queue->clear();  // the command in flight is lost
+        clock += 1.9;
+        uploader->update();
+        EXPECT_TRUE(queue->isEmpty()) << c.phase;  // not yet
+        clock += 0.6;
+        uploader->update();
+        EXPECT_EQ(head(), c.next) << c.phase;
+        if (c.phase == "Load Banks") {
+            EXPECT_FALSE(uploader->uploading);
+            EXPECT_EQ(prop->getErrorMessage(), c.message);
+        } else if (c.phase == "Uploading Data") {
+            answer("CMD>OK");
+            answer("CMD>OK");
+            EXPECT_EQ(prop->getErrorMessage(), c.message);
+            uploader->quitUploading();
+        } else {
+            uploader->quitUploading();
+        }
+        uploader->update();  // after the end: nothing more
+    }
+    // Older remotes have no watchdog.
+    queue->clear();
+    startQpoi(10, 20180813);
+    queue->clear();
+    clock += 10;
+    uploader->update();
+    EXPECT_TRUE(queue->isEmpty());
+    EXPECT_TRUE(uploader->uploading);
+}
+
+TEST_F(UploadJobTest, PacketSizeAndPathFollowTheRemoteAndTheProp) {
+    prop->setProductId("L020");  // a KX1 prop takes Zeq shows
+    for (const auto& [date, size] :
+         std::vector<std::pair<int, std::size_t>>{{20210721, 512}, {20210720, 128}}) {
+        firmware->date = date;
+        queue->clear();
+        FixedCompiler uid(10);
+        uploader->uploadZeqSequence(prop, 0, zeqShow(60));
+        answer("CMD>OK");
+        EXPECT_EQ(head().size(), std::string("hswr 2,o0,").size() + 2 * size) << date;
+        uploader->quitUploading();
+    }
+    // A Qpoi show to a KX1 prop, and a Zeq show to a KX2 prop, start nothing.
+    queue->clear();
+    FixedCompiler compiler(10);
+    uploader->uploadQpoiSequence(prop, 0, "Show", "*E\n");
+    prop->setProductId("F020");
+    uploader->uploadZeqSequence(prop, 0, zeqShow(20));
+    EXPECT_FALSE(uploader->uploading);
+    EXPECT_TRUE(queue->isEmpty());
+}
+
+TEST_F(UploadJobTest, OldRemotesGetARecordBatch) {
+    firmware->date = 20180813;
+    prop->setProductId("L020");
+    uploader->uploadZeqSequence(prop, 1, zeqShow(20));
+    const Lines texts = queue->texts();
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[0], "ldson 2");
+    EXPECT_EQ(texts[1], "ldsclear 2,1");
+    EXPECT_EQ(texts[2].rfind("ldswrite 2,1,0,", 0), 0u);
+    EXPECT_EQ(texts[3].rfind("ldswrite 2,1,18,", 0), 0u);
+    EXPECT_EQ(texts[4], "ldsupdate 2,1,-1");
+    EXPECT_EQ(texts[5], "ldsoff 2");
+    EXPECT_EQ(texts[6], "slist 2");
+    std::vector<int> progress;
+    for (int i = 0; i < 7; ++i) {
+        auto c = queue->pop();
+        if (c->hasProgressCallback) progress.push_back(c->progressValue);
+        if (i == 6) {
+            EXPECT_TRUE(c->unblock);
+            EXPECT_EQ(c->confirmCommand, "");
+        } else if (i > 0) {
+            EXPECT_EQ(c->confirmCommand, "loprc 2");
+        }
+    }
+    EXPECT_EQ(progress, (std::vector<int>{0, 50, 100}));
+}
+
+// ------------------------------------------------------------------------ end to end, simulator
+
+TEST(RemoteUploaderSimTest, AQpoiShowReachesTheBankAndTheOldShowIsGone) {
+    FixedCompiler compiler(1000);
+    RemoteSim sim;
+    sim.editProp("5A0001",
+                 [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
+    auto port = AbstractSerial::makePort(sim.portPath());
+    auto remote = std::make_shared<RemoteDevice>(port, nullptr);
+    remote->refresh();
+    ASSERT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
+    const auto prop = remote->slaves->findByAddress("5A0001");
+    ASSERT_TRUE(prop);
+    ASSERT_TRUE(eventually([&] { return prop->getMainVariables().banks[2].uid == "0badcafe"; }));
+
+    remote->uploader->uploadQpoiSequence(prop, 2, "New show", "*E\n");
+    ASSERT_TRUE(eventually([&] {
+        remote->update();
+        return !remote->uploader->uploading;
+    }));
+    const auto simProp = sim.findProp("5A0001");
+    ASSERT_TRUE(simProp);
+    const auto stored = simProp->prop().bankShow(2);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->name, "New show");
+    EXPECT_EQ(stored->bytes.size(), 1000u);
+    EXPECT_EQ(stored->bytes.substr(0, 4), std::string("\x29\x0c\x5a\x7b", 4));
+    EXPECT_EQ(prop->getMainVariables().banks[2].name, "New show");
+    EXPECT_EQ(prop->getErrorMessage(), "");
+    bool deleted = false;
+    for (const auto& c : sim.commands()) deleted |= c == "dcmd 2,fd 0badcafe";
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(port->busy);
+}
+
+}  // namespace
+}  // namespace bw

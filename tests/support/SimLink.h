@@ -1,0 +1,36 @@
+#pragma once
+// The program's end of a simulated port for the simulators' own tests: plain writes, line reads with
+// a generous wait, and the collection of one answer up to its closing line.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "kit/Serial.h"
+
+namespace bw::test {
+
+class SimLink {
+public:
+    using Lines = std::vector<std::string>;
+
+    explicit SimLink(const std::string& path,
+                     std::chrono::milliseconds lineWait = std::chrono::milliseconds(2000));
+
+    void write(const std::string& bytes) { port_.write(bytes); }
+    // One line with its line end; what came so far (no line end) when the wait ran out.
+    std::string line() { return port_.readLine(); }
+    // Sends a command and collects the answer's lines, without line ends, up to the closing line:
+    // "OK" or an error line for a prop, a "CMD>" or "CFG>" line for the remote. An answer that ends
+    // early is a test failure.
+    Lines ask(const std::string& command);
+    // What has arrived `pause` after writing: the way the program reads short answers.
+    std::string waitingBytes(const std::string& bytes,
+                             std::chrono::milliseconds pause = std::chrono::milliseconds(60));
+    kit::serial::Port& port() { return port_; }
+
+private:
+    kit::serial::Port port_;
+};
+
+}  // namespace bw::test
