@@ -13,6 +13,7 @@
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/Kx2Device.h"
+#include "comm/ShowCompiler.h"
 #include "devsim/Kx2Sim.h"
 #include "kit/Log.h"
 
@@ -30,9 +31,7 @@ std::string showData() {
 void BM_Kx2RawUploadAt115200(benchmark::State& state) {
     kit::log::removeSink(kit::log::consoleSink());  // a line per block would dominate the timing
     const std::string data = showData();
-    bw::Kx2Device::setScriptCompiler([&](const std::string&) {
-        return bw::Kx2Device::CompiledShow{data, {}};
-    });
+    bw::ShowCompiler::install([&](const std::string&) { return bw::ShowCompiler::Result{data, {}}; });
 
     bw::devsim::Kx2Sim::Options options;
     options.firmware = "202005201200";
@@ -67,7 +66,7 @@ void BM_Kx2RawUploadAt115200(benchmark::State& state) {
     state.counters["wire_s"] = wireSeconds / static_cast<double>(state.iterations());
     state.counters["ratio"] = seconds / wireSeconds;
     state.counters["ratio_without_mandated_waits"] = (seconds - mandatedSeconds) / wireSeconds;
-    bw::Kx2Device::setScriptCompiler(nullptr);
+    bw::ShowCompiler::install(nullptr, nullptr);
 }
 BENCHMARK(BM_Kx2RawUploadAt115200)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

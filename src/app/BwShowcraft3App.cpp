@@ -1,7 +1,7 @@
 #include "app/BwShowcraft3App.h"
 
 #include "comm/DeviceList.h"
-#include "comm/Kx2Device.h"
+#include "comm/ShowCompiler.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
@@ -155,10 +155,12 @@ void BwShowcraft3App::postSetup() {
 
     // The KX2 props' uploads compile show scripts with the show layer's compiler, which the device
     // layer cannot reach by itself.
-    Kx2Device::setScriptCompiler([](const std::string& script) {
-        QpoiCompileResult result = iQPOI::compileScript(script);
-        return Kx2Device::CompiledShow{std::move(result.data), std::move(result.error)};
-    });
+    ShowCompiler::install(
+        [](const std::string& script) {
+            QpoiCompileResult result = iQPOI::compileScript(script);
+            return ShowCompiler::Result{std::move(result.data), std::move(result.error)};
+        },
+        [](uint32_t kind) { return iQPOI::makeUidText(kind); });
     KIT_LOG_INFO("constructing DeviceList...");
     deviceList = factory->makeDeviceList();
     // A refused firmware package must be noticed, and a replaced one confirmed before work goes on.

@@ -1,5 +1,7 @@
 #include "comm/Kx2Device.h"
 
+#include "comm/ShowCompiler.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -15,9 +17,6 @@
 namespace bw {
 
 namespace {
-
-std::mutex compilerMutex;
-Kx2Device::ScriptCompiler installedCompiler;
 
 std::vector<std::string> pieces(const std::string& answer) {
     return utils::split(answer, "\r\n");
@@ -67,11 +66,6 @@ std::string rawBlock(std::string_view data) {
 }
 
 }  // namespace
-
-void Kx2Device::setScriptCompiler(ScriptCompiler compiler) {
-    std::lock_guard lock(compilerMutex);
-    installedCompiler = std::move(compiler);
-}
 
 Kx2Device::Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& identification,
                      std::shared_ptr<FirmwareConfig> firmwareConfig)
@@ -408,19 +402,7 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::strin
     port->busy = true;
 
     KIT_LOG_INFO("Sequence size: " << script.size());
-    CompiledShow compiled;
-    {
-        ScriptCompiler compiler;
-        {
-            std::lock_guard compilerLock(compilerMutex);
-            compiler = installedCompiler;
-        }
-        if (compiler) {
-            compiled = compiler(script);
-        } else {
-            compiled.error = "no show compiler";
-        }
-    }
+    const ShowCompiler::Result compiled = ShowCompiler::compile(script);
     const std::string& data = compiled.data;
     KIT_LOG_INFO("Data.kxv size: " << data.size());
 

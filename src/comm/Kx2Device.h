@@ -58,16 +58,6 @@ public:
     static constexpr std::chrono::milliseconds ERASE_SETTLE{100};
     static constexpr std::chrono::milliseconds STORE_SETTLE{550};
 
-    // The show compiler: turns a Qpoi show script into the bytes a KX2 prop stores (the first eight
-    // being the show's identifier). Empty data means the compilation failed; `error` says why.
-    struct CompiledShow {
-        std::string data;
-        std::string error;
-    };
-    using ScriptCompiler = std::function<CompiledShow(const std::string& script)>;
-    // Installed once by the application before devices connect (and by tests). Any thread.
-    static void setScriptCompiler(ScriptCompiler compiler);
-
     // `identification` is the port's answer to "v"; nothing is sent to the prop here.
     Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& identification,
               std::shared_ptr<FirmwareConfig> firmwareConfig);

@@ -463,6 +463,8 @@ void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileNa
     {
         std::lock_guard lock(stateMutex_);
         updateLines_ = lines;
+        if (const auto& config = getFirmwareConfig())
+            updateGuard_ = std::make_unique<FirmwareConfig::UpdateGuard>(*config);
     }
     port->busy = true;  // the application's port: never freed, it goes away when the prop restarts
     waitingForBootloader = true;
@@ -505,6 +507,12 @@ int QpoiDevice::waitRecordAnswer(AbstractSerial& port, int& errors) {
     }
 }
 
+void QpoiDevice::finishUpdate(AbstractSerial& port) {
+    port.busy = false;
+    std::lock_guard lock(stateMutex_);
+    updateGuard_.reset();
+}
+
 void QpoiDevice::tUpdateFw() {
     KIT_LOG_INFO("Update Qpoi FW thread begin");
     std::vector<std::string> lines;
@@ -529,7 +537,7 @@ void QpoiDevice::tUpdateFw() {
             } catch (const std::exception& e) {
                 KIT_LOG_ERROR("Update Qpoi FW: " << e.what());
                 report(makeErrorPage("Error, cannot write data"), true);
-                port->busy = false;
+                finishUpdate(*port);
                 return;
             }
             const int answer = waitRecordAnswer(*port, errors);
@@ -537,13 +545,13 @@ void QpoiDevice::tUpdateFw() {
             if (answer < 0) {
                 // The prop stays in its boot loader: the user must be told, not left waiting.
                 report(makeErrorPage("Error, no answer from the bootloader"), true);
-                port->busy = false;
+                finishUpdate(*port);
                 return;
             }
             if (++refusals >= MAX_RECORD_RESENDS) {
                 KIT_LOG_ERROR("Update Qpoi FW: record refused " << refusals << " times: " << line);
                 report(makeErrorPage("Error, the bootloader refused the firmware"), true);
-                port->busy = false;
+                finishUpdate(*port);
                 return;
             }
         }
@@ -558,7 +566,7 @@ void QpoiDevice::tUpdateFw() {
                                (isV4Model() ? "\n and continue with the KX chip update." : ".")),
            false);
     KIT_LOG_INFO("Upload done, errors: " << errors);
-    port->busy = false;
+    finishUpdate(*port);
 }
 
 void QpoiDevice::onDisconnected() {

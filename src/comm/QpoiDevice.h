@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "comm/DeviceWorkers.h"
+#include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
 #include "core/FormatedPageData.h"
 
@@ -171,6 +172,8 @@ private:
     // -1 no answer in time.
     int waitRecordAnswer(AbstractSerial& port, int& errors);
     void report(const FormatedPageData& page, bool failed);
+    // Ends the update's run: frees the boot loader's port and the package.
+    void finishUpdate(AbstractSerial& port);
     // What has arrived after the pause: the prop's short answers come whole within it.
     static std::string readWaiting(AbstractSerial& port);
 
@@ -182,6 +185,8 @@ private:
     UpdateReport updateReport_;
     std::string updateFileName_;
     std::vector<std::string> updateLines_;
+    // Held from "R55" to the update's end, so that no firmware import replaces the package meanwhile.
+    std::unique_ptr<FirmwareConfig::UpdateGuard> updateGuard_;
     int32_t reportedProgress_ = -1;  // main thread
     DeviceWorkers workers_;          // last: joined before the members above go
 };

@@ -24,7 +24,7 @@ public:
     static constexpr uint32_t UID_KIND_ZEQ = 10;
 
     // Installs the compiler and the identifier maker (empty functions remove them).
-    static void install(Compile compile, MakeUid makeUid);
+    static void install(Compile compile, MakeUid makeUid = {});
     // The compiled show; without an installed compiler, an error.
     static Result compile(const std::string& script);
     // Eight lower-case hexadecimal digits identifying a new show of the kind; "" without a maker.

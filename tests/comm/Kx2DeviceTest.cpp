@@ -2,6 +2,7 @@
 // what the driver meant it to store.
 
 #include "comm/Kx2Device.h"
+#include "comm/ShowCompiler.h"
 #include "kit/Json.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,11 @@ std::string showData(std::size_t n, unsigned seed = 1) {
 class FixedCompiler {
 public:
     explicit FixedCompiler(std::string data, std::string error = {}) {
-        Kx2Device::setScriptCompiler([data, error](const std::string&) {
-            return Kx2Device::CompiledShow{data, error};
+        ShowCompiler::install([data, error](const std::string&) {
+            return ShowCompiler::Result{data, error};
         });
     }
-    ~FixedCompiler() { Kx2Device::setScriptCompiler(nullptr); }
+    ~FixedCompiler() { ShowCompiler::install(nullptr, nullptr); }
 };
 
 // A simulated prop and the driver on its port.
@@ -282,9 +283,9 @@ TEST(Kx2DeviceUpload, HexTextIsAssignedToTheBankAfterTheLastPiece) {
 
 // Each generation takes only its own format, so a wrong choice would leave the bank empty.
 TEST(Kx2DeviceUpload, FirmwareDateChoosesTheFormat) {
-    Kx2Device::setScriptCompiler([](const std::string& script) {
+    ShowCompiler::install([](const std::string& script) {
         QpoiCompileResult result = iQPOI::compileScript(script);
-        return Kx2Device::CompiledShow{result.data, result.error};
+        return ShowCompiler::Result{result.data, result.error};
     });
     for (const std::string& firmware : {HEX_FIRMWARE, RAW_FIRMWARE, std::string("20200520")}) {
         Kx2Sim::Options options;
@@ -298,7 +299,7 @@ TEST(Kx2DeviceUpload, FirmwareDateChoosesTheFormat) {
         EXPECT_EQ(rig.sim.commands().front().substr(0, 2), firmware == RAW_FIRMWARE ? "fW" : "fw")
             << firmware;
     }
-    Kx2Device::setScriptCompiler(nullptr);
+    ShowCompiler::install(nullptr, nullptr);
 }
 
 TEST(Kx2DeviceUpload, ProgressRisesPerBlockAndEndsAtMinusOne) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comm/AbstractSerial.h"
+#include "comm/FirmwareConfig.h"
 #include "comm/QpoiDevice.h"
 #include "core/Globals.h"
 #include "devsim/HexRecord.h"
@@ -54,13 +55,13 @@ bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
 
 class QpoiDeviceTest : public ::testing::Test {
 protected:
-    void connect(QpoiSim::Options options = {}) {
+    void connect(QpoiSim::Options options = {}, std::shared_ptr<FirmwareConfig> config = nullptr) {
         device.reset();
         port.reset();
         sim = std::make_unique<QpoiSim>(options);
         port = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(port);
-        device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", nullptr);
+        device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", config);
         QpoiDevice::Timing timing;
         timing.answerLine = 500ms;
         timing.bootAnswer = 300ms;
@@ -387,6 +388,16 @@ TEST_F(QpoiFirmwareTest, LineFeedAndCarriageReturnImagesSendTheSameRecords) {
         EXPECT_EQ(r.find('\n'), std::string::npos);
         EXPECT_EQ(r.find('\r'), r.size() - 1);
     }
+}
+
+TEST_F(QpoiFirmwareTest, ThePackageCannotBeReplacedWhileTheUpdateRuns) {
+    auto package = std::make_shared<FirmwareConfig>(FirmwareSources{});
+    connect({}, package);
+    start(image(3, "\n"));
+    EXPECT_TRUE(package->isUpdateRunning());
+    handOver();
+    ASSERT_TRUE(eventually([&] { return reported(); }));
+    ASSERT_TRUE(eventually([&] { return !package->isUpdateRunning(); }));
 }
 
 TEST_F(QpoiFirmwareTest, RefusedRecordsAreSentAgainUpToABound) {
