@@ -1,12 +1,12 @@
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
 #include "core/Globals.h"
 #include "core/MakeLog.h"
 #include "core/StaticObjects.h"
-#include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -24,6 +24,7 @@
 #include "ui/Cursor.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
+#include "ui/UiComponent.h"
 
 #include <algorithm>
 #include <exception>
@@ -92,10 +93,13 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
       timeControl([h = host.get()] { return h->now(); }),
       gui(factory->makeGui()) {
     setWindowTitleSink([h = host.get()](const std::string& title) { h->setTitle(title); });
+    // The user interface lays itself out in the host's window.
+    setAppWindowSizeSource([h = host.get()] { return h->windowSize(); });
 }
 
 BwShowcraft3App::~BwShowcraft3App() {
     setWindowTitleSink({});
+    setAppWindowSizeSource({});
     // Without cleanup (a failed start) the GL objects still go while the kit keeps the context current.
     releaseGl();
     splashTexture.reset();
