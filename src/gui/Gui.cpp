@@ -233,8 +233,9 @@ void Gui::draw() {
     for (const auto& w : windowList) w->draw();
     Draw::drawLine({libraryTools.x1, libraryTools.y1}, {timelineTools.x2, timelineTools.y1},
                    kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
-    Draw::drawLine({library.x1, library.y2 + 1}, {library.x2, library.y2 + 1}, kit::ColorA(COLOR_ACCENT, 1),
-                   1);
+    // In the one-pixel row between the library column and the tools bars.
+    Draw::drawLine({library.x1, library.y2 + 0.5f}, {library.x2, library.y2 + 0.5f},
+                   kit::ColorA(COLOR_ACCENT, 1), 1);
     Draw::drawLine({menu.x1 + 0.1f, menu.y2 + 0.1f}, {menu.x2 + 0.1f, menu.y2 + 0.1f},
                    kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
     if (isLibraryTabShown()) Draw::fillRect(getLibraryTabRect(), kit::ColorA(libraryTabColor, 1));

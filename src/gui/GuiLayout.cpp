@@ -11,14 +11,6 @@
 
 namespace bw {
 
-namespace {
-
-bool insideInclusive(const kit::Rect& r, kit::vec2 p) {
-    return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
-}
-
-}  // namespace
-
 void Gui::layout() {
     const kit::ivec2 size = appWindowSize();
     appRect = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
@@ -85,9 +77,9 @@ float Gui::toolsBarsHeight() const {
 // ---------------------------------------------------------------- splitter steps
 
 void Gui::hoverSplitters(kit::vec2 p) {
-    overLibrarySplitter = insideInclusive(librarySplitterRect, p);
-    overOptionsSplitter = insideInclusive(optionsSplitterRect, p);
-    overLowerSplitter = insideInclusive(lowerSplitterRect, p);
+    overLibrarySplitter = librarySplitterRect.contains(p);
+    overOptionsSplitter = optionsSplitterRect.contains(p);
+    overLowerSplitter = lowerSplitterRect.contains(p);
     if (overLibrarySplitter || overOptionsSplitter || overLowerSplitter) cursorOwned = true;
     if (overLibrarySplitter && overLowerSplitter)
         globCursorId = 2;
@@ -100,9 +92,9 @@ void Gui::hoverSplitters(kit::vec2 p) {
         globCursorId = -1;
     }
     if (isLibraryTabShown())
-        libraryTabColor = insideInclusive(getLibraryTabRect(), p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
+        libraryTabColor = getLibraryTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
     if (isOptionsTabShown())
-        optionsTabColor = insideInclusive(getOptionsTabRect(), p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
+        optionsTabColor = getOptionsTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
 }
 
 void Gui::pressSplitters() {
@@ -120,12 +112,12 @@ void Gui::pressSplitters() {
 }
 
 void Gui::clickRestoreTabs(kit::vec2 p) {
-    if (isLibraryTabShown() && insideInclusive(getLibraryTabRect(), p)) {
+    if (isLibraryTabShown() && getLibraryTabRect().contains(p)) {
         targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
         startAnimation();
         libraryTabColor = COLOR_PANEL;
     }
-    if (isOptionsTabShown() && insideInclusive(getOptionsTabRect(), p)) {
+    if (isOptionsTabShown() && getOptionsTabRect().contains(p)) {
         targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
         startAnimation();
         optionsTabColor = COLOR_PANEL;
@@ -203,7 +195,9 @@ void Gui::animateSplitters() {
         if (current == target) return;
         const float gap = target - current;
         current += ANIMATION_STEP * gap;
-        if (std::fabs(gap) < 1) current = target;
+        // The layout rounds the options width to whole pixels, which can leave a gap of exactly one
+        // pixel for ever; such a gap is closed too.
+        if (std::fabs(gap) <= 1) current = target;
     };
     step(libraryWidth, targetLibraryWidth);
     step(optionsWidth, targetOptionsWidth);

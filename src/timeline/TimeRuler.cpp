@@ -23,10 +23,6 @@ const kit::ColorA MARKER_SNAP_COLOR{COLOR_HIGHLIGHT, 1};
 const kit::ColorA MARKER_SELECTED_COLOR{1, 1, 0.666f, 1};
 const kit::ColorA MARKER_COLOR{1, 1, 0.2f, 0.6f};
 
-bool insideInclusive(const kit::Rect& r, kit::vec2 p) {
-    return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
-}
-
 kit::gl::TextureRef loadImageResource(const char* name) {
     try {
         return kit::gl::Texture::create(kit::loadImage(kit::loadResource(name)));
@@ -188,7 +184,7 @@ void TimeRuler::drawOverlay() {
     const kit::Rect& v = *viewRect;
     const float top = v.y1;
     const auto visible = [](int32_t t) { return t >= globVisibleStart && t <= globVisibleEnd; };
-    if (visible(globMouseTime) && insideInclusive(v, lastPointer)) {
+    if (visible(globMouseTime) && v.contains(lastPointer)) {
         const float x = xOf(globMouseTime);
         Draw::drawLine(x, v.y2, x, top + 3, highlightColor.current, 1);
     }
@@ -248,7 +244,7 @@ void TimeRuler::deleteSelectedMarkers() {
 }
 
 int32_t TimeRuler::markerAt(kit::vec2 pointer) const {
-    if (!insideInclusive(markerBand, pointer)) return -1;
+    if (!markerBand.contains(pointer)) return -1;
     int32_t best = -1;
     float bestDistance = 0;
     for (const Marker& m : globMarkers) {
@@ -305,7 +301,7 @@ void TimeRuler::mouseMove(kit::MouseEvent& event) {
     const kit::vec2 p = utils::getMousePos(event);
     lastPointer = p;
     const bool onHandle =
-        insideInclusive(handleBand, p) && (globMouseTime == globShowEnd || globMouseTime == globShowStart);
+        handleBand.contains(p) && (globMouseTime == globShowEnd || globMouseTime == globShowStart);
     if (onHandle) {
         globCursorId = 0;
         hoveringHandle = true;
@@ -314,7 +310,7 @@ void TimeRuler::mouseMove(kit::MouseEvent& event) {
         hoveringHandle = false;
     }
     const kit::Color wanted =
-        insideInclusive(rulerRect, p) && globMouseTime == globPlayhead ? COLOR_ACCENT_LIGHT : COLOR_ACCENT;
+        rulerRect.contains(p) && globMouseTime == globPlayhead ? COLOR_ACCENT_LIGHT : COLOR_ACCENT;
     if (wanted != playheadColor) {
         playheadColor = wanted;
         dirty = true;
@@ -326,11 +322,11 @@ void TimeRuler::mouseDown(kit::MouseEvent& event) {
     const kit::vec2 p = utils::getMousePos(event);
     const int32_t m = markerAt(p);
     const bool leftWithoutAlt = event.isLeft() && !event.alt();
-    if (!insideInclusive(rulerRect, p) || !leftWithoutAlt) {
+    if (!rulerRect.contains(p) || !leftWithoutAlt) {
         deselectAllMarkers();
         return;
     }
-    const bool inHandleBand = insideInclusive(handleBand, p);
+    const bool inHandleBand = handleBand.contains(p);
     if (globMouseTime == globShowEnd && inHandleBand) {
         draggingEnd = true;
         globEndMarkDrag = true;

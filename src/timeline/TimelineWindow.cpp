@@ -27,10 +27,6 @@ public:
     void resize() override { dirty = true; }
 };
 
-bool insideInclusive(const kit::Rect& r, kit::vec2 p) {
-    return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
-}
-
 float limitedZoom(double requested, float fit) {
     const double lower = std::max<double>(ZOOM_MIN, std::min<double>(globZoom, fit));
     return static_cast<float>(std::min<double>(ZOOM_MAX, std::max(lower, requested)));
@@ -329,7 +325,7 @@ void TimelineWindow::updateEdgeScroll(kit::vec2 p) {
     if (!composition->wantsEdgeScroll()) return;
     const kit::Rect R{trackAreaRect.x1 + EDGE_MARGIN, trackAreaRect.y1 + EDGE_MARGIN,
                       trackAreaRect.x2 - EDGE_MARGIN, trackAreaRect.y2 - EDGE_MARGIN};
-    if (insideInclusive(R, p)) return;
+    if (R.contains(p)) return;
     if (composition->wantsHorizontalEdgeScroll()) {
         edgeLeft = p.x < R.x1;
         edgeRight = p.x > R.x2;
@@ -368,7 +364,7 @@ void TimelineWindow::mouseUp(kit::MouseEvent& event) {
 void TimelineWindow::mouseWheel(kit::MouseEvent& event) {
     if (collapsed) return;
     const kit::vec2 p = utils::getMousePos(event);
-    if (rect && insideInclusive(*rect, p) && (event.alt() || event.ctrl())) {
+    if (rect && rect->contains(p) && (event.alt() || event.ctrl())) {
         const float m = utils::msToPx(globMouseTime, globZoom) + areaRect.x1 - viewRect.x1;
         const double requested =
             (static_cast<double>(event.wheel()) * 0.4 + 1.0) * static_cast<double>(globZoom);
