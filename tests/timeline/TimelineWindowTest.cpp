@@ -294,6 +294,53 @@ TEST_F(TimelineWindowTest, ActiveElementAndCurrentTrackComeIntoView) {
     EXPECT_NEAR(offset(), 500 - 10, 1);
 }
 
+TEST_F(TimelineWindowTest, DraggingThePlayheadPastTheEdgeScrollsWhileThePointerRests) {
+    const Rect area = window->getTrackAreaRect();
+    const Rect ruler = window->getRulerRect();
+    MouseEvent down(kit::Button::Left, {int(ruler.x1 + 100), int(ruler.y1 + 10)}, kit::mod::Left);
+    moveTo({ruler.x1 + 100, ruler.y1 + 10});
+    window->mouseDown(down);
+    // 30 points beyond the right edge of the track area shrunk by 10: 30 points per frame.
+    const kit::vec2 beyond{area.x2 - 10 + 30, ruler.y1 + 10};
+    MouseEvent drag(kit::Button::Left, {int(beyond.x), int(beyond.y)}, kit::mod::Left);
+    window->mouseDrag(drag);
+    ASSERT_TRUE(window->isEdgeScrolling());
+    EXPECT_FLOAT_EQ(window->getEdgeScrollSpeed().x, 30);
+    const float before = offset();
+    window->update();
+    window->update();
+    window->update();
+    EXPECT_NEAR(offset(), before + 90, 0.5f);
+    // The playhead keeps following the time under the resting pointer as the content moves (the
+    // content takes each new offset at the start of the next frame).
+    EXPECT_EQ(globPlayhead, utils::pxToMs(beyond.x - (area.x1 - (before + 60)), globZoom));
+    MouseEvent up(kit::Button::Left, {int(beyond.x), int(beyond.y)}, 0);
+    window->mouseUp(up);
+    EXPECT_FALSE(window->isEdgeScrolling());
+}
+
+TEST_F(TimelineWindowTest, AnIdleFrameRendersNoRowAgain) {
+    for (int r = 0; r < 12; ++r) {
+        trackList->addGroup();
+        const auto track = trackList->addTrack();
+        for (int i = 0; i < 20; ++i) {
+            auto e = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
+            e->setTimes(i * 1000, i * 1000 + 800);
+            track->insertElement(e);
+        }
+    }
+    trackList->deselectAllElements();
+    // More rows than fit: the content is taller than the track area.
+    for (int i = 0; i < 5; ++i) {
+        window->update();
+        window->draw();
+    }
+    ASSERT_GT(window->getContentRect().height(), window->getTrackAreaRect().height());
+    window->update();
+    EXPECT_FALSE(window->getComposition().needsRedraw());
+    EXPECT_FALSE(window->getRuler().needsRedraw());
+}
+
 TEST_F(TimelineWindowTest, RulerTicksLandWhereTheArithmeticSays) {
     window->horizontalBar.setOffset(1234);
     frame();
