@@ -3,6 +3,7 @@
 // that show while the playhead runs. Windows re-render their buffers only when something changed,
 // so the full show should cost little more than the empty one when idle.
 
+#include "BenchWindow.h"
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "gui/Gui.h"
@@ -35,16 +36,7 @@ struct Scene {
     std::unique_ptr<Gui> gui;
 
     Scene() {
-        kit::WindowSettings ws;
-        ws.size = {WIDTH, HEIGHT};
-        ws.hidden = true;
-        kit::GlSettings gl;
-        gl.major = 3;
-        gl.minor = 3;
-        gl.vsync = false;
-        window = std::make_unique<kit::Window>(ws, gl);
-        Draw::init();
-        DrawRealtime::init();
+        window = bench::openRenderWindow(WIDTH, HEIGHT);
         Draw::setContentScale(1);
         setAppWindowSizeSource([] { return kit::ivec2{WIDTH, HEIGHT}; });
         globZoom = 0.01f;
