@@ -2,6 +2,7 @@
 // diamonds, lines, outlines) and 2,000 text labels drawn into a hidden window, finished on the GPU.
 // Counters: draw calls (batches) and quads per frame.
 
+#include "BenchWindow.h"
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
 #include "kit/Window.h"
@@ -32,19 +33,7 @@ struct Scene {
     std::vector<TextLabel> labels;
 
     Scene() {
-        kit::WindowSettings ws;
-        ws.size = {WIDTH, HEIGHT};
-        ws.hidden = true;
-        kit::GlSettings gl;
-        gl.major = 3;
-        gl.minor = 3;
-        gl.vsync = false;
-        window = std::make_unique<kit::Window>(ws, gl);
-        Draw::init();
-        DrawRealtime::init();
-        Draw::setContentScale(window->contentScale());
-        Draw::getFont(13);
-        Draw::getFont(10);
+        window = bench::openRenderWindow(WIDTH, HEIGHT);
         for (int i = 0; i < 8; ++i) {
             kit::Surface s(32, 32, true);
             s.fill({uint8_t(30 * i), uint8_t(255 - 30 * i), 128, 255});

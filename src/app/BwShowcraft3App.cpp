@@ -28,6 +28,7 @@
 #include "ui/Dialog.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
+#include "ui/UiComponent.h"
 
 #include <algorithm>
 #include <exception>
@@ -96,6 +97,8 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
       timeControl([h = host.get()] { return h->now(); }),
       gui(factory->makeGui()) {
     setWindowTitleSink([h = host.get()](const std::string& title) { h->setTitle(title); });
+    // The user interface lays itself out in the host's window.
+    setAppWindowSizeSource([h = host.get()] { return h->windowSize(); });
 }
 
 BwShowcraft3App::~BwShowcraft3App() {
@@ -103,6 +106,7 @@ BwShowcraft3App::~BwShowcraft3App() {
     setQuestionHandler({});
     // Questions still open hold callbacks into the services that go with this object.
     Dialog::clearStack();
+    setAppWindowSizeSource({});
     // Without cleanup (a failed start) the GL objects still go while the kit keeps the context current.
     releaseGl();
     splashTexture.reset();

@@ -3,9 +3,9 @@
 
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
 #include "core/Constants.h"
 #include "core/StatusMessageQueue.h"
-#include "comm/DeviceList.h"
 #include "gui/Gui.h"
 #include "model/History.h"
 #include "model/TrackList.h"
@@ -93,8 +93,9 @@ void BwShowcraft3App::resize() {
 }
 
 void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
-    // Until the start-up step has made the services there is nobody to hand the files to.
-    if (!projectManager) {
+    // Until the start-up step has made the services and the timeline has set the track list up on
+    // its rows there is nobody to hand the files to.
+    if (!projectManager || !trackList || !trackList->isSetUp()) {
         KIT_LOG_WARNING("File drop ignored while the program starts: " << drop.paths.size() << " paths");
         return;
     }

@@ -1,21 +1,108 @@
 #include "gui/Gui.h"
 
+#include "core/ActionQueue.h"
+#include "core/Colors.h"
+#include "core/EventLists.h"
 #include "core/Globals.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
+#include "timeline/SharedTextures.h"
+#include "timeline/TimelineWindow.h"
+#include "ui/Draw.h"
+#include "ui/Menu.h"
+#include "ui/ScrollableWindow.h"
+#include "ui/SimpleWindow.h"
+#include "ui/UiComponent.h"
 
 #include <utility>
 
 namespace bw {
 
+namespace {
+
+// What a window shows until its own content exists: its panel colour over its whole rectangle.
+class EmptyPanel : public Content {
+public:
+    EmptyPanel(kit::Rect* area, const kit::Rect* view, const kit::Color& color) : Content(area, view) {
+        setBackgroundColor(kit::ColorA(color, 1));
+    }
+};
+
+ContentRef emptyPanel(Window& window, const kit::Color& color) {
+    return std::make_shared<EmptyPanel>(window.getAreaRectPointer(), window.getViewRectPointer(), color);
+}
+
+// The library column: the plain wheel scrolls it by one row of thumbnails, and it never scrolls
+// sideways.
+class LibraryWindow : public ScrollableWindow {
+public:
+    static constexpr float ROW_STEP = 130;
+
+    explicit LibraryWindow(const kit::Rect* rect) : ScrollableWindow(rect) {
+        setWheelVertical();
+        horizontalBar.disabled = true;
+        verticalBar.alwaysShown = true;
+        verticalBar.step = verticalBar.wheelFactor = ROW_STEP;
+    }
+};
+
+// Dialog options of the six permanent dialogs, in GuiDialog order.
+DialogOptions dialogOptions(GuiDialog which) {
+    DialogOptions o;
+    switch (which) {
+        case GuiDialog::Upload:
+            return o.setMinSize({871, 500}).setSize({50, 50}).setFixedWidth(true);
+        case GuiDialog::Service:
+            return o.setMinSize({975, 500}).setSize({50, 50}).setFixedWidth(true);
+        case GuiDialog::UpdateFw:
+        case GuiDialog::Config:
+            return o.setMinSize({800, 500}).setSize({0, 0});
+        case GuiDialog::Help:
+            return o.setMinSize({400, 500}).setSize({0, 0}).setCloseButtonOffset({25, 15});
+        case GuiDialog::About:
+        case GuiDialog::Count:
+            break;
+    }
+    return o.setMinSize({400, 295}).setSize({0, 0});
+}
+
+// The action id that opens each dialog, in the order a frame takes them.
+constexpr std::array<std::pair<int32_t, GuiDialog>, GUI_DIALOG_COUNT> DIALOG_ACTIONS{{
+    {ACTION_OPEN_UPLOAD_DIALOG, GuiDialog::Upload},
+    {ACTION_OPEN_SERVICE_DIALOG, GuiDialog::Service},
+    {ACTION_OPEN_FIRMWARE_UPDATE, GuiDialog::UpdateFw},
+    {ACTION_OPEN_KX2_CONFIGURATOR, GuiDialog::Config},
+    {ACTION_OPEN_KEYBOARD_HELP, GuiDialog::Help},
+    {ACTION_OPEN_ABOUT, GuiDialog::About},
+}};
+
+bool leftPressed(const kit::MouseEvent& event) {
+    return event.isLeft() || event.leftDown();
+}
+
+}  // namespace
+
+Gui::Gui()
+    : libraryTabColor(COLOR_PANEL), optionsTabColor(COLOR_PANEL), selfToken(std::make_shared<Gui*>(this)) {}
+
+Gui::~Gui() {
+    // The dialog stack is program-wide; this Gui's dialogs leave it with the Gui.
+    for (const DialogRef& dialog : dialogRefs)
+        if (dialog) dialog->setRemoveFromStack(true);
+}
+
 void Gui::loadSharedTextures() {
     globMaxImageWidth = kit::gl::maxTextureSize();
+    bw::loadSharedTextures();
 }
+
+// ---------------------------------------------------------------- construction
 
 void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> trackList,
                 std::shared_ptr<DeviceList> deviceList, std::shared_ptr<UploadManager> uploadManager,
                 std::shared_ptr<UpdateFwManager> updateFwManager, std::shared_ptr<History> history,
                 std::shared_ptr<Settings> settings, std::shared_ptr<ProjectManager> projectManager) {
+    KIT_LOG_INFO("gui setup ");
     waveform_ = std::move(waveform);
     trackList_ = std::move(trackList);
     deviceList_ = std::move(deviceList);
@@ -24,18 +111,223 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
     history_ = std::move(history);
     settings_ = std::move(settings);
     projectManager_ = std::move(projectManager);
+
+    libraryWidth = targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
+    optionsWidth = targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
+    lowerHeight = targetLowerHeight = DEFAULT_LOWER_HEIGHT;
+    const kit::ivec2 size = appWindowSize();
+    appRect = previousAppRect = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+    layout();
+    statusLine.setPosition(&statusPosition);
+
+    buildWindows();
+    buildDialogs();
+
+    std::weak_ptr<Gui*> token = selfToken;
+    libraryTabListeners.add([token](int32_t id) {
+        const auto self = token.lock();
+        if (!self || !*self) return;
+        Gui& gui = **self;
+        globLibraryId = id;
+        if (gui.libraryWindow) gui.libraryWindow->setActiveContent(id);
+        if (const auto& tools = gui.windows[static_cast<size_t>(GuiWindow::LibraryTools)])
+            Content::invalidateActive(tools->getContents());
+    });
+    libraryTabListeners.raise(globLibraryId);
+    isSetUp = true;
 }
+
+void Gui::buildWindows() {
+    auto rectOf = [this](GuiWindow w) { return &windowRects[static_cast<size_t>(w)]; };
+
+    auto menu = std::make_shared<SimpleWindow>(rectOf(GuiWindow::Menu));
+    menu->addContent(emptyPanel(*menu, COLOR_PANEL));
+
+    auto preview = std::make_shared<ScrollableWindow>(rectOf(GuiWindow::Preview));
+    ContentRef previewContent;
+    if (parts_.preview)
+        previewContent = parts_.preview(preview->getAreaRectPointer(), preview->getViewRectPointer());
+    preview->addContent(previewContent ? previewContent : emptyPanel(*preview, COLOR_BLACK));
+
+    timelineWindow =
+        std::make_shared<TimelineWindow>(rectOf(GuiWindow::Timeline), trackList_, waveform_, history_);
+    if (parts_.musicRow)
+        timelineWindow->setMusicRow(
+            parts_.musicRow(timelineWindow->getContentRectPointer(), timelineWindow->getMusicRectPointer()));
+
+    libraryWindow = std::make_shared<LibraryWindow>(rectOf(GuiWindow::Library));
+    libraryWindow->addContent(emptyPanel(*libraryWindow, COLOR_BACKGROUND_LIGHT));
+    libraryWindow->addContent(emptyPanel(*libraryWindow, COLOR_BACKGROUND_LIGHT));
+    libraryWindow->setActiveContent(0);
+
+    auto options = std::make_shared<ScrollableWindow>(rectOf(GuiWindow::Options));
+    options->addContent(emptyPanel(*options, COLOR_PANEL));
+
+    auto libraryTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
+    libraryTools->addContent(emptyPanel(*libraryTools, COLOR_PANEL));
+    auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
+    timelineTools->addContent(emptyPanel(*timelineTools, COLOR_PANEL));
+    auto status = std::make_shared<SimpleWindow>(rectOf(GuiWindow::StatusBar));
+    status->addContent(emptyPanel(*status, COLOR_PANEL));
+
+    windows = {menu, libraryWindow, preview, libraryTools, timelineTools, options, timelineWindow, status};
+    windowList.assign(windows.begin(), windows.end());
+    for (const auto& w : windowList) w->resize();
+}
+
+void Gui::buildDialogs() {
+    for (size_t i = 0; i < GUI_DIALOG_COUNT; ++i) {
+        const DialogOptions options = dialogOptions(static_cast<GuiDialog>(i));
+        DialogRef dialog;
+        if (parts_.dialogs[i]) dialog = parts_.dialogs[i](options);
+        if (!dialog) dialog = std::make_shared<Dialog>(options);
+        dialogRefs[i] = dialog;
+        Dialog::pushToStack(dialog);
+    }
+}
+
+// ---------------------------------------------------------------- layout and resizing
+
+void Gui::resize() {
+    layout();
+    for (const auto& w : windowList) w->resize();
+    Dialog::resizeAll(dialogs);
+}
+
+void Gui::refreshAllWindows() {
+    for (const auto& w : windowList) {
+        w->requestLayout();
+        w->updateLayout();
+    }
+}
+
+// ---------------------------------------------------------------- per frame
 
 void Gui::update() {
+    if (const auto menu = Menu::getOpenMenu()) menu->update();
+    dialogs = Dialog::getStack();
+    if (animating) {
+        animateSplitters();
+        resize();
+    }
+    openRequestedDialogs();
     blinkTick();
+    Dialog::updateAll(dialogs);
+    statusLine.update();
+    for (const auto& w : windowList) w->update();
 }
 
+void Gui::openRequestedDialogs() {
+    for (const auto& [action, which] : DIALOG_ACTIONS) {
+        if (!takeAction(action)) continue;
+        if (const DialogRef& dialog = dialogRefs[static_cast<size_t>(which)]) dialog->open();
+    }
+}
+
+void Gui::draw() {
+    const kit::Rect& libraryTools = getWindowRect(GuiWindow::LibraryTools);
+    const kit::Rect& timelineTools = getWindowRect(GuiWindow::TimelineTools);
+    const kit::Rect& library = getWindowRect(GuiWindow::Library);
+    const kit::Rect& menu = getWindowRect(GuiWindow::Menu);
+    Draw::fillRect(libraryTools, kit::ColorA(COLOR_PANEL, 1));
+    for (const auto& w : windowList) w->draw();
+    Draw::drawLine({libraryTools.x1, libraryTools.y1}, {timelineTools.x2, timelineTools.y1},
+                   kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
+    // In the one-pixel row between the library column and the tools bars.
+    Draw::drawLine({library.x1, library.y2 + 0.5f}, {library.x2, library.y2 + 0.5f},
+                   kit::ColorA(COLOR_ACCENT, 1), 1);
+    Draw::drawLine({menu.x1 + 0.1f, menu.y2 + 0.1f}, {menu.x2 + 0.1f, menu.y2 + 0.1f},
+                   kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
+    if (isLibraryTabShown()) Draw::fillRect(getLibraryTabRect(), kit::ColorA(libraryTabColor, 1));
+    if (isOptionsTabShown()) Draw::fillRect(getOptionsTabRect(), kit::ColorA(optionsTabColor, 1));
+    Draw::flush();
+    for (const auto& w : windowList) w->drawOverlay();
+    Dialog::drawAll(dialogs);
+    Dialog::drawOverlayAll(dialogs);
+    statusLine.draw();
+    if (const auto openMenu = Menu::getOpenMenu()) openMenu->draw();
+}
+
+// ---------------------------------------------------------------- input routing
+
+void Gui::mouseMove(kit::MouseEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->mouseMove(event);
+    Dialog::mouseMoveAll(dialogs, event);
+    for (const auto& w : windowList) w->mouseMove(event);
+    if (!isSetUp) return;
+    if (!event.handled()) {
+        hoverSplitters({static_cast<float>(event.x()), static_cast<float>(event.y())});
+    } else {
+        overLibrarySplitter = overOptionsSplitter = overLowerSplitter = false;
+    }
+}
+
+void Gui::mouseDrag(kit::MouseEvent& event) {
+    Dialog::mouseDragAll(dialogs, event);
+    if (!event.handled() && event.leftDown()) dragSplitters(event);
+    for (const auto& w : windowList) w->mouseDrag(event);
+}
+
+void Gui::mouseDown(kit::MouseEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
+    Dialog::mouseDownAll(dialogs, event);
+    if (overLibrarySplitter || overOptionsSplitter || overLowerSplitter) {
+        event.setHandled();
+        pressSplitters();
+    }
+    for (const auto& w : windowList) w->mouseDown(event);
+    const kit::vec2 p{static_cast<float>(event.x()), static_cast<float>(event.y())};
+    if (!event.handled() && leftPressed(event)) clickRestoreTabs(p);
+    pressPosition = p;
+}
+
+void Gui::mouseUp(kit::MouseEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->mouseUp(event);
+    Dialog::mouseUpAll(dialogs, event);
+    for (const auto& w : windowList) w->mouseUp(event);
+    librarySnapped = lowerSnapped = false;
+    releaseSplitters();
+    for (const auto& w : windowList) w->updateLayout();
+}
+
+void Gui::mouseDoubleClick(kit::MouseEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
+    Dialog::mouseDoubleClickAll(dialogs, event);
+    if (!event.handled() && leftPressed(event) &&
+        (overLibrarySplitter || overOptionsSplitter || overLowerSplitter)) {
+        doubleClickSplitters();
+        return;
+    }
+    for (const auto& w : windowList) w->mouseDoubleClick(event);
+}
+
+void Gui::mouseWheel(kit::MouseEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->mouseWheel(event);
+    Dialog::mouseWheelAll(dialogs, event);
+    for (const auto& w : windowList) w->mouseWheel(event);
+}
+
+void Gui::keyDown(kit::KeyEvent& event) {
+    if (const auto menu = Menu::getOpenMenu()) menu->keyDown(event);
+    Dialog::keyDownAll(dialogs, event);
+    for (const auto& w : windowList) w->keyDown(event);
+}
+
+void Gui::keyUp(kit::KeyEvent& event) {
+    Dialog::keyUpAll(dialogs, event);
+    for (const auto& w : windowList) w->keyUp(event);
+}
+
+// ---------------------------------------------------------------- file drops
+
 void Gui::fileDrop(const std::filesystem::path& folder) {
+    // The image library is not part of the main window yet; the folder is only noted.
     KIT_LOG_INFO("Open image library: " << folder.string());
 }
 
 void Gui::fileDropImage(const std::filesystem::path& image) {
-    KIT_LOG_INFO("Import image to library: " << image.string());
+    KIT_LOG_INFO("Import image to library: "
+                 << "\n|       | " << image.string());
 }
 
 }  // namespace bw

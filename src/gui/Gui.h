@@ -1,16 +1,32 @@
 #pragma once
-// The root of the user interface: the main window's eight windows with their splitters, the dialogs,
-// the pop-up menu and the status line. The application routes every input event here first and calls
-// update and draw once per frame. Main thread.
+// The root of the user interface. It builds the main window's eight windows (menu, library, preview,
+// library tools, timeline tools, options, timeline, status bar) with their contents, lays them out
+// from the application window's size and three user-movable splitters (library | preview, options |
+// timeline, upper | lower area) with their snapping, collapsing, animation and restore tabs, routes
+// every input event (the open pop-up menu first, then the dialogs front first, then the windows in
+// registry order), opens the six permanent dialogs on their action ids and draws it all.
 //
-// Stand-in until the main window lands: it holds the services it is given and has no windows, so it
-// draws nothing and takes no event. The input operations are virtual so that the routing around them
-// can be observed.
-
-#include <filesystem>
-#include <memory>
+// Parts that live in folders of their own are attached through GuiParts before setup: the preview,
+// the music row and the six dialogs. A part left empty gets a stand-in (an empty panel, an empty
+// strip, an empty dialog of the right size), so the layout, the routing and the dialog actions work
+// the same whether or not it exists yet.
+//
+// The application object owns the one Gui for the whole run and calls it on the main thread. Every
+// field is valid from construction, since mouse moves arrive before setup. The input operations are
+// virtual so that the routing around them can be observed.
 
 #include "kit/Events.h"
+#include "kit/Types.h"
+#include "ui/Content.h"
+#include "ui/Dialog.h"
+#include "ui/StatusLine.h"
+#include "ui/Window.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace bw {
 
@@ -22,49 +38,183 @@ class UpdateFwManager;
 class History;
 class Settings;
 class ProjectManager;
+class TimelineWindow;
+class ScrollableWindow;
+
+// The windows in registry order: the order of updating, drawing and event delivery.
+enum class GuiWindow : size_t {
+    Menu,
+    Library,
+    Preview,
+    LibraryTools,
+    TimelineTools,
+    Options,
+    Timeline,
+    StatusBar,
+    Count,
+};
+inline constexpr size_t GUI_WINDOW_COUNT = static_cast<size_t>(GuiWindow::Count);
+
+// The six permanent dialogs, in the order they are pushed on the dialog stack.
+enum class GuiDialog : size_t { Upload, Service, UpdateFw, Config, Help, About, Count };
+inline constexpr size_t GUI_DIALOG_COUNT = static_cast<size_t>(GuiDialog::Count);
+
+struct GuiParts {
+    // A content of a window, built with the window's area and view rectangles.
+    using ContentMaker = std::function<ContentRef(kit::Rect* area, const kit::Rect* view)>;
+    // The music row, built with the timeline's content rectangle and its music row rectangle.
+    using MusicRowMaker = std::function<ContentRef(kit::Rect* content, const kit::Rect* musicRect)>;
+    using DialogMaker = std::function<DialogRef(const DialogOptions& options)>;
+
+    ContentMaker preview;
+    MusicRowMaker musicRow;
+    std::array<DialogMaker, GUI_DIALOG_COUNT> dialogs;
+};
 
 class Gui {
 public:
+    static constexpr float DEFAULT_LIBRARY_WIDTH = 400;
+    static constexpr float DEFAULT_OPTIONS_WIDTH = 250;
+    static constexpr float DEFAULT_LOWER_HEIGHT = 356;
+    static constexpr float MENU_HEIGHT = 28;
+    static constexpr float STATUS_HEIGHT = 24;
+    static constexpr kit::vec2 MIN_APP_SIZE{800, 600};
+    static constexpr float SPLITTER_HALF_WIDTH = 2;
+    static constexpr float OPTIONS_SPLITTER_TOP = 35;
+    static constexpr float TOOLS_SPLIT_OFFSET = 6;
+    static constexpr kit::vec2 RESTORE_TAB_SIZE{10, 60};
+    static constexpr float LIBRARY_COLLAPSE_LEFT = 30;
+    static constexpr float LIBRARY_COLLAPSE_RIGHT = 20;
+    static constexpr float LIBRARY_SNAP_RELEASE = 200;
+    static constexpr float OPTIONS_MIN_WIDTH = 10;
+    static constexpr float OPTIONS_COLLAPSE_DRAG = 20;
+    static constexpr float LOWER_SNAP_RELEASE_BOTTOM = 150;
+    static constexpr float LOWER_SNAP_RELEASE_TOP = 100;
+    static constexpr float ANIMATION_STEP = 0.4f;
+
     // No windows yet. Mouse moves and presses may arrive before setup (during the splash).
-    Gui() = default;
-    virtual ~Gui() = default;
+    Gui();
+    virtual ~Gui();
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
 
-    // Once, at start-up with the GL context current: the shared icon textures, and globMaxImageWidth
-    // from the graphics driver's largest texture.
+    // Once, at start-up with the GL context current: globMaxImageWidth from the graphics driver's
+    // largest texture, then the shared icon textures.
     virtual void loadSharedTextures();
-    // Keeps the services and builds the windows and dialogs.
+    // The parts built elsewhere; call before setup.
+    void setParts(GuiParts parts) { parts_ = std::move(parts); }
+    // Builds the windows, their contents and the dialogs, and lays them out.
     virtual void setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> trackList,
                        std::shared_ptr<DeviceList> deviceList, std::shared_ptr<UploadManager> uploadManager,
                        std::shared_ptr<UpdateFwManager> updateFwManager, std::shared_ptr<History> history,
                        std::shared_ptr<Settings> settings, std::shared_ptr<ProjectManager> projectManager);
-    // Once per frame: menus, dialogs, the caret blink, the status line and the windows.
+    // Once per frame: the pop-up menu, the dialog stack, the splitter animation, the dialogs asked
+    // for by action ids, the caret blink, the dialogs, the status line and the windows.
     virtual void update();
-    virtual void draw() {}
-    // New project.
+    virtual void draw();
+    // New project: the windows keep what they show.
     virtual void reset() {}
-    // Lays the windows out again (after a change of content scale).
-    virtual void refreshAllWindows() {}
-    // Lays the windows and the status line out for the window's current size.
-    virtual void resize() {}
+    // Every window rebuilds its buffer and lays out again (after a change of content scale).
+    virtual void refreshAllWindows();
+    // Lays the windows, the status line and the dialogs out for the window's current size.
+    virtual void resize();
+    // Computes the eight window rectangles, the splitter strips and the restore tabs from
+    // appWindowSize() (the layout assumes at least 800 x 600).
+    void layout();
 
-    virtual void mouseMove(kit::MouseEvent&) {}
-    virtual void mouseDrag(kit::MouseEvent&) {}
-    virtual void mouseDown(kit::MouseEvent&) {}
-    virtual void mouseUp(kit::MouseEvent&) {}
-    virtual void mouseWheel(kit::MouseEvent&) {}
-    virtual void mouseDoubleClick(kit::MouseEvent&) {}
+    virtual void mouseMove(kit::MouseEvent& event);
+    virtual void mouseDrag(kit::MouseEvent& event);
+    virtual void mouseDown(kit::MouseEvent& event);
+    virtual void mouseUp(kit::MouseEvent& event);
+    virtual void mouseWheel(kit::MouseEvent& event);
+    virtual void mouseDoubleClick(kit::MouseEvent& event);
     // Marks the event handled when a receiver consumed it.
-    virtual void keyDown(kit::KeyEvent&) {}
-    virtual void keyUp(kit::KeyEvent&) {}
+    virtual void keyDown(kit::KeyEvent& event);
+    virtual void keyUp(kit::KeyEvent& event);
 
     // Opens a dropped folder as the image library.
     virtual void fileDrop(const std::filesystem::path& folder);
     // Imports a dropped image into the current image library.
     virtual void fileDropImage(const std::filesystem::path& image);
 
+    // ---- state, for the program's other parts and for tests ----
+    const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects[static_cast<size_t>(which)]; }
+    const std::shared_ptr<Window>& getWindow(GuiWindow which) const {
+        return windows[static_cast<size_t>(which)];
+    }
+    const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList; }
+    TimelineWindow* getTimelineWindow() const { return timelineWindow.get(); }
+    const DialogRef& getDialog(GuiDialog which) const { return dialogRefs[static_cast<size_t>(which)]; }
+    const kit::Rect& getAppRect() const { return appRect; }
+    float getLibraryWidth() const { return libraryWidth; }
+    float getOptionsWidth() const { return optionsWidth; }
+    float getLowerHeight() const { return lowerHeight; }
+    kit::vec2 getTargets() const { return {targetLibraryWidth, targetOptionsWidth}; }
+    float getTargetLowerHeight() const { return targetLowerHeight; }
+    bool isAnimating() const { return animating; }
+    bool isLibrarySnapped() const { return librarySnapped; }
+    bool isLowerSnapped() const { return lowerSnapped; }
+    bool isOverLibrarySplitter() const { return overLibrarySplitter; }
+    bool isOverOptionsSplitter() const { return overOptionsSplitter; }
+    bool isOverLowerSplitter() const { return overLowerSplitter; }
+    const kit::Rect& getLibrarySplitterRect() const { return librarySplitterRect; }
+    const kit::Rect& getOptionsSplitterRect() const { return optionsSplitterRect; }
+    const kit::Rect& getLowerSplitterRect() const { return lowerSplitterRect; }
+    kit::Rect getLibraryTabRect() const { return restoreTabRect.offset(libraryTabPosition); }
+    kit::Rect getOptionsTabRect() const { return restoreTabRect.offset(optionsTabPosition); }
+    bool isLibraryTabShown() const;
+    bool isOptionsTabShown() const;
+    const kit::Color& getLibraryTabColor() const { return libraryTabColor; }
+    const kit::Color& getOptionsTabColor() const { return optionsTabColor; }
+    // One step of the splitter animation, as a frame runs it.
+    void animateSplitters();
+
 private:
+    void buildWindows();
+    void buildDialogs();
+    void openRequestedDialogs();
+    // Splitter steps, called from the routing.
+    void hoverSplitters(kit::vec2 p);
+    void pressSplitters();
+    void clickRestoreTabs(kit::vec2 p);
+    void dragSplitters(kit::MouseEvent& event);
+    void releaseSplitters();
+    void doubleClickSplitters();
+    void startAnimation() { animating = true; }
+    float toolsBarsHeight() const;
+
+    GuiParts parts_;
+    bool overLibrarySplitter = false, overOptionsSplitter = false, overLowerSplitter = false;
+    bool cursorOwned = false;
+    bool librarySnapped = false, lowerSnapped = false;
+    float libraryWidth = DEFAULT_LIBRARY_WIDTH;
+    float optionsWidth = DEFAULT_OPTIONS_WIDTH;
+    float lowerHeight = DEFAULT_LOWER_HEIGHT;
+    bool animating = false;
+    float targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
+    float targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
+    float targetLowerHeight = DEFAULT_LOWER_HEIGHT;
+    kit::Rect librarySplitterRect, optionsSplitterRect, lowerSplitterRect;
+    kit::vec2 pressPosition{0, 0};
+    kit::Rect restoreTabRect{0, 0, RESTORE_TAB_SIZE.x, RESTORE_TAB_SIZE.y};
+    kit::vec2 libraryTabPosition{0, 0}, optionsTabPosition{0, 0};
+    kit::Color libraryTabColor, optionsTabColor;
+    kit::Rect appRect, previousAppRect;
+    // Each window keeps a pointer to its rectangle here; the array never moves.
+    std::array<kit::Rect, GUI_WINDOW_COUNT> windowRects{};
+    std::array<std::shared_ptr<Window>, GUI_WINDOW_COUNT> windows{};
+    std::vector<std::shared_ptr<Window>> windowList;
+    std::shared_ptr<TimelineWindow> timelineWindow;
+    std::shared_ptr<ScrollableWindow> libraryWindow;
+    StatusLine statusLine;
+    kit::vec2 statusPosition{0, 0};
+    std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};
+    DialogList dialogs;
+    bool isSetUp = false;
+    // The program-wide lists keep the Gui's callbacks; they reach it through this token, which dies
+    // with the Gui.
+    std::shared_ptr<Gui*> selfToken;
+
     std::shared_ptr<Waveform> waveform_;
     std::shared_ptr<TrackList> trackList_;
     std::shared_ptr<DeviceList> deviceList_;

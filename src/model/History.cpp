@@ -185,6 +185,7 @@ void History::restoreSnapshot() {
     list.layout();
     list.checkModified();
     tracksChangedListeners.raise();
+    if (afterRestore) afterRestore();
 }
 
 }  // namespace bw

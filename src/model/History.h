@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     // Forgets the newest step without restoring anything (after a project import); empties redo.
     void discardLastStep();
 
+    // Called at the end of every undo or redo restore (the timeline brings the restored selection
+    // into view). Empty by default.
+    void setAfterRestore(std::function<void()> callback) { afterRestore = std::move(callback); }
+
     void requestUndo() { undoRequested = true; }
     void requestRedo() { redoRequested = true; }
     void setPending() { pending = true; }
@@ -111,6 +116,7 @@ private:
     bool pending = false;
     bool redoRequested = false;
     bool undoRequested = false;
+    std::function<void()> afterRestore;
     // The program-wide lists keep the history's callbacks for the whole run; they reach it through
     // this token, which dies with the history.
     std::shared_ptr<History*> selfToken_;

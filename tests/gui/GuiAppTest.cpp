@@ -1,0 +1,213 @@
+// The main window inside the real application object: a project saved by the project code and
+// dropped on the window shows its rows in the timeline; New, one edit and Undo give the empty model.
+// With BW_SCREENSHOT set, the main window with the project open is written there as a PNG.
+
+#include "app/BwShowcraft3App.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppHost.h"
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
+#include "gui/Gui.h"
+#include "kit/GlFbo.h"
+#include "kit/Image.h"
+#include "kit/Surface.h"
+#include "model/History.h"
+#include "model/KxSolidElement.h"
+#include "model/TrackList.h"
+#include "project/PreviewSettings.h"
+#include "project/ProjectManager.h"
+#include "project/ProjectTree.h"
+#include "project/UserQuestion.h"
+#include "support/GlFixture.h"
+#include "support/TempDir.h"
+#include "timeline/TimelineWindow.h"
+#include "timeline/Waveform.h"
+#include "ui/Dialog.h"
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+namespace bw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietHost : public AppHost {
+public:
+    double now() override { return clock; }
+    kit::ivec2 windowSize() override { return size; }
+    void setWindowSize(kit::ivec2 s) override { size = s; }
+    void setWindowPos(kit::ivec2) override {}
+    void setBorderless(bool) override {}
+    void setTitle(const std::string&) override {}
+    float contentScale() override { return 1; }
+    kit::Area displayBounds() override { return {0, 0, 1920, 1080}; }
+    kit::Connection onDisplayChange(std::function<void()> f) override {
+        return changed.connect(std::move(f));
+    }
+    void showCursor() override {}
+    void hideCursor() override {}
+    double averageFps() override { return 60; }
+    void setFpsInterval(double) override {}
+    void drawTexture(const kit::gl::Texture&, const kit::Rect&) override {}
+
+    double clock = 0;
+    kit::ivec2 size{700, 400};
+    kit::Signal<> changed;
+};
+
+class GuiAppTest : public test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        for (const char* name : {"HOME", "TMPDIR"}) {
+            const char* old = std::getenv(name);
+            savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        fs::create_directories(scratch / "home");
+        fs::create_directories(scratch / "tmp");
+        setenv("HOME", (scratch / "home").c_str(), 1);
+        setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
+        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        globStatusMessageQueue.drain();
+        globSaved = true;
+        globUntitled = true;
+        globShowStart = 0;
+        globShowEnd = 0;
+        globPlayhead = 0;
+        globMarkers.clear();
+        previousQuestions =
+            setQuestionHandler([](const std::string&, const std::vector<std::string>&) { return 0; });
+    }
+
+    void TearDown() override {
+        app.reset();
+        setQuestionHandler(previousQuestions);
+        Dialog::clearStack();
+        for (const auto& [name, value] : savedEnv) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    void frame() {
+        app->update();
+        app->draw();
+    }
+
+    void runToPhase4() {
+        auto hostPtr = std::make_unique<QuietHost>();
+        host = hostPtr.get();
+        app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), nullptr);
+        app->setup();
+        frame();
+        frame();
+        host->clock = 2.0;
+        while (app->getStartupPhase() < 4) frame();
+    }
+
+    // A project of three groups with one element each, written by the project code from a model of
+    // its own.
+    fs::path saveSmallProject() {
+        static kit::Rect area, viewport{0, 0, 1000, 300};
+        auto list = std::make_shared<TrackList>();
+        list->setup(&area, &viewport);
+        auto history = std::make_shared<History>();
+        history->setup(list);
+        auto tree = std::make_shared<ProjectTree>(list, std::make_shared<Waveform>(),
+                                                  std::make_shared<PreviewSettings>(), history);
+        const kit::Color colors[] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
+        for (int i = 0; i < 3; ++i) {
+            auto group = list->addGroup();
+            list->addTrack();
+            group->setName("Prop " + std::to_string(i + 1));
+            group->setDeviceType(DeviceType(136));
+            auto e = std::make_shared<KxSolidElement>(colors[i]);
+            e->setTimes(2000 + 3000 * i, 6000 + 3000 * i);
+            group->getTracks().front()->insertElement(e);
+        }
+        globShowEnd = 14000;
+        const fs::path path = scratch / "small.bwp";
+        tree->saveProject(path);
+        tree->joinSaveThreads();
+        globShowEnd = 0;
+        globSaved = true;
+        globProjectPath.clear();
+        return path;
+    }
+
+    test::TempDir scratch;
+    QuietHost* host = nullptr;
+    std::unique_ptr<BwShowcraft3App> app;
+    QuestionHandler previousQuestions;
+    std::map<std::string, std::optional<std::string>> savedEnv;
+};
+
+TEST_F(GuiAppTest, DroppedProjectShowsItsRowsThenNewEditUndoGivesTheEmptyModel) {
+    runToPhase4();
+    TrackList& trackList = *app->getTrackList();
+    const TimelineWindow& timeline = *app->getGui().getTimelineWindow();
+    ASSERT_TRUE(trackList.isSetUp());
+    ASSERT_EQ(host->size, (kit::ivec2{1280, 800}));
+
+    kit::FileDrop drop;
+    drop.paths = {saveSmallProject()};
+    app->fileDrop(drop);
+    for (int i = 0; i < 30; ++i) frame();  // the rows scroll into place
+
+    ASSERT_EQ(trackList.getGroupCount(), 3u);
+    EXPECT_EQ(trackList.getGroup(0)->getName(), "Prop 1");
+    EXPECT_EQ(globShowEnd, 14000);
+    // The rows lie across the timeline's track area, stacked one point apart from its top; the three
+    // of them are taller than the area, which can scroll to the lowest one.
+    const kit::Rect area = timeline.getTrackAreaRect();
+    const auto tracks = trackList.getTracks();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const kit::Rect r = tracks[i]->getRect();
+        EXPECT_EQ(r.x1, area.x1);
+        EXPECT_EQ(r.x2, area.x2);
+        EXPECT_EQ(tracks[i]->getElements().size(), 1u);
+        if (i > 0) EXPECT_EQ(r.y1, tracks[i - 1]->getRect().y2 + TrackList::GROUP_GAP);
+    }
+    EXPECT_EQ(tracks.front()->getRect().y1, area.y1);
+    EXPECT_TRUE(timeline.verticalBar.shown);
+    timelineLayoutListeners.raise();  // as after an import
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_NEAR(trackList.getTracks().back()->getRect().y2, area.y2, 1);
+
+    if (const char* out = std::getenv("BW_SCREENSHOT")) {
+        auto fbo = kit::gl::Fbo::create(1280, 800);
+        kit::gl::ScopedFbo bind(*fbo);
+        frame();
+        kit::writeImage(out, fbo->texture()->read());
+    }
+
+    // New (Ctrl+N), one edit ended by a release, then Undo (Ctrl+Z): the empty model.
+    kit::KeyEvent ctrlN('n', U'n', kit::mod::Ctrl);
+    app->keyDown(ctrlN);
+    frame();
+    EXPECT_TRUE(trackList.isEmpty());
+    EXPECT_EQ(globShowEnd, 0);
+    trackList.addGroup();
+    trackList.addTrack();
+    kit::MouseEvent up(kit::Button::Left, {700, 600}, 0);
+    app->mouseUp(up);
+    frame();
+    ASSERT_EQ(trackList.getGroupCount(), 1u);
+    kit::KeyEvent ctrlZ('z', U'z', kit::mod::Ctrl);
+    app->keyDown(ctrlZ);
+    frame();  // takes the action
+    frame();  // the history restores
+    EXPECT_TRUE(trackList.isEmpty());
+    EXPECT_EQ(globShowEnd, 0);
+}
+
+}  // namespace
+}  // namespace bw
