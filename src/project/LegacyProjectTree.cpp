@@ -21,8 +21,8 @@
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
-#include "project/ZipReader.h"
 #include "project/ProjectMusic.h"
+#include "project/ZipReader.h"
 
 namespace bw {
 
@@ -74,13 +74,14 @@ bool fileExists(const fs::path& path) {
 
 }  // namespace
 
-LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform)
+LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
+                                     std::shared_ptr<ProjectMusic> waveform)
     : trackList_(std::move(trackList)), waveform_(std::move(waveform)) {
     KIT_LOG_INFO("legacy project tree setup ");
 }
 
 bool LegacyProjectTree::hasMusic() const {
-    return (musicPathProvider_ && !musicPathProvider_().empty()) || (waveform_ && waveform_->isLoading());
+    return waveform_ && (!waveform_->musicPath().empty() || waveform_->isLoading());
 }
 
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {
