@@ -92,12 +92,15 @@ bool WaveLine::generate(std::span<const float> s, int sampleRate, const std::fun
 std::vector<kit::vec2> WaveLine::visiblePoints(kit::vec2 origin, double zoom, int64_t visibleStart,
                                                int64_t visibleEnd) const {
     std::vector<kit::vec2> out;
-    // The pixel column being gathered and what it has seen, in the order needed to draw it.
+    // The pixel column being gathered and what it has seen.
     bool open = false;
     double column = 0;
     int count = 0;
-    kit::vec2 first, last;
+    kit::vec2 first;
     float low = 0, high = 0;
+    // A column of several points becomes one vertical stroke from its lowest to its highest value,
+    // begun at the end nearer to the previous point, so that the strip covers each pixel about once
+    // (every pass of a blended line over a pixel would make it more opaque).
     auto close = [&] {
         if (!open) return;
         if (count == 1) {
@@ -105,10 +108,10 @@ std::vector<kit::vec2> WaveLine::visiblePoints(kit::vec2 origin, double zoom, in
             return;
         }
         const float x = static_cast<float>(column) + 0.5f;
-        out.push_back({x, first.y});
-        out.push_back({x, low});
-        out.push_back({x, high});
-        out.push_back({x, last.y});
+        const float previous = out.empty() ? first.y : out.back().y;
+        const bool lowFirst = std::abs(previous - low) <= std::abs(previous - high);
+        out.push_back({x, lowFirst ? low : high});
+        out.push_back({x, lowFirst ? high : low});
     };
     for (const WaveSegment& segment : segments_) {
         if (segment.start >= visibleEnd || segment.end <= visibleStart) continue;
@@ -120,14 +123,13 @@ std::vector<kit::vec2> WaveLine::visiblePoints(kit::vec2 origin, double zoom, in
                 ++count;
                 low = std::min(low, q.y);
                 high = std::max(high, q.y);
-                last = q;
                 continue;
             }
             close();
             open = true;
             column = c;
             count = 1;
-            first = last = q;
+            first = q;
             low = high = q.y;
         }
     }

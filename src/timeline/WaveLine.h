@@ -50,7 +50,7 @@ public:
     // The visible part of the line in window points, for a line whose time 0 lies at origin.x and
     // whose top is origin.y, at `zoom` pixels per ms: the points of the segments that overlap
     // [visibleStart, visibleEnd). Where several points fall into one pixel column they are replaced by
-    // the column's first, lowest, highest and last values, which draw the same picture.
+    // a vertical stroke from the column's lowest to its highest value, which draws the same picture.
     std::vector<kit::vec2> visiblePoints(kit::vec2 origin, double zoom, int64_t visibleStart,
                                          int64_t visibleEnd) const;
 
