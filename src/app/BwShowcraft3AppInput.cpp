@@ -3,9 +3,9 @@
 
 #include "app/BwShowcraft3App.h"
 
+#include "comm/DeviceList.h"
 #include "core/Constants.h"
 #include "core/StatusMessageQueue.h"
-#include "comm/DeviceList.h"
 #include "gui/Gui.h"
 #include "model/History.h"
 #include "model/TrackList.h"
@@ -119,7 +119,7 @@ void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
         } else if (utils::isImageFile(path)) {
             gui->fileDropImage(path);
             ++images;
-        } else if (utils::isAudioFile(path) && !waveform->isLoading()) {
+        } else if (Waveform::isMusicFile(path) && !waveform->isLoading()) {
             waveform->loadMusic(path, true);
         } else if (utils::hasExtension(path, EXT_FIRMWARE)) {
             deviceList->getFirmwareConfig()->importFirmware(path);

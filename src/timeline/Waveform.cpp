@@ -13,6 +13,7 @@
 #include "utils/TextUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <system_error>
@@ -101,6 +102,16 @@ std::shared_ptr<kit::audio::Player> Waveform::getPlayer() const {
 std::shared_ptr<const WaveLine> Waveform::getWaveLine() const {
     std::lock_guard lock(dataMutex_);
     return line_;
+}
+
+bool Waveform::isMusicFile(const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (ext.size() < 2) return false;
+    ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto& known = kit::audio::readableExtensions();
+    return std::binary_search(known.begin(), known.end(), ext);
 }
 
 void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {

@@ -69,6 +69,8 @@ public:
     // found." and starts nothing. A load that fails posts "Music loading failed: " and the reason.
     void loadMusic(const std::filesystem::path& file, bool rememberFolder) override;
     bool isLoading() const override { return loading_; }
+    // True when the file's extension (any letter case) names a format the decoder reads.
+    static bool isMusicFile(const std::filesystem::path& file);
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
     // New project: abandons a running load and removes the music. The path is kept.

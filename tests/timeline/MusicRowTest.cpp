@@ -224,8 +224,12 @@ TEST_F(MusicRowTest, BufferingTextShowsWhileLoading) {
 TEST_F(MusicRowTest, PressingInTheRowSetsThePlayheadAndDraggingFollows) {
     loadMusic();
     const auto player = waveform->getPlayer();
-    std::vector<int32_t> seeks;
-    cursorSeekListeners.add([&seeks](int32_t ms) { seeks.push_back(ms); });
+    // The program-wide list keeps its callbacks for good: the record must outlive this test safely.
+    auto seekLog = std::make_shared<std::vector<int32_t>>();
+    cursorSeekListeners.add([weak = std::weak_ptr<std::vector<int32_t>>(seekLog)](int32_t ms) {
+        if (auto log = weak.lock()) log->push_back(ms);
+    });
+    const std::vector<int32_t>& seeks = *seekLog;
 
     // With Alt, already handled, or outside the row: nothing.
     globMouseTime = 300;

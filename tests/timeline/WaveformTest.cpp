@@ -396,5 +396,14 @@ TEST_F(WaveformTest, BufferingDotsStepEveryTwentyFramesWhileLoading) {
     gate.openAll();
 }
 
+TEST(WaveformFiles, MusicFilesAreThoseTheDecoderReads) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.mp3", true},  {"b.WAV", true},  {"c.Flac", true}, {"d.ogg", true},
+        {"e.aiff", true}, {"f.m4a", false}, {"g.wma", false}, {"h.raw", false},
+        {"mp3", false},   {".wav", false},  {"i.", false},
+    };
+    for (auto [name, music] : cases) EXPECT_EQ(Waveform::isMusicFile(name), music) << name;
+}
+
 }  // namespace
 }  // namespace bw::test
