@@ -21,6 +21,7 @@
 #include "kit/AudioDecoder.h"
 #include "kit/AudioMixer.h"
 #include "timeline/MusicOutput.h"
+#include "timeline/WaveLine.h"
 #include "timeline/Waveform.h"
 
 namespace {
@@ -107,6 +108,42 @@ void BM_DecodeOnly(benchmark::State& state) {
     state.counters["peak_MB"] = peakMemoryMb();
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Decoding and resampling to the output's rate: the part of a load spent in the kit's decoder.
+void BM_DecodeAndResample(benchmark::State& state) {
+    const fs::path file = musicFile();
+    resetPeakMemory();
+    for (auto _ : state) {
+        kit::audio::Decoder decoder(file);
+        auto buffer = decoder.decode(OUTPUT_RATE);
+        benchmark::DoNotOptimize(buffer->frames());
+    }
+    state.counters["peak_MB"] = peakMemoryMb();
+}
+BENCHMARK(BM_DecodeAndResample)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The waveform line of the decoded first channel alone.
+void BM_WaveLine(benchmark::State& state) {
+    kit::audio::Decoder decoder(musicFile());
+    const auto buffer = decoder.decode(decoder.nativeRate());
+    for (auto _ : state) {
+        bw::WaveLine line;
+        line.generate(buffer->channels[0], buffer->sampleRate);
+        benchmark::DoNotOptimize(line.segments().size());
+    }
+}
+BENCHMARK(BM_WaveLine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Resampling one decoded channel from 44100 to 48000 Hz alone.
+void BM_ResampleOneChannel(benchmark::State& state) {
+    kit::audio::Decoder decoder(musicFile());
+    const auto buffer = decoder.decode(decoder.nativeRate());
+    for (auto _ : state) {
+        auto out = kit::audio::resample(buffer->channels[0], buffer->sampleRate, OUTPUT_RATE);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(BM_ResampleOneChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadMusic(benchmark::State& state) {
     const fs::path file = musicFile();

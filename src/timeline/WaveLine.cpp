@@ -29,7 +29,8 @@ bool WaveLine::generate(std::span<const float> s, int sampleRate, const std::fun
     // Times in double: frame counts of long music exceed a float's exact range.
     const double msPerFrame = 1000.0 / sampleRate;
     auto timeOf = [&](size_t i) { return static_cast<double>(i) * msPerFrame; };
-    auto stop = [&](size_t i) { return cancelled && i % CANCEL_CHECK_INTERVAL == 0 && cancelled(); };
+    // Asked once per block of samples, so that the loops below stay free of it.
+    auto stop = [&] { return cancelled && cancelled(); };
 
     // Normalise to the largest magnitude; a full-scale sample ends the search early. Silence keeps
     // scale 0 and so draws a flat line.
@@ -38,52 +39,55 @@ bool WaveLine::generate(std::span<const float> s, int sampleRate, const std::fun
     const float scale = largest > 0 ? 1.0f / largest : 0.0f;
 
     // Mark the extreme of every excursion beyond the band, found when the signal crosses to the other
-    // side: those frames keep a point although the thinning skips them.
-    std::vector<bool> extreme(n, false);
+    // side: those frames keep a point although the thinning skips them. They come in rising order.
+    std::vector<size_t> extremes;
     int state = 0, lastState = 0;
     size_t candidate = 0;
     float candidateValue = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (stop(i)) return false;
-        const float x = scale * s[i];
-        if ((state > 0 && x > candidateValue) || (state < 0 && x < candidateValue)) {
-            candidateValue = x;
-            candidate = i;
-        }
-        if (x > THRESHOLD)
-            state = 1;
-        else if (x < -THRESHOLD)
-            state = -1;
-        if (state != lastState) {
-            extreme[candidate] = true;
-            lastState = state;
+    for (size_t block = 0; block < n; block += CANCEL_CHECK_INTERVAL) {
+        if (stop()) return false;
+        const size_t blockEnd = std::min(n, block + CANCEL_CHECK_INTERVAL);
+        for (size_t i = block; i < blockEnd; ++i) {
+            const float x = scale * s[i];
+            if ((state > 0 && x > candidateValue) || (state < 0 && x < candidateValue)) {
+                candidateValue = x;
+                candidate = i;
+            }
+            if (x > THRESHOLD)
+                state = 1;
+            else if (x < -THRESHOLD)
+                state = -1;
+            if (state != lastState) {
+                if (extremes.empty() || extremes.back() != candidate) extremes.push_back(candidate);
+                lastState = state;
+            }
         }
     }
 
+    // One point every step frames, each followed by the marked frames up to the next one.
+    const size_t step = static_cast<size_t>(step_);
     int chunk = 0;
-    int phase = 0;
     double base = 0;  // the current segment's start, ms
     auto point = [&](size_t i) {
         return kit::vec2(static_cast<float>(timeOf(i) - base), AMPLITUDE * s[i] * scale + AMPLITUDE);
     };
-    for (size_t i = 0; i < n; ++i) {
-        if (stop(i)) return false;
-        if (phase == 0) {
-            if (chunk == 0) {
-                segments_.emplace_back();
-                segments_.back().start = static_cast<int64_t>(timeOf(i));
-                base = static_cast<double>(segments_.back().start);
-            }
-            segments_.back().points.push_back(point(i));
-            if (++chunk == CHUNK) {
-                chunk = 0;
-                if (i + 1 < n) segments_.back().points.push_back(point(i + 1));
-                segments_.back().end = static_cast<int64_t>(timeOf(i + 1));
-            }
-        } else if (extreme[i]) {
-            segments_.back().points.push_back(point(i));
+    size_t next = 0;  // the first marked frame not yet passed
+    for (size_t i = 0; i < n; i += step) {
+        if (i % CANCEL_CHECK_INTERVAL < step && stop()) return false;
+        if (chunk == 0) {
+            segments_.emplace_back();
+            segments_.back().start = static_cast<int64_t>(timeOf(i));
+            base = static_cast<double>(segments_.back().start);
         }
-        phase = (phase + 1) % step_;
+        std::vector<kit::vec2>& points = segments_.back().points;
+        points.push_back(point(i));
+        if (++chunk == CHUNK) {
+            chunk = 0;
+            if (i + 1 < n) points.push_back(point(i + 1));
+            segments_.back().end = static_cast<int64_t>(timeOf(i + 1));
+        }
+        for (; next < extremes.size() && extremes[next] < i + step; ++next)
+            if (extremes[next] > i) points.push_back(point(extremes[next]));
     }
     if (!segments_.empty()) segments_.back().end = static_cast<int64_t>(timeOf(n));
     return true;

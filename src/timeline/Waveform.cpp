@@ -16,7 +16,10 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace bw {
 
@@ -170,17 +173,54 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
         KIT_LOG_INFO("Loading music async \n|       | " << file.string());
         kit::audio::Decoder decoder(file);
         KIT_LOG_INFO("Music sample rate: " << decoder.nativeRate() << " , Ctx sample rate:" << rate);
-        // Both the file's rate and the output's bound the samples, so that neither the decoding
-        // nor the resampled result can hold more than the longest music allowed.
-        const int64_t channels = std::min<int64_t>(decoder.channels(), MAX_MUSIC_CHANNELS);
-        const auto maxSamples =
-            static_cast<size_t>(MAX_MUSIC_SECONDS * std::max(decoder.nativeRate(), rate) * channels);
-        auto buffer = decoder.decode(rate, maxSamples);
+        // The file is read at its own rate, at most the longest music allowed; a file of more
+        // channels than the output plays is held to the memory of the ones it keeps.
+        const int native = decoder.nativeRate();
+        const int64_t kept = std::min<int64_t>(decoder.channels(), MAX_MUSIC_CHANNELS);
+        std::shared_ptr<const kit::audio::Buffer> decoded =
+            decoder.decode(native, static_cast<size_t>(MAX_MUSIC_SECONDS * native * kept));
         if (abandoned(id)) return;
 
-        auto player = std::make_shared<kit::audio::Player>(buffer);
+        // The line needs only the first channel and is the same at any rate, so it is built from the
+        // file's samples while the kept channels are resampled, every task on a thread of its own
+        // (all joined before this scope ends, also when one fails).
         auto line = std::make_shared<WaveLine>();
-        if (!line->generate(player->channel(0), rate, [this, id] { return abandoned(id); })) return;
+        bool lineComplete = false;
+        auto buffer = std::make_shared<kit::audio::Buffer>();
+        buffer->sampleRate = rate;
+        std::vector<std::function<void()>> tasks;
+        tasks.emplace_back([&] {
+            lineComplete = line->generate(decoded->channels[0], native, [this, id] { return abandoned(id); });
+        });
+        // Sized before any task takes a reference to one of its channels.
+        buffer->channels.resize(static_cast<size_t>(kept));
+        for (size_t c = 0; c < buffer->channels.size(); ++c) {
+            if (native == rate)
+                buffer->channels[c] = decoded->channels[c];
+            else
+                tasks.emplace_back([&, c] {
+                    buffer->channels[c] = kit::audio::resample(decoded->channels[c], native, rate);
+                });
+        }
+        {
+            std::vector<std::exception_ptr> errors(tasks.size());
+            auto run = [&](size_t i) {
+                try {
+                    tasks[i]();
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            };
+            std::vector<std::jthread> helpers;
+            for (size_t i = 1; i < tasks.size(); ++i) helpers.emplace_back(run, i);
+            run(0);
+            helpers.clear();
+            for (const std::exception_ptr& e : errors)
+                if (e) std::rethrow_exception(e);
+        }
+        decoded.reset();
+        if (!lineComplete || abandoned(id)) return;
+        auto player = std::make_shared<kit::audio::Player>(buffer);
 
         if (loadHook_) loadHook_(file, LoadStage::Installing);
         int32_t lengthMs = 0;

@@ -4,6 +4,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "kit/AudioDecoder.h"
 #include "kit/Errors.h"
 #include "support/TempDir.h"
 
@@ -73,6 +74,8 @@ protected:
     std::shared_ptr<Waveform> waveform;
 };
 
+// The player plays at the output's rate; the line is built from the file's own samples, so its step
+// follows the file's rate.
 TEST_F(WaveformTest, LoadsAtTheOutputRateWithWholeSecondLengthAndRateStep) {
     struct Case {
         int fileRate;
@@ -81,10 +84,10 @@ TEST_F(WaveformTest, LoadsAtTheOutputRateWithWholeSecondLengthAndRateStep) {
         int32_t musicLength;
         int step;
     } cases[] = {
-        {44100, 48000, 2.5, 2000, 25},
-        {48000, 44100, 2.5, 2000, 22},
+        {44100, 48000, 2.5, 2000, 22},
+        {48000, 44100, 2.5, 2000, 25},
         {44100, 44100, 3.95, 3000, 22},
-        {22050, 48000, 1.0, 1000, 25},
+        {22050, 48000, 1.0, 1000, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fileRate) + " Hz to " + std::to_string(c.outputRate) + " Hz");
@@ -112,6 +115,23 @@ TEST_F(WaveformTest, LoadsAtTheOutputRateWithWholeSecondLengthAndRateStep) {
         EXPECT_FALSE(waveform->takeChanged());
         EXPECT_TRUE(messages().empty());
     }
+}
+
+// The channels are resampled while the line is built; the music must be what one plain pass gives.
+TEST_F(WaveformTest, ResampledMusicMatchesOnePass) {
+    const fs::path file = dir / "long.wav";
+    writeWav(file, 44100, 3.0, [](size_t i) {
+        return static_cast<float>(0.4 * std::sin(0.05 * double(i)) + 0.3 * std::sin(0.31 * double(i)));
+    });
+    load(file);
+    ASSERT_TRUE(waveform->isLoaded());
+    kit::audio::Decoder decoder(file);
+    const auto whole = kit::audio::resample(decoder.decode(44100)->channels[0], 44100, 48000);
+    const auto played = waveform->getPlayer()->channel(0);
+    ASSERT_EQ(played.size(), whole.size());
+    float worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(played[i] - whole[i]));
+    EXPECT_LT(worst, 1e-4f);
 }
 
 TEST_F(WaveformTest, ShowEndTakesTheMusicLengthOnlyWhenItWasZero) {
