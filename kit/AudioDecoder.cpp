@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -116,6 +117,39 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
     } catch (const std::bad_alloc&) {
         throw AudioError("Not enough memory to decode audio file " + quoted(path_));
     }
+}
+
+const std::vector<std::string>& readableExtensions() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> names;
+        int count = 0;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO info{};
+            info.format = i;
+            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension)
+                continue;
+            if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW) continue;
+            std::string ext = info.extension;
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            names.push_back(ext);
+            // Other names in common use for the same containers.
+            if (ext == "aiff") names.push_back("aif");
+            if (ext == "m1a") {
+                names.push_back("mp2");
+                names.push_back("mp3");
+            }
+            if (ext == "oga") {
+                names.push_back("ogg");
+                names.push_back("opus");
+            }
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }();
+    return list;
 }
 
 std::vector<float> resample(const std::vector<float>& samples, int from, int to) {

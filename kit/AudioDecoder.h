@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kit::audio {
 
@@ -46,6 +48,12 @@ private:
     int channels_ = 0;
     bool read_ = false;  // a previous decode moved the read position
 };
+
+// The file extensions (lower case, without dots, sorted, no repeats) of the formats Decoder reads,
+// as this libsndfile names them, plus the usual other names of the same formats ("aif", "mp3",
+// "ogg", "opus"). Formats that need outside parameters to be read (headerless raw audio) are left out. Any
+// thread.
+const std::vector<std::string>& readableExtensions();
 
 // Resamples one channel from one rate to another with SDL's resampler. The result has
 // round(samples × to / from) samples, starts at the same instant and keeps the frequencies below

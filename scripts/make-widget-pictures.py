@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the pictures of the widget toolkit into resources/: the check mark of menu items, the two
-check-box images, the accordion chevrons, the dialog close cross, and the pictograms of the firmware
+check-box images, the accordion chevrons, the dialog close cross, the load-music button, and the pictograms of the firmware
 update pages (resources/fwUpdater/). Every picture is RGBA, drawn from simple shapes with their
 edges anti-aliased by sampling each pixel SUB x SUB times. Run it again after changing a shape."""
 import math
@@ -197,6 +197,16 @@ def main():
     write("bAccordionOpen.png", 40, 40, [(polyline([(15, 10), (26, 20), (15, 30)], 5), WHITE)])
     # Dialog close cross: 28 x 28, drawn into 14 x 14 points.
     write("bClose.png", 28, 28, [(polyline([(7, 7), (21, 21)], 3.5), WHITE), (polyline([(21, 7), (7, 21)], 3.5), WHITE)])
+    # Load-music button of the music row: 62 x 60, drawn into 31 x 30 points and tinted there. A
+    # framed pair of beamed notes.
+    write("bLoadMusic.png", 62, 60, [
+        (rounded_frame(2, 2, 60, 58, 8, 3), WHITE),
+        (disc(22, 42, 6.5), WHITE),
+        (disc(42, 38, 6.5), WHITE),
+        (polyline([(27.5, 42), (27.5, 16)], 3.5), WHITE),
+        (polyline([(47.5, 38), (47.5, 12)], 3.5), WHITE),
+        (polyline([(27.5, 17), (47.5, 13)], 6), WHITE),
+    ])
 
     size = 160
     c = size / 2

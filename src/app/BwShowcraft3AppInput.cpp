@@ -120,7 +120,7 @@ void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
         } else if (utils::isImageFile(path)) {
             gui->fileDropImage(path);
             ++images;
-        } else if (utils::isAudioFile(path) && !waveform->isLoading()) {
+        } else if (Waveform::isMusicFile(path) && !waveform->isLoading()) {
             waveform->loadMusic(path, true);
         } else if (utils::hasExtension(path, EXT_FIRMWARE)) {
             deviceList->getFirmwareConfig()->importFirmware(path);

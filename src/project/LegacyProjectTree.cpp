@@ -73,7 +73,7 @@ LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
 }
 
 bool LegacyProjectTree::hasMusic() const {
-    return (musicPathProvider_ && !musicPathProvider_().empty()) || (waveform_ && waveform_->isLoading());
+    return waveform_ && (!waveform_->musicPath().empty() || waveform_->isLoading());
 }
 
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {

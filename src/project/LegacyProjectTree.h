@@ -18,9 +18,6 @@ class ProjectMusic;
 
 class LegacyProjectTree {
 public:
-    // The music file of the show, empty without music (installed by the music player).
-    using MusicPathProvider = std::function<std::filesystem::path()>;
-
     // Keeps both for its whole life.
     LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform);
     virtual ~LegacyProjectTree() = default;
@@ -33,8 +30,6 @@ public:
     bool openProject(const std::filesystem::path& path, bool open,
                      const std::function<void()>& beforeApply = {});
 
-    void setMusicPathProvider(MusicPathProvider provider) { musicPathProvider_ = std::move(provider); }
-
 private:
     struct Loaded;
     Loaded read(const std::filesystem::path& path, bool readMusic) const;
@@ -43,7 +38,6 @@ private:
 
     std::shared_ptr<TrackList> trackList_;
     std::shared_ptr<ProjectMusic> waveform_;
-    MusicPathProvider musicPathProvider_;
 };
 
 }  // namespace bw

@@ -1,7 +1,7 @@
 #pragma once
-// What the project files need of the show's music: to load a project's music file and to know whether
-// music is still being read (a project whose music is loading is not empty). The music player
-// implements it; the project code knows nothing else of it.
+// What the project files need of the show's music: to load a project's music file, to know whether
+// music is still being read (a project whose music is loading is not empty) and which file to save. The music
+// player implements it; the project code knows nothing else of it.
 //
 // Main thread only.
 
@@ -17,6 +17,8 @@ public:
     virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder) = 0;
     // True from loadMusic until the music has been read.
     virtual bool isLoading() const = 0;
+    // The show's music file while music is loaded or loading; empty without music.
+    virtual std::filesystem::path musicPath() const = 0;
 };
 
 }  // namespace bw

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/ColorHistory.h"
 #include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
@@ -13,10 +14,9 @@
 #include "kit/TypeName.h"
 #include "model/History.h"
 #include "model/TrackList.h"
+#include "project/ProjectMusic.h"
 #include "project/SafeFile.h"
 #include "project/ZipWriter.h"
-#include "project/ProjectMusic.h"
-#include "core/ColorHistory.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -65,7 +65,7 @@ double ProjectTree::now() const {
 }
 
 fs::path ProjectTree::musicPath() const {
-    return musicPathProvider_ ? musicPathProvider_() : fs::path();
+    return waveform_ ? waveform_->musicPath() : fs::path();
 }
 
 bool ProjectTree::hasMusic() const {

@@ -52,8 +52,6 @@ public:
 
     // What the save completion runs (on the save thread) once the archive is in place.
     using Completion = std::function<void()>;
-    // The music file of the show, empty without music. The music player installs it.
-    using MusicPathProvider = std::function<std::filesystem::path()>;
     // Lets the user choose which of the imported groups to keep: called with their names in order;
     // calls onConfirm with one flag per name when the user confirms, never when the user cancels.
     using TrackSelector = std::function<void(const std::vector<std::string>& names,
@@ -109,7 +107,6 @@ public:
                      const std::function<void()>& beforeApply = {});
 
     // ---------------------------------------------------------------- seams
-    void setMusicPathProvider(MusicPathProvider provider) { musicPathProvider_ = std::move(provider); }
     void setTrackSelector(TrackSelector selector) { trackSelector_ = std::move(selector); }
     // The clock of the autosave timing, seconds since program start.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -154,7 +151,6 @@ private:
     std::shared_ptr<PreviewSettings> previewSettings_;
     std::shared_ptr<History> history_;
     std::shared_ptr<ColorHistory> colorHistory_;
-    MusicPathProvider musicPathProvider_;
     TrackSelector trackSelector_;
     std::function<double()> clock_;
 

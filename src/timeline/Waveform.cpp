@@ -1,35 +1,352 @@
 #include "timeline/Waveform.h"
 
+#include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "kit/AudioDecoder.h"
+#include "kit/Errors.h"
+#include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "ui/Draw.h"
+#include "ui/TextureIcon.h"
+#include "utils/TextUtils.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <exception>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace bw {
 
-Waveform::Waveform() {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* BUTTON_IMAGE = "../resources/bLoadMusic.png";
+constexpr float BUFFERING_FONT_SIZE = 13;
+const kit::vec2 BUFFERING_OFFSET{13, 40};
+
+// The music's whole seconds, in ms: what the timeline calls the music's length.
+int32_t wholeSecondsMs(const kit::audio::Player& player) {
+    return static_cast<int32_t>(std::floor(player.seconds())) * 1000;
+}
+
+}  // namespace
+
+Waveform::Waveform(OutputSource outputSource)
+    : outputSource_(outputSource ? std::move(outputSource) : OutputSource(MusicOutput::openDevice)),
+      line_(std::make_shared<WaveLine>()),
+      self_(std::make_shared<Waveform*>(this)) {
     KIT_LOG_INFO("Loading audio context");
+    cursorSeekListeners.add([weak = std::weak_ptr<Waveform*>(self_)](int32_t ms) {
+        if (auto self = weak.lock()) (*self)->seek(ms);
+    });
 }
 
-void Waveform::play() {}
-void Waveform::pause() {}
-void Waveform::stop() {}
-
-void Waveform::reset() {
-    loading_ = false;
+Waveform::~Waveform() {
+    ++generation_;
+    joinLoads();
+    std::lock_guard lock(dataMutex_);
+    clearMusicLocked();
 }
 
-void Waveform::loadMusic(const std::filesystem::path& file, bool rememberFolder) {
+// ---------------------------------------------------------------- transport
+
+void Waveform::play() {
+    std::lock_guard lock(dataMutex_);
+    if (!loaded_ || !player_) return;
+    const int32_t playhead = globPlayhead;
+    if (playhead > wholeSecondsMs(*player_)) {
+        player_->stop();
+        return;
+    }
+    if (player_->position() == player_->frames())
+        player_->start();
+    else
+        player_->enable();
+    player_->seek(playhead / 1000.0);
+}
+
+void Waveform::pause() {
+    std::lock_guard lock(dataMutex_);
+    if (loaded_ && player_) player_->disable();
+}
+
+void Waveform::stop() {
+    std::lock_guard lock(dataMutex_);
+    if (loaded_ && player_) player_->stop();
+}
+
+void Waveform::seek(int32_t ms) {
+    std::lock_guard lock(dataMutex_);
+    if (loaded_ && player_) player_->seek(ms / 1000.0);
+}
+
+// ---------------------------------------------------------------- loading
+
+fs::path Waveform::musicPath() const {
+    return loaded_ || loading_ ? path_ : fs::path();
+}
+
+std::string Waveform::getFileName() const {
+    return loaded_ || loading_ ? utils::toAscii(path_.filename().string()) : std::string();
+}
+
+std::shared_ptr<kit::audio::Player> Waveform::getPlayer() const {
+    std::lock_guard lock(dataMutex_);
+    return player_;
+}
+
+std::shared_ptr<const WaveLine> Waveform::getWaveLine() const {
+    std::lock_guard lock(dataMutex_);
+    return line_;
+}
+
+bool Waveform::isMusicFile(const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (ext.size() < 2) return false;
+    ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto& known = kit::audio::readableExtensions();
+    return std::binary_search(known.begin(), known.end(), ext);
+}
+
+void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
+    changed_ = true;
     std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) {
+    const fs::file_status status = fs::status(file, ec);
+    if (file.empty() || ec || !fs::exists(status)) {
         postStatusMessage("Music loading cancelled.");
         return;
     }
+    path_ = file;
     if (rememberFolder) globMusicDir = file.parent_path();
-    // No decoder yet: tell the user rather than show a row that never fills.
-    KIT_LOG_WARNING("Music playback is not available, file: " << file.string());
-    postStatusMessage("Music playback is not available yet.");
+
+    std::shared_ptr<MusicOutput> output;
+    int rate = 0;
+    try {
+        output = outputSource_();
+        if (output) rate = output->sampleRate();
+    } catch (const std::exception& e) {
+        KIT_LOG_INFO("No audio output found. " << e.what());
+        output.reset();
+    }
+
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(dataMutex_);
+        // The old music goes at once, so that nothing keeps sounding out of the transport's reach
+        // while the new one loads, or after it failed.
+        id = ++generation_;
+        clearMusicLocked();
+        loading_ = output != nullptr && rate > 0;
+        dots_.clear();
+        dotsCounter_ = 0;
+    }
+    if (!loading_) {
+        if (output) KIT_LOG_INFO("No audio output found. Sample rate " << rate);
+        postStatusMessage("No audio output found.");
+        return;
+    }
+
+    std::lock_guard lock(threadsMutex_);
+    joinThreadsLocked(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    loads_.push_back({std::thread([this, id, file, output, rate, ended] {
+                          tLoadMusic(id, file, output, rate);
+                          if (loadHook_) loadHook_(file, LoadStage::Ended);
+                          *ended = true;
+                      }),
+                      ended});
+}
+
+void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutput> output, int rate) {
+    if (loadHook_) loadHook_(file, LoadStage::Started);
+    try {
+        const auto startTime = std::chrono::steady_clock::now();
+        KIT_LOG_INFO("Loading music async \n|       | " << file.string());
+        kit::audio::Decoder decoder(file);
+        KIT_LOG_INFO("Music sample rate: " << decoder.nativeRate() << " , Ctx sample rate:" << rate);
+        // The file is read at its own rate, at most the longest music allowed; a file of more
+        // channels than the output plays is held to the memory of the ones it keeps.
+        const int native = decoder.nativeRate();
+        const int64_t kept = std::min<int64_t>(decoder.channels(), MAX_MUSIC_CHANNELS);
+        std::shared_ptr<const kit::audio::Buffer> decoded =
+            decoder.decode(native, static_cast<size_t>(MAX_MUSIC_SECONDS * native * kept));
+        if (abandoned(id)) return;
+
+        // The line needs only the first channel and is the same at any rate, so it is built from the
+        // file's samples while the kept channels are resampled, every task on a thread of its own
+        // (all joined before this scope ends, also when one fails).
+        auto line = std::make_shared<WaveLine>();
+        bool lineComplete = false;
+        auto buffer = std::make_shared<kit::audio::Buffer>();
+        buffer->sampleRate = rate;
+        std::vector<std::function<void()>> tasks;
+        tasks.emplace_back([&] {
+            lineComplete = line->generate(decoded->channels[0], native, [this, id] { return abandoned(id); });
+        });
+        // Sized before any task takes a reference to one of its channels.
+        buffer->channels.resize(static_cast<size_t>(kept));
+        for (size_t c = 0; c < buffer->channels.size(); ++c) {
+            if (native == rate)
+                buffer->channels[c] = decoded->channels[c];
+            else
+                tasks.emplace_back([&, c] {
+                    buffer->channels[c] = kit::audio::resample(decoded->channels[c], native, rate);
+                });
+        }
+        {
+            std::vector<std::exception_ptr> errors(tasks.size());
+            auto run = [&](size_t i) {
+                try {
+                    tasks[i]();
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            };
+            std::vector<std::jthread> helpers;
+            for (size_t i = 1; i < tasks.size(); ++i) helpers.emplace_back(run, i);
+            run(0);
+            helpers.clear();
+            for (const std::exception_ptr& e : errors)
+                if (e) std::rethrow_exception(e);
+        }
+        decoded.reset();
+        if (!lineComplete || abandoned(id)) return;
+        auto player = std::make_shared<kit::audio::Player>(buffer);
+
+        if (loadHook_) loadHook_(file, LoadStage::Installing);
+        int32_t lengthMs = 0;
+        {
+            std::lock_guard lock(dataMutex_);
+            // Checked again under the lock: a reset or a newer load after the check above must not
+            // be undone by this install.
+            if (abandoned(id)) return;
+            clearMusicLocked();
+            player_ = player;
+            line_ = std::move(line);
+            output_ = output;
+            output->add(player);
+            output->setEnabled(true);
+            lengthMs = wholeSecondsMs(*player);
+            globMusicLength = lengthMs;
+            if (globShowEnd == 0) globShowEnd = static_cast<int32_t>(player->seconds() * 1000.0);
+            loaded_ = true;
+            loading_ = false;
+            changed_ = true;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - startTime;
+        KIT_LOG_INFO("Music loaded - time: " << took.count());
+        KIT_LOG_INFO("Music output: " << output->deviceName());
+    } catch (const kit::Error& e) {
+        KIT_LOG_ERROR("Music loading exception, exception type: " << kit::typeName(e)
+                                                                  << ", what: " << e.what());
+        failLoad(id, e.what());
+    } catch (const std::exception& e) {
+        KIT_LOG_FATAL("Music loading unknown exception, exception type: " << kit::typeName(e)
+                                                                          << ", what: " << e.what());
+        failLoad(id, e.what());
+    } catch (...) {
+        KIT_LOG_FATAL("Music loading unknown exception");
+        failLoad(id, "unknown error");
+    }
+}
+
+void Waveform::failLoad(uint64_t id, const std::string& reason) {
+    {
+        std::lock_guard lock(dataMutex_);
+        // An abandoned load leaves the state to the load or reset that replaced it.
+        if (abandoned(id)) return;
+        clearMusicLocked();
+        loading_ = false;
+        changed_ = true;
+    }
+    postStatusMessage("Music loading failed: " + reason);
+}
+
+void Waveform::clearMusicLocked() {
+    if (player_) {
+        player_->stop();
+        player_->disconnect();
+    }
+    if (output_) {
+        output_->removeAll();
+        output_->setEnabled(false);
+    }
+    player_.reset();
+    output_.reset();
+    line_ = std::make_shared<WaveLine>();
+    globMusicLength = 0;
+    loaded_ = false;
+    changed_ = true;
+}
+
+void Waveform::reset() {
+    std::lock_guard lock(dataMutex_);
+    ++generation_;
+    clearMusicLocked();
+    loading_ = false;
+    changed_ = true;
+}
+
+void Waveform::joinLoads() {
+    std::lock_guard lock(threadsMutex_);
+    joinThreadsLocked(true);
+}
+
+void Waveform::joinThreadsLocked(bool all) {
+    std::erase_if(loads_, [all](Load& load) {
+        if (!all && !*load.ended) return false;
+        if (load.thread.joinable()) load.thread.join();
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- music row
+
+void Waveform::draw(kit::vec2 origin) {
+    if (!loaded_) return;
+    const std::shared_ptr<const WaveLine> line = getWaveLine();
+    line->draw(origin, globZoom, globVisibleStart, globVisibleEnd, LINE_COLOR);
+}
+
+void Waveform::drawLoadButton(kit::vec2 origin) {
+    if (loading_) {
+        Draw::drawText("buffering" + dots_, origin + BUFFERING_OFFSET, {1, 1, 1, 1}, BUFFERING_FONT_SIZE);
+        return;
+    }
+    if (loaded_) return;
+    if (!buttonIconTried_) {
+        buttonIconTried_ = true;
+        try {
+            buttonIcon_ = makeTextureIcon(kit::loadResource(BUTTON_IMAGE));
+        } catch (const kit::Error& e) {
+            KIT_LOG_WARNING("Load music image not loaded: " << e.what());
+        }
+    }
+    const kit::Rect rect = BUTTON_RECT.offset(origin);
+    const kit::ColorA& tint = buttonHovered_ ? BUTTON_HOVER_COLOR : BUTTON_COLOR;
+    if (buttonIcon_)
+        Draw::drawTexture(buttonIcon_->getTexture(), rect, tint);
+    else
+        Draw::strokeRectInside(rect, tint, 2);
+}
+
+void Waveform::animateBuffering() {
+    if (!loading_) return;
+    if (dotsCounter_ == 0) {
+        changed_ = true;
+        dots_ += ".";
+        if (dots_.size() > 3) dots_.clear();
+    }
+    dotsCounter_ = (dotsCounter_ + 1) % BUFFERING_FRAMES;
 }
 
 }  // namespace bw

@@ -14,7 +14,6 @@ protected:
     void SetUp() override {
         ProjectFixture::SetUp();
         legacy = std::make_shared<LegacyProjectTree>(trackList, waveform);
-        legacy->setMusicPathProvider([w = waveform] { return w->path; });
         folder = dir / "old";
         writePicture(folder / "images" / "a.png", 10);
         writePicture(folder / "images" / "c.png", 200);

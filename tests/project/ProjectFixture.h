@@ -40,6 +40,7 @@ public:
         if (!file.empty() && fs::exists(file, ec)) path = file;
     }
     void reset() override { path.clear(); }
+    fs::path musicPath() const override { return path; }
     fs::path path;
 };
 
@@ -60,7 +61,6 @@ protected:
         waveform = std::make_shared<FakeWaveform>();
         previewSettings = std::make_shared<PreviewSettings>();
         tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
-        tree->setMusicPathProvider([w = waveform] { return w->path; });
         tree->setClock([this] { return clock; });
         setQuestionHandler([this](const Question& question, AnswerCallback onAnswer) {
             questions.push_back(question.message);

@@ -1,0 +1,429 @@
+#include "timeline/Waveform.h"
+
+#include "MusicTestSupport.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
+#include "kit/AudioDecoder.h"
+#include "kit/Errors.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Stage = Waveform::LoadStage;
+
+class WaveformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        globStatusMessageQueue.drain();
+        globShowEnd = 0;
+        globMusicLength = 0;
+        globPlayhead = 0;
+        globMusicDir.clear();
+        make(48000);
+    }
+
+    void TearDown() override {
+        gate.openAll();
+        waveform.reset();
+        globStatusMessageQueue.drain();
+        globShowEnd = 0;
+        globMusicLength = 0;
+        globPlayhead = 0;
+        globMusicDir.clear();
+    }
+
+    // A waveform on a test output of the rate.
+    void make(int rate) {
+        gate.openAll();
+        waveform.reset();
+        output = std::make_shared<TestOutput>(rate);
+        waveform = std::make_shared<Waveform>([this] { return output; });
+        waveform->setLoadHook(gate.hook());
+    }
+
+    // Loads and waits for the load to end.
+    void load(const fs::path& file) {
+        waveform->loadMusic(file, false);
+        waveform->joinLoads();
+    }
+
+    static std::vector<std::string> messages() {
+        std::vector<std::string> texts;
+        for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+        return texts;
+    }
+
+    static bool startsWith(const std::vector<std::string>& texts, const std::string& prefix) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    }
+
+    TempDir dir;
+    LoadGate gate;
+    std::shared_ptr<TestOutput> output;
+    std::shared_ptr<Waveform> waveform;
+};
+
+// The player plays at the output's rate; the line is built from the file's own samples, so its step
+// follows the file's rate.
+TEST_F(WaveformTest, LoadsAtTheOutputRateWithWholeSecondLengthAndRateStep) {
+    struct Case {
+        int fileRate;
+        int outputRate;
+        double seconds;
+        int32_t musicLength;
+        int step;
+    } cases[] = {
+        {44100, 48000, 2.5, 2000, 22},
+        {48000, 44100, 2.5, 2000, 25},
+        {44100, 44100, 3.95, 3000, 22},
+        {22050, 48000, 1.0, 1000, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileRate) + " Hz to " + std::to_string(c.outputRate) + " Hz");
+        make(c.outputRate);
+        const fs::path file = dir / "song.wav";
+        writeSine(file, c.fileRate, c.seconds);
+        waveform->loadMusic(file, true);
+        EXPECT_TRUE(waveform->isLoading());
+        EXPECT_EQ(waveform->musicPath(), file) << "a loading music is saved with the project";
+        waveform->joinLoads();
+
+        EXPECT_TRUE(waveform->isLoaded());
+        EXPECT_FALSE(waveform->isLoading());
+        EXPECT_EQ(globMusicDir, dir.path());
+        EXPECT_EQ(globMusicLength, c.musicLength);
+        auto player = waveform->getPlayer();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->sampleRate(), c.outputRate);
+        EXPECT_EQ(player->frames(), static_cast<size_t>(std::llround(c.seconds * c.outputRate)));
+        EXPECT_EQ(waveform->getWaveLine()->step(), c.step);
+        EXPECT_EQ(output->mixer.playerCount(), 1u);
+        EXPECT_TRUE(output->enabled());
+        EXPECT_EQ(waveform->getFileName(), "song.wav");
+        EXPECT_TRUE(waveform->takeChanged());
+        EXPECT_FALSE(waveform->takeChanged());
+        EXPECT_TRUE(messages().empty());
+    }
+}
+
+// The channels are resampled while the line is built; the music must be what one plain pass gives.
+TEST_F(WaveformTest, ResampledMusicMatchesOnePass) {
+    const fs::path file = dir / "long.wav";
+    writeWav(file, 44100, 3.0, [](size_t i) {
+        return static_cast<float>(0.4 * std::sin(0.05 * double(i)) + 0.3 * std::sin(0.31 * double(i)));
+    });
+    load(file);
+    ASSERT_TRUE(waveform->isLoaded());
+    kit::audio::Decoder decoder(file);
+    const auto whole = kit::audio::resample(decoder.decode(44100)->channels[0], 44100, 48000);
+    const auto played = waveform->getPlayer()->channel(0);
+    ASSERT_EQ(played.size(), whole.size());
+    float worst = 0;
+    for (size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, std::abs(played[i] - whole[i]));
+    EXPECT_LT(worst, 1e-4f);
+}
+
+TEST_F(WaveformTest, ShowEndTakesTheMusicLengthOnlyWhenItWasZero) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 2.75);
+    struct Case {
+        int32_t before;
+        int32_t after;
+    } cases[] = {{0, 2750}, {7000, 7000}, {1000, 1000}};
+    for (const Case& c : cases) {
+        globShowEnd = c.before;
+        load(file);
+        EXPECT_EQ(globShowEnd, c.after) << "show end before the load: " << c.before;
+    }
+}
+
+TEST_F(WaveformTest, NoFileOrAnEmptyPathIsCancelledAndKeepsTheMusic) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 1.0);
+    load(file);
+    const auto player = waveform->getPlayer();
+    messages();
+    waveform->takeChanged();
+    for (const fs::path& bad : {fs::path(), dir / "missing.wav"}) {
+        waveform->loadMusic(bad, true);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Music loading cancelled."}) << bad;
+        EXPECT_TRUE(waveform->takeChanged()) << "the row is redrawn";
+        EXPECT_TRUE(waveform->isLoaded());
+        EXPECT_FALSE(waveform->isLoading());
+        EXPECT_EQ(waveform->getPlayer(), player);
+        EXPECT_EQ(waveform->getPath(), file);
+        EXPECT_EQ(globMusicLength, 1000);
+        EXPECT_TRUE(globMusicDir.empty()) << "a cancelled load remembers no folder";
+    }
+}
+
+TEST_F(WaveformTest, PlaybackFollowsTheTransport) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 2.5);  // musicLength 2000
+    load(file);
+    auto player = waveform->getPlayer();
+    const size_t rate = 48000;
+
+    // Play from the playhead; the player advances only as the output pulls.
+    globPlayhead = 500;
+    waveform->play();
+    EXPECT_TRUE(player->enabled());
+    EXPECT_EQ(player->position(), rate / 2);
+    output->pull(480);
+    EXPECT_EQ(player->position(), rate / 2 + 480);
+
+    // Pause holds the position; a seek while paused moves it and keeps the player silent.
+    waveform->pause();
+    output->pull(480);
+    EXPECT_FALSE(player->enabled());
+    EXPECT_EQ(player->position(), rate / 2 + 480);
+    cursorSeekListeners.raise(1500);
+    EXPECT_EQ(player->position(), rate * 3 / 2);
+    EXPECT_FALSE(player->enabled());
+
+    // Stop rewinds.
+    waveform->stop();
+    EXPECT_EQ(player->position(), 0u);
+    EXPECT_FALSE(player->enabled());
+
+    // Exactly at the music length the remaining half second plays; past it the player stops.
+    globPlayhead = 2000;
+    waveform->play();
+    EXPECT_TRUE(player->enabled());
+    EXPECT_EQ(player->position(), rate * 2);
+    globPlayhead = 2001;
+    waveform->play();
+    EXPECT_FALSE(player->enabled());
+    EXPECT_EQ(player->position(), 0u);
+
+    // A player that ran to its end is restarted before the seek.
+    globPlayhead = 1900;
+    waveform->play();
+    output->pull(rate);
+    EXPECT_EQ(player->position(), player->frames());
+    EXPECT_FALSE(player->enabled()) << "the player stops itself at its end";
+    globPlayhead = 1000;
+    waveform->play();
+    EXPECT_TRUE(player->enabled());
+    EXPECT_EQ(player->position(), rate);
+}
+
+TEST_F(WaveformTest, TransportDoesNothingWithoutMusic) {
+    globPlayhead = 100;
+    waveform->play();
+    waveform->pause();
+    waveform->stop();
+    cursorSeekListeners.raise(100);
+    EXPECT_FALSE(waveform->getPlayer());
+    EXPECT_TRUE(waveform->musicPath().empty());
+    EXPECT_EQ(waveform->getFileName(), "");
+}
+
+TEST_F(WaveformTest, ResetRemovesTheMusicAndKeepsThePath) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 1.0);
+    load(file);
+    auto player = waveform->getPlayer();
+    waveform->play();
+    waveform->reset();
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_FALSE(player->enabled());
+    EXPECT_FALSE(player->connected());
+    EXPECT_EQ(output->mixer.playerCount(), 0u);
+    EXPECT_FALSE(output->enabled());
+    EXPECT_EQ(globMusicLength, 0);
+    EXPECT_TRUE(waveform->musicPath().empty());
+    EXPECT_EQ(waveform->getPath(), file);
+    EXPECT_TRUE(waveform->getWaveLine()->empty());
+}
+
+// With no output at the first load (as on a machine without sound), a later load that finds one
+// must leave music that can be removed again.
+TEST_F(WaveformTest, NoOutputRefusesTheLoadAndAnOutputFoundLaterStillAllowsRemoval) {
+    bool available = false;
+    waveform = std::make_shared<Waveform>([&]() -> std::shared_ptr<MusicOutput> {
+        if (!available) throw kit::NoAudioOutput("no device");
+        return output;
+    });
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 1.0);
+
+    waveform->loadMusic(file, false);
+    EXPECT_EQ(messages(), std::vector<std::string>{"No audio output found."});
+    EXPECT_FALSE(waveform->isLoading());
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_TRUE(waveform->musicPath().empty());
+
+    available = true;
+    load(file);
+    ASSERT_TRUE(waveform->isLoaded());
+    auto player = waveform->getPlayer();
+    waveform->reset();
+    EXPECT_FALSE(player->connected());
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_EQ(globMusicLength, 0);
+}
+
+TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
+    const fs::path good = dir / "a.wav";
+    writeSine(good, 48000, 1.0);
+    const fs::path empty = dir / "empty.wav";
+    writeWav(empty, 48000, 0.0, sine(0.5, 441, 48000));
+    const fs::path garbage = dir / "garbage.mp3";
+    writeBytes(garbage, "this is no audio at all, not even close");
+    // A header that claims a rate of 0 Hz.
+    std::string zeroRate("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24);
+    zeroRate += std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x10\x00", 12);
+    zeroRate += std::string("data\x04\x00\x00\x00\x01\x00\x02\x00", 12);
+    const fs::path zero = dir / "zero.wav";
+    writeBytes(zero, zeroRate);
+
+    for (const fs::path& bad : {empty, garbage, zero}) {
+        SCOPED_TRACE(bad.filename().string());
+        load(good);
+        auto old = waveform->getPlayer();
+        waveform->play();
+        ASSERT_TRUE(old->enabled());
+        messages();
+
+        load(bad);
+        EXPECT_TRUE(startsWith(messages(), "Music loading failed: "));
+        EXPECT_FALSE(waveform->isLoaded());
+        EXPECT_FALSE(waveform->isLoading());
+        EXPECT_FALSE(old->enabled()) << "the old music must not sound on out of reach";
+        EXPECT_FALSE(old->connected());
+        EXPECT_EQ(globMusicLength, 0);
+        EXPECT_TRUE(waveform->getWaveLine()->empty());
+    }
+}
+
+TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
+    // 8-bit at the lowest rate keeps the file at 3.6 MB; the limit is met before anything resamples.
+    const fs::path file = dir / "long.wav";
+    writeWav(
+        file, 1000, Waveform::MAX_MUSIC_SECONDS + 1, [](size_t) { return 0.25f; },
+        SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    load(file);
+    EXPECT_TRUE(startsWith(messages(), "Music loading failed: "));
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_FALSE(waveform->getPlayer());
+}
+
+// A newer load abandons a running one, whether that one would have succeeded or failed: only the
+// newer one's music appears and the older one never touches the loading state.
+TEST_F(WaveformTest, ASecondLoadAbandonsTheFirst) {
+    const fs::path second = dir / "second.wav";
+    writeSine(second, 48000, 2.0);
+    const fs::path good = dir / "first.wav";
+    writeSine(good, 48000, 1.0);
+    const fs::path bad = dir / "first.mp3";
+    writeBytes(bad, "not audio");
+
+    for (const fs::path& first : {good, bad}) {
+        SCOPED_TRACE(first.filename().string());
+        make(48000);
+        gate.close(first, Stage::Started);
+        gate.close(second, Stage::Started);
+        waveform->loadMusic(first, false);
+        gate.waitFor(first, Stage::Started);
+        waveform->loadMusic(second, false);
+        gate.waitFor(second, Stage::Started);
+
+        gate.open(first, Stage::Started);
+        gate.waitFor(first, Stage::Ended);
+        EXPECT_TRUE(waveform->isLoading()) << "the abandoned load left the newer one's state alone";
+        EXPECT_FALSE(waveform->isLoaded());
+        EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(output->mixer.playerCount(), 0u);
+
+        gate.open(second, Stage::Started);
+        waveform->joinLoads();
+        EXPECT_TRUE(waveform->isLoaded());
+        EXPECT_EQ(waveform->getPlayer()->frames(), 96000u);
+        EXPECT_EQ(globMusicLength, 2000);
+        EXPECT_EQ(output->mixer.playerCount(), 1u);
+        EXPECT_EQ(gate.reached(first, Stage::Installing), 0);
+    }
+}
+
+// A reset while a file loads abandons the load, also when the load has already built its line and
+// is about to install it.
+TEST_F(WaveformTest, ResetDuringALoadIsNotUndoneByALateInstall) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 1.0);
+    for (Stage stage : {Stage::Started, Stage::Installing}) {
+        make(48000);
+        gate.close(file, stage);
+        waveform->loadMusic(file, false);
+        gate.waitFor(file, stage);
+        waveform->reset();
+        EXPECT_FALSE(waveform->isLoading());
+        gate.open(file, stage);
+        waveform->joinLoads();
+        EXPECT_FALSE(waveform->isLoaded()) << "stage " << static_cast<int>(stage);
+        EXPECT_FALSE(waveform->isLoading());
+        EXPECT_FALSE(waveform->getPlayer());
+        EXPECT_EQ(globMusicLength, 0);
+        EXPECT_EQ(output->mixer.playerCount(), 0u);
+    }
+}
+
+TEST_F(WaveformTest, DestructionJoinsEveryLoadingThread) {
+    const fs::path a = dir / "a.wav";
+    const fs::path b = dir / "b.wav";
+    writeSine(a, 48000, 1.0);
+    writeSine(b, 48000, 1.0);
+    waveform->loadMusic(a, false);
+    waveform->loadMusic(b, false);
+    waveform->loadMusic(a, false);
+    waveform.reset();
+    EXPECT_EQ(gate.reached(a, Stage::Ended), 2);
+    EXPECT_EQ(gate.reached(b, Stage::Ended), 1);
+    EXPECT_EQ(output->mixer.playerCount(), 0u) << "the music stops with its owner";
+}
+
+TEST_F(WaveformTest, BufferingDotsStepEveryTwentyFramesWhileLoading) {
+    const fs::path file = dir / "a.wav";
+    writeSine(file, 48000, 1.0);
+    waveform->animateBuffering();
+    EXPECT_EQ(waveform->getBufferingDots(), "") << "no dots without a load";
+
+    gate.close(file, Stage::Started);
+    waveform->loadMusic(file, false);
+    std::vector<std::string> seen;
+    int changes = 0;
+    waveform->takeChanged();
+    for (int frame = 0; frame < 100; ++frame) {
+        waveform->animateBuffering();
+        if (waveform->takeChanged()) {
+            ++changes;
+            seen.push_back(waveform->getBufferingDots());
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "...", "", "."}));
+    EXPECT_EQ(changes, 5);
+    gate.openAll();
+}
+
+TEST(WaveformFiles, MusicFilesAreThoseTheDecoderReads) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a.mp3", true},  {"b.WAV", true},  {"c.Flac", true}, {"d.ogg", true},
+        {"e.aiff", true}, {"f.m4a", false}, {"g.wma", false}, {"h.raw", false},
+        {"mp3", false},   {".wav", false},  {"i.", false},
+    };
+    for (auto [name, music] : cases) EXPECT_EQ(Waveform::isMusicFile(name), music) << name;
+}
+
+}  // namespace
+}  // namespace bw::test
