@@ -4,6 +4,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "timeline/PreviewRpm.h"
+#include "timeline/PreviewViews.h"
 #include "timeline/PropRenderers.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace bw {
 
 namespace {
-constexpr int VIEW_DYNAMIC = 0;
 constexpr int32_t TWO_CHANNEL_KX_CODE = 2;
 }  // namespace
 
@@ -39,14 +39,8 @@ void AnimatedMonitor::resize() {
 }
 
 void AnimatedMonitor::update() {
-    if (settings->previewMode != cachedView) {
-        cachedView = settings->previewMode;
-        if (cachedView == VIEW_DYNAMIC) {
-            show();
-        } else {
-            hide();
-        }
-    }
+    followPreviewView(*this, cachedView, settings->previewMode,
+                      [](int view) { return view == PREVIEW_VIEW_DYNAMIC; });
     if (globPlaying) followPlayhead = true;
     if (takeAction(ACTION_TOGGLE_PREVIEW_ANIMATION)) {
         settings->previewPlay = !settings->previewPlay;
@@ -211,9 +205,7 @@ bool AnimatedMonitor::needsRedraw() {
             dirty = true;
         }
     }
-    const bool result = dirty;
-    dirty = false;
-    return result;
+    return UiComponent::needsRedraw();
 }
 
 }  // namespace bw

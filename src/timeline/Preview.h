@@ -23,6 +23,7 @@
 #include "model/TrackList.h"
 #include "project/PreviewSettings.h"
 #include "timeline/PreviewClock.h"
+#include "timeline/PreviewViews.h"
 #include "ui/Content.h"
 #include "ui/TextArrayNumeric.h"
 
@@ -48,9 +49,9 @@ public:
 
 class Preview : public Content {
 public:
-    static constexpr int VIEW_DYNAMIC = 0;
-    static constexpr int VIEW_STATIC = 1;
-    static constexpr int VIEW_VERTICAL = 2;
+    static constexpr int VIEW_DYNAMIC = PREVIEW_VIEW_DYNAMIC;
+    static constexpr int VIEW_STATIC = PREVIEW_VIEW_STATIC;
+    static constexpr int VIEW_VERTICAL = PREVIEW_VIEW_VERTICAL;
     static constexpr float MIN_WIDTH = 400;
     static constexpr float MIN_HEIGHT = 100;
     static constexpr float SWITCH_COLUMN = 100;  // px at the right kept for the switches

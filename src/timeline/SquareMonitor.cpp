@@ -1,10 +1,7 @@
 #include "timeline/SquareMonitor.h"
 
-#include "core/ActionQueue.h"
-#include "core/Globals.h"
-#include "ui/Cursor.h"
+#include "timeline/PreviewViews.h"
 #include "ui/Draw.h"
-#include "utils/TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +16,7 @@ constexpr int TEXTURE_TEXELS = 200;  // the part of a pattern texture a square s
 
 SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                              std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings)
-    : UiComponent(parentRect, clipRect, offset, ALIGN_CENTER, ALIGN_MIDDLE),
-      trackList(std::move(trackList)),
-      settings(std::move(settings)) {
+    : GroupMonitor(parentRect, clipRect, offset, std::move(trackList), std::move(settings)) {
     resize();
 }
 
@@ -75,7 +70,7 @@ std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, siz
 
 void SquareMonitor::layout() {
     cachedGroupCount = trackList->countGroups();
-    squares = layoutSquares(bounds, trackList->countGroups());
+    rects = layoutSquares(bounds, trackList->countGroups());
 }
 
 void SquareMonitor::resize() {
@@ -86,24 +81,17 @@ void SquareMonitor::resize() {
 }
 
 void SquareMonitor::update() {
-    const int view = settings->previewMode;
-    if (view != cachedView) {
-        cachedView = view;
-        if (view == 0 || view == 1) {
-            show();
-        } else {
-            hide();
-        }
-    }
+    followPreviewView(*this, cachedView, settings->previewMode,
+                      [](int view) { return view == PREVIEW_VIEW_DYNAMIC || view == PREVIEW_VIEW_STATIC; });
     if (!isHidden() && trackList->countGroups() != cachedGroupCount) layout();
 }
 
 void SquareMonitor::draw() {
     if (!isVisible()) return;
-    if (squares.size() != trackList->countGroups()) layout();
+    if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
-    for (size_t i = 0; i < squares.size() && i < groups.size(); ++i) {
-        const kit::Rect& r = squares[i];
+    for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
+        const kit::Rect& r = rects[i];
         const auto& tracks = groups[i]->getTracks();
         if (!tracks.empty()) {
             const float band = r.height() / static_cast<float>(tracks.size());
@@ -118,58 +106,13 @@ void SquareMonitor::draw() {
         }
         const kit::ColorA& color = groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
         Draw::strokeRect(r, color, 1);
-        if (r.width() > 20) {
-            Draw::drawText(utils::fitTextToWidth(groups[i]->getName(), r.width(), FONT_SIZE),
-                           {r.x1, r.y2 + NAME_GAP}, color, FONT_SIZE);
-        }
-    }
-}
-
-bool SquareMonitor::accepts(const kit::MouseEvent& event) const {
-    return enabled && !event.handled() && clipRect && inside(*clipRect, kit::vec2(event.pos()));
-}
-
-void SquareMonitor::mouseMove(kit::MouseEvent& event) {
-    if (!accepts(event)) return;
-    const kit::vec2 p(event.pos());
-    const auto& groups = trackList->getGroups();
-    for (size_t i = 0; i < squares.size() && i < groups.size(); ++i) {
-        const kit::Rect hot{squares[i].x1, squares[i].y1 - HOVER_EXTENT, squares[i].x2,
-                            squares[i].y2 + HOVER_EXTENT};
-        if (inside(hot, p)) Cursor::getInstance().setTooltip(groups[i]->getName(), hot);
-    }
-}
-
-void SquareMonitor::mouseDown(kit::MouseEvent& event) {
-    if (!accepts(event)) return;
-    const kit::vec2 p(event.pos());
-    for (size_t i = 0; i < squares.size(); ++i) {
-        if (!inside(squares[i], p)) continue;
-        // An index the view no longer has only deselects every group.
-        trackList->selectGroupIndex(i);
-        pushAction(ACTION_SCROLL_TO_CURRENT_GROUP);
-        dirty = true;
-        return;
+        if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), color);
     }
 }
 
 bool SquareMonitor::needsRedraw() {
-    if (isVisible()) {
-        if (trackList->cursorElementsChanged()) dirty = true;
-        if (trackList->selectionIndexChanged()) dirty = true;
-        const int32_t trackIndex = trackList->getCurrentTrackIndex();
-        if (trackIndex != lastTrackIndex) {
-            lastTrackIndex = trackIndex;
-            dirty = true;
-        }
-        if (globPlaying != lastPlaying) {
-            lastPlaying = globPlaying;
-            dirty = true;
-        }
-    }
-    const bool result = dirty;
-    dirty = false;
-    return result;
+    if (isVisible()) noteModelChanges();
+    return UiComponent::needsRedraw();
 }
 
 }  // namespace bw

@@ -13,9 +13,7 @@
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
 
 #include "kit/Types.h"
-#include "model/TrackList.h"
-#include "project/PreviewSettings.h"
-#include "ui/UiComponent.h"
+#include "timeline/GroupMonitor.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,13 +21,10 @@
 
 namespace bw {
 
-class SquareMonitor : public UiComponent {
+class SquareMonitor : public GroupMonitor {
 public:
     static constexpr float MAX_CELL = 170;   // px
     static constexpr float CELL_INSET = 13;  // px on every side; the square also moves up by this
-    static constexpr float NAME_GAP = 15;    // px from the square's bottom to the name's baseline
-    static constexpr float FONT_SIZE = 13;
-    static constexpr float HOVER_EXTENT = 16;  // px above and below a square that still names it
 
     SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                   std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings);
@@ -46,22 +41,17 @@ public:
     void draw() override;
     // Takes the parent's whole rectangle and lays the grid out again.
     void resize() override;
-    void mouseMove(kit::MouseEvent& event) override;
-    void mouseDown(kit::MouseEvent& event) override;
     bool needsRedraw() override;
 
-    const std::vector<kit::Rect>& getSquares() const { return squares; }
+    const std::vector<kit::Rect>& getSquares() const { return rects; }
+
+protected:
+    kit::Rect pressRect(size_t i) const override { return rects[i]; }
 
 private:
     void layout();
-    bool accepts(const kit::MouseEvent& event) const;
 
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<PreviewSettings> settings;
-    std::vector<kit::Rect> squares;
     int cachedView = -1;
-    bool lastPlaying = false;
-    int32_t lastTrackIndex = -1;
     uint64_t cachedGroupCount = 0;
 };
 

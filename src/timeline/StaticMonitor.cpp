@@ -1,14 +1,11 @@
 #include "timeline/StaticMonitor.h"
 
 #include "core/Globals.h"
+#include "timeline/PreviewViews.h"
 
 #include <algorithm>
 
 namespace bw {
-
-namespace {
-constexpr int VIEW_STATIC = 1;
-}  // namespace
 
 StaticMonitor::StaticMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                              std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings)
@@ -33,14 +30,8 @@ void StaticMonitor::resize() {
 }
 
 void StaticMonitor::update() {
-    if (settings->previewMode != cachedView) {
-        cachedView = settings->previewMode;
-        if (cachedView == VIEW_STATIC) {
-            show();
-        } else {
-            hide();
-        }
-    }
+    followPreviewView(*this, cachedView, settings->previewMode,
+                      [](int view) { return view == PREVIEW_VIEW_STATIC; });
     if (isHidden()) return;
     if (!(wantedSize() == cachedSize)) resize();
     if (globPlaying) followPlayhead = true;
@@ -149,9 +140,7 @@ bool StaticMonitor::needsRedraw() {
             dirty = true;
         }
     }
-    const bool result = dirty;
-    dirty = false;
-    return result;
+    return UiComponent::needsRedraw();
 }
 
 }  // namespace bw

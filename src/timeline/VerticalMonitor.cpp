@@ -1,10 +1,7 @@
 #include "timeline/VerticalMonitor.h"
 
-#include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "ui/Cursor.h"
-#include "ui/Draw.h"
-#include "utils/TextUtils.h"
+#include "timeline/PreviewViews.h"
 
 namespace bw {
 
@@ -12,15 +9,12 @@ namespace {
 const kit::ColorA NAME_COLOR{0.2421f, 0.2421f, 0.2578f, 1};
 const kit::ColorA CURRENT_COLOR{1, 1, 1, 1};
 constexpr int32_t IMAGE_POI_CODE = 136;  // how a track of an unknown prop type is shown
-constexpr int VIEW_VERTICAL = 2;
 }  // namespace
 
 VerticalMonitor::VerticalMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                                  std::shared_ptr<TrackList> trackList,
                                  std::shared_ptr<PreviewSettings> settings)
-    : UiComponent(parentRect, clipRect, offset, ALIGN_CENTER, ALIGN_MIDDLE),
-      trackList(std::move(trackList)),
-      settings(std::move(settings)) {
+    : GroupMonitor(parentRect, clipRect, offset, std::move(trackList), std::move(settings)) {
     resize();
 }
 
@@ -46,7 +40,7 @@ VerticalMonitor::Layout VerticalMonitor::layoutColumns(const kit::Rect& bounds, 
 
 void VerticalMonitor::layout() {
     Layout l = layoutColumns(bounds, trackList->countGroups());
-    columns = std::move(l.columns);
+    rects = std::move(l.columns);
     pitch = l.pitch;
 }
 
@@ -58,25 +52,19 @@ void VerticalMonitor::resize() {
 }
 
 void VerticalMonitor::update() {
-    if (settings->previewMode != cachedView) {
-        cachedView = settings->previewMode;
-        if (cachedView == VIEW_VERTICAL) {
-            show();
-        } else {
-            hide();
-        }
-    }
+    followPreviewView(*this, cachedView, settings->previewMode,
+                      [](int view) { return view == PREVIEW_VIEW_VERTICAL; });
 }
 
 std::vector<PropDrawing> VerticalMonitor::planDrawing() {
     std::vector<PropDrawing> plan;
-    if (columns.size() != trackList->countGroups()) layout();
+    if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
     const int32_t playhead = globPlayhead;
-    for (size_t i = 0; i < columns.size() && i < groups.size(); ++i) {
+    for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
         const auto& tracks = groups[i]->getTracks();
         if (tracks.empty()) continue;
-        const kit::Rect& k = columns[i];
+        const kit::Rect& k = rects[i];
         const float band = k.height() / static_cast<float>(tracks.size());
         for (size_t j = 0; j < tracks.size(); ++j) {
             const DeviceType td = tracks[j]->getDeviceType().isUnknown() ? DeviceType(IMAGE_POI_CODE)
@@ -103,66 +91,20 @@ void VerticalMonitor::draw() {
     if (!isVisible()) return;
     for (const PropDrawing& d : planDrawing()) renderPropDrawing(d);
     const auto& groups = trackList->getGroups();
-    for (size_t i = 0; i < columns.size() && i < groups.size(); ++i) {
-        const kit::ColorA& color = groups[i]->isCurrent() ? CURRENT_COLOR : NAME_COLOR;
-        Draw::drawText(utils::fitTextToWidth(groups[i]->getName(), pitch, FONT_SIZE),
-                       {columns[i].x1, columns[i].y2 + NAME_GAP}, color, FONT_SIZE);
-    }
-}
-
-kit::Rect VerticalMonitor::hotRect(const kit::Rect& column) {
-    return {column.x1, column.y1 - HOVER_EXTENT, column.x2, column.y2 + HOVER_EXTENT};
-}
-
-bool VerticalMonitor::accepts(const kit::MouseEvent& event) const {
-    return enabled && !event.handled() && clipRect && inside(*clipRect, kit::vec2(event.pos()));
-}
-
-void VerticalMonitor::mouseMove(kit::MouseEvent& event) {
-    if (!accepts(event)) return;
-    const kit::vec2 p(event.pos());
-    const auto& groups = trackList->getGroups();
-    for (size_t i = 0; i < columns.size() && i < groups.size(); ++i) {
-        const kit::Rect hot = hotRect(columns[i]);
-        if (inside(hot, p)) Cursor::getInstance().setTooltip(groups[i]->getName(), hot);
-    }
-}
-
-void VerticalMonitor::mouseDown(kit::MouseEvent& event) {
-    if (!accepts(event)) return;
-    const kit::vec2 p(event.pos());
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!inside(hotRect(columns[i]), p)) continue;
-        // An index the view no longer has only deselects every group.
-        trackList->selectGroupIndex(i);
-        pushAction(ACTION_SCROLL_TO_CURRENT_GROUP);
-        dirty = true;
-        return;
-    }
+    for (size_t i = 0; i < rects.size() && i < groups.size(); ++i)
+        drawName(i, groups[i]->getName(), pitch, groups[i]->isCurrent() ? CURRENT_COLOR : NAME_COLOR);
 }
 
 bool VerticalMonitor::needsRedraw() {
     if (isVisible()) {
-        if (trackList->cursorElementsChanged()) dirty = true;
-        if (trackList->selectionIndexChanged()) dirty = true;
-        const int32_t trackIndex = trackList->getCurrentTrackIndex();
-        if (trackIndex != lastTrackIndex) {
-            lastTrackIndex = trackIndex;
-            dirty = true;
-        }
-        if (globPlaying != lastPlaying) {
-            lastPlaying = globPlaying;
-            dirty = true;
-        }
+        noteModelChanges();
         const int32_t playhead = globPlayhead;
         if (playhead != lastPlayhead) {
             lastPlayhead = playhead;
             dirty = true;
         }
     }
-    const bool result = dirty;
-    dirty = false;
-    return result;
+    return UiComponent::needsRedraw();
 }
 
 }  // namespace bw

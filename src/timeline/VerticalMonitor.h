@@ -9,10 +9,8 @@
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
 
 #include "kit/Types.h"
-#include "model/TrackList.h"
-#include "project/PreviewSettings.h"
+#include "timeline/GroupMonitor.h"
 #include "timeline/PropDrawing.h"
-#include "ui/UiComponent.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,14 +18,11 @@
 
 namespace bw {
 
-class VerticalMonitor : public UiComponent {
+class VerticalMonitor : public GroupMonitor {
 public:
     static constexpr float SIDE_MARGIN = 40;  // px kept free left and right
     static constexpr float HEIGHT_RATIO = 0.84f;
     static constexpr float WIDTH_RATIO = 0.1f;  // a bar's width to its height
-    static constexpr float NAME_GAP = 15;
-    static constexpr float FONT_SIZE = 13;
-    static constexpr float HOVER_EXTENT = 16;
 
     struct Layout {
         std::vector<kit::Rect> columns;
@@ -45,28 +40,23 @@ public:
     void update() override;
     void draw() override;
     void resize() override;
-    void mouseMove(kit::MouseEvent& event) override;
-    void mouseDown(kit::MouseEvent& event) override;
     bool needsRedraw() override;
 
     // The bars' drawings of one frame, in drawing order.
     std::vector<PropDrawing> planDrawing();
-    const std::vector<kit::Rect>& getColumns() const { return columns; }
+    const std::vector<kit::Rect>& getColumns() const { return rects; }
     float getPitch() const { return pitch; }
+
+protected:
+    // A bar is picked up to HOVER_EXTENT above or below it, as narrow as it is.
+    kit::Rect pressRect(size_t i) const override { return hoverRect(i); }
 
 private:
     void layout();
-    bool accepts(const kit::MouseEvent& event) const;
-    static kit::Rect hotRect(const kit::Rect& column);
 
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<PreviewSettings> settings;
-    std::vector<kit::Rect> columns;
     float pitch = 0;
     int cachedView = -1;
     int32_t lastPlayhead = 0;
-    bool lastPlaying = false;
-    int32_t lastTrackIndex = -1;
 };
 
 }  // namespace bw
