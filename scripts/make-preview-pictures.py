@@ -6,9 +6,9 @@ import importlib.util
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
-spec = importlib.util.spec_from_file_location("widget_pictures", HERE / "make-widget-pictures.py")
-widgets = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(widgets)
+shapes = importlib.util.spec_from_file_location("widget_pictures", HERE / "make-widget-pictures.py")
+widgets = importlib.util.module_from_spec(shapes)
+shapes.loader.exec_module(widgets)
 
 WHITE = (255, 255, 255)
 SIZE = 24
