@@ -155,10 +155,9 @@ void Preview::chooseRpmField() {
     const DeviceType dt = trackList->getCurrentDeviceType();
     if (dt.customDefaultRpm > -1) {
         const float rpm = getPreviewRpm(*settings, trackList->getCurrentGroup());
-        if (rpm != deviceRpm) {
-            deviceRpm = rpm;
-            deviceField->setDefaultText(formatRpm(dt.customDefaultRpm));
-        }
+        if (rpm != deviceRpm) deviceRpm = rpm;
+        // Always this prop's default: two custom props may share a speed but not their defaults.
+        deviceField->setDefaultText(formatRpm(dt.customDefaultRpm));
         poiField->hide();
         hoopField->hide();
         vexaField->hide();

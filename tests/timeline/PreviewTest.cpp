@@ -152,6 +152,16 @@ TEST_F(PreviewPanelTest, ACustomPropsSpeedIsEditedInItsType) {
     EXPECT_EQ(g->getDeviceType().customRpm, 120) << "an empty field puts the prop's default back";
     frame();
     EXPECT_EQ(panel->getDeviceRpm(), 120);
+
+    // Another custom prop at the same speed puts its own default back.
+    auto other = addRow(3);
+    DeviceType second = other->getDeviceType();
+    second.setCustomRpm(100);
+    second.customRpm = 120;
+    other->setDeviceType(second);
+    frame();
+    EXPECT_EQ(panel->getDeviceRpm(), 120);
+    EXPECT_EQ(panel->getDeviceField()->getDefaultText(), "100.000000");
 }
 
 TEST_F(PreviewPanelTest, StoredSpeedsAreCheckedWhenShown) {
