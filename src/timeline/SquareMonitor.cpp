@@ -1,0 +1,118 @@
+#include "timeline/SquareMonitor.h"
+
+#include "timeline/PreviewViews.h"
+#include "ui/Draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bw {
+
+namespace {
+const kit::ColorA FRAME_COLOR{0.2421f, 0.2421f, 0.2578f, 1};
+const kit::ColorA CURRENT_COLOR{1, 1, 1, 1};
+constexpr int TEXTURE_TEXELS = 200;  // the part of a pattern texture a square shows
+}  // namespace
+
+SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
+                             std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings)
+    : GroupMonitor(parentRect, clipRect, offset, std::move(trackList), std::move(settings)) {
+    resize();
+}
+
+std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, size_t n) {
+    std::vector<kit::Rect> out;
+    const double w = bounds.width();
+    const double h = bounds.height();
+    if (n == 0 || !(w > 0) || !(h > 0)) return out;
+    const double count = static_cast<double>(n);
+    // The column and row counts that square cells would need, and the choice between them by the
+    // smaller loss of rounding.
+    const double k = std::sqrt(count) / std::sqrt(w * h);
+    const double cx = w * k, cy = h * k;
+    const double fx = std::floor(cx), fy = std::floor(cy);
+    double columns, rows, limit;
+    if (cy - fy > cx - fx) {
+        columns = fx;
+        rows = columns > 0 ? std::ceil(count / columns) : 0;
+        limit = rows > 0 ? h / rows : 0;
+        if (columns < 1) {  // too narrow for a row of square cells: one column
+            columns = 1;
+            rows = count;
+            limit = std::min(h / rows, w);
+        }
+    } else {
+        rows = fy;
+        columns = rows > 0 ? std::ceil(count / rows) : 0;
+        limit = columns > 0 ? w / columns : 0;
+        if (rows < 1) {  // too flat for a column of square cells: one row
+            rows = 1;
+            columns = count;
+            limit = std::min(w / columns, h);
+        }
+    }
+    const double side = std::min<double>(MAX_CELL, limit);
+    const double pitchX = w / columns, pitchY = h / rows;
+    const double mx = (w - side * columns) / columns / 2;
+    const double my = (h - side * rows) / rows / 2;
+    const size_t cols = static_cast<size_t>(columns);
+    if (cols == 0) return out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = bounds.x1 + mx + static_cast<double>(i % cols) * pitchX;
+        const double y = bounds.y1 + my + static_cast<double>(i / cols) * pitchY;
+        out.push_back({static_cast<float>(x + CELL_INSET), static_cast<float>(y),
+                       static_cast<float>(x + side - CELL_INSET),
+                       static_cast<float>(y + side - 2 * CELL_INSET)});
+    }
+    return out;
+}
+
+void SquareMonitor::layout() {
+    cachedGroupCount = trackList->countGroups();
+    rects = layoutSquares(bounds, trackList->countGroups());
+}
+
+void SquareMonitor::resize() {
+    if (parentRect) size = {0, 0, parentRect->width(), parentRect->height()};
+    updatePosition();
+    layout();
+    dirty = true;
+}
+
+void SquareMonitor::update() {
+    followPreviewView(*this, cachedView, settings->previewMode,
+                      [](int view) { return view == PREVIEW_VIEW_DYNAMIC || view == PREVIEW_VIEW_STATIC; });
+    if (!isHidden() && trackList->countGroups() != cachedGroupCount) layout();
+}
+
+void SquareMonitor::draw() {
+    if (!isVisible()) return;
+    if (rects.size() != trackList->countGroups()) layout();
+    const auto& groups = trackList->getGroups();
+    for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
+        const kit::Rect& r = rects[i];
+        const auto& tracks = groups[i]->getTracks();
+        if (!tracks.empty()) {
+            const float band = r.height() / static_cast<float>(tracks.size());
+            for (size_t j = 0; j < tracks.size(); ++j) {
+                const auto e = tracks[j]->getElementAtCursor();
+                if (!e || !e->canPlayOn(tracks[j]->getDeviceType())) continue;
+                const auto texture = e->getTexture();
+                if (!texture) continue;
+                Draw::drawTextureArea(texture, {r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)},
+                                      kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+            }
+        }
+        const kit::ColorA& color = groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
+        Draw::strokeRect(r, color, 1);
+        if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), color);
+    }
+}
+
+bool SquareMonitor::needsRedraw() {
+    if (isVisible()) noteModelChanges();
+    return UiComponent::needsRedraw();
+}
+
+}  // namespace bw
