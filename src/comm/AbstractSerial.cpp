@@ -151,8 +151,11 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
     std::string answer;
     if (write(command + "\n") == 0) return answer;
     utils::sleep(ms(COMMAND_PAUSE));
+    // The window is measured on the clock, not by counting polls, whose pauses stretch on a busy
+    // machine: an answer later than the window must never be taken for this command's.
+    const auto deadline = std::chrono::steady_clock::now() + COMMAND_PAUSE * COMMAND_POLLS;
     bool ended = false;
-    for (int poll = 0; poll < COMMAND_POLLS && !ended && usable(); ++poll) {
+    while (!ended && usable()) {
         while (available() > 0) {
             // The device writes each answer whole, so a waiting line is complete or nearly so.
             std::string line = readline(COMMAND_PAUSE * COMMAND_POLLS);
@@ -160,7 +163,8 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
             if (isAnswerEnd(line)) ended = true;
             answer += line;
         }
-        if (!ended) utils::sleep(ms(COMMAND_PAUSE));
+        if (ended || std::chrono::steady_clock::now() >= deadline) break;
+        utils::sleep(ms(COMMAND_PAUSE));
     }
     if (!ended) {
         const std::size_t late = clearBuffer();

@@ -37,7 +37,8 @@ public:
     // is silent for a minute is taken for dead, its port is drained and the device reports an error.
     static constexpr std::chrono::milliseconds READLINE_DEADLINE{60'000};
     // sendCommandWaitOk: a pause after writing, then polls that look for the answer's end line, each
-    // followed by the same pause; about one second in all, which every prop command fits.
+    // followed by the same pause, for COMMAND_POLLS pauses' worth of clock time (one second), which
+    // every prop command fits.
     static constexpr std::chrono::milliseconds COMMAND_PAUSE{10};
     static constexpr int COMMAND_POLLS = 100;
     // sendCommand: the answer is what arrived within this pause after writing.

@@ -226,13 +226,16 @@ TEST_F(RemoteDeviceTest, GroupAndShowCommandsFollowTheGeneration) {
     connect(RemoteSim::Options{.broadcast = true});
     refreshed();
     auto before = sim->commands().size();
+    // The I/O thread pauses after this one, so both starts meet the first still queued.
+    remote->queue->addCommandWithDelay("gmute 1", 500);
+    ASSERT_TRUE(eventually([&] { return remote->queue->isEmpty(); }));
     remote->playShow();
     remote->playShow();  // dropped while the first is still queued
     remote->stopShow();
     ASSERT_TRUE(settle());
     const Lines shows = sentSince(before);
-    ASSERT_FALSE(shows.empty());
-    EXPECT_EQ(shows.front(), "splay 0,2,o10000,b5");
+    ASSERT_EQ(shows.size(), 3u);
+    EXPECT_EQ(shows[1], "splay 0,2,o10000,b5");
     EXPECT_EQ(shows.back(), "sstop 0");
     EXPECT_EQ(sim->showCommands().size(), 2u);
 

@@ -82,7 +82,7 @@ protected:
         globPlayhead = 0;
         globMarkers.clear();
         previousQuestions =
-            setQuestionHandler([](const std::string&, const std::vector<std::string>&) { return 0; });
+            setQuestionHandler([](const Question&, const AnswerCallback& onAnswer) { onAnswer(0); });
     }
 
     void TearDown() override {
@@ -174,7 +174,9 @@ TEST_F(GuiAppTest, DroppedProjectShowsItsRowsThenNewEditUndoGivesTheEmptyModel) 
         EXPECT_EQ(r.x1, area.x1);
         EXPECT_EQ(r.x2, area.x2);
         EXPECT_EQ(tracks[i]->getElements().size(), 1u);
-        if (i > 0) EXPECT_EQ(r.y1, tracks[i - 1]->getRect().y2 + TrackList::GROUP_GAP);
+        if (i > 0) {
+            EXPECT_EQ(r.y1, tracks[i - 1]->getRect().y2 + TrackList::GROUP_GAP);
+        }
     }
     EXPECT_EQ(tracks.front()->getRect().y1, area.y1);
     EXPECT_TRUE(timeline.verticalBar.shown);
