@@ -370,6 +370,18 @@ TEST_F(DefaultLibraryTest, AnExistingEmptyDefaultLibraryStaysEmpty) {
     EXPECT_FALSE(library->loading);  // the empty-library hint shows
 }
 
+TEST_F(DefaultLibraryTest, TheProgramsOwnArchiveHoldsPicturesThatLoad) {
+    if (oldResources.empty())
+        unsetenv("BW_RESOURCES");
+    else
+        setenv("BW_RESOURCES", oldResources.c_str(), 1);
+    makeLibrary();
+    library->waitForLoader();
+    library->update();
+    EXPECT_EQ(library->getThumbnails().size(), 6u);
+    EXPECT_FALSE(logged(*sink, "Failed"));
+}
+
 TEST_F(DefaultLibraryTest, AMissingArchiveIsLoggedAndTheLoadGoesOn) {
     makeLibrary();
     library->waitForLoader();
