@@ -13,12 +13,16 @@
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "model/ImgElement.h"
+#include "model/KxSolidElement.h"
 #include "panels/ImageHeader.h"
 #include "panels/ImageLibrary.h"
 #include "project/ZipWriter.h"
 #include "support/TempDir.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Dialog.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
+#include "ui/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +415,38 @@ TEST_F(ImageLibraryTest, DeleteAsksFirstAndDropsTheTileOnlyWhenConfirmed) {
     library->update();
     EXPECT_FALSE(fs::exists(lib / "a.png"));
     EXPECT_EQ(labelsOf(*library), (std::vector<std::string>{"b.png"}));
+}
+
+// A right press opens the tile's menu; "Replace selected" puts the picture in place of the selected
+// elements through the track list.
+TEST_F(ImageLibraryTest, TheMenusReplaceSelectedPutsThePictureInPlaceOfTheSelection) {
+    const fs::path lib = folder("lib");
+    writePicture(lib / "a.png", 40, 20);
+    makeLibrary();
+    loadAndWait(lib);
+    library->layout();
+    auto solid = put(std::make_shared<KxSolidElement>(), 1000, 3000, true);
+    auto tile = library->getThumbnails().front();
+    const kit::vec2 centre = tile->pictureRect().upperLeft() + kit::vec2{40, 40};
+
+    kit::MouseEvent right = mouseAt(centre.x, centre.y, kit::mod::Right);
+    library->mouseDown(right);
+    const auto menu = Menu::getOpenMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getItems().size(), 2u);
+    EXPECT_EQ(menu->getItems()[0]->getText(), "Delete image");
+    EXPECT_EQ(menu->getItems()[1]->getText(), "Replace selected");
+    EXPECT_FALSE(tile->isPressed());
+    menu->getItems()[1]->activate();
+    Menu::closeOpenMenu();
+
+    const auto elements = track->getElements();
+    ASSERT_EQ(elements.size(), 1u);
+    const auto image = std::dynamic_pointer_cast<ImgElement>(elements.front());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->startTime, 1000);
+    EXPECT_EQ(image->endTime, 3000);
+    EXPECT_EQ(list->getImageStore().getPath(image->getImageId()), "a.png");
 }
 
 TEST_F(ImageLibraryTest, ATileMakesAnElementFromTheFullPictureMarkedForThePanelDefaults) {
