@@ -134,19 +134,8 @@ void ImgOptions::buildSizing() {
                                       kit::loadResource("iconLockLocked.png"),
                                       kit::loadResource("iconLockUnlocked.png"), lockOptions),
           0, parent, clip);
-    const kit::ColorA disabled{0.159f, 0.159f, 0.159f, 1};
-    TextArrayOptions repeats;
-    repeats.setLabel("Repeats:")
-        .setTooltip("Number of repeats")
-        .setSize(50, 20)
-        .setTextAlign(2)
-        .setMaxLength(8)
-        .setBackgroundColor({0.2421f, 0.2421f, 0.2578f, 1})
-        .setFocusedBackgroundColor({0, 0, 0, 1})
-        .setDisabledBackgroundColor(disabled)
-        .setDisabledBorderColor(disabled)
-        .setDisabledText("")
-        .setDisplayPrecision(2);
+    TextArrayOptions repeats = repeatsFieldOptions();
+    repeats.setTextAlign(2);
     repeatsField = std::make_shared<TextArrayNumeric<double>>(
         parent, clip, kit::vec2{5, 0}, &editedRepeats, 0.0, std::numeric_limits<double>::max(), repeats);
     repeatsField->setEnterCallback([this] { appliedRepeats = -1; });
