@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -46,10 +47,12 @@ void generate(const fs::path& folder) {
     }
 }
 
-// The pictures are made once, in a child process, so that their buffers do not count in the peak.
+// The pictures are made in a child process, so that their buffers do not count in the peak. The
+// folder stays for the next run ($BW_BENCH_KEEP_PICTURES set) or is removed at the end.
 fs::path pictureFolder() {
     static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / ("bw-image-library-bench-" + std::to_string(getpid()));
+        const fs::path f = fs::temp_directory_path() / "bw-image-library-bench";
+        if (fs::exists(f / ("picture" + std::to_string(PICTURES - 1) + ".jpg"))) return f;
         fs::create_directories(f);
         const pid_t child = fork();
         if (child == 0) {
@@ -87,7 +90,7 @@ void BM_LoadLibraryFolder(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(tiles);
     state.counters["previews_mb"] = previewBytes / (1 << 20);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
-    fs::remove_all(folder);
+    if (!std::getenv("BW_BENCH_KEEP_PICTURES")) fs::remove_all(folder);
 }
 BENCHMARK(BM_LoadLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 

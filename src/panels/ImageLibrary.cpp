@@ -190,7 +190,7 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
 bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
     if (!utils::isImageFile(file)) return false;
     try {
-        const kit::Surface surface = decodeCapped(file);
+        const auto surface = std::make_shared<kit::Surface>(decodeCapped(file));
         auto thumbnail = std::make_shared<ImgThumbnail>(viewportRect, file, surface, maxImageWidth);
         std::lock_guard lock(mutex);
         pendingThumbnails.push_back(std::move(thumbnail));
@@ -220,12 +220,10 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file) {
             }
             target = free;
         }
-        kit::Surface surface = decodeCapped(file);
-        if (surface.height() > IMPORT_MAX_HEIGHT) {
-            const kit::SurfaceRef smaller = utils::resizeImage(
-                std::make_shared<kit::Surface>(std::move(surface)), IMPORT_MAX_HEIGHT, globMaxImageWidth);
-            kit::writeImage(target, *smaller, 0.9f);
-            surface = *smaller;
+        kit::SurfaceRef surface = std::make_shared<kit::Surface>(decodeCapped(file));
+        if (surface->height() > IMPORT_MAX_HEIGHT) {
+            surface = utils::resizeImage(surface, IMPORT_MAX_HEIGHT, globMaxImageWidth);
+            kit::writeImage(target, *surface, 0.9f);
         } else {
             fs::copy_file(file, target, fs::copy_options::none);
         }

@@ -39,12 +39,11 @@ void premultiplyAlpha(kit::Surface& surface) {
     }
 }
 
-ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, const kit::Surface& surface, int maxWidth)
+ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, const kit::SurfaceRef& surface, int maxWidth)
     : Thumbnail(ElementType::Image, file.filename().string(), clip), path(std::move(file)) {
-    fingerprint = ImageFingerprint::compute(surface);
-    imageSize = surface.size();
-    auto full = std::make_shared<kit::Surface>(surface);
-    previewSurface = utils::resizeImage(full, PREVIEW_HEIGHT, maxWidth);
+    fingerprint = ImageFingerprint::compute(*surface);
+    imageSize = surface->size();
+    previewSurface = utils::resizeImage(surface, PREVIEW_HEIGHT, maxWidth);
     const int previewWidth = previewSurface ? previewSurface->width() : 0;
     // The whole picture 80 points high, at least a square.
     const float width = std::floor(static_cast<float>(previewWidth) / PREVIEW_HEIGHT * SIDE);

@@ -30,7 +30,7 @@ public:
     static constexpr int PREVIEW_HEIGHT = 200;
 
     // surface: the decoded picture (alpha premultiplied); only its preview, fingerprint and size stay.
-    ImgThumbnail(const kit::Rect* clipRect, std::filesystem::path path, const kit::Surface& surface,
+    ImgThumbnail(const kit::Rect* clipRect, std::filesystem::path path, const kit::SurfaceRef& surface,
                  int maxWidth);
 
     void draw() override;
