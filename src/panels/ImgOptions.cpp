@@ -14,6 +14,7 @@
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
 #include "ui/TextDrawable.h"
+#include "ui/TextureIcon.h"
 #include "utils/TextUtils.h"
 
 #include <cmath>
@@ -144,7 +145,7 @@ void ImgOptions::buildSizing() {
 
     // Row 2: scale with the column-rate text.
     place(body,
-          columnRateLine = std::make_shared<SimpleText>(parent, clip, kit::vec2{75, 0}, &columnRateText,
+          columnRateLine = std::make_shared<SimpleText>(parent, clip, kit::vec2{125, 0}, &columnRateText,
                                                         SimpleTextOptions{}),
           15, parent, clip);
     auto scale = fader<double>("Scale:", 0.001, 10000, {0.25f, 1, 3}, 1.0, 2);
@@ -169,8 +170,9 @@ void ImgOptions::buildSizing() {
     keepOptions.backgroundColor = BACKGROUND;
     const auto keepIcon = kit::loadResource("../resources/iconKeepOriginalSize.png");
     place(body,
-          std::make_shared<ImgToggle>(parent, clip, &keepOriginalSize, kit::vec2{115, 0}, keepIcon, keepIcon,
-                                      keepOptions),
+          std::make_shared<ImgToggle>(parent, clip, &keepOriginalSize, kit::vec2{115, 0},
+                                      std::make_shared<TextureIcon>(keepIcon, BLUE),
+                                      std::make_shared<TextureIcon>(keepIcon, GREY), keepOptions),
           12, parent, clip);
     auto repeatV = fader<double>("Repeat V:", 0.1, 10, {1, 2, 3, 5, 8}, 1.0, 2);
     repeatV.inputPrecision = 10;

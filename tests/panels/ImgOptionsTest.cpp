@@ -13,10 +13,13 @@
 #include "panels/ImgThumbnail.h"
 #include "support/TempDir.h"
 #include "ui/Accordion.h"
+#include "ui/Draw.h"
 #include "ui/Fader.h"
 #include "ui/TextArrayNumeric.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace bw::test {
 namespace {
@@ -237,6 +240,44 @@ TEST_F(ImgOptionsTest, TextsShowSizeHeightFirstAndSurviveAMissingImage) {
     panel->update();
     EXPECT_EQ(panel->getTitle(), "Image: missing image");
     EXPECT_EQ(panel->getSizeText(), "");
+}
+
+// Drawn into a frame buffer: the sections stack under the header, and default mode draws only the
+// title and "Sizing". Set BW_PANEL_PICTURES=<folder> to keep the pictures.
+TEST_F(ImgOptionsTest, DrawsTheSectionsOfTheModeItIsIn) {
+    Draw::init();
+    const int32_t id = picture("a.png", 400, 120);
+    auto shown = image(id, 0, true, true);
+    area = {0, 0, 250, 500};
+    auto panel = showPanel<ImgOptions>();
+    panel->getSections()[1]->setOpen(true, true);
+    panel->update();
+    auto draw = [&](const std::string& name) {
+        kit::Surface s = renderToSurface(250, 500, [&] { panel->draw(); });
+        if (const char* folder = std::getenv("BW_PANEL_PICTURES"))
+            kit::writeImage(std::filesystem::path(folder) / ("issue-30-" + name + ".png"), s);
+        return s;
+    };
+    // Rows holding text or controls: some pixel clearly brighter than the background.
+    auto lit = [](const kit::Surface& s, int y1, int y2) {
+        int n = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y)[0] > 90 ? 1 : 0;
+        return n;
+    };
+    const kit::Surface element = draw("image-element");
+    EXPECT_NEAR(element.pixel(2, 498)[0], 0.08 * 255, 2.5);
+    EXPECT_GT(lit(element, 15, 40), 0);  // the title
+    // The "Transformations" header row.
+    const int header = static_cast<int>(panel->getSections()[1]->getBounds().y1);
+    ASSERT_LT(header + 30, 500);
+    EXPECT_GT(lit(element, header, header + 30), 0);
+
+    shown->active = false;
+    panel->update();
+    const kit::Surface defaults = draw("image-default");
+    EXPECT_GT(lit(defaults, 15, 40), 0);
+    EXPECT_EQ(lit(defaults, header, header + 30), 0);
 }
 
 }  // namespace
