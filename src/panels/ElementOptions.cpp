@@ -123,7 +123,7 @@ void ElementOptionsBase::drawSwatch(kit::vec2 offset, float radius, const kit::C
     Draw::fillCircle(at(offset), radius, kit::ColorA(color, 1));
 }
 
-std::shared_ptr<TextArrayNumeric<double>> ElementOptionsBase::makeRepeatsField(double* repeats) {
+TextArrayOptions ElementOptionsBase::repeatsFieldOptions() {
     const kit::ColorA disabled{0.159f, 0.159f, 0.159f, 1};
     TextArrayOptions options;
     options.setLabel("Repeats:")
@@ -137,8 +137,12 @@ std::shared_ptr<TextArrayNumeric<double>> ElementOptionsBase::makeRepeatsField(d
         .setDisabledBorderColor(disabled)
         .setDisabledText("")
         .setDisplayPrecision(2);
-    repeatsField = std::make_shared<TextArrayNumeric<double>>(areaRect, viewportRect, kit::vec2{25, 87},
-                                                              repeats, 0.0, REPEATS_MAX, options);
+    return options;
+}
+
+std::shared_ptr<TextArrayNumeric<double>> ElementOptionsBase::makeRepeatsField(double* repeats) {
+    repeatsField = std::make_shared<TextArrayNumeric<double>>(
+        areaRect, viewportRect, kit::vec2{25, 87}, repeats, 0.0, REPEATS_MAX, repeatsFieldOptions());
     repeatsField->setEnabled(false);
     return repeatsField;
 }

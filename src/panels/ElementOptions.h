@@ -29,6 +29,7 @@ namespace bw {
 
 template <class T>
 class TextArrayNumeric;
+class TextArrayOptions;
 class ImgToggle;
 
 // Asks the preview to draw again after the show changed. The preview belongs to the main window;
@@ -88,6 +89,8 @@ protected:
     // The swatch; with `framed` a background circle 3 larger goes under it first.
     void drawSwatch(kit::vec2 offset, float radius, const kit::Color& color, bool framed) const;
 
+    // The look of the "Repeats:" field (disabled: an empty box).
+    static TextArrayOptions repeatsFieldOptions();
     // The repeats field and the lock toggle of the flash and rainbow panels.
     std::shared_ptr<TextArrayNumeric<double>> makeRepeatsField(double* repeats);
     std::shared_ptr<ImgToggle> makeLockToggle();

@@ -2,12 +2,14 @@
 
 #include "core/Globals.h"
 #include "panels/EmptyOptions.h"
+#include "panels/ImgOptions.h"
 #include "panels/KxDotsOptions.h"
 #include "panels/KxFlashOptions.h"
 #include "panels/KxGradientOptions.h"
 #include "panels/KxPulseOptions.h"
 #include "panels/KxRainbowOptions.h"
 #include "panels/KxSolidOptions.h"
+#include "panels/TrackOptions.h"
 
 namespace bw {
 
@@ -31,10 +33,14 @@ OptionsWindow::OptionsWindow(const kit::Rect* rect, std::shared_ptr<TrackList> l
     addPanel(static_cast<int32_t>(ElementType::Pulse),
              std::make_shared<KxPulseOptions>(area, view, trackList, redraw));
     addPanel(static_cast<int32_t>(ElementType::Empty), std::make_shared<EmptyOptions>(area, view));
+    addPanel(static_cast<int32_t>(ElementType::Track),
+             std::make_shared<TrackOptions>(area, view, trackList, redraw));
+    addPanel(static_cast<int32_t>(ElementType::CustomTrack),
+             std::make_shared<TrackCustomOptions>(area, view, trackList, redraw));
+    addPanel(static_cast<int32_t>(ElementType::Image),
+             std::make_shared<ImgOptions>(area, view, trackList, redraw));
 
-    // Until the image panel is registered the window opens on the empty panel.
     showPanel(ElementType::Image);
-    if (!panels.contains(static_cast<int32_t>(ElementType::Image))) showPanel(ElementType::Empty);
 }
 
 void OptionsWindow::addPanel(int32_t key, const ContentRef& panel) {

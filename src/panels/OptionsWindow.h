@@ -5,8 +5,8 @@
 // position. The key of the panel shown last is kept in globOptionsPanelKey, which the track headers
 // read.
 //
-// The panels of the colour effects and the empty panel are built here; panels of other kinds are
-// registered with addPanel by whoever builds them, after construction.
+// Every panel (the empty one, the six colour effects, images and the two track kinds) is built
+// here; addPanel can replace one after construction.
 //
 // Owned by the main window for the run. Main thread only, with the GL context current.
 

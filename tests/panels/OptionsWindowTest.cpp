@@ -37,9 +37,10 @@ protected:
     std::unique_ptr<OptionsWindow> window;
 };
 
-TEST_F(OptionsWindowTest, OpensOnTheEmptyPanelAndIgnoresUnknownKeys) {
-    EXPECT_EQ(globOptionsPanelKey, 0);
-    EXPECT_TRUE(window->getPanel(0)->isActive());
+TEST_F(OptionsWindowTest, OpensOnTheImagePanelAndIgnoresUnknownKeys) {
+    EXPECT_EQ(globOptionsPanelKey, 1);
+    EXPECT_TRUE(window->getPanel(1)->isActive());
+    for (int32_t key : {0, 1000, 1001}) EXPECT_NE(window->getPanel(key), nullptr) << key;
     window->showPanel(ElementType::Gradient);
     window->showPanel(8);
     EXPECT_EQ(globOptionsPanelKey, 3);

@@ -1,0 +1,313 @@
+#include "panels/ImageLibrary.h"
+
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
+#include "kit/Dialogs.h"
+#include "kit/Errors.h"
+#include "kit/Files.h"
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "panels/ImageHeader.h"
+#include "project/ZipReader.h"
+#include "utils/FileUtils.h"
+#include "utils/ImageUtils.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace bw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool existsQuietly(const fs::path& p) {
+    std::error_code error;
+    return fs::exists(p, error) && !error;
+}
+
+// The picture decoded with its alpha premultiplied; a picture over the size cap is refused from its
+// header when the header can be read, else right after decoding.
+kit::Surface decodeCapped(const fs::path& file) {
+    if (const auto size = readImageHeaderSize(file); size && !ImageLibrary::sizeAllowed(*size))
+        throw kit::ImageError("picture too large: " + std::to_string(size->x) + " x " +
+                              std::to_string(size->y));
+    kit::Surface surface = kit::loadImage(file);
+    if (!ImageLibrary::sizeAllowed(surface.size()))
+        throw kit::ImageError("picture too large: " + std::to_string(surface.width()) + " x " +
+                              std::to_string(surface.height()));
+    premultiplyAlpha(surface);
+    return surface;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Caps of the default library archive: a handful of pictures, none of them huge.
+constexpr ZipLimits DEFAULT_LIB_LIMITS{1000, std::uint64_t{64} << 20, std::uint64_t{512} << 20};
+
+}  // namespace
+
+bool ImageLibrary::sizeAllowed(kit::ivec2 size) {
+    return size.x > 0 && size.y > 0 && size.x <= MAX_SIDE && size.y <= MAX_SIDE &&
+           int64_t(size.x) * size.y <= MAX_PIXELS;
+}
+
+ImageLibrary::ImageLibrary(kit::Rect* areaRect, const kit::Rect* viewportRect,
+                           std::shared_ptr<TrackList> list, std::shared_ptr<Settings> s)
+    : Library(areaRect, viewportRect, std::move(list)), settings(std::move(s)) {
+    stopLoading = false;
+    if (trackList)
+        trackList->setImageTemplateMaker(
+            [](ImgThumbnail& thumbnail, ImageStore& store) { return thumbnail.createElement(store); });
+    loadImageLibrary(globLibraryDir);
+}
+
+ImageLibrary::~ImageLibrary() {
+    stopLoader();
+}
+
+void ImageLibrary::stopLoader() {
+    stopLoading = true;
+    stopLoading.notify_all();
+    if (loaderThread.joinable()) loaderThread.join();
+    stopLoading = false;
+}
+
+void ImageLibrary::waitForLoader() {
+    if (loaderThread.joinable()) loaderThread.join();
+}
+
+size_t ImageLibrary::pendingCount() {
+    std::lock_guard lock(mutex);
+    return pendingThumbnails.size();
+}
+
+void ImageLibrary::update() {
+    if (takeAction(ACTION_OPEN_IMAGE_LIBRARY)) loadImageLibrary(kit::folderDialog(globLibraryDir));
+    if (takeAction(ACTION_OPEN_DEFAULT_LIBRARY)) loadImageLibrary(globDefaultLibDir);
+    if (takeAction(ACTION_IMPORT_IMAGE_FOLDER)) {
+        const fs::path folder = kit::folderDialog(globLibraryDir);
+        // A cancelled dialog imports nothing and says nothing.
+        if (!folder.empty()) {
+            KIT_LOG_INFO("Import folder to library: " << folder.string());
+            const int imported = importFolderToLibrary(folder);
+            if (imported > 0)
+                postStatusMessage("Images from folder imported: " + std::to_string(imported) + ".");
+        }
+    }
+    if (takeAction(ACTION_IMPORT_IMAGE)) {
+        const fs::path file = kit::openFileDialog(globImportImgDir, utils::imageExtensions());
+        if (!file.empty()) {
+            KIT_LOG_INFO("Import image to library: " << file.string());
+            importImageToLibrary(file);
+            resize();
+        }
+    }
+    if (takeAction(ACTION_RELOAD_IMAGE_LIBRARY)) loadImageLibrary(globLibraryDir);
+    if (takeAction(ACTION_DROP_MISSING_THUMBNAILS)) {
+        dropMissingThumbnails();
+        resize();
+    }
+    handOver();
+    for (const auto& t : thumbnails) t->update();
+}
+
+void ImageLibrary::handOver() {
+    std::lock_guard lock(mutex);
+    if (thumbnails.size() >= pendingThumbnails.size()) return;
+    thumbnails = pendingThumbnails;
+    layout();
+    dirty = true;
+}
+
+void ImageLibrary::loadImageLibrary(const fs::path& folder) {
+    checkDefaultLib(folder);
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (error || !fs::exists(status)) {
+        KIT_LOG_INFO("The library does not exist: " << folder.string());
+        return;
+    }
+    KIT_LOG_INFO("Load library: " << folder.string());
+    if (!fs::is_directory(status)) {
+        KIT_LOG_INFO("Path isn't directory");
+        dirty = true;
+        return;
+    }
+    KIT_LOG_INFO("Path is directory");
+    std::vector<fs::path> images;
+    int files = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        ++files;
+        if (utils::isImageFile(it->path())) images.push_back(it->path());
+    }
+    KIT_LOG_INFO("Number of files:  " << files << ", images: " << images.size());
+    utils::sortPaths(images);
+
+    stopLoader();
+    thumbnails.clear();
+    {
+        std::lock_guard lock(mutex);
+        pendingThumbnails.clear();
+    }
+    scrollResetPending = true;
+    loading = true;
+    maxImageWidth = globMaxImageWidth;
+    loaderThread = std::thread(&ImageLibrary::tLoadImageLibrary, this, std::move(images));
+
+    globLibraryDir = folder;
+    if (settings) settings->addRecentLibraryDir(folder);
+    libraryTabListeners.raise(0);
+    postStatusMessage("Image library opened");
+    KIT_LOG_INFO("Loading library async.");
+    dirty = true;
+}
+
+void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
+    int loaded = 0;
+    for (const fs::path& file : files) {
+        if (beforeEachImage) beforeEachImage(loaded);
+        if (stopLoading) {
+            KIT_LOG_INFO("Library loading thread interrupted after " << loaded
+                                                                     << " images have been loaded.");
+            return;
+        }
+        if (loadImageToLibrary(file)) ++loaded;
+    }
+    loading = false;
+    KIT_LOG_INFO("Library loading thread fnished. " << loaded << " images loaded.");
+}
+
+bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
+    if (!utils::isImageFile(file)) return false;
+    try {
+        const auto surface = std::make_shared<kit::Surface>(decodeCapped(file));
+        auto thumbnail = std::make_shared<ImgThumbnail>(viewportRect, file, surface, maxImageWidth);
+        std::lock_guard lock(mutex);
+        pendingThumbnails.push_back(std::move(thumbnail));
+        return true;
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to load image:" << file.string() << ", exception type: " << kit::typeName(e)
+                                              << ", what: " << e.what());
+        return false;
+    }
+}
+
+bool ImageLibrary::importImageToLibrary(const fs::path& file) {
+    dirty = true;
+    // A cancelled dialog gives an empty path: nothing to import, and the import folder stays.
+    if (file.empty()) return false;
+    try {
+        globImportImgDir = file.parent_path();
+        fs::path target = globLibraryDir / file.filename();
+        if (existsQuietly(target)) {
+            const fs::path free = utils::uniquePath(target);
+            // The name series ends at " - 99"; past it, refuse rather than start a series of series.
+            if (countOf(free.stem().string(), " - 99 - ") > countOf(target.stem().string(), " - 99 - ")) {
+                KIT_LOG_ERROR("Failed to import image:" << file.string() << ", no free name left in "
+                                                        << globLibraryDir.string());
+                postStatusMessage("No free name left for " + file.filename().string() + " in the library.");
+                return false;
+            }
+            target = free;
+        }
+        kit::SurfaceRef surface = std::make_shared<kit::Surface>(decodeCapped(file));
+        if (surface->height() > IMPORT_MAX_HEIGHT) {
+            surface = utils::resizeImage(surface, IMPORT_MAX_HEIGHT, globMaxImageWidth);
+            kit::writeImage(target, *surface, 0.9f);
+        } else {
+            fs::copy_file(file, target, fs::copy_options::none);
+        }
+        thumbnails.push_back(
+            std::make_shared<ImgThumbnail>(viewportRect, target, surface, globMaxImageWidth));
+        layout();
+        postStatusMessage("Image imported.");
+        return true;
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to import image:" << file.string() << ", exception type: " << kit::typeName(e)
+                                                << ", what: " << e.what());
+        return false;
+    }
+}
+
+int ImageLibrary::importFolderToLibrary(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error) || fs::is_empty(folder, error)) return 0;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) files.push_back(it->path());
+    }
+    int imported = 0;
+    for (const fs::path& file : files)
+        if (importImageToLibrary(file)) ++imported;
+    return imported;
+}
+
+void ImageLibrary::checkDefaultLib(const fs::path& folder) {
+    if (folder != globDefaultLibDir || existsQuietly(folder)) return;
+    try {
+        fs::create_directories(folder);
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to create default library dir:" << folder.string() << ", exception type: "
+                                                              << kit::typeName(e) << ", what: " << e.what());
+        return;
+    }
+    const fs::path archive = globTmpDir / "defaultLib.zip";
+    try {
+        const std::vector<uint8_t> bytes = kit::loadResource("../resources/defaultLib.zip");
+        kit::writeFile(archive, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to create defaultLib.zip" << archive.string() << ", exception type: "
+                                                        << kit::typeName(e) << ", what: " << e.what());
+        return;
+    }
+    try {
+        ZipReader reader(DEFAULT_LIB_LIMITS);
+        if (!reader.open(archive)) throw ZipError(reader.lastError());
+        for (const std::string& name : reader.getFiles()) {
+            // Only plain file names: the library is flat, and no entry may reach outside it.
+            const auto relative = ZipReader::safeEntryPath(name);
+            if (!relative || relative->has_parent_path() || name.find_first_of("/\\") != std::string::npos) {
+                KIT_LOG_WARNING("Default library entry skipped: " << name);
+                continue;
+            }
+            const fs::path target = ZipReader::targetPathFor(folder, name);
+            if (!reader.openEntry(name)) throw ZipError(reader.lastError());
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            try {
+                reader.readEntry(out);
+                out.close();
+                if (!out) throw ZipError("cannot write " + target.string());
+            } catch (...) {
+                out.close();
+                std::error_code ignored;
+                fs::remove(target, ignored);
+                throw;
+            }
+        }
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to decompress library, exception type: " << kit::typeName(e)
+                                                                       << ", what: " << e.what());
+    }
+}
+
+void ImageLibrary::dropMissingThumbnails() {
+    std::erase_if(thumbnails, [](const std::shared_ptr<Thumbnail>& t) {
+        const auto* image = dynamic_cast<const ImgThumbnail*>(t.get());
+        return image && !existsQuietly(image->getPath());
+    });
+    std::lock_guard lock(mutex);
+    pendingThumbnails.clear();
+}
+
+}  // namespace bw

@@ -1,0 +1,155 @@
+#include "panels/ImgThumbnail.h"
+
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/StatusMessageQueue.h"
+#include "kit/Image.h"
+#include "kit/Log.h"
+#include "kit/TypeName.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/Draw.h"
+#include "ui/Menu.h"
+#include "utils/ExtendedMouseEvent.h"
+#include "utils/ImageUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace bw {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::weak_ptr<AbstractElement>>& newFromLibrary() {
+    static std::vector<std::weak_ptr<AbstractElement>> marks;
+    return marks;
+}
+}  // namespace
+
+void premultiplyAlpha(kit::Surface& surface) {
+    if (!surface.hasAlpha()) return;
+    for (int y = 0; y < surface.height(); ++y) {
+        uint8_t* p = surface.row(y);
+        for (int x = 0; x < surface.width(); ++x, p += 4) {
+            const unsigned a = p[3];
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+        }
+    }
+}
+
+ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, const kit::SurfaceRef& surface, int maxWidth)
+    : Thumbnail(ElementType::Image, file.filename().string(), clip), path(std::move(file)) {
+    fingerprint = ImageFingerprint::compute(*surface);
+    imageSize = surface->size();
+    previewSurface = utils::resizeImage(surface, PREVIEW_HEIGHT, maxWidth);
+    const int previewWidth = previewSurface ? previewSurface->width() : 0;
+    // The whole picture 80 points high, at least a square.
+    const float width = std::floor(static_cast<float>(previewWidth) / PREVIEW_HEIGHT * SIDE);
+    dragRect = {0, 0, std::max(SIDE, width), SIDE};
+    dragArea = {0, 0, static_cast<int>(dragRect.width() / SIDE * PREVIEW_HEIGHT), PREVIEW_HEIGHT};
+}
+
+const kit::gl::TextureRef& ImgThumbnail::getTexture() {
+    if (!texture && previewSurface && !previewSurface->empty())
+        texture = kit::gl::Texture::create(*previewSurface, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
+    return texture;
+}
+
+void ImgThumbnail::drawPicture(const kit::Rect& rect) {
+    if (const auto& t = getTexture()) Draw::drawTextureArea(t, rect, squareArea);
+}
+
+void ImgThumbnail::draw() {
+    if (!isVisible()) return;
+    drawPicture(pictureRect());
+    drawLabel();
+    if (!badgeLaidOut) {
+        heightBadge.setFontSize(10);
+        heightBadge.setText(std::to_string(imageSize.y));
+        badgeOffset = {(18 - heightBadge.size.x) / 2, 10};
+        badgeLaidOut = true;
+    }
+    Draw::fillRect(kit::Rect{0, 0, 18, 12}.offset(position), {0, 0, 0, 0.5f});
+    heightBadge.draw(position + badgeOffset);
+}
+
+void ImgThumbnail::drawDragged() {
+    if (!pressed) return;
+    if (const auto& t = getTexture())
+        Draw::drawTextureArea(t, dragRect.offset(draggedPosition()), dragArea, fade);
+}
+
+void ImgThumbnail::mouseDown(kit::MouseEvent& event) {
+    if (event.handled()) return;
+    Thumbnail::mouseDown(event);
+    if (!event.rightDown() || !hitTest(event)) return;
+    auto menu = std::make_shared<Menu>();
+    std::weak_ptr<ImgThumbnail> weak = weak_from_this();
+    menu->addItem("Delete image", [weak] {
+        if (auto self = weak.lock()) self->confirmDelete();
+    });
+    menu->addItem("Replace selected", [weak] {
+        if (auto self = weak.lock()) replaceImageListeners.raise(self.get());
+    });
+    menu->openAt(utils::getMousePos(event));
+}
+
+std::shared_ptr<ConfirmDialog> ImgThumbnail::confirmDelete() {
+    const fs::path file = path;
+    return ConfirmDialog::confirm(
+        "The image will be deleted permanently.\n\nDelete \"" + label + "\"?", "Delete", [file] {
+            std::error_code error;
+            if (!fs::remove(file, error) || error) {
+                KIT_LOG_ERROR("Failed to delete image: " << file.string() << ", what: " << error.message());
+                postStatusMessage("The image could not be deleted.");
+            }
+            pushAction(ACTION_DROP_MISSING_THUMBNAILS);
+        });
+}
+
+kit::SurfaceRef ImgThumbnail::loadFullSurface() const {
+    auto surface = std::make_shared<kit::Surface>(kit::loadImage(path));
+    premultiplyAlpha(*surface);
+    return surface;
+}
+
+std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) {
+    kit::SurfaceRef surface;
+    try {
+        surface = loadFullSurface();
+    } catch (const std::exception& e) {
+        KIT_LOG_ERROR("Failed to load image:" << path.string() << ", exception type: " << kit::typeName(e)
+                                              << ", what: " << e.what());
+        return nullptr;
+    }
+    // The file may have changed since the tile was made; the store must see what it now holds.
+    const ImageFingerprint now = ImageFingerprint::compute(*surface);
+    const int32_t id = store.addImage(path, now, surface, getTexture());
+    auto element = std::make_shared<ImgElement>();
+    element->setImage(&store, id, surface, store.getTexture(id));
+    markNewFromLibrary(element);
+    return element;
+}
+
+void ImgThumbnail::markNewFromLibrary(const std::shared_ptr<AbstractElement>& element) {
+    auto& marks = newFromLibrary();
+    std::erase_if(marks, [](const auto& w) { return w.expired(); });
+    marks.push_back(element);
+}
+
+bool ImgThumbnail::isNewFromLibrary(const AbstractElement* element) {
+    const auto& marks = newFromLibrary();
+    return std::any_of(marks.begin(), marks.end(),
+                       [element](const auto& w) { return w.lock().get() == element; });
+}
+
+bool ImgThumbnail::takeNewFromLibrary(const AbstractElement* element) {
+    const bool found = isNewFromLibrary(element);
+    std::erase_if(newFromLibrary(),
+                  [element](const auto& w) { return w.expired() || w.lock().get() == element; });
+    return found;
+}
+
+}  // namespace bw

@@ -1,0 +1,86 @@
+#pragma once
+// A tile of the image library: one picture file of the library folder. The tile keeps only what it
+// shows — the picture 200 pixels high (the preview), its fingerprint and its full size — so that a
+// folder of large pictures costs the previews, not the pictures. The full picture is decoded again
+// from the file when an element is made from the tile.
+//
+// The picture is drawn as its left square with a badge of its height; the dragged copy shows the
+// whole picture 80 points high. A right press opens a menu to delete the file (after a
+// confirmation) or to put the picture in place of the selected elements.
+//
+// Built on the library's loader thread (the constructor does no GL work); everything else on the
+// main thread, which makes the texture on first use.
+
+#include "kit/GlTexture.h"
+#include "kit/Surface.h"
+#include "model/ImageStore.h"
+#include "model/ImgElement.h"
+#include "panels/Thumbnail.h"
+#include "ui/TextLabel.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace bw {
+
+class ConfirmDialog;
+
+class ImgThumbnail : public Thumbnail, public std::enable_shared_from_this<ImgThumbnail> {
+public:
+    static constexpr int PREVIEW_HEIGHT = 200;
+
+    // surface: the decoded picture (alpha premultiplied); only its preview, fingerprint and size stay.
+    ImgThumbnail(const kit::Rect* clipRect, std::filesystem::path path, const kit::SurfaceRef& surface,
+                 int maxWidth);
+
+    void draw() override;
+    void drawDragged() override;
+    void mouseDown(kit::MouseEvent& event) override;
+    // The picture added to the store and a new image element showing it, marked to take the image
+    // panel's default sizing. Empty (and logged) when the file can no longer be read.
+    std::shared_ptr<AbstractElement> createElement(ImageStore& store) override;
+
+    // The picture decoded again from the file, alpha premultiplied. Raises what the loader raises.
+    kit::SurfaceRef loadFullSurface() const;
+
+    const std::filesystem::path& getPath() const { return path; }
+    const ImageFingerprint& getFingerprint() const { return fingerprint; }
+    kit::ivec2 getImageSize() const { return imageSize; }
+    const kit::SurfaceRef& getPreviewSurface() const { return previewSurface; }
+    kit::Rect getDragRect() const { return dragRect; }
+    kit::Area getDragArea() const { return dragArea; }
+
+    // Whether the element was made from a tile and has not yet taken the image panel's defaults;
+    // take clears the mark. Main thread only.
+    static void markNewFromLibrary(const std::shared_ptr<AbstractElement>& element);
+    static bool takeNewFromLibrary(const AbstractElement* element);
+    static bool isNewFromLibrary(const AbstractElement* element);
+
+    // The menu's delete: asks first; on confirmation removes the file and asks the library to drop
+    // the tile (action 52).
+    std::shared_ptr<ConfirmDialog> confirmDelete();
+
+protected:
+    void drawPicture(const kit::Rect& rect) override;
+
+private:
+    const kit::gl::TextureRef& getTexture();
+
+    std::filesystem::path path;
+    ImageFingerprint fingerprint;
+    kit::ivec2 imageSize{0, 0};
+    kit::SurfaceRef previewSurface;
+    kit::gl::TextureRef texture;
+    kit::Rect dragRect{0, 0, SIDE, SIDE};
+    kit::Area squareArea{0, 0, PREVIEW_HEIGHT, PREVIEW_HEIGHT};
+    kit::Area dragArea{0, 0, PREVIEW_HEIGHT, PREVIEW_HEIGHT};
+    TextLabel heightBadge;
+    bool badgeLaidOut = false;
+    kit::vec2 badgeOffset{0, 10};
+};
+
+// Alpha premultiplied into the colours, as the timeline and the prop patterns expect; nothing for a
+// surface without alpha.
+void premultiplyAlpha(kit::Surface& surface);
+
+}  // namespace bw
