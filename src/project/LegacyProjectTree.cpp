@@ -21,8 +21,8 @@
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
-#include "project/ZipReader.h"
 #include "project/ProjectMusic.h"
+#include "project/ZipReader.h"
 
 namespace bw {
 
@@ -38,7 +38,8 @@ struct LegacyProjectTree::Loaded {
         bool lockSizing = false;
     };
     fs::path musicFile;
-    std::vector<fs::path> images;  // the pictures found, in "buff" order
+    std::vector<fs::path> images;        // the pictures found, in "buff" order
+    std::vector<kit::Surface> pictures;  // each decoded once, while reading
     int32_t deviceCode = 0;
     std::string name;
     std::vector<Element> elements;
@@ -74,7 +75,8 @@ bool fileExists(const fs::path& path) {
 
 }  // namespace
 
-LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform)
+LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
+                                     std::shared_ptr<ProjectMusic> waveform)
     : trackList_(std::move(trackList)), waveform_(std::move(waveform)) {
     KIT_LOG_INFO("legacy project tree setup ");
 }
@@ -93,7 +95,8 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
     for (const kit::Json& entry : doc["buff"]) {
         const fs::path file = folder / "images" / plainFileName(entry.as<std::string>());
         if (!fileExists(file)) continue;  // a missing picture is skipped; later ones move up
-        kit::loadImage(file);             // a damaged picture refuses the project before anything changes
+        // A damaged picture refuses the project before anything changes; the store takes it decoded.
+        loaded.pictures.push_back(kit::loadImage(file));
         loaded.images.push_back(file);
     }
     loaded.deviceCode = doc["devType"].as<int32_t>();
@@ -156,7 +159,8 @@ void LegacyProjectTree::apply(const Loaded& loaded, bool open) {
     }
     ImageStore& store = trackList_->getImageStore();
     std::vector<int32_t> ids;
-    for (const fs::path& file : loaded.images) ids.push_back(store.loadImage(file));
+    for (size_t i = 0; i < loaded.images.size(); ++i)
+        ids.push_back(store.loadImage(loaded.images[i], loaded.pictures[i]));
 
     const auto group = trackList_->addGroup();
     const auto track = trackList_->addTrack();
