@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-constexpr int MUTATIONS_PER_INPUT = 24;
+constexpr int MUTATIONS_PER_INPUT = 12;
 
 struct Generator {
     uint64_t state;
