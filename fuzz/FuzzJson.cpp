@@ -36,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     touch(doc, 4);
+    // A container without members is written as null, by the documents' rule; as a root that is no
+    // document. No file of the program has an empty root.
+    if (doc.empty()) {
+        bw::fuzz::require(doc.write() == "null", "an empty root is not written as null");
+        return 0;
+    }
     const std::string written = doc.write();
     kit::Json again;
     try {
