@@ -17,6 +17,7 @@ class GlError : public Error { public: using Error::Error; };            // othe
 class FontError : public Error { public: using Error::Error; };          // font face or glyph failures
 class JsonParseError : public Error { public: using Error::Error; };     // syntax error, empty text, bad root
 class JsonChildNotFound : public Error { public: using Error::Error; };  // missing key or index out of range
+class JsonValueError : public Error { public: using Error::Error; };     // a value no document can hold
 class ResourceError : public Error { public: using Error::Error; };      // a resource that is not there
 class FileError : public Error { public: using Error::Error; };          // reading or writing a file
 class AudioError : public Error { public: using Error::Error; };         // decode failure, unknown format

@@ -8,12 +8,26 @@
 #include <fstream>
 #include <stdexcept>
 
+// Pictures come from outside the program (a user's folders, project archives), so they are decoded by
+// hardened, maintained libraries: libpng for PNG and libjpeg-turbo for JPEG. stb decodes only the
+// formats those do not cover (BMP, TGA, GIF); its other decoders are compiled out. Every decoder checks
+// the declared size against the limits before it allocates the picture.
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
 // stb is compiled into this file only, with internal linkage, so nothing else in the program can
 // clash with it. No global stb settings are changed: pictures are decoded on several threads.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -26,8 +40,12 @@
 namespace kit {
 namespace {
 
-// Files larger than this cannot hold a picture within the pixel limit in any format stb reads.
+// Files larger than this cannot hold a picture within the pixel limit in any format read here.
 constexpr std::uintmax_t MAX_FILE_BYTES = (std::uintmax_t(1) << 30) + (1 << 20);
+// A progressive JPEG may repeat scans without end; real files have a few dozen.
+constexpr int JPEG_MAX_SCANS = 500;
+// What libjpeg may allocate for one picture (progressive pictures keep all coefficients).
+constexpr long JPEG_MAX_MEMORY = 768L << 20;
 
 std::string lowerExtension(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
@@ -37,34 +55,178 @@ std::string lowerExtension(const std::filesystem::path& file) {
 }
 
 bool undecodable(const std::string& ext) {
-    static const char* const names[] = {"dds", "exr", "ico", "jxr", "tif", "tiff", "wdp"};
+    static const char* const names[] = {"dds", "exr", "hdr", "ico", "jxr", "psd", "tif", "tiff", "wdp"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return ext == n; });
 }
 
-Surface decode(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) throw ImageError("Cannot decode image: no data");
-    if (bytes.size() > MAX_FILE_BYTES) throw ImageError("Cannot decode image: data too large");
+[[noreturn]] void fail(const std::string& reason) {
+    throw ImageError("Cannot decode image: " + reason);
+}
+
+void checkSize(int64_t w, int64_t h) {
+    if (w <= 0 || h <= 0 || w > IMAGE_DECODE_MAX_SIDE || h > IMAGE_DECODE_MAX_SIDE ||
+        w * h > IMAGE_DECODE_MAX_PIXELS)
+        fail("size " + std::to_string(w) + " x " + std::to_string(h) + " out of range");
+}
+
+bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> signature) {
+    return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+// ---------------------------------------------------------------- PNG (libpng)
+
+Surface decodePng(std::span<const uint8_t> bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    // 16-bit pictures without gamma information are taken as sRGB, as 8-bit ones are.
+    image.flags = PNG_IMAGE_FLAG_16BIT_sRGB;
+    struct Guard {
+        png_image* image;
+        ~Guard() { png_image_free(image); }
+    } guard{&image};
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) fail(image.message);
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    checkSize(image.width, image.height);
+    // Grey becomes RGB, grey with alpha (or a transparent colour) RGBA; colours stay unpremultiplied.
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    Surface s(static_cast<int>(image.width), static_cast<int>(image.height), alpha);
+    if (!png_image_finish_read(&image, nullptr, s.data(), s.rowBytes(), nullptr)) fail(image.message);
+    return s;
+}
+
+// ---------------------------------------------------------------- JPEG (libjpeg-turbo)
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* error = reinterpret_cast<JpegError*>(cinfo->err);
+    cinfo->err->format_message(cinfo, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void jpegMessage(j_common_ptr cinfo, int level) {
+    // A file that ends early would be padded with grey for the whole declared size: a damaged
+    // file, and a way to make a few bytes cost a full-size decode. Other warnings are ignored.
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) cinfo->err->error_exit(cinfo);
+}
+
+void jpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (cinfo->is_decompressor && d->input_scan_number > JPEG_MAX_SCANS) {
+        auto* error = reinterpret_cast<JpegError*>(cinfo->err);
+        std::snprintf(error->message, sizeof error->message, "more than %d scans", JPEG_MAX_SCANS);
+        std::longjmp(error->jump, 1);
+    }
+}
+
+// Decodes into `out`, which is made once the header has been read and checked. Returns an empty
+// message on success. Nothing with a destructor lives in this frame: libjpeg reports errors by
+// jumping back to the setjmp below.
+std::string decodeJpegInto(std::span<const uint8_t> bytes, Surface& out, bool& cmyk) {
+    jpeg_decompress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegMessage;
+    error.message[0] = '\0';
+    jpeg_progress_mgr progress;
+    progress.progress_monitor = jpegProgress;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return error.message[0] ? error.message : "damaged JPEG data";
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    cinfo.mem->max_memory_to_use = JPEG_MAX_MEMORY;
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > IMAGE_DECODE_MAX_SIDE ||
+        cinfo.image_height > IMAGE_DECODE_MAX_SIDE ||
+        int64_t(cinfo.image_width) * cinfo.image_height > IMAGE_DECODE_MAX_PIXELS) {
+        std::snprintf(error.message, sizeof error.message, "size %u x %u out of range", cinfo.image_width,
+                      cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return error.message;
+    }
+    // libjpeg converts grey and YCbCr to RGB; CMYK and YCCK come as CMYK and are converted below.
+    cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (static_cast<int>(cinfo.output_components) != (cmyk ? 4 : 3)) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
+    // Surface's constructor does not throw within the limits checked above.
+    out = Surface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), cmyk);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.row(static_cast<int>(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return {};
+}
+
+Surface decodeJpeg(std::span<const uint8_t> bytes) {
+    Surface decoded;
+    bool cmyk = false;
+    const std::string message = decodeJpegInto(bytes, decoded, cmyk);
+    if (!message.empty()) fail(message);
+    if (!cmyk) return decoded;
+    // CMYK JPEGs (as Adobe programs write them) store inverted inks: each colour is ink × black.
+    Surface rgb(decoded.width(), decoded.height(), false);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uint8_t* in = decoded.row(y);
+        uint8_t* out = rgb.row(y);
+        for (int x = 0; x < rgb.width(); ++x, in += 4, out += 3)
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] * in[3] + 127) / 255);
+    }
+    return rgb;
+}
+
+// ---------------------------------------------------------------- BMP, TGA, GIF (stb)
+
+// stb pads a file that ends early with zeros for the whole declared size. A picture needs at least
+// this many pixels' worth of data per byte of file in the densest form of its format (1-bit BMP rows,
+// 128-pixel TGA runs of 1-byte pixels, GIF's 12-bit codes for runs of up to 4096 pixels), so a header
+// that declares more is refused before any allocation.
+int64_t densestPixelsPerByte(std::span<const uint8_t> bytes) {
+    if (startsWith(bytes, {'B', 'M'})) return 8;
+    if (startsWith(bytes, {'G', 'I', 'F'})) return 4096;
+    return 64;  // TGA, which has no signature
+}
+
+Surface decodeWithStb(std::span<const uint8_t> bytes) {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int len = static_cast<int>(bytes.size());
     int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &comp))
-        throw ImageError(std::string("Cannot decode image: ") + stbi_failure_reason());
-    if (w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE || int64_t(w) * h > IMAGE_MAX_PIXELS)
-        throw ImageError("Cannot decode image: size " + std::to_string(w) + " x " + std::to_string(h) +
-                         " out of range");
+    if (!stbi_info_from_memory(data, len, &w, &h, &comp)) fail(stbi_failure_reason());
+    checkSize(w, h);
+    if (int64_t(w) * h > int64_t(bytes.size()) * densestPixelsPerByte(bytes))
+        fail("size " + std::to_string(w) + " x " + std::to_string(h) + " larger than the data holds");
     // Grey becomes RGB, grey with alpha RGBA: only the alpha decides the channel count.
     const int wanted = (comp == 2 || comp == 4) ? 4 : 3;
     int dw = 0, dh = 0, dcomp = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, len, &dw, &dh, &dcomp, wanted);
-    if (!pixels) throw ImageError(std::string("Cannot decode image: ") + stbi_failure_reason());
+    if (!pixels) fail(stbi_failure_reason());
     if (dw != w || dh != h) {
         stbi_image_free(pixels);
-        throw ImageError("Cannot decode image: inconsistent size");
+        fail("inconsistent size");
     }
     Surface s(w, h, wanted == 4);
     std::memcpy(s.data(), pixels, s.byteSize());
     stbi_image_free(pixels);
     return s;
+}
+
+Surface decode(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) fail("no data");
+    if (bytes.size() > MAX_FILE_BYTES) fail("data too large");
+    if (startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return decodePng(bytes);
+    if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) return decodeJpeg(bytes);
+    return decodeWithStb(bytes);
 }
 
 void appendBytes(void* context, void* data, int size) {

@@ -12,14 +12,20 @@
 
 namespace kit {
 
-// The largest picture the loader accepts, so that a corrupt or hostile header cannot make it
-// allocate gigabytes.
+// The largest surface the kit makes, so that no computed size can make it allocate gigabytes.
 constexpr int IMAGE_MAX_SIDE = 1 << 16;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(1) << 28;
 
-// Loads an 8-bit picture, recognised by its content (png, jpeg, bmp, gif (first frame), psd,
-// tga, hdr (tone-mapped)). Grey becomes RGB, grey with alpha becomes RGBA, RGB and RGBA stay;
-// colours are never premultiplied. Raises ImageError for anything it cannot read.
+// The largest picture a file may declare: room for any picture a prop can show, and small enough
+// that a hostile header cannot make the loader spend seconds and gigabytes on nothing.
+constexpr int IMAGE_DECODE_MAX_SIDE = 16384;
+constexpr int64_t IMAGE_DECODE_MAX_PIXELS = int64_t(64) << 20;
+
+// Loads an 8-bit picture, recognised by its content (png, jpeg, bmp, gif (first frame), tga). Grey
+// becomes RGB, grey with alpha becomes RGBA, RGB and RGBA stay; colours are never premultiplied.
+// Raises ImageError for anything it cannot read, for a declared size beyond the limits above (before
+// allocating it) and for data that ends before the picture does (JPEG, or a BMP, TGA or GIF header
+// that declares more pixels than the file could hold).
 Surface loadImage(const std::filesystem::path& file);
 Surface loadImage(std::span<const uint8_t> bytes);
 
@@ -39,7 +45,8 @@ void resizeChannel(const Surface& src, int channel, const Area& from, Surface& d
                    Filter filter);
 
 // The picture file extensions the program offers (lower case, without dots). Some of them
-// (dds, exr, ico, jxr, tif, tiff, wdp) cannot be decoded here and raise ImageError when loaded.
+// (dds, exr, hdr, ico, jxr, psd, tif, tiff, wdp) cannot be decoded here and raise ImageError when
+// loaded.
 const std::vector<std::string>& imageExtensions();
 
 }  // namespace kit

@@ -2,12 +2,15 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 
 #include "kit/Errors.h"
+#include "kit/Log.h"
 
 namespace kit {
 
@@ -62,8 +65,32 @@ const Value* findPath(const Value& root, std::string_view path) {
     }
 }
 
-// A copy in which every array or object without members is null, which is how documents store them.
+// The largest magnitude whose fifteen-digit form (as written) still reads back: DBL_MAX itself
+// would be written as 1.79769313486232e+308, which no reader takes.
+constexpr double MAX_WRITABLE = 1.79769313486231e308;
+
+double writable(double v) {
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -MAX_WRITABLE, MAX_WRITABLE);
+}
+
+// Infinity and NaN have no JSON form: a document holding one could never be read again. Such a value
+// is a fault of whoever computed it, refused in debug builds; a release build logs it and stores the
+// nearest number a document can hold, so that the file stays readable.
+double documentNumber(double v) {
+    if (std::isfinite(v)) return v;
+    KIT_LOG_ERROR("A JSON document cannot hold the number " << v << "; storing " << writable(v));
+#ifndef NDEBUG
+    throw JsonValueError("A JSON document cannot hold the number " + std::to_string(v));
+#else
+    return writable(v);
+#endif
+}
+
+// A copy in which every array or object without members is null, which is how documents store them,
+// and every number can be read back.
 Value withEmptiesAsNull(const Value& v) {
+    if (v.type() == ::Json::realValue) return Value(writable(v.asDouble()));
     if (v.isArray()) {
         if (v.empty()) return Value();
         Value out(::Json::arrayValue);
@@ -143,12 +170,16 @@ Json Json::array() {
 
 Json::Json() = default;
 Json::Json(bool v) : node_(makeRoot(Value(v))) {}
-Json::Json(double v) : node_(makeRoot(Value(v))) {}
+Json::Json(double v) : node_(makeRoot(Value(documentNumber(v)))) {}
 Json::Json(const char* v) : node_(makeRoot(Value(v ? v : ""))) {}
 Json::Json(std::string_view v) : node_(makeRoot(Value(v.data(), v.data() + v.size()))) {}
 Json::Json(const std::string& v) : node_(makeRoot(Value(v))) {}
 
 Json::Json(float v) {
+    if (!std::isfinite(v)) {
+        node_ = makeRoot(Value(documentNumber(v)));
+        return;
+    }
     // The float's shortest round-trip decimal, so 0.1f is written as 0.1 and not 0.100000001490116.
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);

@@ -14,6 +14,9 @@
 //   the integer 1, "abc" as 0 or false.
 //
 // Writing
+// - Numbers always read back: infinity and NaN, which JSON cannot hold, are refused when a Json is made
+//   from them (JsonValueError in debug builds; release builds log the fault and store the nearest
+//   finite number, 0 for NaN), and magnitudes beyond 1.79769313486231e308 are written as that.
 // - write(): indented, members in ascending byte order of their keys, arrays and objects without
 //   members written as null, CR LF line ends. compact(): the same on one line (for log messages).
 //
@@ -49,8 +52,8 @@ public:
     template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Json(T v)
         : Json(std::is_signed_v<T> ? fromInt(static_cast<int64_t>(v)) : fromUInt(static_cast<uint64_t>(v))) {}
-    Json(float);  // stored as the shortest decimal that reads back as the same float
-    Json(double);
+    Json(float);   // stored as the shortest decimal that reads back as the same float; JsonValueError
+    Json(double);  // JsonValueError for infinity and NaN in debug builds (see Writing)
     Json(const char*);
     Json(std::string_view);
     Json(const std::string&);

@@ -17,6 +17,13 @@ int eightBit(float channel) {
     if (v <= -2147483648.0) return std::numeric_limits<int>::min() + 1;
     return static_cast<int>(v);
 }
+
+// A channel as the history keeps it: within 0..1, NaN as 0. Settings and projects are edited by hand
+// and damaged on disk; an entry the files cannot store would make every later save unreadable.
+float channel01(double c) {
+    if (!(c > 0)) return 0;  // NaN too
+    return c < 1 ? static_cast<float>(c) : 1.0f;
+}
 }  // namespace
 
 std::shared_ptr<ColorHistory> ColorHistory::getInstance() {
@@ -32,7 +39,8 @@ bool ColorHistory::sameEntry(const kit::Color& a, const kit::Color& b) {
     return eightBit(a.r) == eightBit(b.r) && eightBit(a.g) == eightBit(b.g) && eightBit(a.b) == eightBit(b.b);
 }
 
-void ColorHistory::addColor(const kit::Color& color) {
+void ColorHistory::addColor(const kit::Color& original) {
+    const kit::Color color{channel01(original.r), channel01(original.g), channel01(original.b)};
     for (auto it = colors_.begin(); it != colors_.end(); ++it) {
         if (sameEntry(*it, color)) {
             colors_.erase(it);
@@ -61,7 +69,7 @@ void ColorHistory::fromJson(const kit::Json& node) {
         const auto r = entry["r"].as<double>();
         const auto g = entry["g"].as<double>();
         const auto b = entry["b"].as<double>();
-        addColor({static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)});
+        addColor({channel01(r), channel01(g), channel01(b)});
     }
 }
 

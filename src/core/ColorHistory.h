@@ -25,13 +25,15 @@ public:
     // Black, then the hues in twelfths of the circle, without (0.5, 1, 0).
     ColorHistory();
 
-    // Moves the colour (or the entry that looks the same) to the front, keeping at most 12.
+    // Moves the colour (or the entry that looks the same) to the front, keeping at most 12. Channels
+    // are clamped to 0..1 (NaN becomes 0).
     void addColor(const kit::Color& color);
     // The array that the settings and the project store as their member "colorHistory": oldest first,
     // each entry an object of "r", "g" and "b" (0..1).
     kit::Json toJson() const;
     // Adds the colours of the node's "colorHistory" array in document order, so a document made by
-    // toJson restores its own order. Nothing happens without the array. An entry lacking a channel
+    // toJson restores its own order; channels are clamped as addColor does, so a value too large for a
+    // float reads as 1. Nothing happens without the array. An entry lacking a channel
     // raises the kit's JsonChildNotFound; the colours before it stay added.
     void fromJson(const kit::Json& node);
 

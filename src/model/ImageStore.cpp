@@ -80,7 +80,12 @@ std::filesystem::path ImageStore::imagesFolder() {
 }
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file) {
-    auto surface = std::make_shared<kit::Surface>(decodePicture(file));
+    return loadImage(file, kit::loadImage(file));
+}
+
+int32_t ImageStore::loadImage(const std::filesystem::path& file, kit::Surface decoded) {
+    premultiply(decoded);
+    auto surface = std::make_shared<kit::Surface>(std::move(decoded));
     const kit::SurfaceRef preview = utils::resizeImage(surface, PREVIEW_HEIGHT, globMaxImageWidth);
     const ImageFingerprint fingerprint = ImageFingerprint::compute(*surface);
     kit::gl::TextureRef texture;

@@ -49,6 +49,9 @@ public:
     // Loads a picture file and adds it. Raises the kit's ImageError when the file cannot be read or
     // decoded, and the file-system error of a failed copy; nothing is added then.
     int32_t loadImage(const std::filesystem::path& file);
+    // The same for a picture the caller has already decoded from the file (as kit::loadImage gives
+    // it), so that a project's pictures are decoded only once.
+    int32_t loadImage(const std::filesystem::path& file, kit::Surface decoded);
     // Finds or makes the picture's file in the "images" folder and its entry; returns its id. The
     // same picture (same file name and fingerprint) added again returns the existing id; a
     // different picture of the same name gets the next numbered name ("sun - 01.png"). A file in

@@ -37,7 +37,8 @@ struct LegacyProjectTree::Loaded {
         bool lockSizing = false;
     };
     fs::path musicFile;
-    std::vector<fs::path> images;  // the pictures found, in "buff" order
+    std::vector<fs::path> images;        // the pictures found, in "buff" order
+    std::vector<kit::Surface> pictures;  // each decoded once, while reading
     int32_t deviceCode = 0;
     std::string name;
     std::vector<Element> elements;
@@ -86,7 +87,8 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
     for (const kit::Json& entry : doc["buff"]) {
         const fs::path file = folder / "images" / plainFileName(entry.as<std::string>());
         if (!fileExists(file)) continue;  // a missing picture is skipped; later ones move up
-        kit::loadImage(file);             // a damaged picture refuses the project before anything changes
+        // A damaged picture refuses the project before anything changes; the store takes it decoded.
+        loaded.pictures.push_back(kit::loadImage(file));
         loaded.images.push_back(file);
     }
     loaded.deviceCode = doc["devType"].as<int32_t>();
@@ -148,7 +150,8 @@ void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     }
     ImageStore& store = trackList_->getImageStore();
     std::vector<int32_t> ids;
-    for (const fs::path& file : loaded.images) ids.push_back(store.loadImage(file));
+    for (size_t i = 0; i < loaded.images.size(); ++i)
+        ids.push_back(store.loadImage(loaded.images[i], loaded.pictures[i]));
 
     const auto group = trackList_->addGroup();
     const auto track = trackList_->addTrack();

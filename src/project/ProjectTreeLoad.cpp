@@ -70,7 +70,12 @@ struct ProjectTree::LoadedProject {
         std::vector<int32_t> ids;
     };
     int32_t formatVersion = 0;
-    std::vector<std::pair<int32_t, fs::path>> images;  // id as written, file in the staging folder
+    struct Image {
+        int32_t id = 0;        // as written
+        fs::path file;         // in the staging folder
+        kit::Surface picture;  // decoded once, while reading
+    };
+    std::vector<Image> images;
     std::vector<LoadedTrack> tracks;
     std::vector<View> views;
     fs::path musicFile;  // in the staging folder; empty without music
@@ -153,9 +158,9 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
         const fs::path file = folder / "images" / plainFileName(name);
-        // Decoded once here so that a damaged picture refuses the project before anything changes.
-        kit::loadImage(file);
-        project.images.emplace_back(id, file);
+        // Decoded here, so that a damaged picture refuses the project before anything changes, and
+        // only here: the store takes the decoded picture.
+        project.images.push_back({id, file, kit::loadImage(file)});
     }
     project.formatVersion = utils::safeGet<int32_t>(doc, "formatVersion", 0);
 
@@ -333,9 +338,9 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
 void ProjectTree::applyProject(LoadedProject& project, bool open) {
     trackList_->setActiveView(nullptr);
     imageIdMap.clear();
-    for (const auto& [id, file] : project.images) {
-        const int32_t storeId = trackList_->getImageStore().loadImage(file);
-        imageIdMap.emplace(id, storeId);
+    for (LoadedProject::Image& image : project.images) {
+        const int32_t storeId = trackList_->getImageStore().loadImage(image.file, std::move(image.picture));
+        imageIdMap.emplace(image.id, storeId);
     }
     KIT_LOG_INFO("Format version: " << project.formatVersion);
     applyTracks(project, open);

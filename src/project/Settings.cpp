@@ -1,10 +1,14 @@
 #include "project/Settings.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "core/ActionQueue.h"
+#include "core/ColorHistory.h"
 #include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
@@ -16,7 +20,6 @@
 #include "project/PreviewSettings.h"
 #include "project/PreviewSettingsKeys.h"
 #include "project/SafeFile.h"
-#include "core/ColorHistory.h"
 
 namespace bw {
 
@@ -77,7 +80,14 @@ template <class T>
 void readNumber(const kit::Json& doc, const std::string& key, T& target) {
     if (!doc.has(key)) return;
     const kit::Json value = doc[key];
-    if (isNumeric(value)) target = value.as<T>();
+    if (!isNumeric(value)) return;
+    if constexpr (std::is_floating_point_v<T>) {
+        // A number the type cannot hold is ignored too, rather than read as 0 or infinity.
+        const double v = value.as<double>();
+        if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<T>::max()) target = static_cast<T>(v);
+    } else {
+        target = value.as<T>();
+    }
 }
 
 void readRecent(const kit::Json& doc, const std::string& key, std::vector<fs::path>& list) {

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include <zlib.h>
 
 // The tests make grey and grey-with-alpha PNGs, which the kit itself never writes.
 #define STB_IMAGE_WRITE_STATIC
@@ -133,6 +136,102 @@ TEST(Image, LoadRejectsWhatItCannotDecode) {
     } catch (const ImageError& e) {
         EXPECT_NE(std::string(e.what()).find("\"tif\" is not supported"), std::string::npos) << e.what();
     }
+}
+
+// A PNG chunk: length, type, data, CRC.
+void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (uint32_t v : {static_cast<uint32_t>(data.size())})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
+    png.insert(png.end(), body.begin(), body.end());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+}
+
+// A 16-bit RGB PNG of one row, without gamma information.
+std::vector<uint8_t> png16(const std::vector<uint16_t>& rgb) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint32_t w = static_cast<uint32_t>(rgb.size() / 3);
+    std::vector<uint8_t> header;
+    for (uint32_t v : {w, 1u})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(v >> shift));
+    header.insert(header.end(), {16, 2, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    std::vector<uint8_t> raw = {0};  // filter: none
+    for (uint16_t v : rgb) raw.insert(raw.end(), {uint8_t(v >> 8), uint8_t(v)});
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(raw.size())));
+    uLongf size = static_cast<uLongf>(packed.size());
+    compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+TEST(Image, SixteenBitPngKeepsItsColours) {
+    const Surface s = loadImage(png16({0x8080, 0x0000, 0xFFFF, 0x1010, 0xC0C0, 0x4040}));
+    ASSERT_EQ(s.width(), 2);
+    EXPECT_FALSE(s.hasAlpha());
+    EXPECT_EQ(s.pixel(0, 0), (Pixel{128, 0, 255, 255}));
+    EXPECT_EQ(s.pixel(1, 0), (Pixel{16, 192, 64, 255}));
+}
+
+TEST(Image, GifDecodesItsFirstFrame) {
+    const std::vector<uint8_t> gif = {'G', 'I',  'F', '8', '9', 'a', 2,    0,    2,    0,    0x80, 0,
+                                      0,   0xFF, 0,   0,   0,   0,   0xFF, ',',  0,    0,    0,    0,
+                                      2,   0,    2,   0,   0,   2,   3,    0x44, 0x02, 0x05, 0,    ';'};
+    const Surface s = loadImage(gif);
+    ASSERT_EQ(s.size(), (ivec2{2, 2}));
+    EXPECT_EQ(s.pixel(0, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(s.pixel(1, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(s.pixel(1, 1), (Pixel{255, 0, 0, 255}));
+}
+
+// Files an attacker or a damaged disk may hand over: each is refused with the reason, before any
+// large allocation, and without a report from the sanitizers.
+TEST(Image, HostileFilesAreRefusedWithTheReason) {
+    bw::test::TempDir dir;
+    writeImage(dir / "whole.jpg", gradient(64, 48, false));
+    std::ifstream in(dir / "whole.jpg", std::ios::binary);
+    std::vector<uint8_t> halfJpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    halfJpeg.resize(halfJpeg.size() / 2);
+
+    std::vector<uint8_t> pnm16 = {'P', '5', '\n', '2', ' ', '2', '\n', '6', '5', '5', '3', '5', '\n'};
+    pnm16.insert(pnm16.end(), {1, 2, 3, 4, 5, 6});
+    // An uncompressed 24-bit TGA header declaring w × h, followed by `pixels` pixels.
+    auto tga = [](int w, int h, int pixels) {
+        std::vector<uint8_t> b = {
+            0,  0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+            24, 0};
+        b.resize(b.size() + static_cast<size_t>(pixels) * 3, 0x40);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;  // part of the message
+    };
+    const Case cases[] = {
+        {"malformed JPEG Huffman table", {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x00, 0x00, 0xD9, 0xD9}, ""},
+        {"JPEG cut in half", halfJpeg, "Premature end"},
+        {"16-bit PNM", pnm16, ""},
+        {"TGA header of 16384 x 16384", tga(16384, 16384, 0), "16384 x 16384 out of range"},
+        {"TGA header claiming more than its data", tga(4000, 4000, 2), "larger than the data holds"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const Surface s = loadImage(c.bytes);
+            ADD_FAILURE() << c.name << " decoded to " << s.width() << " x " << s.height();
+        } catch (const ImageError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Cannot decode image: ", 0), 0u) << c.name << ": " << message;
+            EXPECT_GT(message.size(), std::string("Cannot decode image: ").size()) << c.name;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
+        }
+    }
+    // The small TGA that holds its pixels still decodes.
+    EXPECT_EQ(loadImage(tga(3, 2, 6)).pixel(2, 1), (Pixel{0x40, 0x40, 0x40, 255}));
 }
 
 TEST(Image, ExtensionsAreTheSeventeenOffered) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "kit/Errors.h"
@@ -154,6 +156,34 @@ TEST(Json, WrittenTextReadsBackTheSameValues) {
     Json back = Json::parse(text);
     EXPECT_EQ(back, doc);
     EXPECT_EQ(back["big"].text(), "18446744073709551615");
+}
+
+// No value may make a written document unreadable: a number at the edge of the double range is
+// written as one that reads back, and infinity or NaN is refused where it enters the tree (debug
+// builds; release builds log it and store the nearest finite number).
+TEST(Json, EveryWrittenNumberReadsBack) {
+    const double max = std::numeric_limits<double>::max();
+    Json doc = Json::object();
+    doc.add("max", max)
+        .add("lowest", -max)
+        .add("tiny", 5e-324)
+        .add("float", std::numeric_limits<float>::max());
+    const std::string text = doc.write();
+    EXPECT_NE(text.find("\"max\" : 1.79769313486231e+308"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lowest\" : -1.79769313486231e+308"), std::string::npos) << text;
+    const Json back = Json::parse(text);
+    EXPECT_EQ(Json::parse(back.write()).write(), back.write());
+
+    for (const double bad :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
+#ifndef NDEBUG
+        EXPECT_THROW(Json{bad}, kit::JsonValueError) << bad;
+        EXPECT_THROW(Json{static_cast<float>(bad)}, kit::JsonValueError) << bad;
+#else
+        EXPECT_NO_THROW(Json::parse(Json::array().push(bad).push(static_cast<float>(bad)).write())) << bad;
+#endif
+    }
 }
 
 TEST(Json, CopiesAndChildrenAreIndependentValues) {

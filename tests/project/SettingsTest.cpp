@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ColorHistory.h"
 #include "model/DeviceType.h"
 #include "project/ProjectFixture.h"
-#include "core/ColorHistory.h"
 
 namespace bw::test {
 namespace {
@@ -174,6 +174,35 @@ TEST_F(SettingsTest, EachKindOfGroupHasItsPlaceForTheRotationSpeed) {
             EXPECT_FLOAT_EQ(group->getTrackA()->getDeviceType().customRpm, 60);
             EXPECT_FLOAT_EQ(group->getDeviceType().customDefaultRpm, 120);
         }
+    }
+}
+
+// A colour channel too large for a float, in the settings file or in a project's colour history, once
+// read as infinity and was written back as a token no reader takes: every later save was lost.
+TEST_F(SettingsTest, AColourTooLargeForAFloatNeverMakesALaterSaveUnreadable) {
+    const std::string history = R"("colorHistory":[{"r":1,"g":1e39,"b":0}])";
+    const std::string project = R"({"tracks":null,"images":null,"music":null,"markers":null,)"
+                                R"("solution":{"start":0,"end":900,"repeat":false,)" +
+                                history + "}}";
+    for (const bool inProject : {false, true}) {
+        SCOPED_TRACE(inProject ? "project document" : "settings file");
+        writeFile(inProject ? "{}" : "{" + history + R"(,"previewPoiRpm":1e39})");
+        auto settings = start();
+        EXPECT_FLOAT_EQ(previewSettings->previewPoiRpm, 140);  // a speed no float holds is ignored
+        if (inProject) {
+            writeArchive(dir / "in.bwp", {{PROJECT_JSON_NAME, project}});
+            ASSERT_TRUE(tree->openProject(dir / "in.bwp", true));
+        }
+        const kit::Color front = ColorHistory::getInstance()->getColors().front();
+        EXPECT_EQ(front, (kit::Color{1, 1, 0}));
+
+        tree->saveProject(dir / "out.bwp");
+        tree->joinSaveThreads();
+        EXPECT_TRUE(tree->openProject(dir / "out.bwp", true));
+        settings->save(false);
+        EXPECT_NO_THROW(file());
+        EXPECT_EQ(file()["colorHistory"].at(11)["g"].as<double>(), 1.0);
+        EXPECT_FLOAT_EQ(file()["previewPoiRpm"].as<float>(), 140);
     }
 }
 
