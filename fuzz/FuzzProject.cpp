@@ -35,6 +35,7 @@ class NoMusic : public bw::ProjectMusic {
 public:
     void loadMusic(const fs::path&, bool) override {}
     bool isLoading() const override { return false; }
+    fs::path musicPath() const override { return {}; }
 };
 
 struct World {
@@ -57,7 +58,8 @@ struct World {
         trackList->setup(&area, &viewport);
         history->setup(trackList);
         tree = std::make_unique<bw::ProjectTree>(trackList, std::make_shared<NoMusic>(), preview, history);
-        bw::setQuestionHandler([](const std::string&, const std::vector<std::string>&) { return 1; });
+        // Questions are dismissed: nothing that depends on an answer runs.
+        bw::setQuestionHandler([](const bw::Question&, const bw::AnswerCallback&) {});
         picture = root / "a.png";
         kit::Surface surface(3, 2, false);
         surface.fill({200, 30, 90, 255});

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
-#include "project/ZipReader.h"
+#include "utils/ZipReader.h"
 
 namespace fs = std::filesystem;
 

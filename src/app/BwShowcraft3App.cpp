@@ -22,6 +22,8 @@
 #include "project/Settings.h"
 #include "show/UploadManager.h"
 #include "show/iQPOI.h"
+#include "timeline/MusicRow.h"
+#include "timeline/Preview.h"
 #include "timeline/Waveform.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Cursor.h"
@@ -198,6 +200,17 @@ void BwShowcraft3App::postSetup() {
     AppHost* h = host.get();
     cursor->setup([h] { h->showCursor(); }, [h] { h->hideCursor(); });
     keyboard.setup();
+    // The preview panel and the music row live in the timeline's folder; the main window hosts them.
+    GuiParts parts;
+    parts.preview = [this](kit::Rect* area, const kit::Rect* view) -> ContentRef {
+        auto preview = std::make_shared<Preview>(area, view, trackList, previewSettings);
+        preview->show();
+        return preview;
+    };
+    parts.musicRow = [this](kit::Rect* content, const kit::Rect* row) -> ContentRef {
+        return std::make_shared<MusicRow>(content, row, waveform);
+    };
+    gui->setParts(std::move(parts));
     gui->setup(waveform, trackList, deviceList, uploadManager, updateFwManager, history, settings,
                projectManager);
     history->setup(trackList);

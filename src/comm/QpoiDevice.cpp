@@ -161,7 +161,8 @@ void QpoiDevice::loadBanks() {
     const auto port = getPort();
     if (type <= 0 || !port) return;
     port->write("d\n");
-    utils::sleep(type == 48 || type == 80 ? 50 : 10);
+    const auto pause = type == 48 || type == 80 ? timing_.v3BankListPause : timing_.answerPause;
+    utils::sleep(static_cast<unsigned>(pause.count()));
     const std::string answer = readWaiting(*port);
     KIT_LOG_INFO(utils::threadLogPrefix() << "banks:\n" << answer);
 
@@ -188,7 +189,7 @@ bool QpoiDevice::loadMemory() {
     if (!port) return false;
     utils::sleep(10);
     port->write("n\n");
-    utils::sleep(10);
+    utils::sleep(static_cast<unsigned>(timing_.answerPause.count()));
     const std::string answer = readWaiting(*port);
     KIT_LOG_INFO(utils::threadLogPrefix() << "capacity: " << answer);
     if (answer.size() <= MEMORY_PREFIX_LENGTH) return false;

@@ -53,6 +53,10 @@ public:
         std::chrono::milliseconds answerLine{60'000};
         // The boot loader's answer to one firmware record; it answers within a second.
         std::chrono::milliseconds bootAnswer{1'000};
+        // The pause before the short answers (bank list, memory) are taken as they stand; the V3 models
+        // need the longer one for their bank list.
+        std::chrono::milliseconds answerPause{10};
+        std::chrono::milliseconds v3BankListPause{50};
     };
 
     // Answers "E" to the same firmware record this many times in a row and the update gives up.

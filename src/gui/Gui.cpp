@@ -1,5 +1,9 @@
 #include "gui/Gui.h"
 
+#include "panels/ImageLibrary.h"
+#include "panels/KxLibrary.h"
+#include "panels/OptionsWindow.h"
+
 #include "core/ActionQueue.h"
 #include "core/Colors.h"
 #include "core/EventLists.h"
@@ -134,6 +138,10 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
             Content::invalidateActive(tools->getContents());
     });
     libraryTabListeners.raise(globLibraryId);
+    selectedKindListeners.add([token](ElementType kind) {
+        const auto self = token.lock();
+        if (self && *self && (*self)->optionsWindow) (*self)->optionsWindow->showPanel(kind);
+    });
     isSetUp = true;
 }
 
@@ -156,12 +164,18 @@ void Gui::buildWindows() {
             parts_.musicRow(timelineWindow->getContentRectPointer(), timelineWindow->getMusicRectPointer()));
 
     libraryWindow = std::make_shared<LibraryWindow>(rectOf(GuiWindow::Library));
-    libraryWindow->addContent(emptyPanel(*libraryWindow, COLOR_BACKGROUND_LIGHT));
-    libraryWindow->addContent(emptyPanel(*libraryWindow, COLOR_BACKGROUND_LIGHT));
+    libraryWindow->addContent(std::make_shared<ImageLibrary>(
+        libraryWindow->getAreaRectPointer(), libraryWindow->getViewRectPointer(), trackList_, settings_));
+    libraryWindow->addContent(std::make_shared<KxLibrary>(libraryWindow->getAreaRectPointer(),
+                                                          libraryWindow->getViewRectPointer(), trackList_));
     libraryWindow->setActiveContent(0);
 
-    auto options = std::make_shared<ScrollableWindow>(rectOf(GuiWindow::Options));
-    options->addContent(emptyPanel(*options, COLOR_PANEL));
+    // A panel that changed elements of the show asks the preview to draw again.
+    std::weak_ptr<Content> previewWeak = previewContent;
+    auto options = std::make_shared<OptionsWindow>(rectOf(GuiWindow::Options), trackList_, [previewWeak] {
+        if (const auto p = previewWeak.lock()) p->setDirty();
+    });
+    optionsWindow = options;
 
     auto libraryTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
     libraryTools->addContent(emptyPanel(*libraryTools, COLOR_PANEL));

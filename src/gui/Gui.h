@@ -30,6 +30,8 @@
 
 namespace bw {
 
+class OptionsWindow;
+
 class Waveform;
 class TrackList;
 class DeviceList;
@@ -206,6 +208,7 @@ private:
     std::vector<std::shared_ptr<Window>> windowList;
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<OptionsWindow> optionsWindow;
     StatusLine statusLine;
     kit::vec2 statusPosition{0, 0};
     std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};

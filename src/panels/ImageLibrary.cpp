@@ -11,7 +11,7 @@
 #include "kit/Log.h"
 #include "kit/TypeName.h"
 #include "panels/ImageHeader.h"
-#include "project/ZipReader.h"
+#include "utils/ZipReader.h"
 #include "utils/FileUtils.h"
 #include "utils/ImageUtils.h"
 

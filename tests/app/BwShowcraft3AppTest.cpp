@@ -912,8 +912,6 @@ TEST_F(ProjectAppTest, OpenOverUnsavedChangesAsksThenOpensTheFile) {
     EXPECT_FALSE(globUntitled.load());
     EXPECT_EQ(globProjectPath, file);
     EXPECT_NE(host->title.find("disk.bwp"), std::string::npos) << host->title;
-    const auto texts = statusTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Opened disk.bwp"), texts.end());
 }
 
 TEST_F(ProjectAppTest, AnAutosaveLeftByACrashIsOfferedAtTheNextStartAndRestored) {

@@ -65,6 +65,9 @@ protected:
         QpoiDevice::Timing timing;
         timing.answerLine = 500ms;
         timing.bootAnswer = 300ms;
+        // Generous pauses for the short answers: the simulator's thread may be slow on a busy machine.
+        timing.answerPause = 60ms;
+        timing.v3BankListPause = 300ms;
         device->setTiming(timing);
     }
     bool idle() { return !port->busy && !device->uploading; }
@@ -138,6 +141,10 @@ TEST_F(QpoiDeviceTest, RefreshReadsBanksAndMemoryFromFirmware036On) {
 
 TEST_F(QpoiDeviceTest, V3ModelsGetTheLongerWaitAndUnreadablePropsNoBankRequest) {
     connect(model(80, "0.45"));
+    QpoiDevice::Timing timing;
+    timing.answerPause = 10ms;  // shorter than the V3 prop's answer time: only the V3 pause reads it
+    timing.v3BankListPause = 300ms;
+    device->setTiming(timing);
     sim->setBank(3, {"Late", script(100), 1});
     device->refresh();
     EXPECT_EQ(device->getBanks()[3].name, "Late");

@@ -332,13 +332,13 @@ TEST_F(GuiTest, EachWindowFillsItsRectangle) {
         GuiWindow window;
         int expected;  // grey level of the window's panel
     };
+    // The library and options windows hold their panels (the image library, the image panel), which
+    // have tests of their own; the windows still plain are probed here.
     const Probe probes[] = {
         {GuiWindow::Menu, grey(COLOR_PANEL)},
-        {GuiWindow::Library, grey(COLOR_BACKGROUND_LIGHT)},
         {GuiWindow::Preview, 0},
         {GuiWindow::LibraryTools, grey(COLOR_PANEL)},
         {GuiWindow::TimelineTools, grey(COLOR_PANEL)},
-        {GuiWindow::Options, grey(COLOR_PANEL)},
         {GuiWindow::StatusBar, grey(COLOR_PANEL)},
     };
     for (const Probe& p : probes) {

@@ -37,4 +37,22 @@ std::string SimLink::waitingBytes(const std::string& bytes, std::chrono::millise
     return port_.read(port_.available());
 }
 
+std::string SimLink::answerTo(const std::string& bytes) {
+    write(bytes);
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    std::string answer;
+    auto quietSince = Clock::now();
+    while (Clock::now() < giveUp) {
+        if (const std::size_t n = port_.available()) {
+            answer += port_.read(n);
+            quietSince = Clock::now();
+        } else if (!answer.empty() && Clock::now() - quietSince >= std::chrono::milliseconds(50)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return answer;
+}
+
 }  // namespace bw::test

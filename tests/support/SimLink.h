@@ -24,9 +24,13 @@ public:
     // "OK" or an error line for a prop, a "CMD>" or "CFG>" line for the remote. An answer that ends
     // early is a test failure.
     Lines ask(const std::string& command);
-    // What has arrived `pause` after writing: the way the program reads short answers.
+    // What has arrived `pause` after writing: the way the program reads short answers. For checking
+    // that nothing comes.
     std::string waitingBytes(const std::string& bytes,
                              std::chrono::milliseconds pause = std::chrono::milliseconds(60));
+    // The answer to what is written: waits (up to two seconds) for its first byte, then until nothing
+    // more has come for 50 ms. For answers expected to come, however busy the machine is.
+    std::string answerTo(const std::string& bytes);
     kit::serial::Port& port() { return port_; }
 
 private:
