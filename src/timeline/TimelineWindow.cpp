@@ -7,8 +7,8 @@
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "timeline/Composition.h"
-#include "timeline/TrackHandle.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/TrackHandle.h"
 #include "ui/Draw.h"
 #include "utils/Utils.h"
 

@@ -23,6 +23,9 @@ public:
 
     explicit TrackHandleMoving(std::shared_ptr<TrackList> trackList, Clock clock = {});
 
+    void setClock(Clock value) {
+        if (value) clock = std::move(value);
+    }
     void arm(kit::vec2 point, float threshold);
     void mouseUp(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
