@@ -239,7 +239,17 @@ TEST_F(TrackAreaTest, SelectionOriginStaysInsideTheListedTracks) {
     origin.selectSpanTo(9, 0, 100);
     EXPECT_EQ(origin.getTrackIndex(), 0);
     // No current track: an index of -1 selects nothing.
+    auto e = std::make_shared<KxSolidElement>();
+    e->startTime = 0;
+    e->endTime = 1000;
+    trackList->getGroups()[0]->getTrackA()->insertElement(e);
+    trackList->deselectAllElements();
+    origin.set(0, 500, 0, 1000);
     origin.selectTo(-1, 100);
+    origin.selectSpanTo(-1, 0, 100);
+    EXPECT_FALSE(e->selected);
+    origin.selectTo(0, 100);
+    EXPECT_TRUE(e->selected);
 
     // A view without groups unsets it.
     TrackFilter none("none");
