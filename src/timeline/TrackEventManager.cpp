@@ -4,16 +4,12 @@
 
 namespace bw {
 
-namespace {
-constexpr int KEY_ESCAPE = 27;
-}
-
 TrackEventManager::TrackEventManager(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
 
 void TrackEventManager::keyDown(kit::KeyEvent& event) {
     if (event.handled()) return;
     shortcuts.dispatch(event);
-    if (event.code() == KEY_ESCAPE && cancel()) event.setHandled(true);
+    if (event.code() == kit::key::Escape && cancel()) event.setHandled(true);
 }
 
 void TrackEventManager::addShortcut(const KeyShortcut& shortcut, std::function<void()> callback) {

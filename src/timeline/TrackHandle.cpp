@@ -12,9 +12,6 @@ namespace bw {
 
 namespace {
 
-constexpr int KEY_TAB = 9;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESCAPE = 27;
 constexpr int32_t CURSOR_TEXT = 3;
 constexpr int32_t TRACK_PANEL = 1000;
 
@@ -210,7 +207,7 @@ void TrackHandle::mouseDoubleClick(kit::MouseEvent& event) {
 void TrackHandle::keyDown(kit::KeyEvent& event) {
     if (event.handled() || !isEditing()) return;
     const int code = event.code();
-    if (code == KEY_TAB) {
+    if (code == kit::key::Tab) {
         if (focusGroup) {
             if (event.shift())
                 focusGroup->focusPrevious();
@@ -220,10 +217,10 @@ void TrackHandle::keyDown(kit::KeyEvent& event) {
             blur();
         }
         event.setHandled(true);
-    } else if (code == KEY_ENTER) {
+    } else if (code == kit::key::Return) {
         blur();
         event.setHandled(true);
-    } else if (code == KEY_ESCAPE) {
+    } else if (code == kit::key::Escape) {
         cancelEditing();
         event.setHandled(true);
     } else {
