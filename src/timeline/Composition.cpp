@@ -3,8 +3,16 @@
 #include "core/Globals.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
+#include "timeline/SelectionOrigin.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/TimelinePainter.h"
+#include "timeline/TrackEventManager.h"
+#include "timeline/TrackHandle.h"
+#include "timeline/TrackHandleEditing.h"
+#include "timeline/TrackHandleMoving.h"
+#include "timeline/TrackHandleSelection.h"
 #include "ui/Draw.h"
+#include "ui/SimpleText.h"
 #include "utils/Utils.h"
 
 #include <algorithm>
@@ -24,6 +32,77 @@ Composition::Composition(kit::Rect* contentRectIn, const kit::Rect* areaIn,
     }
     rememberedShowEnd = globShowEnd;
     rememberedShowStart = globShowStart;
+    SimpleTextOptions hintOptions;
+    hintOptions.color = kit::Color(0.2421f, 0.2421f, 0.2578f);
+    hintOptions.alpha = 1;
+    hintOptions.horizontalAlign = 2;
+    hintOptions.verticalAlign = 2;
+    hintOptions.textAlign = 2;
+    hint = std::make_shared<SimpleText>(area, area, kit::vec2(0, 0), HINT_TEXT, hintOptions);
+    if (!modelPainter()) setModelPainter(std::make_shared<TimelinePainter>());
+    installHeaders();
+    createTools();
+}
+
+Composition::~Composition() = default;
+
+void Composition::installHeaders() {
+    // Groups made from now on carry the timeline's header widget; the list hits, draws and orders
+    // them through these hooks.
+    TrackGroup::setHeaderFactory([](const kit::Rect&, const kit::Rect& viewport, const std::string& name) {
+        return std::static_pointer_cast<TrackHeader>(std::make_shared<TrackHandle>(&viewport, &name));
+    });
+    if (!trackList) return;
+    TrackList::HeaderHooks hooks;
+    hooks.isHit = [](TrackHeader& header, kit::vec2 p) {
+        auto* h = dynamic_cast<TrackHandle*>(&header);
+        return h && h->isHit(p);
+    };
+    hooks.drawBackground = [](TrackHeader& header, bool selected, bool current) {
+        if (auto* h = dynamic_cast<TrackHandle*>(&header)) h->drawBackground(selected, current);
+    };
+    hooks.setFocusOrder = [](const std::vector<TrackHeader*>& headers) {
+        auto group = FocusGroup::create();
+        for (TrackHeader* header : headers) {
+            auto* h = dynamic_cast<TrackHandle*>(header);
+            if (!h) continue;
+            group->add(h->shared_from_this());
+            h->setOwnFocusGroup(group);
+        }
+    };
+    trackList->setHeaderHooks(std::move(hooks));
+}
+
+void Composition::createTools() {
+    selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
+    selectionOrigin->registerWithTrackList();
+    handleEditing = std::make_shared<TrackHandleEditing>(trackList);
+    handleMoving = std::make_shared<TrackHandleMoving>(trackList);
+    handleSelection = std::make_shared<TrackHandleSelection>(trackList, handleMoving);
+    handleSelection->registerWithTrackList();
+    setTool(ToolSlot::HandleEditing, handleEditing);
+    setTool(ToolSlot::HandleMoving, handleMoving);
+    setTool(ToolSlot::HandleSelection, handleSelection);
+}
+
+const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {
+    return tools[static_cast<size_t>(slot)];
+}
+
+void Composition::setTool(ToolSlot slot, std::shared_ptr<TrackEventManager> tool) {
+    tools[static_cast<size_t>(slot)] = std::move(tool);
+}
+
+template <typename Fn>
+void Composition::forEachTool(Fn&& fn) {
+    // No early stop: every tool sees every event and decides by the handled flag.
+    for (const auto& tool : tools) {
+        if (tool) fn(*tool);
+    }
+}
+
+bool Composition::showsHint() const {
+    return !trackList || trackList->getGroupCount() == 0;
 }
 
 float Composition::fitZoom() const {
@@ -62,6 +141,7 @@ void Composition::layout() {
     updateHeight();
     updateWidth();
     if (trackList) trackList->layout();
+    if (hint) hint->resize();
     dirty = true;
 }
 
@@ -96,15 +176,44 @@ void Composition::setMouseTime(kit::vec2 pointer) {
 }
 
 void Composition::mouseMove(kit::MouseEvent& event) {
-    if (!active) return;
     setMouseTime(utils::getMousePos(event));
     Content::mouseMove(event);
+    forEachTool([&event](TrackEventManager& t) { t.mouseMove(event); });
 }
 
 void Composition::mouseDrag(kit::MouseEvent& event) {
-    if (!active) return;
     setMouseTime(utils::getMousePos(event));
     Content::mouseDrag(event);
+    forEachTool([&event](TrackEventManager& t) { t.mouseDrag(event); });
+}
+
+void Composition::mouseDown(kit::MouseEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.mouseDown(event); });
+}
+
+void Composition::mouseUp(kit::MouseEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.mouseUp(event); });
+}
+
+void Composition::mouseWheel(kit::MouseEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.mouseWheel(event); });
+}
+
+void Composition::mouseDoubleClick(kit::MouseEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.mouseDoubleClick(event); });
+}
+
+void Composition::keyDown(kit::KeyEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.keyDown(event); });
+}
+
+void Composition::keyUp(kit::KeyEvent& event) {
+    forEachTool([&event](TrackEventManager& t) { t.keyUp(event); });
+}
+
+void Composition::drawOverlay() {
+    if (!active) return;
+    forEachTool([](TrackEventManager& t) { t.draw(); });
 }
 
 bool Composition::wantsHorizontalEdgeScroll() const {
@@ -112,13 +221,17 @@ bool Composition::wantsHorizontalEdgeScroll() const {
 }
 
 bool Composition::wantsVerticalEdgeScroll() const {
-    return false;
+    return handleMoving && handleMoving->isActive();
 }
 
 void Composition::update() {
     if (!active) return;
     if (trackList) trackList->update();
     Content::update();
+    // The listed tracks may have changed under the origin (another view, deleted groups).
+    if (selectionOrigin) selectionOrigin->validate();
+    forEachTool([](TrackEventManager& t) { t.update(); });
+    if (hint) hint->update();
     if (contentRect && *contentRect != rememberedContentRect) resize();
     if (globShowEnd != rememberedShowEnd) {
         if (!globEndMarkDrag || globShowEnd > rememberedShowEnd) {
@@ -149,6 +262,7 @@ void Composition::draw() {
         trackList->draw();
     }
     for (const auto& c : components) c->draw();
+    if (showsHint() && hint) hint->draw();
 }
 
 }  // namespace bw

@@ -3,37 +3,78 @@
 // track list in the timeline: it sizes the scrolled content rectangle (wide enough for the music plus
 // two minutes and for the show plus 400 points; as tall as the rows, at least the area), runs the
 // track list's per-frame update (so the actions pushed by keys and menus reach it), has it lay out
-// and draw its rows, and sets the time under the pointer before anything else reads it.
+// and draw its rows, and sets the time under the pointer before anything else reads it. It owns the
+// editing tools: a fixed chain of slots through which every event, update and overlay draw passes in
+// one order (the first tool to claim an event marks it handled; the later ones leave it alone), and
+// the selection origin that the selection tools share. While the active view lists no group it shows
+// a hint instead of rows.
 //
 // Made and owned by the timeline window. Main thread only; draw with the GL context current.
 
 #include "kit/Types.h"
 #include "ui/Content.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace bw {
 
 class TrackList;
 class TimeRuler;
+class TrackEventManager;
+class SelectionOrigin;
+class TrackHandleEditing;
+class TrackHandleMoving;
+class TrackHandleSelection;
+class SimpleText;
+
+// The places of the editing tools in the chain, in dispatch order.
+enum class ToolSlot : size_t {
+    RightClicking,
+    HandleEditing,
+    HandleMoving,
+    HandleSelection,
+    Snapping,
+    Placement,
+    ModifCorners,
+    FromLib,
+    Resizing,
+    VerticalResizing,
+    AreaSelection,
+    MouseMoving,
+    Multiselect,
+    KeyMoving,
+    Count,
+};
+inline constexpr size_t TOOL_SLOT_COUNT = static_cast<size_t>(ToolSlot::Count);
 
 class Composition : public Content {
 public:
     // Room right of the show end, and music length added for the fit, at every zoom.
     static constexpr float SHOW_END_ROOM = 400;
     static constexpr int32_t MUSIC_ROOM_MS = 120000;
+    static inline const std::string HINT_TEXT = "Click \"New track\" to add track(s).";
 
     // contentRect: the scrolled content (the timeline window's); areaRect: the visible track area.
     Composition(kit::Rect* contentRect, const kit::Rect* areaRect, std::shared_ptr<TrackList> trackList,
                 TimeRuler* ruler);
+    ~Composition() override;
 
     void update() override;
     void resize() override;
     void mouseMove(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
+    void mouseDown(kit::MouseEvent& event) override;
+    void mouseUp(kit::MouseEvent& event) override;
+    void mouseWheel(kit::MouseEvent& event) override;
+    void mouseDoubleClick(kit::MouseEvent& event) override;
+    void keyDown(kit::KeyEvent& event) override;
+    void keyUp(kit::KeyEvent& event) override;
     void show() override;
     void draw() override;
+    void drawOverlay() override;
     bool needsRedraw() override;
 
     // The zoom at which the music plus two minutes and the show plus 400 points both fit the area.
@@ -48,7 +89,21 @@ public:
     bool wantsHorizontalEdgeScroll() const;
     bool wantsVerticalEdgeScroll() const;
 
+    // The tool in a slot (null while the slot is empty). A later tool plugs in with setTool.
+    const std::shared_ptr<TrackEventManager>& getTool(ToolSlot slot) const;
+    void setTool(ToolSlot slot, std::shared_ptr<TrackEventManager> tool);
+    const std::shared_ptr<SelectionOrigin>& getSelectionOrigin() const { return selectionOrigin; }
+    TrackHandleMoving* getHandleMoving() const { return handleMoving.get(); }
+    TrackHandleSelection* getHandleSelection() const { return handleSelection.get(); }
+    // True while the hint is drawn: the active view lists no group.
+    bool showsHint() const;
+    const SimpleText& getHint() const { return *hint; }
+
 private:
+    void createTools();
+    void installHeaders();
+    template <typename Fn>
+    void forEachTool(Fn&& fn);
     void layout();
     void setMouseTime(kit::vec2 pointer);
 
@@ -60,6 +115,12 @@ private:
     int32_t rememberedShowEnd = 0;
     int32_t rememberedShowStart = 0;
     float lastDragX = 0;
+    std::shared_ptr<SimpleText> hint;
+    std::array<std::shared_ptr<TrackEventManager>, TOOL_SLOT_COUNT> tools;
+    std::shared_ptr<SelectionOrigin> selectionOrigin;
+    std::shared_ptr<TrackHandleEditing> handleEditing;
+    std::shared_ptr<TrackHandleMoving> handleMoving;
+    std::shared_ptr<TrackHandleSelection> handleSelection;
 };
 
 }  // namespace bw

@@ -8,6 +8,7 @@
 #include "model/TrackList.h"
 #include "timeline/Composition.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/TrackHandle.h"
 #include "ui/Draw.h"
 #include "utils/Utils.h"
 
@@ -49,6 +50,10 @@ TimelineWindow::TimelineWindow(const kit::Rect* rectIn, std::shared_ptr<TrackLis
 
     ruler = std::make_shared<TimeRuler>(&areaRect, rect, trackList, waveform);
     composition = std::make_shared<Composition>(&areaRect, &trackAreaRect, trackList, ruler.get());
+    setHeaderEditingQuery([](TrackHeader& header) {
+        auto* handle = dynamic_cast<TrackHandle*>(&header);
+        return handle && handle->isEditing();
+    });
     musicRow = std::make_shared<EmptyRow>(&musicScratchRect, &musicRect);
     contents = {composition, ruler, musicRow};
     activeContent = composition;

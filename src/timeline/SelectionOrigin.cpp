@@ -1,0 +1,77 @@
+#include "timeline/SelectionOrigin.h"
+
+#include "model/TrackList.h"
+
+#include <algorithm>
+
+namespace bw {
+
+SelectionOrigin::SelectionOrigin(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
+
+void SelectionOrigin::registerWithTrackList() {
+    if (!trackList) return;
+    std::weak_ptr<SelectionOrigin> weak = shared_from_this();
+    auto callback = [weak] {
+        if (auto self = weak.lock()) self->updateFromActiveElement();
+    };
+    trackList->addGroupsListener(callback);
+    trackList->addElementsListener(callback);
+}
+
+void SelectionOrigin::validate() {
+    const int32_t count = trackList ? static_cast<int32_t>(trackList->getTrackCount()) : 0;
+    if (count == 0) {
+        trackIndex = -1;
+        isSet_ = false;
+        return;
+    }
+    if (trackIndex >= count) trackIndex = count - 1;
+    if (trackIndex < 0) isSet_ = false;
+}
+
+void SelectionOrigin::updateFromActiveElement() {
+    if (!trackList) return;
+    const TrackList::TrackVector tracks = trackList->getTracks();
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        for (const auto& e : tracks[i]->getElements()) {
+            if (!e->active) continue;
+            set(static_cast<int32_t>(i), e->startTime + e->getDuration() / 2, e->startTime, e->endTime);
+            return;
+        }
+    }
+    validate();
+}
+
+int32_t SelectionOrigin::setFromPoint(kit::vec2 point) {
+    const int32_t index = trackList ? trackList->getTrackIndexAt(point) : -1;
+    const int32_t t = trackList ? trackList->getTimeAt(point) : 0;
+    trackIndex = index;
+    anchor = spanStart = spanEnd = t;
+    if (index != -1) isSet_ = true;
+    return t;
+}
+
+void SelectionOrigin::set(int32_t index, int32_t anchorTime, int32_t start, int32_t end) {
+    trackIndex = index;
+    anchor = anchorTime;
+    spanStart = start;
+    spanEnd = end;
+    if (index != -1) isSet_ = true;
+}
+
+void SelectionOrigin::selectTo(int32_t index, int32_t time) {
+    validate();
+    if (!isSet_ || trackIndex < 0 || index < 0 || !trackList) return;
+    const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;
+    trackList->selectElementsInRange(std::min(index, last), trackIndex, time, anchor);
+}
+
+void SelectionOrigin::selectSpanTo(int32_t index, int32_t start, int32_t end) {
+    validate();
+    if (!isSet_ || trackIndex < 0 || index < 0 || !trackList) return;
+    const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;
+    trackList->selectElementsInRange(trackIndex, std::min(index, last), std::min(start, spanStart),
+                                     std::max(end, spanEnd));
+}
+
+}  // namespace bw

@@ -1,0 +1,19 @@
+#include "timeline/TrackEventManager.h"
+
+#include "model/TrackList.h"
+
+namespace bw {
+
+TrackEventManager::TrackEventManager(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
+
+void TrackEventManager::keyDown(kit::KeyEvent& event) {
+    if (event.handled()) return;
+    shortcuts.dispatch(event);
+    if (event.code() == kit::key::Escape && cancel()) event.setHandled(true);
+}
+
+void TrackEventManager::addShortcut(const KeyShortcut& shortcut, std::function<void()> callback) {
+    shortcuts.add(shortcut, std::move(callback));
+}
+
+}  // namespace bw
