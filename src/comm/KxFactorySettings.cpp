@@ -50,11 +50,17 @@ std::string KxFactorySettings::sanitizeParamText(const std::string& text) {
     return safe;
 }
 
+std::string KxFactorySettings::sanitizeParamValue(const std::string& key, const std::string& value) {
+    return key == "ustr" ? utils::sanitizeDeviceName(value) : sanitizeParamText(value);
+}
+
 std::string KxFactorySettings::makeWriteCommand(const std::string& key, const std::string& value) {
-    const std::string safeKey = sanitizeParamText(key);
-    const std::string safeValue =
-        safeKey == "ustr" ? utils::sanitizeDeviceName(value) : sanitizeParamText(value);
-    return "cw " + safeKey + "=" + safeValue;
+    return "cw " + sanitizeParamText(key) + "=" + sanitizeParamValue(key, value);
+}
+
+KxFactorySettings::Params KxFactorySettings::prepareChangedParams() {
+    for (const auto& [key, value] : getChangedParams()) setParam(key, sanitizeParamValue(key, value));
+    return getChangedParams();
 }
 
 // ---- raw values ----------------------------------------------------------------------------------------

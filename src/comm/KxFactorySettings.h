@@ -138,6 +138,11 @@ public:
     // ".", "+", "-", so that no value can end the command or start another.
     static std::string makeWriteCommand(const std::string& key, const std::string& value);
     static std::string sanitizeParamText(const std::string& text);
+    // The value as makeWriteCommand sends it.
+    static std::string sanitizeParamValue(const std::string& key, const std::string& value);
+    // Brings every changed edited value into the form it will be sent in, so that what is verified
+    // after an apply is what was written; returns the changed parameters.
+    Params prepareChangedParams();
 
 protected:
     void setConfigOpen(bool open);

@@ -132,7 +132,7 @@ void RemoteFactorySettings::startLoad(Completion done) {
 
 KxFactorySettings::Completion RemoteFactorySettings::startApply(Completion done) {
     completion_ = std::move(done);
-    const Params changed = getChangedParams();
+    const Params changed = prepareChangedParams();
     writes_.assign(changed.begin(), changed.end());
     retries_ = 0;
     writeIndex_ = 0;

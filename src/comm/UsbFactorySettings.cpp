@@ -93,7 +93,7 @@ void UsbFactorySettings::apply(Completion done) {
 }
 
 void UsbFactorySettings::tApply(Completion done) {
-    const Params changed = getChangedParams();
+    const Params changed = prepareChangedParams();
     const float step = 100.0f / static_cast<float>(changed.size());
     int i = 0;
     for (const auto& [key, value] : changed) {
