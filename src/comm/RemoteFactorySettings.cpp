@@ -95,21 +95,20 @@ void RemoteFactorySettings::readParam(const std::string& key) {
 }
 
 void RemoteFactorySettings::load(Completion done) {
-    std::lock_guard lock(machineMutex_);
-    if (busy_) {
-        KIT_LOG_WARNING("Configuration load refused: a load or apply is still running");
-        return;
-    }
-    startLoad(std::move(done));
+    start("load", [&] { startLoad(std::move(done)); });
 }
 
 void RemoteFactorySettings::apply(Completion done) {
+    start("apply", [&] { startApply(std::move(done)); });
+}
+
+void RemoteFactorySettings::start(const char* what, const std::function<void()>& begin) {
     std::lock_guard lock(machineMutex_);
     if (busy_) {
-        KIT_LOG_WARNING("Configuration apply refused: a load or apply is still running");
+        KIT_LOG_WARNING("Configuration " << what << " refused: a load or apply is still running");
         return;
     }
-    startApply(std::move(done));
+    begin();
 }
 
 // ---- the state machine (machineMutex_ held) ------------------------------------------------------------

@@ -81,6 +81,8 @@ private:
     RemoteCmd::AnswerCallback bind(void (RemoteFactorySettings::*handler)(const RemoteCmdList&));
     std::string productId() const { return pid_ ? pid_() : std::string(); }
 
+    // Runs `begin` under the lock unless a load or apply is running.
+    void start(const char* what, const std::function<void()>& begin);
     // With machineMutex_ held. Each returns the completion function to call once the lock is released
     // (empty when none is due).
     void startLoad(Completion done);
