@@ -75,9 +75,22 @@ Kx2Device::Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& id
     changed = true;
     waiting = false;
     worker_ = std::thread(&Kx2Device::tRun, this);
+    // A configuration apply runs on the worker like the other long commands: it holds the device and
+    // keeps pings, refreshes and uploads off the port until it has read the prop back.
+    factorySettings_->setRunner([this](std::function<void()> task) {
+        return post([this, task = std::move(task)] {
+            std::lock_guard lock(deviceMutex_);
+            auto port = getPort();
+            if (port) port->busy = true;
+            task();
+            if (port) port->busy = false;
+            changed = true;
+        });
+    });
 }
 
 Kx2Device::~Kx2Device() {
+    factorySettings_->detach();
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
@@ -90,13 +103,14 @@ Kx2Device::~Kx2Device() {
 
 // ---- worker --------------------------------------------------------------------------------------------
 
-void Kx2Device::post(Task task) {
+bool Kx2Device::post(Task task) {
     {
         std::lock_guard lock(queueMutex_);
-        if (stopping_) return;
+        if (stopping_) return false;
         queue_.push_back(std::move(task));
     }
     queueChanged_.notify_all();
+    return true;
 }
 
 void Kx2Device::tRun() {

@@ -5,8 +5,9 @@
 //
 // Ownership: the device registry creates it on its scan thread after the port answered the
 // identification probe with "HW:KX2...", and drops it when the port vanishes. The device owns one worker
-// thread for its long commands (upload, play, stop, flash), which run one after another; the destructor
-// stops and joins it (an upload in progress ends after its current block).
+// thread for its long commands (upload, play, stop, flash, a configuration apply), which run one after
+// another; the destructor stops and joins it (an upload in progress ends after its current block, an
+// apply before its next command).
 //
 // Threads:
 // - refresh: the scan thread (a new device) or the main thread (service dialog).
@@ -138,7 +139,8 @@ private:
 
     // Main-thread commands: the device lock when the port is free, else a refusal shown to the user.
     std::unique_lock<std::mutex> claimForCommand(const char* what);
-    void post(Task task);
+    // False when the device is stopping and takes no more work.
+    bool post(Task task);
     void tRun();
     void setError(const std::string& text);
     std::string send(const std::string& command);

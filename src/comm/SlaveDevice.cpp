@@ -40,6 +40,10 @@ std::shared_ptr<SlaveDevice> SlaveDevice::create(const RemoteCmdLine& line,
         const auto self = weak.lock();
         return self ? self->getUid() : std::string();
     });
+    slave->settings->setProductIdGetter([weak = std::weak_ptr<SlaveDevice>(slave)] {
+        const auto self = weak.lock();
+        return self ? self->getMainVariables().pid : std::string();
+    });
     return slave;
 }
 

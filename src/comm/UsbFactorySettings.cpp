@@ -5,6 +5,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
+#include "kit/Log.h"
 
 namespace bw {
 
@@ -18,17 +19,98 @@ bool endsWithOk(const std::vector<std::string>& pieces) {
 
 UsbFactorySettings::UsbFactorySettings(std::shared_ptr<AbstractSerial> port) : port_(std::move(port)) {}
 
+void UsbFactorySettings::setRunner(Runner runner) {
+    std::lock_guard lock(runnerMutex_);
+    runner_ = std::move(runner);
+}
+
+void UsbFactorySettings::detach() {
+    detached_ = true;
+    std::lock_guard lock(runnerMutex_);
+    runner_ = nullptr;
+}
+
+bool UsbFactorySettings::stopped() const {
+    return detached_ || !port_ || !port_->isOpen();
+}
+
 void UsbFactorySettings::openConfig() {
     if (!port_) return;
-    bool open = endsWithOk(utils::split(port_->sendCommandWaitOk("clf"), "\r\n"));
-    if (!open) open = endsWithOk(utils::split(port_->sendCommandWaitOk("cld"), "\r\n"));
-    setConfigOpen(open);
+    auto answer = utils::split(port_->sendCommandWaitOk("clf"), "\r\n");
+    if (!answer.empty() && answer.back() != "OK")
+        answer = utils::split(port_->sendCommandWaitOk("cld"), "\r\n");
+    setConfigOpen(endsWithOk(answer));
 }
 
 void UsbFactorySettings::readParam(const std::string& key) {
     if (!port_ || !isConfigOpen()) return;
-    const auto pieces = utils::split(port_->sendCommandWaitOk("cr " + key), "\r\n");
-    if (pieces.size() == 2 && pieces[1] == "OK") setValue(key, pieces[0]);
+    const auto pieces = utils::split(port_->sendCommandWaitOk("cr " + sanitizeParamText(key)), "\r\n");
+    if (pieces.size() == 2 && pieces[1] == "OK") insertParam(key, pieces[0]);
+}
+
+void UsbFactorySettings::load(Completion done) {
+    getMessages()->addMessage("Loading configuration from device...");
+    openConfig();
+    clearParams();
+    if (port_ && isConfigOpen()) {
+        const auto lines = utils::split(port_->sendCommandWaitOk("cp"), "\r\n");
+        if (lines.size() >= 2 && lines.back() == "OK") {
+            std::vector<std::pair<std::string, std::string>> pairs;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                const auto pieces = utils::split(lines[i], ":");
+                if (pieces.size() >= 2) pairs.emplace_back(pieces[0], pieces[1]);
+            }
+            if (pairs.empty()) {
+                getMessages()->addMessage("Loading configuration failed");
+            } else {
+                getMessages()->addMessage("Configuration loaded");
+                setFromPairs(pairs);
+            }
+        }
+    }
+    if (done) done();
+}
+
+void UsbFactorySettings::apply(Completion done) {
+    if (getChangedParams().empty()) {
+        getMessages()->addMessage("No changes for apply");
+        return;
+    }
+    if (detached_) return;
+    getMessages()->addMessage("Applying 0 %");
+    // The runner is called under its lock, so that the device cannot go away in between.
+    std::unique_lock lock(runnerMutex_);
+    if (!runner_) {
+        lock.unlock();
+        tApply(std::move(done));
+        return;
+    }
+    // The task keeps this object alive; the device joins its worker before it goes away.
+    auto task = [self = shared_from_this(), done = std::move(done)]() mutable {
+        self->tApply(std::move(done));
+    };
+    if (!runner_(std::move(task))) KIT_LOG_WARNING("Configuration apply dropped: the prop is going away");
+}
+
+void UsbFactorySettings::tApply(Completion done) {
+    const Params changed = prepareChangedParams();
+    const float step = 100.0f / static_cast<float>(changed.size());
+    int i = 0;
+    for (const auto& [key, value] : changed) {
+        if (stopped()) {
+            KIT_LOG_WARNING("Configuration apply stopped: the prop is gone");
+            return;
+        }
+        ++i;
+        getMessages()->addMessage(
+            "Applying " + std::to_string(static_cast<int>(step * static_cast<float>(i))) + " %", true);
+        port_->sendCommandWaitOk(makeWriteCommand(key, value));
+    }
+    if (stopped()) return;
+    port_->sendCommandWaitOk("csf");
+    port_->sendCommandWaitOk("cu");
+    getMessages()->addMessage("Applying 100 %");
+    load(std::move(done));
 }
 
 }  // namespace bw

@@ -197,6 +197,8 @@ KxProp::Answer KxProp::execute(const std::string& command) {
         if (op == "cp") {
             Answer answer;
             for (const auto& [key, value] : params_) answer.lines.push_back(key + ":" + value);
+            if (options_.unstableParamList && ++paramReads_ % 2 == 0 && !answer.lines.empty())
+                answer.lines.back() += "9";
             return answer;
         }
         if (w.size() < 2) return {{}, ERR_BAD_ARGUMENTS};
@@ -210,6 +212,10 @@ KxProp::Answer KxProp::execute(const std::string& command) {
         if (eq == std::string::npos) return {{}, ERR_BAD_ARGUMENTS};
         auto it = params_.find(assignment.substr(0, eq));
         if (it == params_.end()) return {{}, ERR_UNKNOWN_PARAM};
+        if (options_.droppedWrites < 0 || writesDropped_ < options_.droppedWrites) {
+            ++writesDropped_;
+            return {};
+        }
         it->second = assignment.substr(eq + 1);
         return {};
     }

@@ -40,6 +40,10 @@ public:
         // "sd" ends its bank lines with "M:<memory> <reserved>", as the remote's paired props do; a KX2
         // prop on USB lists only its banks.
         bool memoryLineInBankList = true;
+        // Faults of a misbehaving prop. "cw" answered "OK" without storing the value, for this many
+        // writes (-1: every write); every second "cp" read reporting its last value altered.
+        int droppedWrites = 0;
+        bool unstableParamList = false;
     };
 
     // Upload pieces: raw-byte blocks carry this many data bytes, hexadecimal blocks this many
@@ -134,6 +138,8 @@ private:
     std::map<std::string, std::string> params_;
     bool configOpen_ = false;
     int configSaves_ = 0;
+    int writesDropped_ = 0;
+    int paramReads_ = 0;
     std::map<std::string, Show> shows_;  // by uid
     std::array<std::string, 4> banks_;   // uid per bank, empty when free
     Upload upload_;
