@@ -19,7 +19,7 @@
 #include "devsim/Kx2Sim.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
-#include "kit/Serial.h"
+#include "support/FakePorts.h"
 
 namespace bw {
 namespace {
@@ -29,8 +29,9 @@ using devsim::Kx2Sim;
 using devsim::QpoiSim;
 using devsim::RemoteSim;
 
-constexpr const char* PROP_ID = "USB\\VID_7C2E&PID_1026\\0001";
-constexpr const char* REMOTE_ID = "USB\\VID_04D8&PID_00DF\\0002";
+using test::FakePorts;
+constexpr const char* PROP_ID = FakePorts::PROP_ID;
+constexpr const char* REMOTE_ID = FakePorts::REMOTE_ID;
 
 template <class F>
 bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
@@ -41,29 +42,6 @@ bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
     }
     return true;
 }
-
-// The ports the scan sees, changed by the test while the scan runs.
-class FakePorts {
-public:
-    FakePorts() : lister_([this] { return list(); }) {}
-    void plug(const std::string& path, const std::string& hardwareId) {
-        std::lock_guard lock(mutex_);
-        ports_.push_back({path, path, hardwareId});
-    }
-    void unplug(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        std::erase_if(ports_, [&](const auto& port) { return port.name == path; });
-    }
-
-private:
-    std::vector<kit::serial::PortInfo> list() {
-        std::lock_guard lock(mutex_);
-        return ports_;
-    }
-    std::mutex mutex_;
-    std::vector<kit::serial::PortInfo> ports_;
-    kit::serial::ScopedPortLister lister_;
-};
 
 DeviceList::Timing fastTiming() {
     DeviceList::Timing timing;
