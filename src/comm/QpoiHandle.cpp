@@ -154,7 +154,9 @@ std::string QpoiHandle::getMemoryUsageText() {
     const int32_t memory = device_->memorySize;
     if (memory <= 0) return "N/A";
     const auto sizes = getBankSizes();
-    const double used = std::accumulate(sizes.begin(), sizes.end(), 0.0);
+    // A bank not read yet (-1) holds nothing known.
+    const double used = std::accumulate(sizes.begin(), sizes.end(), 0.0,
+                                        [](double sum, int32_t size) { return size > 0 ? sum + size : sum; });
     return std::to_string(static_cast<int64_t>(used * 100 / memory)) + " %";
 }
 

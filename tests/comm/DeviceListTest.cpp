@@ -19,7 +19,7 @@
 #include "devsim/Kx2Sim.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
-#include "support/FakePorts.h"
+#include "support/DeviceScanSupport.h"
 
 namespace bw {
 namespace {
@@ -29,26 +29,10 @@ using devsim::Kx2Sim;
 using devsim::QpoiSim;
 using devsim::RemoteSim;
 
+using test::eventually;
 using test::FakePorts;
 constexpr const char* PROP_ID = FakePorts::PROP_ID;
 constexpr const char* REMOTE_ID = FakePorts::REMOTE_ID;
-
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-DeviceList::Timing fastTiming() {
-    DeviceList::Timing timing;
-    timing.tick = 5ms;
-    timing.bootloaderWait = 300ms;
-    return timing;
-}
 
 int countOf(const std::vector<std::string>& commands, const std::string& command) {
     return static_cast<int>(std::count(commands.begin(), commands.end(), command));
@@ -81,7 +65,7 @@ TEST(DeviceListTest, DevicesAppearWhenPluggedAndLeaveWhenUnplugged) {
     Kx2Sim kx2;
     QpoiSim qpoi;
     RemoteSim remote;
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     EXPECT_FALSE(devices.waitForScan(50ms));  // no port, no pass
 
     ports.plug(kx2.portPath(), PROP_ID);
@@ -122,7 +106,7 @@ TEST(DeviceListTest, DevicesAppearWhenPluggedAndLeaveWhenUnplugged) {
 TEST(DeviceListTest, AnUnrecognisedPropPortIsProbedAgainUntilItAnswers) {
     FakePorts ports;
     RemoteSim stranger;  // answers "v" with nothing a prop would say
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     ports.plug(stranger.portPath(), PROP_ID);
     ASSERT_TRUE(eventually([&] { return countOf(stranger.commands(), "v") >= 3; }));
     EXPECT_TRUE(devices.getDevices().empty());
@@ -132,7 +116,7 @@ TEST(DeviceListTest, SeveralPropsOfOneModelAreSeparateDevicesWithHandlesThatOutl
     FakePorts ports;
     Kx2Sim first;
     Kx2Sim second;
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     ports.plug(first.portPath(), PROP_ID);
     ports.plug(second.portPath(), PROP_ID);
     ASSERT_TRUE(eventually([&] { return devices.getKx2Devices().size() == 2; }));
@@ -162,7 +146,7 @@ TEST(DeviceListTest, ServiceListGroupsRemotesAndMarksGroupEnds) {
     RemoteSim::Options single;
     single.props = 1;
     RemoteSim second(single);
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     ports.plug(kx2.portPath(), PROP_ID);
     ports.plug(first.portPath(), REMOTE_ID);
     ports.plug(second.portPath(), "USB\\VID_1A86&PID_7523");
@@ -203,7 +187,7 @@ TEST(DeviceListTest, ServiceListGroupsRemotesAndMarksGroupEnds) {
 
 TEST(DeviceListTest, DialogCountNeverGoesBelowZero) {
     FakePorts ports;
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     devices.setClosedDialog();
     EXPECT_EQ(devices.getOpenDialogCount(), 0);
     const int passes = devices.getScanCount();
@@ -219,7 +203,7 @@ TEST(DeviceListTest, QpoiChosenForFirmwareUpdateIsMarkedOnce) {
     FakePorts ports;
     QpoiSim first;
     QpoiSim second;
-    DeviceList devices(nullptr, fastTiming());
+    DeviceList devices(nullptr, test::fastScanTiming());
     EXPECT_FALSE(devices.getQpoiForFwUpdate());
     ports.plug(first.portPath(), PROP_ID);
     ports.plug(second.portPath(), PROP_ID);
@@ -234,7 +218,7 @@ TEST(DeviceListTest, ShutdownWithDevicesConnectedIsQuick) {
     FakePorts ports;
     Kx2Sim kx2;
     RemoteSim remote;
-    auto devices = std::make_unique<DeviceList>(nullptr, fastTiming());
+    auto devices = std::make_unique<DeviceList>(nullptr, test::fastScanTiming());
     ports.plug(kx2.portPath(), PROP_ID);
     ports.plug(remote.portPath(), REMOTE_ID);
     ASSERT_TRUE(eventually([&] { return devices->getDevices().size() == 2; }));

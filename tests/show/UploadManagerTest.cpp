@@ -24,7 +24,7 @@
 #include "model/TrackList.h"
 #include "show/DataCacheList.h"
 #include "show/iQPOI.h"
-#include "support/FakePorts.h"
+#include "support/DeviceScanSupport.h"
 
 namespace bw {
 namespace {
@@ -34,12 +34,6 @@ using devsim::Kx2Sim;
 using devsim::QpoiSim;
 using devsim::RemoteSim;
 using test::FakePorts;
-
-DeviceList::Timing fastTiming() {
-    DeviceList::Timing timing;
-    timing.tick = 5ms;
-    return timing;
-}
 
 class UploadManagerTest : public test::ShowTest {
 protected:
@@ -55,7 +49,7 @@ protected:
         group = makeGroup("Spin", {track});
         trackList->getGroups().push_back(group);
         trackList->activateGroup(group, true);
-        devices = std::make_shared<DeviceList>(nullptr, fastTiming());
+        devices = std::make_shared<DeviceList>(nullptr, test::fastScanTiming());
         manager = std::make_shared<UploadManager>(devices, trackList);
     }
     void TearDown() override {
