@@ -195,6 +195,26 @@ TEST_F(UploadManagerTest, DevicesThatCannotBeServedAreReleasedWithAMessage) {
     EXPECT_EQ(devices->getUploadTargets().size(), 1u);
 }
 
+TEST_F(UploadManagerTest, ShutdownDuringAnUploadIsQuick) {
+    Kx2Sim sim;
+    RemoteSim remote;
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto kx2 = devices->getKx2Devices();
+        return kx2.size() == 1 && kx2[0]->isInitialized() && devices->getRemoteDevices().size() == 1;
+    }));
+    selectAll();
+    manager->uploadTrackToBank(0);
+    const std::weak_ptr<Kx2Device> device = devices->getKx2Devices()[0];  // the registry's to release
+    ASSERT_TRUE(framesUntil([&] { return device.lock()->progress >= 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    manager.reset();
+    devices.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(device.expired());
+}
+
 TEST_F(UploadManagerTest, EmptyGroupAndNoSelectionDoNothing) {
     manager->uploadTrackToBank(0);  // nothing selected
     EXPECT_EQ(manager->getRelationCount(), 0u);
