@@ -1,10 +1,44 @@
 #include "show/UploadManager.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "comm/DeviceList.h"
+#include "core/StatusMessageQueue.h"
+#include "kit/Log.h"
+#include "model/Track.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "show/UploadRelation.h"
+#include "utils/TextUtils.h"
 
 namespace bw {
 
 UploadManager::UploadManager(std::shared_ptr<DeviceList> deviceList, std::shared_ptr<TrackList> trackList)
     : deviceList_(std::move(deviceList)), trackList_(std::move(trackList)) {}
+
+UploadManager::~UploadManager() = default;
+
+void UploadManager::uploadTrackToBank(int bank) {
+    KIT_LOG_INFO(utils::threadLogPrefix() << "upload: " << bank);
+    if (!trackList_ || !deviceList_ || !trackList_->hasCurrentGroup()) return;
+    const auto group = trackList_->getCurrentGroup();
+    if (!group) return;
+    const auto& tracks = group->getTracks();
+    if (std::all_of(tracks.begin(), tracks.end(),
+                    [](const auto& track) { return !track || track->getElementCount() == 0; })) {
+        postStatusMessage("Uploaded track is empty.");
+        return;
+    }
+    auto targets = deviceList_->getUploadTargets();
+    if (targets.empty()) return;
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Creating upload relation...");
+    relations_.push_back(std::make_shared<UploadRelation>(deviceList_, std::move(targets), group, bank));
+}
+
+void UploadManager::update() {
+    for (const auto& relation : relations_) relation->update();
+    std::erase_if(relations_, [](const auto& relation) { return relation->isFinished(); });
+}
 
 }  // namespace bw

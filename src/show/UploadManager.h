@@ -1,30 +1,41 @@
 #pragma once
-// Uploads of compiled shows to the connected props: one relation per prop and show, advanced once per
-// frame on the main thread while the device threads do the transfers.
+// Uploads of the current track group into one bank of every device selected for upload: one
+// UploadRelation per command, advanced once per frame on the main thread while generators make the
+// data and the device threads do the transfers.
 //
-// Stand-in until show upload lands: no upload can be started yet, so there is never one pending.
+// Made by the application after the device list and the track list, kept for the whole run. Main thread.
 
 #include <memory>
+#include <vector>
 
 namespace bw {
 
 class DeviceList;
 class TrackList;
+class UploadRelation;
 
 class UploadManager {
 public:
     // Keeps both for its whole life.
     UploadManager(std::shared_ptr<DeviceList> deviceList, std::shared_ptr<TrackList> trackList);
-    virtual ~UploadManager() = default;
+    virtual ~UploadManager();
     UploadManager(const UploadManager&) = delete;
     UploadManager& operator=(const UploadManager&) = delete;
 
+    // Uploads the current group into bank 0..3 of the devices now selected (and not already waiting or
+    // uploading). Nothing without a current group or a selected device; a group without elements only
+    // tells the user.
+    void uploadTrackToBank(int bank);
+
     // Once per frame, main thread: advances every upload and drops the finished ones.
-    virtual void update() {}
+    virtual void update();
+
+    std::size_t getRelationCount() const { return relations_.size(); }
 
 private:
     std::shared_ptr<DeviceList> deviceList_;
     std::shared_ptr<TrackList> trackList_;
+    std::vector<std::shared_ptr<UploadRelation>> relations_;
 };
 
 }  // namespace bw

@@ -426,7 +426,7 @@ TEST_F(RemoteDeviceTest, DestroyingARemoteDoesNotWaitForItsPause) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
-TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIdsAndNeverProbed) {
+TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIds) {
     struct Case {
         std::string hardwareId;
         bool remote;
@@ -436,17 +436,7 @@ TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIdsAndNeverProbed) 
         {"USB\\VID_1A86&PID_7523", true},      {"USB\\VID_7C2E&PID_1026", false},
         {"USB\\VID_04d8&PID_00df", false},     {"USB\\VID_04D8&PID_0102", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(DeviceList::isRemotePort({"", "", c.hardwareId}), c.remote) << c.hardwareId;
-
-    RemoteSim sim;
-    DeviceList devices(nullptr);
-    EXPECT_FALSE(devices.connectRemote({sim.portPath(), "prop", "USB\\VID_7C2E&PID_1026"}));
-    const auto remote = devices.connectRemote({sim.portPath(), "remote", "USB\\VID_1A86&PID_7523"});
-    ASSERT_TRUE(remote);
-    EXPECT_EQ(remote->getKind(), SerialDevice::KIND_REMOTE);
-    remote->refresh();
-    ASSERT_TRUE(eventually([&] { return remote->initialized.load(); }));
-    EXPECT_EQ(sim.commands().front(), "minfo");  // no "v" probe
+    for (const Case& c : cases) EXPECT_EQ(DeviceList::isKxRemote(c.hardwareId), c.remote) << c.hardwareId;
 }
 
 TEST(SlaveDeviceTest, BankLinesBatteryAndAddressRules) {

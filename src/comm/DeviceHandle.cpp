@@ -1,0 +1,11 @@
+#include "comm/DeviceHandle.h"
+
+namespace bw {
+
+void DeviceHandle::applyUploadProgress(std::vector<int32_t>& sizes, int bank, int32_t uploadSize,
+                                       int progress) {
+    if (progress < 0 || bank < 0 || bank >= static_cast<int>(sizes.size())) return;
+    sizes[static_cast<std::size_t>(bank)] = static_cast<int32_t>(uploadSize / 100.0 * progress);
+}
+
+}  // namespace bw

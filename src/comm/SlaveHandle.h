@@ -1,0 +1,65 @@
+#pragma once
+// The handle of a prop paired with a remote controller (see DeviceHandle). Its calls only queue
+// commands at the remote, whose I/O thread sends them. Main thread.
+
+#include <memory>
+
+#include "comm/DeviceHandle.h"
+
+namespace bw {
+
+class SlaveHandle : public DeviceHandle {
+public:
+    SlaveHandle(std::shared_ptr<RemoteDevice> remote, std::shared_ptr<SlaveDevice> slave);
+
+    std::string getName() override;
+    std::string getFirmware() override;
+    bool isFirmwareOutdated() override;
+    std::string getResolutionText() override { return "KX"; }
+    int getProgress() override;
+    void selectAndPing() override;
+    void select() override;
+    void deselect() override;
+    bool isSelected() override;
+    bool isBusy() override;
+    bool takeChanged() override;
+    DeviceType getDeviceType() override;
+    void setWaiting() override;
+    bool isWaiting() override;
+    bool isUploading() override;
+    void uploadQpoiSequence(int bank, const std::string& name, const std::string& script,
+                            int32_t size) override;
+    void uploadZeqSequence(int bank, const ZeqCommandList& list) override;
+    void stopWaiting() override;
+    bool isOnline() override;
+    std::string getBankName(int bank) override;
+    std::vector<std::string> getBankNames() override;
+    int getStatusCode() override;
+    void setName(const std::string& name) override;
+    void eraseAll() override;
+    int getMemorySize() override;
+    std::vector<int32_t> getBankSizes() override;
+    int getUploadBank() override;
+    std::string takeErrorMessage() override;
+    bool isNew() override;
+    void clearNew() override;
+    bool isSlave() override { return true; }
+    void setActive(bool active) override;
+    bool isActive() override;
+    bool isServiceSelected() override;
+    void setServiceSelected() override;
+    float getBatteryLevel() override;
+    std::string getTemperatureText() override;
+    std::string getPid() override;
+    std::string getUserString() override;
+    std::shared_ptr<KxFactorySettings> getFactorySettings() override;
+    void ping() override;
+    void removeFromGroup() override;
+    std::shared_ptr<SlaveDevice> getSlaveDevice() override { return slave_; }
+
+private:
+    std::shared_ptr<RemoteDevice> remote_;
+    std::shared_ptr<SlaveDevice> slave_;
+};
+
+}  // namespace bw

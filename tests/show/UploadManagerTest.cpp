@@ -1,0 +1,245 @@
+#include "show/UploadManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ShowTestSupport.h"
+#include "comm/AbstractSerial.h"
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceList.h"
+#include "comm/Kx2Device.h"
+#include "comm/QpoiDevice.h"
+#include "comm/RemoteDevice.h"
+#include "comm/ShowCompiler.h"
+#include "comm/SlaveDevice.h"
+#include "devsim/Kx2Sim.h"
+#include "devsim/QpoiSim.h"
+#include "devsim/RemoteSim.h"
+#include "model/TrackList.h"
+#include "show/DataCacheList.h"
+#include "show/iQPOI.h"
+#include "support/DeviceScanSupport.h"
+
+namespace bw {
+namespace {
+
+using namespace std::chrono_literals;
+using devsim::Kx2Sim;
+using devsim::QpoiSim;
+using devsim::RemoteSim;
+using test::FakePorts;
+
+class UploadManagerTest : public test::ShowTest {
+protected:
+    void SetUp() override {
+        ShowTest::SetUp();
+        // Uploads to KX2 props compile the show script, as the running program does.
+        ShowCompiler::install([](const std::string& script) {
+            QpoiCompileResult result = iQPOI::compileScript(script);
+            return ShowCompiler::Result{std::move(result.data), std::move(result.error)};
+        });
+        trackList = std::make_shared<TrackList>();
+        track = makeTrack({test::ShowTestElement::make(0, 500), test::ShowTestElement::make(1000, 2000)});
+        group = makeGroup("Spin", {track});
+        trackList->getGroups().push_back(group);
+        trackList->activateGroup(group, true);
+        devices = std::make_shared<DeviceList>(nullptr, test::fastScanTiming());
+        manager = std::make_shared<UploadManager>(devices, trackList);
+    }
+    void TearDown() override {
+        manager.reset();
+        devices.reset();
+        ShowCompiler::install(nullptr, nullptr);
+        ShowTest::TearDown();
+    }
+
+    // Runs frames (device steps, then the manager) until the condition holds.
+    template <class F>
+    bool framesUntil(F condition, std::chrono::milliseconds limit = 15s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            devices->update();
+            manager->update();
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    template <class F>
+    bool waitFor(F condition) {
+        return framesUntil(condition);
+    }
+
+    void selectAll() {
+        for (const auto& handle : devices->getUploadHandles()) handle->select();
+    }
+
+    FakePorts ports;
+    std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<Track> track;
+    std::shared_ptr<TrackGroup> group;
+    std::shared_ptr<DeviceList> devices;
+    std::shared_ptr<UploadManager> manager;
+};
+
+TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerModel) {
+    Kx2Sim first;
+    Kx2Sim second;
+    QpoiSim qpoi;
+    RemoteSim remote;  // two paired KX2 props of the same model as the USB ones
+    ports.plug(first.portPath(), FakePorts::PROP_ID);
+    ports.plug(second.portPath(), FakePorts::PROP_ID);
+    ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
+    ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+    ASSERT_TRUE(waitFor([&] {
+        if (devices->countUploadHandles() != 5) return false;
+        for (const auto& handle : devices->getUploadHandles()) {
+            if (handle->getDeviceType().type == -1 || handle->getStatusCode() != DeviceHandle::STATUS_READY)
+                return false;
+        }
+        return true;
+    }));
+    selectAll();
+
+    manager->uploadTrackToBank(1);
+    ASSERT_EQ(manager->getRelationCount(), 1u);
+    // The KX2 props on USB and behind the remote share one model: two keys, two shows made.
+    ASSERT_TRUE(track->getDataCaches());
+    EXPECT_EQ(track->getDataCaches()->size(), 2u);
+
+    const auto kx2Handle = devices->getUploadHandles()[1];
+    ASSERT_TRUE(kx2Handle->isKx2());
+    std::vector<int> codes{kx2Handle->getStatusCode()};
+    ASSERT_TRUE(framesUntil([&] {
+        const int code = kx2Handle->getStatusCode();
+        if (code != codes.back()) codes.push_back(code);
+        return manager->getRelationCount() == 0 && code == DeviceHandle::STATUS_READY &&
+               !devices->isRemoteUploading() && remote.props()[1].prop().bankShow(1);
+    }));
+    EXPECT_EQ(codes.front(), DeviceHandle::STATUS_WAITING);
+    EXPECT_EQ(codes.back(), DeviceHandle::STATUS_READY);
+    ASSERT_GE(codes.size(), 3u);
+    for (std::size_t i = 1; i + 1 < codes.size(); ++i) EXPECT_LE(codes[i], 100) << i;
+
+    for (Kx2Sim* sim : {&first, &second}) {
+        ASSERT_TRUE(waitFor([&] { return sim->prop().bankShow(1) != nullptr; }));
+        EXPECT_EQ(sim->prop().bankShow(1)->name, "Spin");
+        EXPECT_FALSE(sim->prop().bankShow(0));
+    }
+    // The same show, each stored under an identifier of its own (the first eight bytes).
+    EXPECT_EQ(first.prop().bankShow(1)->bytes.substr(8), second.prop().bankShow(1)->bytes.substr(8));
+    ASSERT_TRUE(waitFor([&] { return qpoi.banks()[1].name == "Spin"; }));
+    EXPECT_FALSE(qpoi.banks()[1].script.empty());
+    for (const auto& prop : remote.props()) {
+        ASSERT_TRUE(prop.prop().bankShow(1)) << prop.options().address;
+        EXPECT_EQ(prop.prop().bankShow(1)->name, "Spin");
+    }
+    for (const auto& handle : devices->getUploadHandles())
+        EXPECT_FALSE(handle->isWaiting()) << handle->getName();
+}
+
+TEST_F(UploadManagerTest, ABusyPropWaitsAndIsServedOnceFree) {
+    Kx2Sim sim;
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto kx2 = devices->getKx2Devices();
+        return kx2.size() == 1 && kx2[0]->isInitialized();
+    }));
+    selectAll();
+    const auto port = devices->getKx2Devices()[0]->getPort();
+    port->busy = true;
+    manager->uploadTrackToBank(2);
+    const auto handle = devices->getUploadHandles()[0];
+    ASSERT_TRUE(framesUntil([&] { return track->getDataCaches()->isReady(handle->getDeviceType()); }));
+    for (int frame = 0; frame < 20; ++frame) {
+        devices->update();
+        manager->update();
+    }
+    EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_WAITING);
+    EXPECT_EQ(manager->getRelationCount(), 1u);
+
+    port->busy = false;
+    ASSERT_TRUE(
+        framesUntil([&] { return sim.prop().bankShow(2) != nullptr && manager->getRelationCount() == 0; }));
+    EXPECT_EQ(sim.prop().bankShow(2)->name, "Spin");
+}
+
+TEST_F(UploadManagerTest, DevicesThatCannotBeServedAreReleasedWithAMessage) {
+    // A prop that reported no LED count, and a track without any image in the show range.
+    Kx2Sim::Options noLeds;
+    noLeds.prop.pid = "F010";
+    noLeds.prop.bufferSize = 0;
+    Kx2Sim unknown(noLeds);
+    ports.plug(unknown.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto kx2 = devices->getKx2Devices();
+        return kx2.size() == 1 && kx2[0]->isInitialized();
+    }));
+    selectAll();
+    takeMessages();
+    manager->uploadTrackToBank(0);
+    ASSERT_TRUE(framesUntil([&] { return manager->getRelationCount() == 0; }));
+    const auto handle = devices->getUploadHandles()[0];
+    EXPECT_FALSE(handle->isWaiting());
+    EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_READY);
+    EXPECT_EQ(takeMessages().size(), 1u);
+    EXPECT_FALSE(unknown.prop().bankShow(0));
+
+    // The device can be chosen again.
+    EXPECT_EQ(devices->getUploadTargets().size(), 1u);
+}
+
+TEST_F(UploadManagerTest, ShutdownDuringAnUploadIsQuick) {
+    Kx2Sim sim;
+    RemoteSim remote;
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto kx2 = devices->getKx2Devices();
+        return kx2.size() == 1 && kx2[0]->isInitialized() && devices->getRemoteDevices().size() == 1;
+    }));
+    selectAll();
+    manager->uploadTrackToBank(0);
+    const std::weak_ptr<Kx2Device> device = devices->getKx2Devices()[0];  // the registry's to release
+    ASSERT_TRUE(framesUntil([&] { return device.lock()->progress >= 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    manager.reset();
+    devices.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(device.expired());
+}
+
+TEST_F(UploadManagerTest, EmptyGroupAndNoSelectionDoNothing) {
+    manager->uploadTrackToBank(0);  // nothing selected
+    EXPECT_EQ(manager->getRelationCount(), 0u);
+    const auto empty = makeGroup("Empty", {makeTrack({})});
+    trackList->getGroups().push_back(empty);
+    trackList->activateGroup(empty, true);
+    takeMessages();
+    manager->uploadTrackToBank(0);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"Uploaded track is empty."});
+    EXPECT_EQ(manager->getRelationCount(), 0u);
+}
+
+TEST_F(UploadManagerTest, ACacheEmptiedDuringGenerationIsMadeAgain) {
+    QpoiSim sim;
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto qpoi = devices->getQpoiDevices();
+        return qpoi.size() == 1 && qpoi[0]->isInitialized();
+    }));
+    selectAll();
+    manager->uploadTrackToBank(3);
+    track->getDataCaches()->clear();  // the track was edited
+    ASSERT_TRUE(framesUntil([&] { return manager->getRelationCount() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return sim.banks()[3].name == "Spin"; }));
+}
+
+}  // namespace
+}  // namespace bw
