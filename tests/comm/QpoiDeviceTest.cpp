@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "devsim/HexRecord.h"
 #include "devsim/QpoiSim.h"
+#include "support/Eventually.h"
 
 namespace bw {
 namespace {
@@ -42,16 +43,7 @@ std::string script(std::size_t size) {
     return s + "*E\n";
 }
 
-// Waits for a condition the device's threads bring about; false after the timeout.
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::eventually;
 
 class QpoiDeviceTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "comm/SlaveDevice.h"
 #include "core/Globals.h"
 #include "devsim/RemoteSim.h"
+#include "support/Eventually.h"
 
 namespace bw {
 namespace {
@@ -26,15 +27,7 @@ using devsim::PairedProp;
 using devsim::RemoteSim;
 using Lines = std::vector<std::string>;
 
-template <class F>
-bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test::eventually;
 
 // ------------------------------------------------------------------------------- answer grammar
 
