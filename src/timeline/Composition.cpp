@@ -3,7 +3,10 @@
 #include "core/Globals.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
+#include "timeline/ElementMouseMoving.h"
+#include "timeline/ElementResizing.h"
 #include "timeline/SelectionOrigin.h"
+#include "timeline/SnappingManager.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelinePainter.h"
 #include "timeline/TrackEventManager.h"
@@ -83,6 +86,16 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+
+    auto mouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    mouseMoving->registerWithTrackList();
+    auto resizing = std::make_shared<ElementResizing>(trackList);
+    resizing->registerWithTrackList();
+    snapping = std::make_shared<SnappingManager>(trackList, mouseMoving, ruler);
+    snapping->addPointTool(resizing);
+    setTool(ToolSlot::Snapping, snapping);
+    setTool(ToolSlot::Resizing, resizing);
+    setTool(ToolSlot::MouseMoving, mouseMoving);
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {
