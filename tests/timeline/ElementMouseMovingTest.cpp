@@ -4,6 +4,12 @@
 
 #include "ElementToolsTestSupport.h"
 
+#include "kit/Surface.h"
+#include "model/ImgElement.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+
 namespace bw::test {
 namespace {
 
@@ -280,6 +286,43 @@ TEST_F(ElementMouseMovingTest, CutThenPaste) {
     release(at(7500, 0));
     EXPECT_EQ(spans(0), (std::vector<Span>{{7000, 8000}}));
     EXPECT_EQ(history->getUndoCount(), steps + 2);
+}
+
+TEST_F(ElementMouseMovingTest, ACutImageKeepsItsPictureUntilPasted) {
+    TempDir dir;
+    const auto savedTmp = globTmpDir;
+    globTmpDir = dir / "tmp";
+    const auto file = dir / "picture.png";
+    std::ofstream(file) << "picture";
+    auto surface = std::make_shared<kit::Surface>(8, 4, false);
+    surface->fill({200, 20, 10, 255});
+    ImageStore& store = trackList->getImageStore();
+    const int32_t id = store.addImage(file, ImageFingerprint::compute(*surface), surface, nullptr);
+    const auto inStore = [&] {
+        const auto& entries = store.getEntries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [id](const ImageStoreEntry& e) { return e.id == id; });
+    };
+    addTracks(1);
+    auto img = std::make_shared<ImgElement>(id, 1.0f, 0.0f, false, &store);
+    img->startTime = 1000;
+    img->endTime = 2000;
+    track(0)->insertElement(img);
+
+    pushAction(ACTION_CUT);
+    frame();
+    trackList->removeUnusedImages();
+    EXPECT_TRUE(spans(0).empty());
+    EXPECT_TRUE(inStore());
+    move(at(4500, 0));
+    pushAction(ACTION_PASTE);
+    frame();
+    press(at(4500, 0));
+    release(at(4500, 0));
+    ASSERT_EQ(spans(0), (std::vector<Span>{{4000, 5000}}));
+    EXPECT_EQ(track(0)->getElements()[0]->getImageId(), id);
+    EXPECT_TRUE(inStore());
+    globTmpDir = savedTmp;
 }
 
 }  // namespace

@@ -97,6 +97,31 @@ TEST_F(ElementResizingTest, EndDraggedBeforeTheStartFlipsAndRunsTrimWhatTheyCove
     EXPECT_EQ(spans(0), (std::vector<Span>{{1000, 4500}, {4500, 7500}, {7500, 9000}}));
 }
 
+TEST_F(ElementResizingTest, StartEdgeMovesAndFlipsPastTheEnd) {
+    struct Case {
+        int32_t to;
+        Span expected;
+    };
+    for (const Case& c : {Case{1500, {1500, 2000}}, Case{400, {400, 2000}}, Case{2500, {2000, 2500}}}) {
+        TearDown();
+        SetUp();
+        addTracks(1);
+        addElement(0, 1000, 2000, true);
+        addElement(0, 200, 600, false);
+        settle();
+        const int32_t steps = history->getUndoCount();
+        press(at(1000, 0));
+        EXPECT_EQ(resizing().getEdgeMode(), ElementResizing::MODE_START);
+        drag(at(c.to, 0));
+        release(at(c.to, 0));
+        const auto s = spans(0);
+        EXPECT_EQ(s.back(), c.expected) << c.to;
+        // What the new start covers is trimmed.
+        EXPECT_EQ(s.front(), c.to == 400 ? Span(200, 400) : Span(200, 600)) << c.to;
+        EXPECT_EQ(history->getUndoCount(), steps + 1);
+    }
+}
+
 TEST_F(ElementResizingTest, ShiftStretchesProportionallyAlsoWhenPressedDuringTheDrag) {
     addTracks(1);
     auto a = addElement(0, 0, 500, true);
