@@ -190,12 +190,15 @@ TEST_F(ElementMouseMovingTest, PasteFollowsThePointerAndTheNextClickDropsIt) {
     EXPECT_EQ(spans(0), (std::vector<Span>{{1000, 2000}}));
     EXPECT_EQ(history->getUndoCount(), steps + 1);
 
-    // The clipboard kept its own copies: a second paste adds again.
+    // The clipboard kept its own copies: a second paste adds again, also when the click that drops
+    // it lands on an element and the pointer travels a little before the release.
+    move(at(1800, 1));
     keyDown('v', MOD_CTRL);
-    move(at(30000, 1));
-    press(at(30000, 1));
-    release(at(30000, 1));
-    EXPECT_EQ(spans(1).size(), 3u);
+    press(at(1800, 1));
+    drag(at(1830, 1));
+    release(at(1830, 1));
+    EXPECT_EQ(spans(2), (std::vector<Span>{{1830, 2830}, {20000, 21000}}));
+    EXPECT_EQ(spans(1).front(), Span(1330, 2330));
 }
 
 TEST_F(ElementMouseMovingTest, DuplicateOverTheAnchorKeepsTheGrabPointAndEscapeWithCtrlDiscards) {
