@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "firmware/FwDevices.h"
+#include "firmware/UpdateFwManager.h"
 
 namespace bw::test {
 
@@ -142,5 +143,55 @@ public:
     std::string otherQpoiImage = "v3 image";
     int openDialogs = 0;
 };
+
+// Drives the wizard with its own operations to a state of a kind, making the device there on the way;
+// a failure or success ends with a page of the device code. States 0 to 2 are reached with kind -1.
+inline void driveTo(UpdateFwManager& wizard, FakeFwDevices& devices, int kind, int state) {
+    if (kind == UPDATE_NONE) {
+        if (state == UPDATE_QPOI_MENU) wizard.selectQpoiMenu();
+        if (state == UPDATE_KX_MENU) wizard.selectKxMenu();
+        return;
+    }
+    switch (kind) {
+        case UPDATE_REMOTE:
+            wizard.selectRemote();
+            break;
+        case UPDATE_KX1:
+            wizard.selectKx1();
+            break;
+        case UPDATE_KX1_CUBE:
+            wizard.selectKx1Cube();
+            break;
+        case UPDATE_KX2:
+            wizard.selectKx2();
+            break;
+        case UPDATE_QPOI_CHIP:
+            wizard.selectQpoiChip();
+            break;
+        case UPDATE_QPOI_KX_CHIP:
+            wizard.selectQpoiKxChip();
+            break;
+    }
+    if (state == UPDATE_WAIT_DEVICE) return;
+    FakeRemote& remote = *devices.remote;
+    remote.bootMode = kind == UPDATE_REMOTE;
+    devices.remoteReady = true;
+    remote.foundUid = "1F00";
+    wizard.update();
+    if (state == UPDATE_DEVICE_PRESENT) return;
+    if (state == UPDATE_FILE_REJECTED) {
+        wizard.setFileChooser([](const auto&, const auto&) { return std::filesystem::path(); });
+        wizard.selectFile();  // nothing chosen
+        return;
+    }
+    wizard.startUpdate();
+    if (state == UPDATE_UPDATING) return;
+    const FwPageCallback& report =
+        kind == UPDATE_QPOI_CHIP ? devices.qpois.front()->pageCallback : remote.pageCallback;
+    FormatedText page;
+    if (state == UPDATE_FAILED) report(page.addStatusFailed("Error, cannot read data", ""), true);
+    if (state == UPDATE_FINISHED) report(page.addStatusSuccess("The update has been finished!", ""), false);
+    if (state == UPDATE_BOOTLOADER_UPDATED) remote.bootloaderCallback();
+}
 
 }  // namespace bw::test

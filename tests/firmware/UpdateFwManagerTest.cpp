@@ -55,44 +55,12 @@ public:
 
     // Drives the wizard with real operations to a state of a kind, the device there.
     void reach(int kind, int state) {
-        switch (kind) {
-            case UPDATE_REMOTE:
-                wizard->selectRemote();
-                break;
-            case UPDATE_KX1:
-                wizard->selectKx1();
-                break;
-            case UPDATE_KX1_CUBE:
-                wizard->selectKx1Cube();
-                break;
-            case UPDATE_KX2:
-                wizard->selectKx2();
-                break;
-            case UPDATE_QPOI_CHIP:
-                wizard->selectQpoiChip();
-                break;
-            case UPDATE_QPOI_KX_CHIP:
-                wizard->selectQpoiKxChip();
-                break;
-        }
-        if (state == UPDATE_WAIT_DEVICE) return;
-        remote->bootMode = kind == UPDATE_REMOTE;
-        devices->remoteReady = true;
-        remote->foundUid = "1F00";
-        wizard->update();
-        ASSERT_EQ(wizard->getState(), UPDATE_DEVICE_PRESENT);
-        if (state == UPDATE_DEVICE_PRESENT) return;
-        if (state == UPDATE_FILE_REJECTED) {
-            wizard->selectFile();  // nothing chosen
-            return;
-        }
-        wizard->startUpdate();
-        ASSERT_EQ(wizard->getState(), UPDATE_UPDATING);
-        if (state == UPDATE_UPDATING) return;
-        if (state == UPDATE_FAILED) report(failedPage("Error, cannot read data"), true);
-        if (state == UPDATE_FINISHED) report(successPage("The update has been finished!"), false);
-        if (state == UPDATE_BOOTLOADER_UPDATED) remote->bootloaderCallback();
+        test::driveTo(*wizard, *devices, kind, state);
         ASSERT_EQ(wizard->getState(), state);
+        wizard->setFileChooser([this](const fs::path&, const std::vector<std::string>& extensions) {
+            offeredExtensions = extensions;
+            return chosen;
+        });
     }
 
     // What the device code reports, through the callback the wizard gave it.
