@@ -6,8 +6,12 @@ namespace bw {
 
 ExternalTooltip::ExternalTooltip(const kit::Rect* parentRect, const kit::Rect* clipRect)
     : UiComponent(parentRect, clipRect, {0, 0}) {
-    size = {0, 0, parentRect->x2 - parentRect->x1, parentRect->y2 - parentRect->y1};
     resize();
+}
+
+void ExternalTooltip::resize() {
+    size = {0, 0, parentRect->width(), parentRect->height()};
+    updatePosition();
 }
 
 void ExternalTooltip::update() {

@@ -24,6 +24,8 @@ public:
 
     void update() override;
     void draw() override;
+    // Takes the parent's size again: the window's rectangle is only known once it is laid out.
+    void resize() override;
 
     // Written by the buttons while hovered; empty otherwise.
     std::string hoverText;

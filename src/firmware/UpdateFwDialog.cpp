@@ -17,10 +17,6 @@ UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const Di
     windows.push_back(window);
 }
 
-void UpdateFwDialog::resize() {
-    Dialog::resize();
-}
-
 void UpdateFwDialog::draw() {
     if (!open_) return;
     const kit::ivec2 window = appWindowSize();

@@ -20,7 +20,6 @@ class UpdateFwDialog : public Dialog {
 public:
     UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const DialogOptions& options);
 
-    void resize() override;
     // Darkens the application window, fills the dialog in the panel grey, draws the window and the
     // close button.
     void draw() override;

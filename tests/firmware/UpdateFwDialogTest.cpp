@@ -213,6 +213,19 @@ TEST_F(UpdateFwDialogTest, ButtonsCallTheWizardAndClosingTellsIt) {
     EXPECT_EQ(devices->openDialogs, 0);
 }
 
+TEST_F(UpdateFwDialogTest, TheWindowStaysCentredInALargerApplicationWindow) {
+    setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
+    dialog->resize();
+    const kit::Rect rect = dialog->getRect();
+    EXPECT_EQ(rect, kit::Rect(240, 150, 1040, 650));
+    EXPECT_EQ(content().getTooltip()->getBounds(), rect);
+    const kit::vec2 centre = content().getFamilyButtons()[1]->getBounds().center();
+    EXPECT_FLOAT_EQ(centre.x, rect.center().x);
+    EXPECT_NEAR(centre.y, rect.center().y, 1);
+    EXPECT_EQ(content().getCancelButton()->getBounds().x1, rect.x1 + 40);
+    EXPECT_EQ(content().getDoneButton()->getBounds().y2, rect.y2 - 40);
+}
+
 TEST_F(UpdateFwDialogTest, RestingOnAChoiceFadesItsDescriptionInBelowItAndLeavingFadesItOut) {
     const auto lit = [](const kit::Surface& s) {
         int count = 0;
