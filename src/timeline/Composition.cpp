@@ -3,6 +3,10 @@
 #include "core/Globals.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
+#include "timeline/ElementAreaSelection.h"
+#include "timeline/ElementFromLib.h"
+#include "timeline/ElementMultiselect.h"
+#include "timeline/ElementPlacement.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelinePainter.h"
@@ -11,6 +15,7 @@
 #include "timeline/TrackHandleEditing.h"
 #include "timeline/TrackHandleMoving.h"
 #include "timeline/TrackHandleSelection.h"
+#include "timeline/TrackRightClicking.h"
 #include "ui/Draw.h"
 #include "ui/SimpleText.h"
 #include "utils/Utils.h"
@@ -83,6 +88,15 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+    setTool(ToolSlot::RightClicking, std::make_shared<TrackRightClicking>(trackList));
+    auto placement = std::make_shared<ElementPlacement>(trackList);
+    placement->registerWithTrackList();
+    setTool(ToolSlot::Placement, placement);
+    auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
+    fromLib->registerListeners();
+    setTool(ToolSlot::FromLib, fromLib);
+    setTool(ToolSlot::AreaSelection, std::make_shared<ElementAreaSelection>(trackList));
+    setTool(ToolSlot::Multiselect, std::make_shared<ElementMultiselect>(trackList, selectionOrigin));
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {
