@@ -46,7 +46,7 @@ TEST_F(ElementPlacementTest, DrawsOutOverTracksAndDropsWhatItShows) {
     EXPECT_EQ(targetIndexes(), (std::vector<size_t>{1}));
     // Off the rows the targets stay, the time still follows.
     move(at(3, 1000));
-    move(belowTracks(1200));
+    move(offRows(1200));
     EXPECT_EQ(targetIndexes(), (std::vector<size_t>{1, 2, 3}));
     // The copies carry the times shown now, not those of the previous pointer event.
     for (const auto& c : placement()->getCopies()) {
@@ -55,7 +55,7 @@ TEST_F(ElementPlacementTest, DrawsOutOverTracksAndDropsWhatItShows) {
     }
 
     const int32_t steps = historySteps();
-    EXPECT_TRUE(press(at(2, 1200)));
+    EXPECT_TRUE(press(at(3, 1200)));
     EXPECT_FALSE(placement()->isActive());
     EXPECT_TRUE(track(0)->getElements().empty());
     for (size_t i : {1, 2, 3}) {

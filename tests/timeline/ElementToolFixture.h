@@ -122,18 +122,21 @@ protected:
         const float y = dy < 0 ? (r.y1 + r.y2) / 2 : r.y1 + dy;
         return {int(window->getContentRect().x1 + utils::msToPx(ms, globZoom)), int(y)};
     }
-    // A point inside the track area below the last row.
-    kit::ivec2 belowTracks(int32_t ms) {
+    // A point of the track area on no row: rows that do not fill the area sit at its bottom, so
+    // the room is above the first one.
+    kit::ivec2 offRows(int32_t ms) {
         const auto tracks = trackList->getTracks();
         const float y =
-            tracks.empty() ? window->getTrackAreaRect().y1 + 20 : tracks.back()->getRect().y2 + 20;
+            tracks.empty() ? window->getTrackAreaRect().y1 + 20 : tracks.front()->getRect().y1 - 20;
         return {int(window->getContentRect().x1 + utils::msToPx(ms, globZoom)), int(y)};
     }
 
     static kit::MouseEvent mouse(kit::ivec2 p, unsigned mods = 0, kit::Button button = kit::Button::Left) {
         return kit::MouseEvent(button, p, mods);
     }
+    // The pointer comes to the point first, as a real one does: the time under it is taken there.
     bool press(kit::ivec2 p, unsigned mods = 0, kit::Button button = kit::Button::Left) {
+        move(p, mods);
         auto e = mouse(p, mods, button);
         area().mouseDown(e);
         return e.handled();
