@@ -34,6 +34,7 @@ void ElementAreaSelection::begin(const kit::MouseEvent& event) {
     const kit::vec2 p(event.pos());
     anchor = p - contentOrigin();
     corner = p;
+    applied = false;
     selectedKindListeners.raise(ElementType::Empty);
 }
 
@@ -43,6 +44,7 @@ kit::Rect ElementAreaSelection::getBand() const {
 }
 
 void ElementAreaSelection::apply() {
+    applied = true;
     trackList->deselectAllElements();
     const kit::Rect band = getBand();
     trackList->selectElementsInRect(band.upperLeft(), {band.x2, band.y2});
@@ -65,6 +67,11 @@ void ElementAreaSelection::mouseDrag(kit::MouseEvent& event) {
 
 void ElementAreaSelection::mouseUp(kit::MouseEvent& event) {
     if (!isActive()) return;
+    // Toggling against no band changes nothing.
+    if (!applied && toggling && !adding) {
+        trackList->deselectAllElements();
+        for (const auto& e : initialSelection) e->selected = true;
+    }
     if (trackList->hasSelectedElements()) {
         trackList->updateActiveElement();
         trackList->selectGroupsOfSelection();

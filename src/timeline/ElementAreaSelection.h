@@ -6,6 +6,9 @@
 // releasing either key during the drag applies at once. The band is anchored to the scrolled
 // content, so it stays with the elements when the view scrolls.
 //
+// A Ctrl press released without a band gives back the selection of the press: click selection,
+// which sees the press after this tool, clears the selection on an empty place.
+//
 // Owned by the track area; main thread only.
 
 #include "kit/Types.h"
@@ -47,6 +50,7 @@ private:
     std::vector<std::shared_ptr<AbstractElement>> initialSelection;
     bool adding = false;
     bool toggling = false;
+    bool applied = false;  // the band was applied since the press
 };
 
 }  // namespace bw
