@@ -1,11 +1,17 @@
 // Dragging a library thumbnail onto the tracks: the drop zones around the line between channels A
 // and B and the rows' outer edges, the outline of the targets, what the tools bar reads during the
-// drag, the hand-over to the placement, and drags that end without a drop.
+// drag, the hand-over to the placement, and drags that end without a drop; and tiles of the real
+// effect and image libraries dropped onto tracks.
 
 #include "timeline/ElementFromLib.h"
 
 #include "ElementToolFixture.h"
+#include "kit/Image.h"
+#include "panels/ImageLibrary.h"
+#include "panels/ImgOptions.h"
+#include "panels/KxLibrary.h"
 #include "panels/Thumbnail.h"
+#include "project/Settings.h"
 #include "timeline/ElementPlacement.h"
 
 #include <functional>
@@ -157,6 +163,98 @@ TEST_F(ElementFromLibTest, DragsThatFindNoTrackOrNoElementMakeNothing) {
         EXPECT_EQ(track(0)->getElementCount(), 0) << c.what;
     }
     EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace bw
+
+namespace bw {
+namespace {
+
+// The whole road from a real library tile to an element on a track: the library announces the
+// pressed tile, the drop tool follows the drag and makes the element, the placement draws it out,
+// and the image panel sizes a new picture for the prop it lands on.
+class LibraryDropTest : public test::ElementToolFixture {
+protected:
+    void SetUp() override {
+        ElementToolFixture::SetUp();
+        savedLibrary = globLibraryDir;
+        globLibraryDir = dir / "library";
+        std::filesystem::create_directories(globLibraryDir);
+        kit::Surface picture(12, 6, false);
+        picture.fill({200, 40, 90, 255});
+        kit::writeImage(globLibraryDir / "sun.png", picture);
+    }
+    void TearDown() override {
+        ElementToolFixture::TearDown();
+        globLibraryDir = savedLibrary;
+    }
+
+    // Presses the tile, drags it onto the track and releases it there; then draws the element out
+    // to `end` and clicks.
+    void dropTile(Library& library, const Thumbnail& tile, size_t trackIndex, int32_t start, int32_t end) {
+        const kit::vec2 onTile = tile.getPosition() + kit::vec2{10, 10};
+        auto down = mouse(kit::ivec2(onTile), kit::mod::Left);
+        library.mouseDown(down);
+        drag(at(trackIndex, start / 2));
+        drag(at(trackIndex, start));
+        auto up = mouse(at(trackIndex, start));
+        library.mouseUp(up);
+        area().mouseUp(up);
+        ASSERT_TRUE(tool<ElementPlacement>(ToolSlot::Placement)->isActive());
+        frames();
+        move(at(trackIndex, end));
+        frames();
+        click(at(trackIndex, end));
+    }
+    // A frame of the panels that take part.
+    void frames() {
+        for (auto& f : perFrame) f();
+        frame();
+    }
+
+    std::filesystem::path savedLibrary;
+    kit::Rect libraryView{10, 220, 240, 700};
+    kit::Rect libraryArea = libraryView;
+    kit::Rect panelArea{10, 20, 240, 200};
+    std::vector<std::function<void()>> perFrame;
+};
+
+TEST_F(LibraryDropTest, EffectAndImageTilesBecomeElementsOnTheTrack) {
+    addGroups({136, 6});  // a poi, then a hoop
+    auto effects = std::make_shared<KxLibrary>(&libraryArea, &libraryView, trackList);
+    effects->show();
+    std::shared_ptr<Thumbnail> gradientTile;
+    for (const auto& t : effects->getThumbnails())
+        if (t->getKind() == ElementType::Gradient) gradientTile = t;
+    ASSERT_TRUE(gradientTile);
+    dropTile(*effects, *gradientTile, 0, 1000, 3000);
+    ASSERT_EQ(track(0)->getElementCount(), 1);
+    const auto& gradient = track(0)->getElements()[0];
+    EXPECT_TRUE(gradient->isType(ElementType::Gradient));
+    EXPECT_EQ(gradient->startTime, 1000);
+    EXPECT_EQ(gradient->endTime, 3000);
+    EXPECT_TRUE(gradient->selected);
+
+    auto settings = std::make_shared<Settings>();
+    auto images = std::make_shared<ImageLibrary>(&libraryArea, &libraryView, trackList, settings);
+    images->show();
+    images->waitForLoader();
+    images->update();
+    ASSERT_EQ(images->getThumbnails().size(), 1u);
+    auto panel = std::make_shared<ImgOptions>(&panelArea, &panelArea, trackList, [] {});
+    panel->show();
+    perFrame.push_back([panel] { panel->update(); });
+    dropTile(*images, *images->getThumbnails()[0], 1, 2000, 4500);
+    ASSERT_EQ(track(1)->getElementCount(), 1);
+    const auto picture = std::dynamic_pointer_cast<ImgElement>(track(1)->getElements()[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->startTime, 2000);
+    EXPECT_EQ(picture->endTime, 4500);
+    EXPECT_TRUE(storeHas(picture->getImageId()));
+    // The panel took the new picture's defaults for the prop it was dropped on: a hoop's repeat.
+    EXPECT_DOUBLE_EQ(picture->getAdjustments().adjRepeatV, 3.0);
+    EXPECT_EQ(track(0)->getElementCount(), 1);
 }
 
 }  // namespace
