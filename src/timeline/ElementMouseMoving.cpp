@@ -190,6 +190,7 @@ void ElementMouseMoving::mouseDown(kit::MouseEvent& event) {
         if (!pasting) {
             const ElementPtr e = trackList->getElementAt(mousePos);
             pressed = e && (e->selected || !(event.ctrl() && trackList->hasSelectedElements()));
+            pressedElement = pressed ? e : nullptr;
         }
         setModifiers(event.shift(), event.ctrl());
     }
@@ -199,6 +200,10 @@ void ElementMouseMoving::mouseDown(kit::MouseEvent& event) {
 void ElementMouseMoving::mouseDrag(kit::MouseEvent& event) {
     if (event.handled()) return;
     if (pressed) {
+        // The grabbed element leads the moved block: it becomes the active one before the block is
+        // taken, so the panels show it during and after the move.
+        if (pressedElement && pressedElement->selected) trackList->selectElement(pressedElement);
+        pressedElement = nullptr;
         const std::vector<TrackElements> records = takeSelection();
         startMove(mousePos, records);
         setActive(true);
@@ -220,6 +225,7 @@ void ElementMouseMoving::mouseUp(kit::MouseEvent& event) {
         event.setHandled(true);
     }
     pressed = false;
+    pressedElement = nullptr;
 }
 
 // ------------------------------------------------------------------------------------------ keys

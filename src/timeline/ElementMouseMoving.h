@@ -154,6 +154,7 @@ private:
 
     Clock clock;
     bool pressed = false;
+    ElementPtr pressedElement;  // the element under the press that armed the drag
     bool copyMode = false;
     // Kept apart from copyMode: releasing Ctrl during a paste must not turn its cancel into a drop.
     bool pasting = false;
