@@ -32,30 +32,6 @@ KeyShortcut key(int32_t modifiers, int32_t code) {
     return k;
 }
 
-// A menu entry that shows a check mark while a program-wide flag differs from `inverted`. Choosing it
-// only pushes its action id: the consumer of that id changes the flag, and the mark follows.
-class FlagMenuItem : public MenuItem {
-public:
-    FlagMenuItem(const std::string& text, const bool* flag, bool inverted, int32_t actionId)
-        : MenuItem(text, [actionId] { pushAction(actionId); }), flag(flag), inverted(inverted) {
-        setIcon(std::make_shared<CheckboxIcon>());
-    }
-
-    bool isChecked() const { return flag && *flag != inverted; }
-
-    void drawIcons(float /*iconWidth*/) override {
-        if (leftIcon && isChecked())
-            leftIcon->draw({rect.x1, rect.y1, rect.x1 + leftIcon->getWidth(), rect.y2}, enabled, highlighted);
-        if (rightIcon)
-            rightIcon->draw({rect.x2 - rightIcon->getWidth(), rect.y1, rect.x2, rect.y2}, enabled,
-                            highlighted);
-    }
-
-private:
-    const bool* flag;
-    bool inverted;
-};
-
 // An entry pushing the action, with its shortcut text (label) and the key that chooses it while
 // its menu is open; a key of 0 means none.
 void addEntry(Menu& menu, const std::string& text, int32_t actionId, KeyShortcut label, KeyShortcut menuKey) {
@@ -75,6 +51,18 @@ void addFlagEntry(Menu& menu, const std::string& text, const bool* flag, bool in
 const KeyShortcut NONE{};
 
 }  // namespace
+
+FlagMenuItem::FlagMenuItem(const std::string& text, const bool* flag, bool inverted, int32_t actionId)
+    : MenuItem(text, [actionId] { pushAction(actionId); }), flag(flag), inverted(inverted) {
+    setIcon(std::make_shared<CheckboxIcon>());
+}
+
+void FlagMenuItem::drawIcons(float /*iconWidth*/) {
+    if (leftIcon && isChecked())
+        leftIcon->draw({rect.x1, rect.y1, rect.x1 + leftIcon->getWidth(), rect.y2}, enabled, highlighted);
+    if (rightIcon)
+        rightIcon->draw({rect.x2 - rightIcon->getWidth(), rect.y1, rect.x2, rect.y2}, enabled, highlighted);
+}
 
 MainMenu::MainMenu(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<Settings> s,
                    std::shared_ptr<ProjectManager> manager)

@@ -14,7 +14,9 @@
 
 #include "kit/Types.h"
 #include "ui/Content.h"
+#include "ui/MenuItem.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +29,19 @@ class ProjectManager;
 class Settings;
 class SubmenuMenuItem;
 class ToolbarMenu;
+
+// A menu entry that shows a check mark while a program-wide flag differs from `inverted`. Choosing it
+// only pushes its action id: the consumer of that id changes the flag, and the mark follows.
+class FlagMenuItem : public MenuItem {
+public:
+    FlagMenuItem(const std::string& text, const bool* flag, bool inverted, int32_t actionId);
+    bool isChecked() const { return flag && *flag != inverted; }
+    void drawIcons(float iconWidth) override;
+
+private:
+    const bool* flag;
+    bool inverted;
+};
 
 class MainMenu : public Content {
 public:
