@@ -216,8 +216,9 @@ void Gui::buildDialogs() {
 
 void Gui::reset() {
     if (statusBar) statusBar->reset();
-    if (const auto dialog = importDialog.lock(); dialog && dialog->isOpen()) dialog->close();
-    importDialog.reset();
+    for (const auto& weak : importDialogs)
+        if (const auto dialog = weak.lock(); dialog && dialog->isOpen()) dialog->close();
+    importDialogs.clear();
 }
 
 void Gui::chooseImportedTracks(const std::vector<std::string>& names,
@@ -231,12 +232,13 @@ void Gui::chooseImportedTracks(const std::vector<std::string>& names,
     dialog->setOnConfirm([onConfirm = std::move(onConfirm)](const FilterResult& result) {
         if (onConfirm) onConfirm(result.selected);
     });
-    importDialog = dialog;
+    std::erase_if(importDialogs, [](const auto& weak) { return weak.expired(); });
+    importDialogs.push_back(dialog);
     dialog->show();
 }
 
 std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
-    const auto dialog = importDialog.lock();
+    const auto dialog = importDialogs.empty() ? nullptr : importDialogs.back().lock();
     return dialog && dialog->isOpen() ? dialog : nullptr;
 }
 

@@ -157,7 +157,7 @@ public:
     TimelineWindow* getTimelineWindow() const { return timelineWindow.get(); }
     MainMenu* getMainMenu() const { return mainMenu.get(); }
     StatusBar* getStatusBar() const { return statusBar.get(); }
-    // The import's track dialog while it is open.
+    // The newest import track dialog while it is open.
     std::shared_ptr<FilterDialog> getImportDialog() const;
     const DialogRef& getDialog(GuiDialog which) const { return dialogRefs[static_cast<size_t>(which)]; }
     const kit::Rect& getAppRect() const { return appRect; }
@@ -224,7 +224,8 @@ private:
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<MainMenu> mainMenu;
     std::shared_ptr<StatusBar> statusBar;
-    std::weak_ptr<FilterDialog> importDialog;
+    // Import dialogs still open, oldest first (a file dropped meanwhile may start another import).
+    std::vector<std::weak_ptr<FilterDialog>> importDialogs;
     StatusLine statusLine;
     kit::vec2 statusPosition{0, 0};
     std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};
