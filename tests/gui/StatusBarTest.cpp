@@ -138,6 +138,34 @@ TEST_F(StatusBarTest, TheViewMenuListsTheViewsWithTheirNumberKeys) {
     EXPECT_EQ(trackList->getViews().front().name, "V1");
 }
 
+TEST_F(StatusBarTest, AViewChosenWithThePointerFromTheOpenDropdownBecomesActive) {
+    addView("Left", {1, 2});
+    bar->updateViewDropdown();
+    // As the main window routes the pointer: the open pop-up first, then the status bar's window.
+    auto click = [this](kit::vec2 p) {
+        kit::MouseEvent move = mouseAt(p.x, p.y);
+        if (const auto open = Menu::getOpenMenu()) open->mouseMove(move);
+        window->mouseMove(move);
+        kit::MouseEvent down = mouseAt(p.x, p.y, kit::mod::Left);
+        if (const auto open = Menu::getOpenMenu()) open->mouseDown(down);
+        window->mouseDown(down);
+        kit::MouseEvent up = mouseAt(p.x, p.y);
+        if (const auto open = Menu::getOpenMenu()) open->mouseUp(up);
+        window->mouseUp(up);
+    };
+    const kit::Rect field = bar->getViewDropdown()->getBounds();
+    click({(field.x1 + field.x2) / 2, (field.y1 + field.y2) / 2});
+    const auto list = bar->getViewDropdown()->getMenu();
+    ASSERT_EQ(Menu::getOpenMenu(), bar->getViewDropdown());
+    const kit::Rect entry = list->getItems()[3]->getRect();  // "Left"
+    EXPECT_LT(entry.y2, rect.y1);                            // the list opens above the bar
+    click({(entry.x1 + entry.x2) / 2, (entry.y1 + entry.y2) / 2});
+    EXPECT_FALSE(Menu::getOpenMenu());
+    ASSERT_TRUE(trackList->hasActiveView());
+    EXPECT_EQ(bar->getViewDropdown()->getText(), "View: Left");
+    EXPECT_NE(bar->getViewDropdown()->getMenu(), list);  // rebuilt for the new state
+}
+
 TEST_F(StatusBarTest, TheDropdownAndTheCountsShowTheActiveView) {
     auto element = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
     element->setTimes(1000, 2000);
