@@ -218,6 +218,11 @@ void BwShowcraft3App::postSetup() {
     gui->setParts(std::move(parts));
     gui->setup(waveform, trackList, deviceList, uploadManager, updateFwManager, history, settings,
                projectManager);
+    // The import asks which of the other project's tracks to take over through the main window's dialog.
+    projectTree->setTrackSelector([this](const std::vector<std::string>& names,
+                                         std::function<void(const std::vector<bool>&)> onConfirm) {
+        gui->chooseImportedTracks(names, std::move(onConfirm));
+    });
     history->setup(trackList);
     timeControl.setup(waveform, deviceList);
     projectManager->newProject();
