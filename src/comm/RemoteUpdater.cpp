@@ -15,15 +15,12 @@ namespace bw {
 
 namespace {
 
-// A value text of the remote in hexadecimal, with or without "0x": one to eight digits and nothing
-// else. Anything else is no number, which the step that asked for it counts as its failure.
-bool parseHex(std::string text, uint32_t& value) {
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-    if (text.empty() || text.size() > 8 ||
-        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    value = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-    return true;
+// A value text of the remote in hexadecimal, with or without "0x", and nothing else: a sign, blanks or
+// trailing characters make it no number, which the step that asked for it counts as its failure.
+bool parseHex(const std::string& text, uint32_t& value) {
+    std::size_t used = 0;
+    value = utils::safeStoul(text, 0, &used, 16);
+    return used > 0 && used == text.size() && text.find_first_of("+- \t") == std::string::npos;
 }
 
 std::string lowerHex(uint32_t value) {
@@ -359,17 +356,10 @@ void RemoteUpdater::prepareUpdateSlaveFw(PageCallback callback, int kind, bool k
     }
     {
         std::lock_guard lock(mutex_);
-        title_ = "Updating...";
-        finishText_ = "The update of the firmware has been finished!";
-        fileName_.clear();
-        sentBlocks_ = 0;
-        blocks_.clear();
+        startRound("Updating...", "The update of the firmware has been finished!");
         if (!keepUid) foundUid_.clear();
         updateStarted_ = false;
         kind_ = kind;
-        cpuId_ = 0;
-        bootloaderVersion_ = 0;
-        bootloaderUpload_ = false;
         if (links_.package && !guard_)
             guard_ = std::make_unique<FirmwareConfig::UpdateGuard>(*links_.package);
     }
@@ -420,6 +410,17 @@ void RemoteUpdater::setSlaveFirmware(const std::string& image, const std::string
     sendCommand("ufwcmd 0,0");
 }
 
+void RemoteUpdater::startRound(const std::string& title, const std::string& finish) {
+    title_ = title;
+    finishText_ = finish;
+    fileName_.clear();
+    sentBlocks_ = 0;
+    blocks_.clear();
+    cpuId_ = 0;
+    bootloaderVersion_ = 0;
+    bootloaderUpload_ = false;
+}
+
 void RemoteUpdater::uploadBootloader() {
     if (phase_ != Phase::PropBootloaderDone) {
         KIT_LOG_WARNING("Boot loader round without an installed boot loader updater ignored");
@@ -428,14 +429,7 @@ void RemoteUpdater::uploadBootloader() {
     std::string uid;
     {
         std::lock_guard lock(mutex_);
-        title_ = "Uploading...";
-        finishText_ = "The upload of the bootloader has been finished!";
-        fileName_.clear();
-        sentBlocks_ = 0;
-        blocks_.clear();
-        cpuId_ = 0;
-        bootloaderVersion_ = 0;
-        bootloaderUpload_ = false;
+        startRound("Uploading...", "The upload of the bootloader has been finished!");
         uid = foundUid_;
     }
     waitingForUser_ = false;

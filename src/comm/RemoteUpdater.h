@@ -214,6 +214,8 @@ private:
     void sendBlock(uint32_t index, uint32_t address);
     std::string uidText() const;
     void touch();
+    // A new round of image, title and prop readings; with mutex_ held.
+    void startRound(const std::string& title, const std::string& finish);
 
     const Links links_;
     Timing timing_;
