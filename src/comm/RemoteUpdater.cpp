@@ -316,14 +316,14 @@ void RemoteUpdater::remoteDisconnected() {
 void RemoteUpdater::cancel() {
     const Phase phase = phase_;
     if (phase == Phase::Remote) {
-        bool pending = false;
+        std::vector<std::string> dropped;
         {
             std::lock_guard lock(mutex_);
-            pending = !remoteLines_.empty();
+            dropped.swap(remoteLines_);
         }
         // An image the I/O thread has not taken yet is simply dropped; one being sent stops before its
         // next record.
-        if (pending) {
+        if (!dropped.empty()) {
             finishRemote(0);
         } else {
             cancelRemote_ = true;
@@ -376,14 +376,18 @@ void RemoteUpdater::startSlaveUpdate(BootloaderCallback callback) {
         KIT_LOG_WARNING("Start of a slave FW update without update mode ignored");
         return;
     }
+    uidLost = false;
+    bool search = false;
     {
         std::lock_guard lock(mutex_);
         updateStarted_ = true;
         bootloaderCallback_ = std::move(callback);
+        search = !searching_;
+        searching_ = true;
     }
-    uidLost = false;
     waitingForUser_ = false;
-    sendCommand("ufwcmd 0,0");
+    // A search under way connects the prop itself once it finds it; a second one would connect twice.
+    if (search) sendCommand("ufwcmd 0,0");
 }
 
 void RemoteUpdater::setSlaveFirmware(const std::string& image, const std::string& fileName) {
@@ -402,12 +406,15 @@ void RemoteUpdater::setSlaveFirmware(const std::string& image, const std::string
         return;
     }
     loadSlaveFirmware(image);
+    bool search = false;
     {
         std::lock_guard lock(mutex_);
         fileName_ = fileName;
+        search = !searching_;
+        searching_ = true;
     }
     waitingForUser_ = false;
-    sendCommand("ufwcmd 0,0");
+    if (search) sendCommand("ufwcmd 0,0");
 }
 
 void RemoteUpdater::startRound(const std::string& title, const std::string& finish) {
@@ -487,6 +494,7 @@ bool RemoteUpdater::endRun(int run) {
         // Ends the run: answers still on their way, the search among them, are ignored from now on.
         ++run_;
         phase_ = Phase::Idle;
+        searching_ = false;
         uid = foundUid_;
         guard_.reset();
     }
@@ -563,6 +571,10 @@ void RemoteUpdater::updateSlaveFw(const RemoteCmdList& answer) {
     if (answer.commandContains("ufwon")) {
         if (answer.ok) {
             KIT_LOG_INFO("Update FW slave turned on, now find device...");
+            {
+                std::lock_guard lock(mutex_);
+                searching_ = true;
+            }
             sendCommand("ufwcmd 0,0", handlerRun_);
         } else {
             KIT_LOG_INFO("Error turn on update mode");
@@ -740,6 +752,7 @@ void RemoteUpdater::onSearch(const RemoteCmdList& answer, const std::string& val
                 foundUid_ = value;
                 retryCount_ = 0;
                 proceed = (!blocks_.empty() || updateStarted_) && !uidLost;
+                searching_ = false;  // found: the search ends here either way
             }
             KIT_LOG_INFO("Device found: " << value);
             if (proceed) {

@@ -239,6 +239,7 @@ private:
     std::string fileName_;
     std::string title_;
     std::string finishText_;
+    bool searching_ = false;  // a search command is on its way; the next answer decides
     bool updateStarted_ = false;
     bool bootloaderUpload_ = false;
     int kind_ = -1;

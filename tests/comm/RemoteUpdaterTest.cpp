@@ -447,6 +447,8 @@ protected:
             } else {
                 EXPECT_TRUE(sim->installedImage().empty());
             }
+            // Only silence marks the remote as not responding.
+            EXPECT_EQ(remote->notResponding.load(), c.detail.find("not responding") != std::string::npos);
             expectRemoteServesAgain();
         }
     }
@@ -666,6 +668,16 @@ TEST_F(RemoteUpdaterProtocolTest, AnUpdateThatLostItsCommandEndsByTheWatchdog) {
     updater->updateFwLoop();
     EXPECT_EQ(pages.count(), 0u);
     EXPECT_EQ(updater->step.load(), 0);
+}
+
+TEST_F(RemoteUpdaterProtocolTest, AStartDuringASearchLetsThatSearchConnect) {
+    updater->prepareUpdateSlaveFw(pages.callback(), UPDATE_KX1, false);
+    serve({});
+    updater->startSlaveUpdate([] {});
+    updater->startSlaveUpdate([] {});  // a second click
+    EXPECT_EQ(queue->texts(), Lines{"ufwcmd 0,0"});
+    serve({"UFW>1A2B3C"});
+    EXPECT_EQ(queue->texts(), Lines{"ufwcmd 1,1A2B3C"});
 }
 
 TEST_F(RemoteUpdaterProtocolTest, RefusedStartsLeaveTheQueueAlone) {
