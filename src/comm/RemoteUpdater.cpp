@@ -207,7 +207,8 @@ RemoteUpdater::AckResult RemoteUpdater::awaitAcknowledgement(const std::function
                                                              const std::function<Clock::time_point()>& now,
                                                              Clock::time_point written,
                                                              std::chrono::milliseconds limit,
-                                                             std::string& pending) {
+                                                             std::string& pending,
+                                                             const std::function<bool()>& stop) {
     AckResult result;
     for (;;) {
         pending += readWaiting();
@@ -222,7 +223,7 @@ RemoteUpdater::AckResult RemoteUpdater::awaitAcknowledgement(const std::function
         }
         // The acknowledgement first: one read in this pass counts, however late the pass ends.
         if (result.acknowledged) return result;
-        if (now() - written > limit) return result;
+        if (now() - written > limit || (stop && stop())) return result;
         std::this_thread::yield();
     }
 }
@@ -259,7 +260,10 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
             finishRemote(repeats);
             return;
         }
-        const AckResult ack = awaitAcknowledgement(readWaiting, t.now, t.now(), t.recordAck, pending);
+        // A cancel or a port that failed ends the wait at once.
+        const AckResult ack = awaitAcknowledgement(readWaiting, t.now, t.now(), t.recordAck, pending, [&] {
+            return cancelRemote_ || closing_ || !port->isOpen();
+        });
         repeats += ack.otherLines;
         if (!ack.acknowledged && (cancelRemote_ || closing_)) {
             KIT_LOG_INFO("Remote FW update cancelled at line " << i);

@@ -179,6 +179,7 @@ public:
     // The wait for one record's acknowledgement. `readWaiting` returns the bytes that have arrived
     // (possibly none); `pending` keeps an unfinished line between calls. An "OK" line read in a pass
     // counts even when the clock has run past the limit in that pass: only a pass without it fails.
+    // `stop`, when given, ends the wait early without an acknowledgement.
     struct AckResult {
         bool acknowledged = false;
         int otherLines = 0;  // lines that were not "OK"
@@ -186,7 +187,7 @@ public:
     static AckResult awaitAcknowledgement(const std::function<std::string()>& readWaiting,
                                           const std::function<Clock::time_point()>& now,
                                           Clock::time_point written, std::chrono::milliseconds limit,
-                                          std::string& pending);
+                                          std::string& pending, const std::function<bool()>& stop = {});
 
 private:
     enum class Phase { Idle, Remote, Prop, PropBootloaderDone };

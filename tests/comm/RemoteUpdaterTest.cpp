@@ -328,7 +328,7 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
 
 TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
     RemoteUpdater::Timing timing = fastTiming();
-    timing.recordAck = 500ms;
+    timing.recordAck = 5000ms;  // the unplug or the cancel, not the clock, must end the wait
     for (const bool unplug : {true, false}) {
         SCOPED_TRACE(unplug ? "unplug" : "cancel");
         connect(timing);
@@ -340,12 +340,12 @@ TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
             eventually([&] { return sim->commands().size() >= 5; }));  // the fifth record is unanswered
         EXPECT_GE(updater().step.load(), 1);
         if (unplug) {
+            remote->onDisconnected();  // the scan thread saw the port go
             sim->unplug();
-            remote->onDisconnected();  // what the scan thread does when the port has gone
         } else {
             updater().cancel();
         }
-        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }));
+        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }, 2500ms));  // before the 5 s limit
         EXPECT_FALSE(remote->queue->blocked.load());
         if (unplug) {
             EXPECT_EQ(pages.count(), 1u);
