@@ -18,6 +18,7 @@
 #include "FirmwareFixture.h"
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
+#include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/KxFirmware.h"
 #include "comm/RemoteCmdQueue.h"
@@ -25,6 +26,7 @@
 #include "comm/RemoteUpdater.h"
 #include "devsim/RemoteSim.h"
 #include "kit/Files.h"
+#include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
 #include "support/TempDir.h"
 
@@ -356,6 +358,17 @@ TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
             EXPECT_LE(sim->bootRecords().size(), 5u);
         }
     }
+}
+
+TEST(RemoteUpdaterListTest, TheDeviceListFindsTheRemoteInItsBootLoader) {
+    FakePorts ports;
+    RemoteSim running, booting;
+    booting.enterBootMode();
+    DeviceList devices(nullptr, fastScanTiming());
+    ports.plug(running.portPath(), FakePorts::REMOTE_ID);
+    ports.plug(booting.portPath(), FakePorts::REMOTE_ID);
+    ASSERT_TRUE(eventually([&] { return devices.getRemoteUpdatingFw() != nullptr; }));
+    EXPECT_EQ(devices.getRemoteUpdatingFw()->getPortName(), booting.portPath());
 }
 
 // ------------------------------------------------------------------------------------ paired props
