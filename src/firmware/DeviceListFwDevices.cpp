@@ -5,6 +5,7 @@
 #include "comm/DeviceList.h"
 #include "comm/QpoiDevice.h"
 #include "comm/RemoteDevice.h"
+#include "firmware/RemoteFwView.h"
 
 namespace bw {
 
@@ -37,19 +38,17 @@ private:
 }  // namespace
 
 DeviceListFwDevices::DeviceListFwDevices(std::shared_ptr<DeviceList> deviceList)
-    : deviceList_(std::move(deviceList)) {}
+    : deviceList_(std::move(deviceList)),
+      remoteView_([](const std::shared_ptr<RemoteDevice>& remote) -> std::shared_ptr<FwRemote> {
+          return remote->updater ? std::make_shared<RemoteFwView>(remote) : nullptr;
+      }) {}
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::viewOf(const std::shared_ptr<RemoteDevice>& remote) const {
     return remote && remoteView_ ? remoteView_(remote) : nullptr;
 }
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::getRemoteUpdatingFw() {
-    if (!deviceList_ || !remoteView_) return nullptr;
-    for (const auto& remote : deviceList_->getRemoteDevices()) {
-        auto view = viewOf(remote);
-        if (view && view->isBootMode()) return view;
-    }
-    return nullptr;
+    return deviceList_ ? viewOf(deviceList_->getRemoteUpdatingFw()) : nullptr;
 }
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::getRemoteForFwUpdate() {

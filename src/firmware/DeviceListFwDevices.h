@@ -1,9 +1,7 @@
 #pragma once
 // The firmware update wizard's devices, found in the program's device list: the QPOI props it lists
 // (seen through a small view of each QpoiDevice) and its remote controllers, seen through views that
-// the owner of the remote controller's updater installs (setRemoteView). Until one is installed the
-// remote controllers cannot be updated: none is offered to the wizard, though a connected one still
-// counts for isRemoteConnected.
+// forward to each remote's firmware updater (RemoteFwView; tests install their own with setRemoteView).
 //
 // Made with the wizard at start-up and owned by it. Main thread; the views it hands out forward to the
 // devices, whose own threads report the end of an update.
