@@ -8,6 +8,8 @@
 #include "core/Colors.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "dialogs/UploadDialog.h"
+#include "dialogs/UploadDialog.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
 #include "timeline/SharedTextures.h"
@@ -194,6 +196,8 @@ void Gui::buildDialogs() {
         const DialogOptions options = dialogOptions(static_cast<GuiDialog>(i));
         DialogRef dialog;
         if (parts_.dialogs[i]) dialog = parts_.dialogs[i](options);
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Upload)
+            dialog = std::make_shared<UploadDialog>(trackList_, deviceList_, uploadManager_, options);
         if (!dialog) dialog = std::make_shared<Dialog>(options);
         dialogRefs[i] = dialog;
         Dialog::pushToStack(dialog);
