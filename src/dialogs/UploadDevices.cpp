@@ -42,8 +42,8 @@ void UploadDevices::rebuild() {
     const auto handles =
         deviceList_ ? deviceList_->getUploadHandles() : std::vector<std::shared_ptr<DeviceHandle>>{};
     for (std::size_t k = 0; k < handles.size(); ++k) {
-        auto row = std::make_shared<UploadSelectDevice>(
-            areaRect, viewportRect, kit::vec2{ROW_LEFT, ROW_STEP * static_cast<float>(k)}, handles[k]);
+        auto row = std::make_shared<UploadSelectDevice>(areaRect, viewportRect,
+                                                        UploadSelectHandle::rowOffset(k), handles[k]);
         // A device's name is edited on its own: Tab stays in the row.
         row->getFocusGroup()->add(row);
         rows_.push_back(row);
@@ -56,11 +56,9 @@ void UploadDevices::rebuild() {
 }
 
 void UploadDevices::layout() {
-    const float width = viewportRect ? viewportRect->width() : 0;
-    const float height = rows_.empty() ? 0 : ROW_STEP * static_cast<float>(rows_.size()) - 10;
-    size = {width, height};
+    size = UploadSelectHandle::listSize(viewportRect ? viewportRect->width() : 0, rows_.size());
+    // Places the area and resizes every row.
     Content::resize();
-    for (const auto& row : rows_) row->resize();
     dirty = true;
 }
 

@@ -25,9 +25,6 @@ class UploadSelectDevice;
 
 class UploadDevices : public Content {
 public:
-    static constexpr float ROW_STEP = 29;
-    static constexpr float ROW_LEFT = 30;
-
     UploadDevices(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<DeviceList> deviceList);
 
     void update() override;

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,17 @@ public:
     static constexpr float FONT_SIZE = 13;
     // The width a shown name is shortened to: the name field less a small inset.
     static constexpr float NAME_WIDTH = WIDTH - LABEL_WIDTH - 4;
+    // Rows of a list stand 29 points apart (10 between them), 30 points from the list's left edge.
+    static constexpr float ROW_STEP = 29;
+    static constexpr float LIST_LEFT = 30;
+
+    static kit::vec2 rowOffset(std::size_t index) {
+        return {LIST_LEFT, ROW_STEP * static_cast<float>(index)};
+    }
+    // The size of a list's content of `rows` rows in a window `width` wide.
+    static kit::vec2 listSize(float width, std::size_t rows) {
+        return {width, rows == 0 ? 0 : ROW_STEP * static_cast<float>(rows) - 10};
+    }
 
     struct Colors {
         kit::ColorA background;

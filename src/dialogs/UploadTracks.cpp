@@ -22,8 +22,8 @@ void UploadTracks::rebuild() {
     const auto group = FocusGroup::create();
     const uint32_t count = trackList_ ? trackList_->countGroups() : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        auto row = std::make_shared<UploadSelectTrack>(
-            areaRect, viewportRect, kit::vec2{ROW_LEFT, ROW_STEP * static_cast<float>(i)}, i, trackList_);
+        auto row = std::make_shared<UploadSelectTrack>(areaRect, viewportRect,
+                                                       UploadSelectHandle::rowOffset(i), i, trackList_);
         row->setFocusGroup(group);
         group->add(row);
         rows_.push_back(row);
@@ -34,11 +34,9 @@ void UploadTracks::rebuild() {
 }
 
 void UploadTracks::layout() {
-    const float width = viewportRect ? viewportRect->width() : 0;
-    const float height = rows_.empty() ? 0 : ROW_STEP * static_cast<float>(rows_.size()) - 10;
-    size = {width, height};
+    size = UploadSelectHandle::listSize(viewportRect ? viewportRect->width() : 0, rows_.size());
+    // Places the area and resizes every row.
     Content::resize();
-    for (const auto& row : rows_) row->resize();
     dirty = true;
 }
 

@@ -18,9 +18,6 @@ class UploadSelectTrack;
 
 class UploadTracks : public Content {
 public:
-    static constexpr float ROW_STEP = 29;
-    static constexpr float ROW_LEFT = 30;
-
     UploadTracks(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<TrackList> trackList);
 
     void update() override;

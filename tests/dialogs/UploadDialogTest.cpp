@@ -338,10 +338,14 @@ TEST_F(UploadDialogTest, EraseAllActsOnTheDeviceAskedAboutWhileItIsStillConnecte
 // With SHOWCRAFT_SCREENSHOT_DIR set the picture is also written there.
 TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
     loadSharedTextures();
+    // The KX2 is the active device: its banks and memory are read line by line, whatever the load.
     Kx2Sim kx2;
+    kx2.editProp([](devsim::KxProp& prop) {
+        prop.storeShow(0, "00000001", "Opening", std::string(150000, 'x'));
+        prop.storeShow(2, "00000002", "A very long show name that cannot fit the button",
+                       std::string(300000, 'x'));
+    });
     QpoiSim qpoi;
-    qpoi.setBank(0, {"Opening", "x", 1200});
-    qpoi.setBank(2, {"A very long show name that cannot fit the button", "x", 2600});
     RemoteSim::Options remoteOptions;
     remoteOptions.props = 1;
     RemoteSim remote(remoteOptions);
@@ -350,8 +354,8 @@ TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
     ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
     ASSERT_TRUE(framesUntil([&] { return devicesReady(3); }));
     dialog->show();
-    clickRow(1);
-    clickRow(0, kit::mod::Ctrl);  // the QPOI joins the KX2 and becomes the active device
+    clickRow(0);
+    clickRow(1, kit::mod::Ctrl);  // the KX2 joins the QPOI and becomes the active device
     ASSERT_TRUE(framesUntil([&] { return dialog->getBanks()->getBankButtons()[2]->hasName(); }));
     const auto& banks = dialog->getBanks()->getBankButtons();
     EXPECT_EQ(banks[0]->getShownName(), "Opening");
@@ -379,10 +383,13 @@ TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
         shot = target->texture()->read();
     }
     const auto& rows = dialog->getDevices()->getRows();
-    const kit::vec2 active = rows[0]->getBounds().center();
-    EXPECT_TRUE(
-        near(shot.pixel(static_cast<int>(active.x) + 60, static_cast<int>(rows[0]->getBounds().y1) + 1),
-             pixelOf({1, 1, 1})));
+    // The active KX2 row is white where no text lies; the selected QPOI row light grey.
+    const kit::Rect active = rows[1]->getBounds();
+    EXPECT_TRUE(near(shot.pixel(static_cast<int>(active.x2) - 3, static_cast<int>(active.y1) + 1),
+                     pixelOf({1, 1, 1})));
+    const kit::Rect selected = rows[0]->getBounds();
+    EXPECT_TRUE(near(shot.pixel(static_cast<int>(selected.x2) - 3, static_cast<int>(selected.y1) + 1),
+                     pixelOf({0.75f, 0.75f, 0.75f})));
     const kit::Rect swatch = banks[0]->getSwatch();
     EXPECT_TRUE(near(shot.pixel(static_cast<int>(swatch.center().x), static_cast<int>(swatch.center().y)),
                      pixelOf(COLOR_BANK_1)));
