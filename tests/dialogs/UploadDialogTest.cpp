@@ -126,6 +126,19 @@ protected:
         answers.clear();
         answer(questions.back().enterButton);
     }
+    static RemoteSim::Options onePairedProp() {
+        RemoteSim::Options options;
+        options.props = 1;
+        return options;
+    }
+    // Plugs the simulated QPOI, KX2 and remote (in that order) and waits until their three upload
+    // devices are ready.
+    bool plugThree(QpoiSim& qpoi, Kx2Sim& kx2, RemoteSim& remote) {
+        ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
+        ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+        ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+        return framesUntil([&] { return devicesReady(3); });
+    }
     // Waits until no device is busy, so that a command is not refused for a refresh under way.
     bool devicesIdle() {
         return framesUntil([&] {
@@ -148,13 +161,8 @@ protected:
 TEST_F(UploadDialogTest, UploadsIntoBankTwoOfAKx2AQpoiAndAPairedPropAtOnceAndErasesIt) {
     Kx2Sim kx2;
     QpoiSim qpoi;
-    RemoteSim::Options remoteOptions;
-    remoteOptions.props = 1;
-    RemoteSim remote(remoteOptions);
-    ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
-    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
-    ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
-    ASSERT_TRUE(framesUntil([&] { return devicesReady(3); }));
+    RemoteSim remote(onePairedProp());
+    ASSERT_TRUE(plugThree(qpoi, kx2, remote));
 
     dialog->show();
     const auto& rows = dialog->getDevices()->getRows();
@@ -346,13 +354,8 @@ TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
                        std::string(300000, 'x'));
     });
     QpoiSim qpoi;
-    RemoteSim::Options remoteOptions;
-    remoteOptions.props = 1;
-    RemoteSim remote(remoteOptions);
-    ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
-    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
-    ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
-    ASSERT_TRUE(framesUntil([&] { return devicesReady(3); }));
+    RemoteSim remote(onePairedProp());
+    ASSERT_TRUE(plugThree(qpoi, kx2, remote));
     dialog->show();
     clickRow(0);
     clickRow(1, kit::mod::Ctrl);  // the KX2 joins the QPOI and becomes the active device
