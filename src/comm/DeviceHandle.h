@@ -21,6 +21,7 @@ namespace bw {
 
 class Kx2Device;
 class KxFactorySettings;
+class QpoiDevice;
 class RemoteDevice;
 class SlaveDevice;
 class ZeqCommandList;
@@ -91,6 +92,7 @@ public:
     virtual void ping() {}
     virtual void removeFromGroup() {}
     virtual std::shared_ptr<Kx2Device> getKx2Device() { return nullptr; }
+    virtual std::shared_ptr<QpoiDevice> getQpoiDevice() { return nullptr; }
     virtual std::shared_ptr<SlaveDevice> getSlaveDevice() { return nullptr; }
     virtual std::shared_ptr<RemoteDevice> getRemoteDevice() { return nullptr; }
 

@@ -54,6 +54,7 @@ public:
     std::string getTypeCodeText() override;
     std::string getStatusText() override;
     void ping() override;
+    std::shared_ptr<QpoiDevice> getQpoiDevice() override { return device_; }
 
 private:
     std::shared_ptr<QpoiDevice> device_;

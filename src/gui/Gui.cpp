@@ -14,6 +14,8 @@
 #include "core/Colors.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "dialogs/UploadDialog.h"
+#include "dialogs/UploadDialog.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
 #include "timeline/SharedTextures.h"
@@ -208,6 +210,8 @@ void Gui::buildDialogs() {
             dialog = std::make_shared<HelpDialog>(options);
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::About)
             dialog = std::make_shared<AboutDialog>(options);
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Upload)
+            dialog = std::make_shared<UploadDialog>(trackList_, deviceList_, uploadManager_, options);
         if (!dialog) dialog = std::make_shared<Dialog>(options);
         dialogRefs[i] = dialog;
         Dialog::pushToStack(dialog);

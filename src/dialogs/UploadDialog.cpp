@@ -1,0 +1,104 @@
+#include "dialogs/UploadDialog.h"
+
+#include <utility>
+
+#include "comm/DeviceList.h"
+#include "core/Globals.h"
+#include "dialogs/UploadBanks.h"
+#include "dialogs/UploadDevices.h"
+#include "dialogs/UploadTracks.h"
+#include "ui/Draw.h"
+#include "ui/ScrollableWindow.h"
+#include "ui/SimpleWindow.h"
+
+namespace bw {
+
+namespace {
+const kit::ColorA WHITE{1, 1, 1, 1};
+constexpr float FONT_SIZE = 13;
+
+ScrollbarStyle listScrollbarStyle() {
+    ScrollbarStyle style;
+    style.normalColor = {0.345f, 0.345f, 0.345f};
+    style.trackColor = {0.159f, 0.159f, 0.159f};
+    style.hoverColor = {0.44f, 0.44f, 0.44f};
+    style.pressedColor = {0.442f, 0.442f, 0.458f};
+    style.thickness = 12;
+    return style;
+}
+
+std::shared_ptr<ScrollableWindow> makeListWindow(const kit::Rect* rect) {
+    auto window = std::make_shared<ScrollableWindow>(rect);
+    window->setWheelVertical();
+    window->horizontalBar.disabled = true;
+    window->setScrollbarStyle(listScrollbarStyle());
+    return window;
+}
+}  // namespace
+
+UploadDialog::UploadDialog(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
+                           std::shared_ptr<UploadManager> uploadManager, const DialogOptions& options)
+    : Dialog(options), deviceList_(std::move(deviceList)) {
+    Dialog::resize();
+    computeRects();
+    tracksWindow_ = makeListWindow(&tracksRect_);
+    tracks_ = std::make_shared<UploadTracks>(tracksWindow_->getAreaRectPointer(),
+                                             tracksWindow_->getViewRectPointer(), std::move(trackList));
+    tracksWindow_->addContent(tracks_);
+    devicesWindow_ = makeListWindow(&devicesRect_);
+    devices_ = std::make_shared<UploadDevices>(devicesWindow_->getAreaRectPointer(),
+                                               devicesWindow_->getViewRectPointer(), deviceList_);
+    devicesWindow_->addContent(devices_);
+    banksWindow_ = std::make_shared<SimpleWindow>(&banksRect_);
+    banks_ =
+        std::make_shared<UploadBanks>(banksWindow_->getAreaRectPointer(), banksWindow_->getViewRectPointer(),
+                                      std::move(uploadManager), deviceList_);
+    banksWindow_->addContent(banks_);
+    windows = {tracksWindow_, devicesWindow_, banksWindow_};
+}
+
+void UploadDialog::computeRects() {
+    const float x = rect.x1;
+    const float y = rect.y1;
+    const float h = rect.height();
+    tracksRect_ = {x, y + CAPTION_SPACE, x + LIST_WIDTH, y + h - BOTTOM_SPACE};
+    devicesRect_ = {x + LIST_WIDTH, y + CAPTION_SPACE, x + 2 * LIST_WIDTH, y + h - BOTTOM_SPACE};
+    banksRect_ = {x + 526, y, x + 526 + BANKS_WIDTH, y + h};
+}
+
+void UploadDialog::resize() {
+    updateRect();
+    computeRects();
+    Dialog::resize();
+}
+
+void UploadDialog::draw() {
+    if (!open_) return;
+    const kit::ivec2 window = appWindowSize();
+    const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
+    Draw::pushViewport(size, {0, 0});
+    Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
+    Draw::fillRect(rect, {0.159f, 0.159f, 0.159f, 1});
+    for (const auto& w : windows) w->draw();
+    if (closeButtonShown) closeButton.draw();
+    Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, WHITE, FONT_SIZE);
+    Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, WHITE, FONT_SIZE);
+    Draw::popViewport();
+}
+
+void UploadDialog::onOpen() {
+    for (const auto& w : windows) Content::invalidateActive(w->getContents());
+    tracks_->rebuild();
+    tracks_->ensureCurrentGroup();
+    devices_->rebuild();
+    devices_->ensureSelection();
+    if (deviceList_) deviceList_->setOpenedDialog();
+}
+
+void UploadDialog::onClose() {
+    // A name being edited is dropped, not committed: the rows are rebuilt at the next opening.
+    globFocusedId = -1;
+    if (deviceList_) deviceList_->setClosedDialog();
+}
+
+}  // namespace bw

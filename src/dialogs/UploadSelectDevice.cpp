@@ -1,0 +1,99 @@
+#include "dialogs/UploadSelectDevice.h"
+
+#include <utility>
+
+#include "comm/DeviceHandle.h"
+#include "timeline/SharedTextures.h"
+#include "ui/Draw.h"
+
+namespace bw {
+
+namespace {
+const kit::ColorA DIM_SELECTED{0.442f, 0.442f, 0.458f, 1};
+const kit::ColorA DIM{0.159f, 0.159f, 0.159f, 1};
+}  // namespace
+
+UploadSelectDevice::UploadSelectDevice(const kit::Rect* parentRect, const kit::Rect* clipRect,
+                                       kit::vec2 offset, std::shared_ptr<DeviceHandle> handle)
+    : UploadSelectHandle(parentRect, clipRect, offset), handle_(std::move(handle)) {
+    statusCode_ = handle_->getStatusCode();
+    seenProgress_ = handle_->getProgress();
+    shownName_ = handle_->getName();
+    setup({handle_->getResolutionText(), shownName_, "Set device name", MAX_NAME_LENGTH});
+}
+
+bool UploadSelectDevice::isCurrent() {
+    return handle_->isActive();
+}
+bool UploadSelectDevice::isSelected() {
+    return handle_->isSelected();
+}
+int UploadSelectDevice::getBank() {
+    return handle_->getUploadBank();
+}
+int UploadSelectDevice::getProgress() {
+    return handle_->getProgress();
+}
+std::string UploadSelectDevice::getFullName() {
+    // The name last taken from the device, so that an edit in progress is not overwritten.
+    return shownName_;
+}
+std::string UploadSelectDevice::getShortCode() {
+    return handle_->getResolutionText();
+}
+
+bool UploadSelectDevice::canRename() {
+    return handle_->isKx2() || (handle_->isSlave() && handle_->isOnline());
+}
+
+void UploadSelectDevice::update() {
+    const std::string name = handle_->getName();
+    const int status = handle_->getStatusCode();
+    const int progress = handle_->getProgress();
+    const bool changed =
+        handle_->takeChanged() || name != shownName_ || status != statusCode_ || progress != seenProgress_;
+    if (changed) {
+        if (name != shownName_) {
+            shownName_ = name;
+            if (!isEditing()) showFittedName();
+        }
+        statusCode_ = status;
+        seenProgress_ = progress;
+        dirty = true;
+    }
+    if (nameField_) nameField_->update();
+}
+
+void UploadSelectDevice::drawLabel(const kit::ColorA& color) {
+    const SharedTexture icon = statusCode_ == DeviceHandle::STATUS_WAITING ? SharedTexture::HandleWaiting
+                                                                           : SharedTexture::HandleWarning;
+    if (statusCode_ == DeviceHandle::STATUS_WAITING || statusCode_ == DeviceHandle::STATUS_ERROR) {
+        if (const auto& texture = sharedTexture(icon)) Draw::drawTexture(texture, labelBox_, color);
+        return;
+    }
+    if (statusCode_ >= 0 && statusCode_ <= 100)
+        setLabelText(std::to_string(statusCode_) + "%");
+    else
+        setLabelText(handle_->getResolutionText());
+    UploadSelectHandle::drawLabel(color);
+}
+
+UploadSelectHandle::Colors UploadSelectDevice::getColors() {
+    Colors c = UploadSelectHandle::getColors();
+    if (statusCode_ == DeviceHandle::STATUS_OFFLINE) c.text = handle_->isSelected() ? DIM_SELECTED : DIM;
+    if (statusCode_ == DeviceHandle::STATUS_WAITING) c.labelBox = c.background;
+    return c;
+}
+
+void UploadSelectDevice::commitName() {
+    if (nameField_) {
+        const std::string text = nameField_->getText();
+        if (text != handle_->getName()) {
+            handle_->setName(text);
+            shownName_ = text;
+        }
+    }
+    showFittedName();
+}
+
+}  // namespace bw

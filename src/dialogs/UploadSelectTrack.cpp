@@ -1,0 +1,71 @@
+#include "dialogs/UploadSelectTrack.h"
+
+#include <utility>
+
+#include "model/TrackGroup.h"
+#include "model/TrackHeader.h"
+#include "model/TrackList.h"
+#include "show/DataCacheList.h"
+
+namespace bw {
+
+namespace {
+// The group's data caches, or nothing for a group without tracks or without generated data.
+std::shared_ptr<DataCacheList> cachesOf(TrackGroup* group) {
+    if (!group || group->getTrackCount() == 0) return nullptr;
+    return group->getDataCaches();
+}
+}  // namespace
+
+UploadSelectTrack::UploadSelectTrack(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
+                                     std::size_t index, std::shared_ptr<TrackList> trackList)
+    : UploadSelectHandle(parentRect, clipRect, offset), trackList_(std::move(trackList)), index_(index) {
+    if (trackList_) group_ = trackList_->getGroup(index);
+    setup({getShortCode(), getFullName(), "Set track name", MAX_NAME_LENGTH});
+}
+
+bool UploadSelectTrack::isCurrent() {
+    return group_ && group_->isCurrent();
+}
+
+int UploadSelectTrack::getBank() {
+    const auto caches = cachesOf(group_.get());
+    return caches ? caches->getGeneratingBank() : 0;
+}
+
+int UploadSelectTrack::getProgress() {
+    const auto caches = cachesOf(group_.get());
+    return caches ? caches->getMaxProgress() : -1;
+}
+
+void UploadSelectTrack::select() {
+    if (trackList_ && index_ < trackList_->getGroupCount()) trackList_->selectGroupIndex(index_);
+    dirty = true;
+}
+
+void UploadSelectTrack::commitName() {
+    if (group_ && nameField_) {
+        group_->setName(nameField_->getText());
+        if (const auto& header = group_->getHandle()) {
+            header->updateName();
+            header->fitNameWidth();
+        }
+    }
+    showFittedName();
+}
+
+std::string UploadSelectTrack::getFullName() {
+    return group_ ? group_->getName() : std::string();
+}
+
+std::string UploadSelectTrack::getShortCode() {
+    return group_ ? group_->getDeviceType().getShortCode() : std::string("?");
+}
+
+void UploadSelectTrack::drawLabel(const kit::ColorA& color) {
+    const int progress = getProgress();
+    setLabelText(progress >= 0 ? std::to_string(progress) + "%" : getShortCode());
+    UploadSelectHandle::drawLabel(color);
+}
+
+}  // namespace bw
