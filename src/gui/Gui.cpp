@@ -11,6 +11,7 @@
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
 #include "timeline/SharedTextures.h"
+#include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Draw.h"
 #include "ui/Menu.h"
@@ -180,7 +181,8 @@ void Gui::buildWindows() {
     auto libraryTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
     libraryTools->addContent(emptyPanel(*libraryTools, COLOR_PANEL));
     auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
-    timelineTools->addContent(emptyPanel(*timelineTools, COLOR_PANEL));
+    timelineTools->addContent(std::make_shared<TimelineTools>(
+        timelineTools->getAreaRectPointer(), timelineTools->getViewRectPointer(), trackList_));
     auto status = std::make_shared<SimpleWindow>(rectOf(GuiWindow::StatusBar));
     status->addContent(emptyPanel(*status, COLOR_PANEL));
 
