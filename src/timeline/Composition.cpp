@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
+#include "timeline/ElementKeyMoving.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelinePainter.h"
@@ -83,6 +84,9 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+    auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
+    keyMoving->registerWithTrackList();
+    setTool(ToolSlot::KeyMoving, keyMoving);
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {

@@ -1,0 +1,265 @@
+// Moving with the keys: arrow navigation of the playhead and the selection (jumps bounded by the
+// visible width, the skip while playing, the ends of the track list), Ctrl edits of the active
+// element (swapping touching neighbours, moving to the next time point, edges, carrying and
+// stretching across tracks) and the commit on the Ctrl release or a mouse press, one history step.
+
+#include "timeline/ElementKeyMoving.h"
+
+#include <gtest/gtest.h>
+
+#include "core/ActionQueue.h"
+#include "core/EventLists.h"
+#include "core/Globals.h"
+#include "model/History.h"
+#include "model/KxSolidElement.h"
+#include "model/TrackList.h"
+#include "support/GlFixture.h"
+#include "timeline/Composition.h"
+#include "timeline/TimelineWindow.h"
+#include "ui/Draw.h"
+#include "ui/DrawRealtime.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace bw {
+namespace {
+
+using Span = std::pair<int32_t, int32_t>;
+
+std::vector<int32_t>* seekLog = nullptr;
+
+void clearActions() {
+    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+}
+
+int countAction(int id) {
+    int n = 0;
+    for (int a : globActionQueue.ids()) n += a == id;
+    return n;
+}
+
+class ElementKeyMovingTest : public test::GlFixture {
+protected:
+    static void SetUpTestSuite() {
+        GlFixture::SetUpTestSuite();
+        cursorSeekListeners.add([](int32_t t) {
+            if (seekLog) seekLog->push_back(t);
+        });
+    }
+    void SetUp() override {
+        GlFixture::SetUp();
+        Draw::init();
+        DrawRealtime::init();
+        clearActions();
+        globZoom = 0.1f;
+        globPlayhead = 0;
+        globShowStart = 0;
+        globShowEnd = 0;
+        globPlaying = false;
+        globFocusedId = -1;
+        globMarkersVisible = false;
+        globVisibleStart = 0;
+        globVisibleEnd = 60000;
+        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
+        trackList = std::make_shared<TrackList>();
+        history = std::make_shared<History>();
+        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
+        history->setup(trackList);
+        seekLog = &seeks;
+    }
+    void TearDown() override {
+        seekLog = nullptr;
+        window.reset();
+        setAppWindowSizeSource({});
+        globPlaying = false;
+        clearActions();
+    }
+    Composition& area() { return window->getComposition(); }
+    ElementKeyMoving& tool() { return dynamic_cast<ElementKeyMoving&>(*area().getTool(ToolSlot::KeyMoving)); }
+
+    // One track per entry, each holding solids at the spans; nothing selected, no track current.
+    void addTracks(const std::vector<std::vector<Span>>& tracks) {
+        for (const auto& spans : tracks) {
+            auto track = trackList->newTrack(DeviceType(136));
+            for (auto [s, e] : spans) {
+                auto el = std::make_shared<KxSolidElement>();
+                el->setTimes(s, e);
+                track->insertElement(el);
+            }
+        }
+        trackList->deselectAllElements();
+        trackList->setCurrentTrack(-1);
+        for (const auto& t : trackList->getTracks()) t->clearCurrent();
+        window->update();
+        clearActions();
+    }
+    std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
+    std::vector<Span> spans(size_t i) {
+        std::vector<Span> out;
+        for (const auto& e : track(i)->getElements()) out.push_back({e->startTime, e->endTime});
+        return out;
+    }
+    void select(size_t t, size_t e) {
+        trackList->setCurrentTrack(static_cast<int32_t>(t));
+        trackList->deselectAllElements();
+        trackList->selectElement(track(t)->getElement(static_cast<int32_t>(e)));
+    }
+    void key(int code, unsigned mods = 0) {
+        kit::KeyEvent e(code, 0, mods);
+        area().keyDown(e);
+    }
+    void releaseCtrl() {
+        kit::KeyEvent e(kit::key::Unknown, 0, 0);
+        area().keyUp(e);
+    }
+
+    kit::Rect rect{250, 200, 1280, 776};
+    std::vector<int32_t> seeks;
+    std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<History> history;
+    std::unique_ptr<TimelineWindow> window;
+};
+
+constexpr unsigned CTRL = kit::mod::Ctrl;
+constexpr unsigned SHIFT = kit::mod::Shift;
+
+TEST_F(ElementKeyMovingTest, RightAndLeftJumpToTimePointsWithinOneVisibleWidth) {
+    addTracks({{{10000, 12000}}});
+    globShowEnd = 20000;
+    globVisibleEnd = 4000;  // 4 s visible
+    key(kit::key::Right);
+    EXPECT_EQ(globPlayhead, 4000);  // the next point is 10 s away
+    EXPECT_EQ(countAction(ACTION_SCROLL_TO_ACTIVE_ELEMENT), 1);
+    globVisibleEnd = 60000;
+    key(kit::key::Right);
+    EXPECT_EQ(globPlayhead, 10000);
+    key(kit::key::Left);
+    EXPECT_EQ(globPlayhead, 0);
+
+    // At or after the show end, Right stays.
+    globPlayhead = 25000;
+    key(kit::key::Right);
+    EXPECT_EQ(globPlayhead, 25000);
+
+    // A focused text field keeps the keys.
+    globFocusedId = 3;
+    globPlayhead = 0;
+    key(kit::key::Right);
+    EXPECT_EQ(globPlayhead, 0);
+}
+
+TEST_F(ElementKeyMovingTest, WhilePlayingRightSkipsNearPointsAndSeeksTheTransport) {
+    addTracks({{{0, 1400}, {1400, 1600}, {1600, 3000}}});
+    globShowEnd = 3000;
+    globPlayhead = 1000;
+    globPlaying = true;
+    key(kit::key::Right);
+    // 1400 is 400 ms ahead: skipped; 1600 is 600 ms ahead.
+    EXPECT_EQ(globPlayhead, 1600);
+    EXPECT_EQ(seeks, (std::vector<int32_t>{1600}));
+}
+
+TEST_F(ElementKeyMovingTest, UpAndDownSelectUnderThePlayheadAndStopAtTheEnds) {
+    addTracks({{{0, 1000}}, {{0, 1000}}, {{0, 1000}}});
+    globPlayhead = 500;
+    key(kit::key::Up);  // no current track: the last one
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 2);
+    EXPECT_EQ(trackList->getActiveElement(), track(2)->getElement(0));
+    key(kit::key::Down);  // on the last: nothing changes
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 2);
+    EXPECT_EQ(trackList->getActiveElement(), track(2)->getElement(0));
+
+    trackList->setCurrentTrack(-1);
+    for (const auto& t : trackList->getTracks()) t->clearCurrent();
+    trackList->deselectAllElements();
+    key(kit::key::Down);  // no current track: the first one
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 0);
+    EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
+    key(kit::key::Up);
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 0);
+    EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
+}
+
+TEST_F(ElementKeyMovingTest, CtrlLeftSwapsTouchingNeighboursAndOtherwiseMovesToTheNextPoint) {
+    addTracks({{{0, 1000}, {1000, 3000}}, {{500, 800}, {2000, 2500}}});
+    globShowEnd = 5000;
+    select(0, 1);
+    clearActions();
+    key(kit::key::Left, CTRL);
+    // The slots stay; the elements exchange them.
+    EXPECT_EQ(spans(0), (std::vector<Span>{{0, 1000}, {1000, 3000}}));
+    EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
+    EXPECT_EQ(track(0)->getElement(0)->getDuration(), 1000);
+    EXPECT_FALSE(tool().isActive());
+    EXPECT_EQ(globPlayhead, 0);
+
+    // With a gap: an edit; the element moves left until an edge lands on the nearest earlier point.
+    select(1, 1);
+    globPlayhead = 2000;
+    key(kit::key::Left, CTRL);
+    ASSERT_TRUE(tool().isActive());
+    EXPECT_EQ(tool().getEdited()->startTime, 1000);  // its start lands on 1000
+    EXPECT_EQ(globPlayhead, 1000);
+    EXPECT_EQ(trackList->getSelectionStart(), 1000);  // the panels see the edited element
+    clearActions();
+    releaseCtrl();
+    EXPECT_FALSE(tool().isActive());
+    EXPECT_EQ(spans(1), (std::vector<Span>{{500, 800}, {1000, 1500}}));
+    EXPECT_EQ(countAction(ACTION_RECORD_HISTORY), 1);
+}
+
+TEST_F(ElementKeyMovingTest, CtrlShiftDownThreeTimesCopiesIntoTheTracksBelow) {
+    addTracks({{{1000, 2000}}, {}, {}, {}, {}});
+    select(0, 0);
+    for (int i = 0; i < 3; ++i) key(kit::key::Down, CTRL | SHIFT);
+    EXPECT_EQ(tool().getToTrack(), 3);
+    clearActions();
+    releaseCtrl();
+    for (size_t t = 0; t < 4; ++t) {
+        ASSERT_EQ(spans(t), (std::vector<Span>{{1000, 2000}})) << t;
+        EXPECT_TRUE(track(t)->getElement(0)->selected) << t;
+    }
+    EXPECT_TRUE(spans(4).empty());
+    EXPECT_EQ(trackList->getActiveElement(), track(3)->getElement(0));
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 3);
+    EXPECT_EQ(countAction(ACTION_RECORD_HISTORY), 1);
+}
+
+TEST_F(ElementKeyMovingTest, CtrlDownCarriesToTheLastTrackAndAMousePressCommits) {
+    addTracks({{{1000, 2000}}, {}});
+    select(0, 0);
+    key(kit::key::Down, CTRL);
+    key(kit::key::Down, CTRL);  // already on the last track
+    EXPECT_EQ(tool().getFromTrack(), 1);
+    kit::MouseEvent press(kit::Button::Left, {600, 300}, kit::mod::Left | CTRL);
+    press.setHandled(true);  // an earlier tool took it: the edit still commits
+    area().mouseDown(press);
+    EXPECT_FALSE(tool().isActive());
+    EXPECT_TRUE(spans(0).empty());
+    EXPECT_EQ(spans(1), (std::vector<Span>{{1000, 2000}}));
+    EXPECT_EQ(trackList->getCurrentTrackIndex(), 1);
+}
+
+TEST_F(ElementKeyMovingTest, CtrlShiftRightMovesTheEdgeUnderThePlayheadToTheNextPoint) {
+    addTracks({{{1000, 2000}, {3000, 4000}}});
+    globShowEnd = 5000;
+    select(0, 0);
+    globPlayhead = 1500;  // on neither edge: goes to the end first
+    key(kit::key::Right, CTRL | SHIFT);
+    EXPECT_EQ(tool().getEdited()->endTime, 3000);
+    EXPECT_EQ(globPlayhead, 3000);
+    releaseCtrl();
+    EXPECT_EQ(spans(0), (std::vector<Span>{{1000, 3000}, {3000, 4000}}));
+
+    // Without an active element it jumps instead.
+    trackList->deselectAllElements();
+    globPlayhead = 0;
+    key(kit::key::Right, CTRL | SHIFT);
+    EXPECT_FALSE(tool().isActive());
+    EXPECT_EQ(globPlayhead, 1000);
+}
+
+}  // namespace
+}  // namespace bw
