@@ -4,6 +4,7 @@
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
 #include "timeline/ElementKeyMoving.h"
+#include "timeline/ElementVerticalResizing.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelinePainter.h"
@@ -84,6 +85,9 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+    auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
+    verticalResizing->registerWithTrackList();
+    setTool(ToolSlot::VerticalResizing, verticalResizing);
     auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
     keyMoving->registerWithTrackList();
     setTool(ToolSlot::KeyMoving, keyMoving);

@@ -217,7 +217,7 @@ void ElementKeyMoving::commitEdit() {
     for (int32_t i = std::max(0, rangeFirst()); i <= last; ++i) {
         const auto& track = tracks[static_cast<size_t>(i)];
         ElementPtr copy = edited->clone();
-        if (copy->lockSizing)
+        if (copy->isLockSizing())
             copy->setRepeats(edited->getRepeats(tracks[static_cast<size_t>(from)]->getDeviceType()),
                              track->getDeviceType());
         track->insertElement(copy);
@@ -368,7 +368,7 @@ void ElementKeyMoving::moveRows(int32_t step) {
     const int32_t oldFrom = std::clamp(fromTrack, 0, last);
     toTrack = std::clamp(toTrack + step, 0, last);
     fromTrack = std::clamp(fromTrack + step, 0, last);
-    if (edited->lockSizing && oldFrom != fromTrack) {
+    if (edited->isLockSizing() && oldFrom != fromTrack) {
         const TrackList::TrackVector tracks = trackList->getTracks();
         const double repeats = edited->getRepeats(tracks[static_cast<size_t>(oldFrom)]->getDeviceType());
         edited->setRepeats(repeats, tracks[static_cast<size_t>(fromTrack)]->getDeviceType());
@@ -425,7 +425,7 @@ void ElementKeyMoving::draw() {
         tracks[static_cast<size_t>(std::clamp(fromTrack, 0, count - 1))]->getDeviceType();
     for (int32_t i = std::max(0, rangeFirst()); i <= std::min(rangeLast(), count - 1); ++i) {
         const auto& track = tracks[static_cast<size_t>(i)];
-        const DeviceType& type = edited->lockSizing ? source : track->getDeviceType();
+        const DeviceType& type = edited->isLockSizing() ? source : track->getDeviceType();
         edited->draw(track->getRect(), track->getOriginX(), type, 1.0f);
         Draw::strokeRectInside(edited->getRect(track->getRect(), track->getOriginX()), {1, 1, 1, 1}, 1);
     }
