@@ -4,6 +4,7 @@
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
 #include "timeline/ElementKeyMoving.h"
+#include "timeline/ElementModifCorners.h"
 #include "timeline/ElementVerticalResizing.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimeRuler.h"
@@ -85,6 +86,8 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+    // Placement (a tool of its own) is connected to the corners with ElementModifCorners::setPlacement.
+    setTool(ToolSlot::ModifCorners, std::make_shared<ElementModifCorners>(trackList));
     auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
     verticalResizing->registerWithTrackList();
     setTool(ToolSlot::VerticalResizing, verticalResizing);
