@@ -223,6 +223,14 @@ void TimelineTools::exchangeProgramValues() {
     exchange(brightnessValue, brightnessSeen, globBrightness);
 }
 
+void TimelineTools::applyToSelection(const std::function<void()>& edit) {
+    // Each applied field is one history step; with nothing selected there is nothing to record.
+    if (!trackList->hasSelectedElements()) return;
+    edit();
+    trackList->setModified(true);
+    trackList->markDirty();
+}
+
 void TimelineTools::followSelection() {
     if (!trackList) return;
     const int s = trackList->getSelectionStart();
@@ -231,17 +239,13 @@ void TimelineTools::followSelection() {
     if (s != lastStart) lastStart = startValue = s;
     if (startValue != lastStart) {
         lastStart = startValue;
-        trackList->moveSelectionTo(startValue);
-        trackList->setModified(true);
-        trackList->markDirty();
+        applyToSelection([this] { trackList->moveSelectionTo(startValue); });
     }
     // A typed duration waits to be applied before the model's may replace it.
     if (d != lastDuration && lastDuration == durationValue) lastDuration = durationValue = d;
     if (durationValue != lastDuration) {
         lastDuration = durationValue;
-        trackList->setSelectionDuration(durationValue);
-        trackList->setModified(true);
-        trackList->markDirty();
+        applyToSelection([this] { trackList->setSelectionDuration(durationValue); });
     }
 }
 

@@ -56,6 +56,7 @@ private:
     void buildControls();
     void exchangeProgramValues();
     void followSelection();
+    void applyToSelection(const std::function<void()>& edit);
 
     std::shared_ptr<TrackList> trackList;
     int startValue = 0;

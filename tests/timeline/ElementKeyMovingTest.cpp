@@ -15,6 +15,7 @@
 #include "model/TrackList.h"
 #include "support/GlFixture.h"
 #include "timeline/Composition.h"
+#include "timeline/SelectionOrigin.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
@@ -180,6 +181,23 @@ TEST_F(ElementKeyMovingTest, UpAndDownSelectUnderThePlayheadAndStopAtTheEnds) {
     key(kit::key::Up);
     EXPECT_EQ(trackList->getCurrentTrackIndex(), 0);
     EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
+}
+
+TEST_F(ElementKeyMovingTest, ShiftRightExtendsTheSelectionFromTheOrigin) {
+    addTracks({{{0, 1000}, {1000, 2000}, {2000, 3000}}, {{0, 3000}}});
+    trackList->setCurrentTrack(1);
+    key(kit::key::Up);  // selects [0, 1000] in track 0 and puts the origin there
+    ASSERT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
+    const auto origin = area().getSelectionOrigin();
+    EXPECT_EQ(origin->getAnchor(), 500);
+    key(kit::key::Right, SHIFT);
+    EXPECT_EQ(globPlayhead, 1000);
+    EXPECT_EQ(trackList->getSelectedElements().size(), 2u);
+    key(kit::key::Right, SHIFT);
+    EXPECT_EQ(trackList->getSelectedElements().size(), 3u);
+    EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(2));
+    EXPECT_EQ(origin->getAnchor(), 500);
+    EXPECT_FALSE(track(1)->getElement(0)->selected);
 }
 
 TEST_F(ElementKeyMovingTest, CtrlLeftSwapsTouchingNeighboursAndOtherwiseMovesToTheNextPoint) {
