@@ -7,100 +7,52 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ActionQueue.h"
 #include "core/EventLists.h"
-#include "core/Globals.h"
-#include "model/History.h"
-#include "model/KxSolidElement.h"
-#include "model/TrackList.h"
-#include "support/GlFixture.h"
-#include "timeline/Composition.h"
+#include "timeline/EditingToolFixture.h"
 #include "timeline/SelectionOrigin.h"
-#include "timeline/TimelineWindow.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
 
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace bw {
 namespace {
 
-using Span = std::pair<int32_t, int32_t>;
+using test::clearActions;
+using test::countAction;
+using test::Span;
 
 std::vector<int32_t>* seekLog = nullptr;
 
-void clearActions() {
-    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-}
-
-int countAction(int id) {
-    int n = 0;
-    for (int a : globActionQueue.ids()) n += a == id;
-    return n;
-}
-
-class ElementKeyMovingTest : public test::GlFixture {
+class ElementKeyMovingTest : public test::EditingToolFixture {
 protected:
     static void SetUpTestSuite() {
-        GlFixture::SetUpTestSuite();
+        EditingToolFixture::SetUpTestSuite();
         cursorSeekListeners.add([](int32_t t) {
             if (seekLog) seekLog->push_back(t);
         });
     }
     void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        clearActions();
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
+        EditingToolFixture::SetUp();
         globPlaying = false;
-        globFocusedId = -1;
         globMarkersVisible = false;
         globVisibleStart = 0;
         globVisibleEnd = 60000;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
         seekLog = &seeks;
     }
     void TearDown() override {
         seekLog = nullptr;
-        window.reset();
-        setAppWindowSizeSource({});
         globPlaying = false;
-        clearActions();
+        EditingToolFixture::TearDown();
     }
-    Composition& area() { return window->getComposition(); }
-    ElementKeyMoving& tool() { return dynamic_cast<ElementKeyMoving&>(*area().getTool(ToolSlot::KeyMoving)); }
+    ElementKeyMoving& tool() { return toolIn<ElementKeyMoving>(ToolSlot::KeyMoving); }
 
-    // One track per entry, each holding solids at the spans; nothing selected, no track current.
-    void addTracks(const std::vector<std::vector<Span>>& tracks) {
-        for (const auto& spans : tracks) {
-            auto track = trackList->newTrack(DeviceType(136));
-            for (auto [s, e] : spans) {
-                auto el = std::make_shared<KxSolidElement>();
-                el->setTimes(s, e);
-                track->insertElement(el);
-            }
-        }
-        trackList->deselectAllElements();
+    // Tracks of solids; nothing selected and no track current.
+    void addTracks(const std::vector<test::Spans>& tracks) {
+        addSolidTracks(tracks);
         trackList->setCurrentTrack(-1);
         for (const auto& t : trackList->getTracks()) t->clearCurrent();
-        window->update();
-        clearActions();
-    }
-    std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
-    std::vector<Span> spans(size_t i) {
-        std::vector<Span> out;
-        for (const auto& e : track(i)->getElements()) out.push_back({e->startTime, e->endTime});
-        return out;
+        // The window's update may move the visible range; the tests set their own.
+        globVisibleStart = 0;
+        globVisibleEnd = 60000;
     }
     void select(size_t t, size_t e) {
         trackList->setCurrentTrack(static_cast<int32_t>(t));
@@ -116,11 +68,7 @@ protected:
         area().keyUp(e);
     }
 
-    kit::Rect rect{250, 200, 1280, 776};
     std::vector<int32_t> seeks;
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 constexpr unsigned CTRL = kit::mod::Ctrl;
@@ -207,7 +155,7 @@ TEST_F(ElementKeyMovingTest, CtrlLeftSwapsTouchingNeighboursAndOtherwiseMovesToT
     clearActions();
     key(kit::key::Left, CTRL);
     // The slots stay; the elements exchange them.
-    EXPECT_EQ(spans(0), (std::vector<Span>{{0, 1000}, {1000, 3000}}));
+    EXPECT_EQ(spans(0), (test::Spans{{0, 1000}, {1000, 3000}}));
     EXPECT_EQ(trackList->getActiveElement(), track(0)->getElement(0));
     EXPECT_EQ(track(0)->getElement(0)->getDuration(), 1000);
     EXPECT_FALSE(tool().isActive());
@@ -224,7 +172,7 @@ TEST_F(ElementKeyMovingTest, CtrlLeftSwapsTouchingNeighboursAndOtherwiseMovesToT
     clearActions();
     releaseCtrl();
     EXPECT_FALSE(tool().isActive());
-    EXPECT_EQ(spans(1), (std::vector<Span>{{500, 800}, {1000, 1500}}));
+    EXPECT_EQ(spans(1), (test::Spans{{500, 800}, {1000, 1500}}));
     EXPECT_EQ(countAction(ACTION_RECORD_HISTORY), 1);
 }
 
@@ -236,7 +184,7 @@ TEST_F(ElementKeyMovingTest, CtrlShiftDownThreeTimesCopiesIntoTheTracksBelow) {
     clearActions();
     releaseCtrl();
     for (size_t t = 0; t < 4; ++t) {
-        ASSERT_EQ(spans(t), (std::vector<Span>{{1000, 2000}})) << t;
+        ASSERT_EQ(spans(t), (test::Spans{{1000, 2000}})) << t;
         EXPECT_TRUE(track(t)->getElement(0)->selected) << t;
     }
     EXPECT_TRUE(spans(4).empty());
@@ -256,7 +204,7 @@ TEST_F(ElementKeyMovingTest, CtrlDownCarriesToTheLastTrackAndAMousePressCommits)
     area().mouseDown(press);
     EXPECT_FALSE(tool().isActive());
     EXPECT_TRUE(spans(0).empty());
-    EXPECT_EQ(spans(1), (std::vector<Span>{{1000, 2000}}));
+    EXPECT_EQ(spans(1), (test::Spans{{1000, 2000}}));
     EXPECT_EQ(trackList->getCurrentTrackIndex(), 1);
 }
 
@@ -269,7 +217,7 @@ TEST_F(ElementKeyMovingTest, CtrlShiftRightMovesTheEdgeUnderThePlayheadToTheNext
     EXPECT_EQ(tool().getEdited()->endTime, 3000);
     EXPECT_EQ(globPlayhead, 3000);
     releaseCtrl();
-    EXPECT_EQ(spans(0), (std::vector<Span>{{1000, 3000}, {3000, 4000}}));
+    EXPECT_EQ(spans(0), (test::Spans{{1000, 3000}, {3000, 4000}}));
 
     // Without an active element it jumps instead.
     trackList->deselectAllElements();

@@ -6,21 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Globals.h"
-#include "model/History.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
 #include "model/KxFlashElement.h"
 #include "model/KxGradientElement.h"
 #include "model/KxPulseElement.h"
 #include "model/KxRainbowElement.h"
-#include "model/KxSolidElement.h"
-#include "model/TrackList.h"
-#include "support/GlFixture.h"
-#include "timeline/Composition.h"
-#include "timeline/TimelineWindow.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
+#include "timeline/EditingToolFixture.h"
 
 #include <memory>
 #include <vector>
@@ -46,20 +38,10 @@ public:
     bool cancelled = false;
 };
 
-class ElementModifCornersTest : public test::GlFixture {
+class ElementModifCornersTest : public test::EditingToolFixture {
 protected:
     void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        globZoom = 0.1f;
-        globCursorId = -1;
-        globTracksCollapsed = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 900}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
+        EditingToolFixture::SetUp();
         placement = std::make_shared<FakePlacement>();
         tool().setPlacement(
             placement, [this](std::shared_ptr<AbstractElement> e, std::vector<std::shared_ptr<Track>> t) {
@@ -68,15 +50,7 @@ protected:
                 placement->setActive(true);
             });
     }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globCursorId = -1;
-    }
-    Composition& area() { return window->getComposition(); }
-    ElementModifCorners& tool() {
-        return dynamic_cast<ElementModifCorners&>(*area().getTool(ToolSlot::ModifCorners));
-    }
+    ElementModifCorners& tool() { return toolIn<ElementModifCorners>(ToolSlot::ModifCorners); }
     std::shared_ptr<Track> addTrack(std::vector<std::shared_ptr<AbstractElement>> elements) {
         auto track = trackList->newTrack(DeviceType(136));
         for (auto& e : elements) track->insertElement(e);
@@ -107,10 +81,6 @@ protected:
         return e.handled();
     }
 
-    kit::Rect rect{250, 100, 1280, 900};
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
     std::shared_ptr<FakePlacement> placement;
 };
 

@@ -7,94 +7,32 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ActionQueue.h"
-#include "core/Globals.h"
-#include "model/History.h"
 #include "model/ImgElement.h"
-#include "model/KxSolidElement.h"
-#include "model/TrackList.h"
-#include "support/GlFixture.h"
-#include "timeline/Composition.h"
-#include "timeline/TimelineWindow.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
+#include "timeline/EditingToolFixture.h"
 #include "utils/Geometry.h"
 
-#include <memory>
-#include <utility>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace bw {
 namespace {
 
-using Span = std::pair<int32_t, int32_t>;
-using Spans = std::vector<Span>;
+using test::clearActions;
+using test::countAction;
+using test::Span;
+using test::Spans;
 constexpr unsigned LEFT = kit::mod::Left;
 constexpr unsigned SHIFT = kit::mod::Shift;
 
-void clearActions() {
-    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-}
-
-int countAction(int id) {
-    int n = 0;
-    for (int a : globActionQueue.ids()) n += a == id;
-    return n;
-}
-
-class ElementVerticalResizingTest : public test::GlFixture {
+class ElementVerticalResizingTest : public test::EditingToolFixture {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        clearActions();
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globCursorId = -1;
-        globTracksCollapsed = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 900}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
-    }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globCursorId = -1;
-        clearActions();
-    }
-    Composition& area() { return window->getComposition(); }
-    ElementVerticalResizing& tool() {
-        return dynamic_cast<ElementVerticalResizing&>(*area().getTool(ToolSlot::VerticalResizing));
-    }
-    // One track per entry holding solids at the spans; the first element of track 0 selected.
+    ElementVerticalResizing& tool() { return toolIn<ElementVerticalResizing>(ToolSlot::VerticalResizing); }
+    // Tracks of solids; the first element of track 0 selected.
     void addTracks(const std::vector<Spans>& tracks) {
-        for (const auto& spans : tracks) {
-            auto track = trackList->newTrack(DeviceType(136));
-            for (auto [s, e] : spans) {
-                auto el = std::make_shared<KxSolidElement>();
-                el->setTimes(s, e);
-                track->insertElement(el);
-            }
-        }
-        trackList->deselectAllElements();
+        addSolidTracks(tracks);
         if (track(0)->getElementCount() > 0) trackList->selectElement(track(0)->getElement(0));
         frame();
-    }
-    void frame() {
-        window->update();
-        window->update();
-        clearActions();
-    }
-    std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
-    Spans spans(size_t i) {
-        Spans out;
-        for (const auto& e : track(i)->getElements()) out.push_back({e->startTime, e->endTime});
-        return out;
     }
     Spans working(size_t i) {
         Spans out;
@@ -125,11 +63,6 @@ protected:
     }
     // Pressed on the bottom edge of track 0 at 1500 ms.
     kit::ivec2 bottomEdge() { return at(1500, rowRect(0).y2 - 2); }
-
-    kit::Rect rect{250, 100, 1280, 900};
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 TEST_F(ElementVerticalResizingTest, EdgesGrabWithinReachButNotDeeperOrWhenTwoElementsCompete) {

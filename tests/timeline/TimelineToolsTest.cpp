@@ -14,6 +14,7 @@
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
 #include "support/GlFixture.h"
+#include "timeline/EditingToolFixture.h"
 #include "timeline/PlayBankButton.h"
 #include "ui/Combobox.h"
 #include "ui/Draw.h"
@@ -29,15 +30,8 @@
 namespace bw {
 namespace {
 
-void clearActions() {
-    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-}
-
-int countAction(int id) {
-    int n = 0;
-    for (int a : globActionQueue.ids()) n += a == id;
-    return n;
-}
+using test::clearActions;
+using test::countAction;
 
 class TimelineToolsTest : public test::GlFixture {
 protected:
