@@ -112,8 +112,15 @@ void TimelineTools::buildControls() {
     newTrack = std::make_shared<Dropdown>(a, v, kit::vec2{0, 0}, "New track", newTrackOptions);
     newTrack->setLeftIcon(makePlusIcon());
     newTrack->setRightIcon(nullptr);
+    // Until the grouped device-type menu is installed, a flat list of the prop types adds a track.
     auto fallback = std::make_shared<Menu>();
-    fallback->addItem(std::make_shared<MenuItem>("New track", [] { pushAction(ACTION_NEW_TRACK); }));
+    for (int32_t code : {136, 200, 80, 72, 48, 199, 32, 4, 5, 6, 7, 8, 9, 1, 2, 3}) {
+        const DeviceType type(code);
+        std::weak_ptr<TrackList> weakList = trackList;
+        fallback->addItem(std::make_shared<MenuItem>(type.getFullName(), [weakList, type] {
+            if (const auto list = weakList.lock()) list->newTrack(type);
+        }));
+    }
     newTrack->setMenu(fallback);
     components.push_back(newTrack);
 

@@ -39,7 +39,7 @@ public:
     void resize() override;
 
     // The device-type menu of the "New track" dropdown, built by whoever knows the device types.
-    // Until one is installed the menu offers a single "New track" entry (action 34).
+    // Until one is installed the menu is a flat list of the prop types.
     void setNewTrackMenu(std::shared_ptr<Menu> menu);
 
     const std::shared_ptr<Dropdown>& getNewTrackDropdown() const { return newTrack; }

@@ -246,7 +246,8 @@ TEST_F(TimelineToolsTest, NewTrackKeyOpensTheNewTrackMenu) {
     tools->update();
     EXPECT_TRUE(tools->getNewTrackDropdown()->isActive());
     tools->getNewTrackDropdown()->getMenu()->getItems().front()->activate();
-    EXPECT_EQ(countAction(ACTION_NEW_TRACK), 1);
+    ASSERT_EQ(trackList->getGroupCount(), 1u);
+    EXPECT_EQ(trackList->getGroups().front()->getDeviceType().type, 136);
 }
 
 TEST_F(TimelineToolsTest, RunButtonRingShowsTheBankColour) {
