@@ -15,10 +15,11 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "dialogs/UploadDialog.h"
-#include "dialogs/UploadDialog.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
+#include "timeline/DeviceTypeMenu.h"
 #include "timeline/SharedTextures.h"
+#include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Draw.h"
 #include "ui/Menu.h"
@@ -190,7 +191,10 @@ void Gui::buildWindows() {
     auto libraryTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
     libraryTools->addContent(emptyPanel(*libraryTools, COLOR_PANEL));
     auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
-    timelineTools->addContent(emptyPanel(*timelineTools, COLOR_PANEL));
+    auto tools = std::make_shared<TimelineTools>(timelineTools->getAreaRectPointer(),
+                                                 timelineTools->getViewRectPointer(), trackList_);
+    tools->setNewTrackMenu(makeNewTrackMenu(trackList_));
+    timelineTools->addContent(tools);
     auto status = std::make_shared<SimpleWindow>(rectOf(GuiWindow::StatusBar));
     statusBar = std::make_shared<StatusBar>(status->getAreaRectPointer(), status->getViewRectPointer(),
                                             trackList_, previewContent, deviceList_);

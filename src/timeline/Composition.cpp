@@ -5,10 +5,13 @@
 #include "model/TrackList.h"
 #include "timeline/ElementAreaSelection.h"
 #include "timeline/ElementFromLib.h"
+#include "timeline/ElementKeyMoving.h"
+#include "timeline/ElementModifCorners.h"
 #include "timeline/ElementMouseMoving.h"
 #include "timeline/ElementMultiselect.h"
 #include "timeline/ElementPlacement.h"
 #include "timeline/ElementResizing.h"
+#include "timeline/ElementVerticalResizing.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/SnappingManager.h"
 #include "timeline/TimeRuler.h"
@@ -100,19 +103,35 @@ void Composition::createTools() {
     placement->registerWithTrackList();
     auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
     fromLib->registerListeners();
-    // Drawing out a new element and dropping one from a library snap the pointer's time like a resize.
+    auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
+    verticalResizing->registerWithTrackList();
+    // A press on a hot corner draws out the element it makes, as a library pick does.
+    auto corners = std::make_shared<ElementModifCorners>(trackList);
+    corners->setPlacement(
+        placement, [weak = std::weak_ptr<ElementPlacement>(placement)](
+                       std::shared_ptr<AbstractElement> element, std::vector<std::shared_ptr<Track>> tracks) {
+            if (const auto p = weak.lock()) p->startPlacement(std::move(element), std::move(tracks));
+        });
+    auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
+    keyMoving->registerWithTrackList();
+    // Drawing out a new element and dropping one from a library snap the pointer's time like a resize;
+    // a vertical stretch snaps the edge it moves.
     snapping = std::make_shared<SnappingManager>(trackList, mouseMoving, ruler);
     snapping->addPointTool(resizing);
     snapping->addPointTool(placement);
     snapping->addPointTool(fromLib);
+    snapping->setEdgeClient(verticalResizing);
     setTool(ToolSlot::RightClicking, std::make_shared<TrackRightClicking>(trackList));
     setTool(ToolSlot::Snapping, snapping);
     setTool(ToolSlot::Placement, placement);
+    setTool(ToolSlot::ModifCorners, corners);
     setTool(ToolSlot::FromLib, fromLib);
     setTool(ToolSlot::Resizing, resizing);
+    setTool(ToolSlot::VerticalResizing, verticalResizing);
     setTool(ToolSlot::AreaSelection, std::make_shared<ElementAreaSelection>(trackList));
     setTool(ToolSlot::MouseMoving, mouseMoving);
     setTool(ToolSlot::Multiselect, std::make_shared<ElementMultiselect>(trackList, selectionOrigin));
+    setTool(ToolSlot::KeyMoving, keyMoving);
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {

@@ -82,6 +82,20 @@ TEST_F(TextArrayTimeTest, PlacesTextOnAWholeBaselineAndCentresOnAFixedWidth) {
     EXPECT_FLOAT_EQ(right.getTextPosition().x, right.getBox().x2 - Draw::measureText("0", 13).x - 3);
 }
 
+TEST_F(TextArrayTimeTest, AnOutsideChangeReplacesTheTextEvenWhileTyping) {
+    int ms = 1000;
+    TextArrayTime f(&parent, &parent, {0, 0}, &ms, {});
+    f.startEditing();
+    f.text.setText("2:0");
+    ms = 3000;  // the playhead moves while the user types
+    f.update();
+    EXPECT_EQ(f.getText(), "00:03.000");
+    EXPECT_TRUE(f.isEditing());
+    // Ending the edit commits nothing: the text is what the field shows for the value.
+    f.endEditing();
+    EXPECT_EQ(ms, 3000);
+}
+
 TEST_F(TextArrayTimeTest, UpAndDownDoNothing) {
     int ms = 1000;
     TextArrayTime f(&parent, &parent, {0, 0}, &ms, {});
