@@ -82,13 +82,27 @@ void ServiceDetailContent::addUpdateButton(float step) {
     components.push_back(updateButton);
 }
 
+std::shared_ptr<Button> ServiceDetailContent::addCommandButton(const std::string& text, kit::vec2 offset,
+                                                               bool bottom, void (DeviceHandle::*command)()) {
+    return addButton(text, offset, bottom, [this, command] {
+        if (handle) ((*handle).*command)();
+    });
+}
+
+std::shared_ptr<Button> ServiceDetailContent::addFactoryConfigButton() {
+    return addButton("Factory Config", {7, 62}, true, [this] {
+        if (hooks && hooks->openConfigurator) hooks->openConfigurator();
+    });
+}
+
+void ServiceDetailContent::setShown(const std::shared_ptr<UiComponent>& component, bool shown) {
+    if (!component || component->isHidden() != shown) return;
+    component->setHidden(!shown);
+    dirty = true;
+}
+
 void ServiceDetailContent::followFirmwareState() {
-    if (!updateButton) return;
-    const bool outdated = handle && handle->isFirmwareOutdated();
-    if (outdated == updateButton->isHidden()) {
-        updateButton->setHidden(!outdated);
-        dirty = true;
-    }
+    setShown(updateButton, handle && handle->isFirmwareOutdated());
 }
 
 void ServiceDetailContent::drawFirmwareLine(kit::vec2 position) {
@@ -100,10 +114,6 @@ void ServiceDetailContent::drawFirmwareLine(kit::vec2 position) {
 void ServiceDetailContent::drawLine(const std::string& text, float baseline) const {
     if (!areaRect) return;
     Draw::drawText(text, {cursor.x, areaRect->y1 + baseline}, {1, 1, 1, 1}, FONT_SIZE);
-}
-
-void ServiceDetailContent::openConfigurator() const {
-    if (hooks && hooks->openConfigurator) hooks->openConfigurator();
 }
 
 std::shared_ptr<Button> ServiceDetailContent::findButton(const std::string& text) const {

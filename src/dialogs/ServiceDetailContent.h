@@ -69,11 +69,17 @@ protected:
     // A pane button, 147 × 25, placed from the pane's top-left (top) or bottom-left (bottom) corner.
     std::shared_ptr<Button> addButton(const std::string& text, kit::vec2 offset, bool bottom,
                                       Button::Callback callback, bool* disabled = nullptr);
+    // A pane button that runs one command of the shown handle.
+    std::shared_ptr<Button> addCommandButton(const std::string& text, kit::vec2 offset, bool bottom,
+                                             void (DeviceHandle::*command)());
+    // "Factory Config", bottom-aligned at (7, 62): opens the configurator.
+    std::shared_ptr<Button> addFactoryConfigButton();
+    // Shows or hides a component; the pane redraws when that changes anything.
+    void setShown(const std::shared_ptr<UiComponent>& component, bool shown);
     // Shows "Update Firmware" exactly while the device's firmware is outdated.
     void followFirmwareState();
     // One information line in white at `baseline` below the pane's top.
     void drawLine(const std::string& text, float baseline) const;
-    void openConfigurator() const;
 
     std::shared_ptr<DeviceList> devices;
     std::shared_ptr<DeviceHandle> handle;

@@ -9,13 +9,9 @@ namespace bw {
 void ServiceDetailKx2::rebuild() {
     factoryConfig.reset();
     if (takeHandle()) {
-        addButton("Ping", {7, 2}, true, [this] {
-            if (handle) handle->ping();
-        });
-        addButton("Erase Chip", {7, 32}, true, [this] {
-            if (handle) handle->eraseAll();
-        });
-        factoryConfig = addButton("Factory Config", {7, 62}, true, [this] { openConfigurator(); });
+        addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
+        addCommandButton("Erase Chip", {7, 32}, true, &DeviceHandle::eraseAll);
+        factoryConfig = addFactoryConfigButton();
         addUpdateButton(FIRMWARE_STEP);
     }
     resize();
@@ -31,13 +27,7 @@ void ServiceDetailKx2::update() {
             lastBufferSize = bufferSize;
             dirty = true;
         }
-        if (factoryConfig) {
-            const bool allowed = device->getMainVariables().allowsFactoryConfig();
-            if (allowed == factoryConfig->isHidden()) {
-                factoryConfig->setHidden(!allowed);
-                dirty = true;
-            }
-        }
+        setShown(factoryConfig, device->getMainVariables().allowsFactoryConfig());
     }
     followFirmwareState();
     Content::update();

@@ -87,16 +87,10 @@ void ServiceDetailMaster::update() {
         }
         const bool addSwapped = pairing && pairingStep == STEP_ADD;
         const bool newSwapped = pairing && pairingStep == STEP_NEW;
-        if (addToGroup->isHidden() != addSwapped) {
-            addToGroup->setHidden(addSwapped);
-            addFinish->setHidden(!addSwapped);
-            dirty = true;
-        }
-        if (newPairing->isHidden() != newSwapped) {
-            newPairing->setHidden(newSwapped);
-            newFinish->setHidden(!newSwapped);
-            dirty = true;
-        }
+        setShown(addToGroup, !addSwapped);
+        setShown(addFinish, addSwapped);
+        setShown(newPairing, !newSwapped);
+        setShown(newFinish, newSwapped);
         remote->broadcastPairing = broadcastChoice;
     }
     followFirmwareState();

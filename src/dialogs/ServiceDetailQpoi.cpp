@@ -6,9 +6,7 @@ namespace bw {
 
 void ServiceDetailQpoi::rebuild() {
     if (takeHandle()) {
-        addButton("Ping", {7, 2}, true, [this] {
-            if (handle) handle->ping();
-        });
+        addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
         // The memory bar of the selected prop belongs at (7, 130) from the top-left corner.
         addUpdateButton(FIRMWARE_STEP);
     }

@@ -17,16 +17,10 @@ void ServiceDetailSlave::rebuild() {
     factoryConfig.reset();
     if (takeHandle()) {
         lastName = handle->getName();
-        addButton("Unpair", {7, 32}, false, [this] {
-            if (handle) handle->removeFromGroup();
-        });
-        addButton("Erase Chip", {7, 2}, true, [this] {
-            if (handle) handle->eraseAll();
-        });
-        addButton("Ping", {7, 32}, true, [this] {
-            if (handle) handle->ping();
-        });
-        factoryConfig = addButton("Factory Config", {7, 62}, true, [this] { openConfigurator(); });
+        addCommandButton("Unpair", {7, 32}, false, &DeviceHandle::removeFromGroup);
+        addCommandButton("Erase Chip", {7, 2}, true, &DeviceHandle::eraseAll);
+        addCommandButton("Ping", {7, 32}, true, &DeviceHandle::ping);
+        factoryConfig = addFactoryConfigButton();
         addUpdateButton(FIRMWARE_STEP);
     }
     resize();
@@ -43,13 +37,8 @@ void ServiceDetailSlave::update() {
         lastName = name;
         dirty = true;
     }
-    if (const auto slave = handle->getSlaveDevice(); slave && factoryConfig) {
-        const bool allowed = slave->getMainVariables().allowsFactoryConfig();
-        if (allowed == factoryConfig->isHidden()) {
-            factoryConfig->setHidden(!allowed);
-            dirty = true;
-        }
-    }
+    if (const auto slave = handle->getSlaveDevice())
+        setShown(factoryConfig, slave->getMainVariables().allowsFactoryConfig());
 }
 
 void ServiceDetailSlave::draw() {

@@ -269,6 +269,8 @@ TEST_F(ServiceDialogTest, AClickSelectsPingsAndShowsThePaneOfTheDevicesKind) {
             marked += list().getLine(i)->getHandle()->isServiceSelected();
         EXPECT_EQ(marked, 1) << c.line;
         EXPECT_TRUE(list().getLine(c.line)->getHandle()->isServiceSelected());
+        dialog->draw();  // every pane draws its lines over real device data
+        Draw::flush();
     }
     // The KX2 prop flashed when it was clicked; a paired prop flashes through its remote, each click.
     EXPECT_TRUE(kx2.waitFor([&] { return kx2.prop().pings() == 1; }));
