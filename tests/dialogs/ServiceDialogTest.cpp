@@ -373,7 +373,7 @@ TEST_F(ServiceDialogTest, LinesShowBatteryWarningShortNamesAndBankNames) {
         EXPECT_EQ(ServiceDetailSlave::batteryText(c.level), c.text);
 }
 
-TEST_F(ServiceDialogTest, RenamingAKx2PropSendsOnlyAChangedName) {
+TEST_F(ServiceDialogTest, RenamingSendsOnlyAChangedNameAndOnlyForPropsThatTakeIt) {
     Kx2Sim kx2(kx2Named("Sim prop"));
     RemoteSim sim(RemoteSim::Options{.props = 1});
     plugProp(kx2);
@@ -410,15 +410,29 @@ TEST_F(ServiceDialogTest, RenamingAKx2PropSendsOnlyAChangedName) {
     EXPECT_EQ(globFocusedId, -1);
     EXPECT_EQ(tsn(), 1);
 
-    // A paired prop out of reach offers no renaming.
+    // An online paired prop is renamed through its remote; out of reach it offers no renaming.
     dialog->open();
     frame();
-    sim.setPropOnline(RemoteSim::defaultProp(0).address, false);
+    const std::string address = RemoteSim::defaultProp(0).address;
+    const auto slaveField = [&] {
+        return list().getLine(lineOf("Prop 1"))->getNameField().getBox().center();
+    };
+    doubleClick(slaveField());
+    ASSERT_TRUE(list().getLine(lineOf("Prop 1"))->isEditing());
+    key(kit::key::Backspace);
+    type("9");
+    key(kit::key::Return);
+    ASSERT_TRUE(eventually([&] {
+        frame();  // the remote sends a pending name in its per-frame step
+        return sim.findProp(address)->prop().name() == "Prop 9" && lineOf("Prop 9") >= 0;  // read back
+    }));
+
+    sim.setPropOnline(address, false);
     const auto remote = devices->getRemoteDevices().front();
     remote->refresh();
     ASSERT_TRUE(eventually([&] { return remote->isIdle() && !remote->getAllSlaves().front()->isOnline(); }));
     frame();
-    const int slaveLine = lineOf("Prop 1");
+    const int slaveLine = lineOf("Prop 9");
     ASSERT_GE(slaveLine, 0);
     doubleClick(list().getLine(slaveLine)->getNameField().getBox().center());
     EXPECT_FALSE(list().getLine(slaveLine)->isEditing());
