@@ -2,7 +2,7 @@
 """Writes the pictures of the main window into resources/: the start and end handles of the time
 ruler (tri02.png, tri01.png) and the shared icons that elements, the device indicator and the device
 dialogs draw (alert, locked size, original size, the five device handle states, the two filters and
-the battery). Shapes and painting come from make-widget-pictures.py. Run it again after changing a
+the battery) and the status bar's view filter (bFilter.png). Shapes and painting come from make-widget-pictures.py. Run it again after changing a
 shape."""
 import importlib.util
 import pathlib
@@ -68,6 +68,11 @@ def main():
         (w.rounded_frame(2, 2, 48, 58, 6, 2), w.GREY),
         (w.rounded_rect(15, 8, 35, 52, 6), w.GREEN),
         (w.ring(25, 22, 6, 2), w.WHITE),
+    ])
+    # The status bar's view dropdown: a funnel.
+    w.write("bFilter.png", 24, 24, [
+        (w.triangle((3, 5), (21, 5), (12, 15)), w.WHITE),
+        (rect(10, 13, 14, 21), w.WHITE),
     ])
     w.write("serviceBattery.png", 42, 22, [
         (w.rounded_frame(1, 2, 37, 20, 3, 2), w.WHITE),

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/MakeLog.h"
 #include "core/StaticObjects.h"
+#include "firmware/UpdateFwDialog.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "kit/Files.h"
@@ -210,9 +211,18 @@ void BwShowcraft3App::postSetup() {
     parts.musicRow = [this](kit::Rect* content, const kit::Rect* row) -> ContentRef {
         return std::make_shared<MusicRow>(content, row, waveform);
     };
+    parts.dialogs[static_cast<size_t>(GuiDialog::UpdateFw)] =
+        [this](const DialogOptions& options) -> DialogRef {
+        return std::make_shared<UpdateFwDialog>(updateFwManager, options);
+    };
     gui->setParts(std::move(parts));
     gui->setup(waveform, trackList, deviceList, uploadManager, updateFwManager, history, settings,
                projectManager);
+    // The import asks which of the other project's tracks to take over through the main window's dialog.
+    projectTree->setTrackSelector([this](const std::vector<std::string>& names,
+                                         std::function<void(const std::vector<bool>&)> onConfirm) {
+        gui->chooseImportedTracks(names, std::move(onConfirm));
+    });
     history->setup(trackList);
     timeControl.setup(waveform, deviceList);
     projectManager->newProject();

@@ -263,6 +263,13 @@ std::shared_ptr<RemoteDevice> DeviceList::getRemoteForFwUpdate() {
     return nullptr;
 }
 
+std::shared_ptr<RemoteDevice> DeviceList::getRemoteUpdatingFw() {
+    for (auto& remote : getRemoteDevices()) {
+        if (remote->updater->bootMode) return remote;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<QpoiDevice> DeviceList::getQpoiForFwUpdate() {
     const auto devices = getQpoiDevices();
     if (devices.empty()) return nullptr;

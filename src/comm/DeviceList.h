@@ -102,6 +102,8 @@ public:
     // ---- firmware ----
     bool hasOutdatedFirmware();
     std::shared_ptr<RemoteDevice> getRemoteForFwUpdate();
+    // The first remote controller whose last "minfo" answer came from its boot loader; empty when none.
+    std::shared_ptr<RemoteDevice> getRemoteUpdatingFw();
     // The first QPOI prop marked for the firmware update; marks the first one when none is marked.
     std::shared_ptr<QpoiDevice> getQpoiForFwUpdate();
     std::shared_ptr<QpoiDevice> getQpoiWaitingForBootloader();

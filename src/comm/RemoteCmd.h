@@ -46,7 +46,10 @@ struct RemoteCmd {
     int dedupeMode =
         0;  // 0 always queue; 1 not when the same text is queued; 2 not when the same first word is
     bool answerAlways = false;  // answerCallback also when the remote did not answer
-    int error1Retries = 0;      // times already sent again after "Error 1"
+    // With answerAlways: answerCallback also for an answer that ended without a prompt (neither
+    // answered nor missing), so that its owner can count it as a failed attempt instead of waiting.
+    bool answerIncomplete = false;
+    int error1Retries = 0;  // times already sent again after "Error 1"
     // Runs when a command that retries on "Error 1" is given up (on the I/O thread).
     DoneCallback giveUpCallback;
 

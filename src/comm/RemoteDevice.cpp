@@ -35,11 +35,35 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> port,
       firmware(std::make_shared<KxFirmware>()),
       queue(std::make_shared<RemoteCmdQueue>(port, firmwareConfig, firmware)),
       slaves(std::make_shared<SlaveList>(firmwareConfig, queue)),
-      uploader(std::make_shared<RemoteUploader>(queue, slaves)) {
+      uploader(std::make_shared<RemoteUploader>(queue, slaves)),
+      updater(std::make_shared<RemoteUpdater>(
+          RemoteUpdater::Links{port, queue, firmwareConfig, [this] { return getMasterAddress(); },
+                               [this](const std::string& uid) { slaves->refreshFirmwareInfo(uid); },
+                               [this] { notResponding = true; }})) {
+    // The updater lives as long as the remote; the hooks hold it, not the remote.
+    const std::weak_ptr<RemoteUpdater> weak = updater;
+    services_.updaterStep = [weak] {
+        if (const auto u = weak.lock()) u->updateFwLoop();
+    };
+    services_.testBootResponse = [weak](const std::string& command, const std::string& line) {
+        if (const auto u = weak.lock()) u->testBootResponse(command, line);
+    };
+    services_.updaterProgress = [weak] {
+        const auto u = weak.lock();
+        return u ? u->step.load() : -1;
+    };
+    services_.updaterBootMode = [weak] {
+        const auto u = weak.lock();
+        return u && u->bootMode.load();
+    };
+    services_.remoteDisconnected = [weak] {
+        if (const auto u = weak.lock()) u->remoteDisconnected();
+    };
     thread_ = std::thread([this] { serialLoop(); });
 }
 
 RemoteDevice::~RemoteDevice() {
+    updater->close();  // wakes a pause of the updater on the I/O thread
     queue->clear();
     running_ = false;
     {
@@ -172,6 +196,8 @@ void RemoteDevice::serveCommand(RemoteCmd command) {
             KIT_LOG_INFO(utils::threadLogPrefix() << "COM <<< " << command.text << " NOT RESPONDING!");
             if (command.text == "minfo") notResponding = true;
             if (command.answerAlways && command.answerCallback) command.answerCallback(answer);
+        } else if (command.answerAlways && command.answerIncomplete && command.answerCallback) {
+            command.answerCallback(answer);
         }
     }
     if (command.unblock) unblockAfter();

@@ -29,6 +29,7 @@
 #include "comm/RemoteCmd.h"
 #include "comm/RemoteCmdList.h"
 #include "comm/RemoteCmdQueue.h"
+#include "comm/RemoteUpdater.h"
 #include "comm/RemoteUploader.h"
 #include "comm/SerialDevice.h"
 #include "comm/SlaveList.h"
@@ -48,8 +49,8 @@ public:
     static constexpr int CONFIRM_TRIES = 20;
     static constexpr std::chrono::milliseconds CONFIRM_PAUSE{50};
 
-    // What the firmware updater gives the remote. Each may be empty; the remote then behaves as with
-    // an idle updater.
+    // What the firmware updater gives the remote: the constructor installs `updater`'s. Each may be
+    // empty; the remote then behaves as with an idle updater.
     struct Services {
         std::function<void()> updaterStep;  // one step of the firmware updater; I/O thread
         // Every line read, for boot loader replies; I/O thread.
@@ -112,6 +113,9 @@ public:
     const std::shared_ptr<RemoteCmdQueue> queue;
     const std::shared_ptr<SlaveList> slaves;
     const std::shared_ptr<RemoteUploader> uploader;
+    // The firmware updater of the remote and of the props behind it; its hooks below are installed by
+    // the constructor.
+    const std::shared_ptr<RemoteUpdater> updater;
 
     std::atomic<uint32_t> slaveCount{0};
     std::atomic<uint32_t> groupMask{0};

@@ -1,13 +1,23 @@
 #include "dialogs/ServiceDetailQpoi.h"
 
 #include "comm/DeviceHandle.h"
+#include "dialogs/MemoryIndicator.h"
 
 namespace bw {
 
 void ServiceDetailQpoi::rebuild() {
+    memory.reset();
     if (takeHandle()) {
         addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
-        // The memory bar of the selected prop belongs at (7, 130) from the top-left corner.
+        MemoryIndicatorOptions options;
+        options.service = true;
+        options.backgroundColor = {0.08f, 0.08f, 0.08f};
+        options.margin = 30;
+        options.width = 147;
+        options.fullWidth = false;
+        memory =
+            std::make_shared<MemoryIndicator>(areaRect, viewportRect, kit::vec2{7, 130}, devices, options);
+        components.push_back(memory);
         addUpdateButton(FIRMWARE_STEP);
     }
     resize();

@@ -3,7 +3,10 @@
 // firmware-update status, the memory bar, and "Ping". Made and owned by the service dialog (see
 // ServiceDetailContent). Main thread only.
 
+#include "dialogs/MemoryIndicator.h"
 #include "dialogs/ServiceDetailContent.h"
+
+#include <memory>
 
 namespace bw {
 
@@ -16,6 +19,11 @@ public:
     void update() override;
     void draw() override;
     void rebuild() override;
+
+    const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return memory; }
+
+private:
+    std::shared_ptr<MemoryIndicator> memory;
 };
 
 }  // namespace bw

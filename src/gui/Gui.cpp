@@ -5,6 +5,12 @@
 #include "panels/KxLibrary.h"
 #include "panels/OptionsWindow.h"
 
+#include "gui/AboutDialog.h"
+#include "gui/FilterDialog.h"
+#include "gui/HelpDialog.h"
+#include "gui/MainMenu.h"
+#include "gui/StatusBar.h"
+
 #include "core/ActionQueue.h"
 #include "core/Colors.h"
 #include "core/EventLists.h"
@@ -150,7 +156,9 @@ void Gui::buildWindows() {
     auto rectOf = [this](GuiWindow w) { return &windowRects[static_cast<size_t>(w)]; };
 
     auto menu = std::make_shared<SimpleWindow>(rectOf(GuiWindow::Menu));
-    menu->addContent(emptyPanel(*menu, COLOR_PANEL));
+    mainMenu = std::make_shared<MainMenu>(menu->getAreaRectPointer(), menu->getViewRectPointer(), settings_,
+                                          projectManager_);
+    menu->addContent(mainMenu);
 
     auto preview = std::make_shared<ScrollableWindow>(rectOf(GuiWindow::Preview));
     ContentRef previewContent;
@@ -183,7 +191,9 @@ void Gui::buildWindows() {
     auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
     timelineTools->addContent(emptyPanel(*timelineTools, COLOR_PANEL));
     auto status = std::make_shared<SimpleWindow>(rectOf(GuiWindow::StatusBar));
-    status->addContent(emptyPanel(*status, COLOR_PANEL));
+    statusBar = std::make_shared<StatusBar>(status->getAreaRectPointer(), status->getViewRectPointer(),
+                                            trackList_, previewContent, deviceList_);
+    status->addContent(statusBar);
 
     windows = {menu, libraryWindow, preview, libraryTools, timelineTools, options, timelineWindow, status};
     windowList.assign(windows.begin(), windows.end());
@@ -202,10 +212,42 @@ void Gui::buildDialogs() {
                                .openFirmwareUpdate = [] { pushAction(ACTION_OPEN_FIRMWARE_UPDATE); }});
             dialog = service;
         }
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Help)
+            dialog = std::make_shared<HelpDialog>(options);
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::About)
+            dialog = std::make_shared<AboutDialog>(options);
         if (!dialog) dialog = std::make_shared<Dialog>(options);
         dialogRefs[i] = dialog;
         Dialog::pushToStack(dialog);
     }
+}
+
+void Gui::reset() {
+    if (statusBar) statusBar->reset();
+    for (const auto& weak : importDialogs)
+        if (const auto dialog = weak.lock(); dialog && dialog->isOpen()) dialog->close();
+    importDialogs.clear();
+}
+
+void Gui::chooseImportedTracks(const std::vector<std::string>& names,
+                               std::function<void(const std::vector<bool>&)> onConfirm) {
+    FilterDialog::Options options;
+    options.title = "Import project";
+    options.confirmText = "Import selected";
+    options.caption = "Select tracks:";
+    auto dialog = std::make_shared<FilterDialog>(options);
+    for (const std::string& name : names) dialog->addItem(name, true);
+    dialog->setOnConfirm([onConfirm = std::move(onConfirm)](const FilterResult& result) {
+        if (onConfirm) onConfirm(result.selected);
+    });
+    std::erase_if(importDialogs, [](const auto& weak) { return weak.expired(); });
+    importDialogs.push_back(dialog);
+    dialog->show();
+}
+
+std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
+    const auto dialog = importDialogs.empty() ? nullptr : importDialogs.back().lock();
+    return dialog && dialog->isOpen() ? dialog : nullptr;
 }
 
 // ---------------------------------------------------------------- layout and resizing

@@ -26,11 +26,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bw {
 
 class OptionsWindow;
+class MainMenu;
+class StatusBar;
+class FilterDialog;
 
 class Waveform;
 class TrackList;
@@ -114,8 +118,13 @@ public:
     // for by action ids, the caret blink, the dialogs, the status line and the windows.
     virtual void update();
     virtual void draw();
-    // New project: the windows keep what they show.
-    virtual void reset() {}
+    // New project: the windows keep what they show; a view or import dialog still open closes without
+    // effect, so that its answer never reaches the new project.
+    virtual void reset();
+    // Lets the user choose which of the imported track groups to keep: a view dialog listing the names,
+    // all ticked. onConfirm gets one flag per name when the user confirms, never on cancel.
+    void chooseImportedTracks(const std::vector<std::string>& names,
+                              std::function<void(const std::vector<bool>&)> onConfirm);
     // Every window rebuilds its buffer and lays out again (after a change of content scale).
     virtual void refreshAllWindows();
     // Lays the windows, the status line and the dialogs out for the window's current size.
@@ -146,6 +155,10 @@ public:
     }
     const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList; }
     TimelineWindow* getTimelineWindow() const { return timelineWindow.get(); }
+    MainMenu* getMainMenu() const { return mainMenu.get(); }
+    StatusBar* getStatusBar() const { return statusBar.get(); }
+    // The newest import track dialog while it is open.
+    std::shared_ptr<FilterDialog> getImportDialog() const;
     const DialogRef& getDialog(GuiDialog which) const { return dialogRefs[static_cast<size_t>(which)]; }
     const kit::Rect& getAppRect() const { return appRect; }
     float getLibraryWidth() const { return libraryWidth; }
@@ -209,6 +222,10 @@ private:
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<ScrollableWindow> libraryWindow;
     std::shared_ptr<OptionsWindow> optionsWindow;
+    std::shared_ptr<MainMenu> mainMenu;
+    std::shared_ptr<StatusBar> statusBar;
+    // Import dialogs still open, oldest first (a file dropped meanwhile may start another import).
+    std::vector<std::weak_ptr<FilterDialog>> importDialogs;
     StatusLine statusLine;
     kit::vec2 statusPosition{0, 0};
     std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};

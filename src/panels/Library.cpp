@@ -1,6 +1,7 @@
 #include "panels/Library.h"
 
 #include "core/EventLists.h"
+#include "timeline/ElementFromLib.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ Library::Library(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
     : Content(areaRect, viewportRect), trackList(std::move(list)) {
     active = false;
     dirty = true;
+    // The timeline's drop tool makes the element of a picked tile through this.
+    ElementFromLib::setElementMaker(
+        [](Thumbnail& tile, ImageStore& store) { return tile.createElement(store); });
 }
 
 void Library::layout() {

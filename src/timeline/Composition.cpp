@@ -3,7 +3,14 @@
 #include "core/Globals.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
+#include "timeline/ElementAreaSelection.h"
+#include "timeline/ElementFromLib.h"
+#include "timeline/ElementMouseMoving.h"
+#include "timeline/ElementMultiselect.h"
+#include "timeline/ElementPlacement.h"
+#include "timeline/ElementResizing.h"
 #include "timeline/SelectionOrigin.h"
+#include "timeline/SnappingManager.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelinePainter.h"
 #include "timeline/TrackEventManager.h"
@@ -11,6 +18,7 @@
 #include "timeline/TrackHandleEditing.h"
 #include "timeline/TrackHandleMoving.h"
 #include "timeline/TrackHandleSelection.h"
+#include "timeline/TrackRightClicking.h"
 #include "ui/Draw.h"
 #include "ui/SimpleText.h"
 #include "utils/Utils.h"
@@ -83,6 +91,28 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleEditing, handleEditing);
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
+
+    auto mouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    mouseMoving->registerWithTrackList();
+    auto resizing = std::make_shared<ElementResizing>(trackList);
+    resizing->registerWithTrackList();
+    auto placement = std::make_shared<ElementPlacement>(trackList);
+    placement->registerWithTrackList();
+    auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
+    fromLib->registerListeners();
+    // Drawing out a new element and dropping one from a library snap the pointer's time like a resize.
+    snapping = std::make_shared<SnappingManager>(trackList, mouseMoving, ruler);
+    snapping->addPointTool(resizing);
+    snapping->addPointTool(placement);
+    snapping->addPointTool(fromLib);
+    setTool(ToolSlot::RightClicking, std::make_shared<TrackRightClicking>(trackList));
+    setTool(ToolSlot::Snapping, snapping);
+    setTool(ToolSlot::Placement, placement);
+    setTool(ToolSlot::FromLib, fromLib);
+    setTool(ToolSlot::Resizing, resizing);
+    setTool(ToolSlot::AreaSelection, std::make_shared<ElementAreaSelection>(trackList));
+    setTool(ToolSlot::MouseMoving, mouseMoving);
+    setTool(ToolSlot::Multiselect, std::make_shared<ElementMultiselect>(trackList, selectionOrigin));
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {

@@ -29,6 +29,7 @@ class TrackHandleEditing;
 class TrackHandleMoving;
 class TrackHandleSelection;
 class SimpleText;
+class SnappingManager;
 
 // The places of the editing tools in the chain, in dispatch order.
 enum class ToolSlot : size_t {
@@ -95,6 +96,8 @@ public:
     const std::shared_ptr<SelectionOrigin>& getSelectionOrigin() const { return selectionOrigin; }
     TrackHandleMoving* getHandleMoving() const { return handleMoving.get(); }
     TrackHandleSelection* getHandleSelection() const { return handleSelection.get(); }
+    // Tools whose drags snap register with it (addPointTool, setEdgeClient).
+    SnappingManager* getSnapping() const { return snapping.get(); }
     // True while the hint is drawn: the active view lists no group.
     bool showsHint() const;
     const SimpleText& getHint() const { return *hint; }
@@ -121,6 +124,7 @@ private:
     std::shared_ptr<TrackHandleEditing> handleEditing;
     std::shared_ptr<TrackHandleMoving> handleMoving;
     std::shared_ptr<TrackHandleSelection> handleSelection;
+    std::shared_ptr<SnappingManager> snapping;
 };
 
 }  // namespace bw

@@ -319,3 +319,80 @@ TEST(DevsimRemoteTest, FirmwareBlocksFollowTheirOrderAddressesAndSize) {
 
 }  // namespace
 }  // namespace bw::devsim
+
+namespace bw::devsim {
+namespace {
+
+TEST(DevsimRemoteTest, BootLoaderFlashesUpToTheEndRecordAndFailsOnCommand) {
+    RemoteSim sim;
+    SimLink link(sim.portPath());
+    const std::string record = hexRecord(0, 8);
+    sim.enterBootMode("E4");
+    link.write("minfo\n");
+    EXPECT_EQ(link.line(), "E4\r\n");
+    link.write(record + "\r");
+    EXPECT_EQ(link.line(), "OK\r\n");
+    EXPECT_EQ(sim.bootImage(), "");  // not flashed before its end record
+    link.write(":00000001FF\r");
+    EXPECT_EQ(link.line(), "OK\r\n");
+    link.write(record + "\r");
+    EXPECT_EQ(link.line(), "ER\r\n");  // nothing after the end record
+    EXPECT_EQ(sim.bootImage(), record + "\r\n:00000001FF\r\n");
+
+    // Chatter before each acknowledgement, then a boot loader that hangs after one more record.
+    sim.enterBootMode();
+    sim.setBootChatter("??");
+    sim.hangAfterRecords(1);
+    link.write(record + "\r");
+    EXPECT_EQ(link.line(), "??\r\n");
+    EXPECT_EQ(link.line(), "OK\r\n");
+    EXPECT_EQ(link.waitingBytes(record + "\r"), "");
+    EXPECT_EQ(sim.bootRecords(), Lines{record});
+}
+
+TEST(DevsimRemoteTest, APropInstallsItsBootLoaderUpdaterThenItsApplication) {
+    RemoteSim sim;
+    SimLink link(sim.portPath());
+    RemoteSim::UpdateTarget target;
+    const std::string bouper = bytesOf(10, 3), app = bytesOf(20, 4);
+    target.bootloaderUpdaters = {{bouper, 0x41012345, 0x2A6A}};
+    sim.setUpdateTarget(target);
+    const auto prepare = [&] {
+        link.ask("ufwcmd 4,1A2B3C");
+        EXPECT_EQ(link.ask("ufwcmd 3,1A2B3C").back(), "CMD>OK");
+    };
+    link.ask("ufwon 00A1B2");
+    link.ask("ufwcmd 0,0");
+    link.ask("ufwcmd 1,1A2B3C");
+    prepare();
+    const std::string first = "ufwcmd 8,1A2B3C,0x8004000,";
+    EXPECT_EQ(link.ask(first + utils::base64Encode(bytesOf(10, 9))).back(), "CMD>OK");
+    // The block just written may come again (its answer was lost), this time with other bytes.
+    EXPECT_EQ(link.ask(first + utils::base64Encode(bouper)).back(), "CMD>OK");
+    link.ask("ufwcmd 5,1A2B3C");
+    EXPECT_EQ(link.ask("ufwcmd 6,1A2B3C")[1], "UFW>0x90");
+    EXPECT_EQ(sim.bootloaderInstalls(), 1);
+    EXPECT_EQ(sim.installedImage(), "");
+    // The prop restarted with its new boot loader: connected again, it reports its new identity.
+    EXPECT_EQ(link.ask("ufwcmd 9,1A2B3C").back(), "CMD>Error 3");
+    link.ask("ufwcmd 1,1A2B3C");
+    EXPECT_EQ(link.ask("ufwcmd 9,1A2B3C")[1], "UFW>41012345");
+    EXPECT_EQ(link.ask("ufwcmd 10,1A2B3C")[1], "UFW>2A6A");
+    prepare();
+    link.ask(first + utils::base64Encode(app));
+    link.ask("ufwcmd 5,1A2B3C");
+    link.ask("ufwcmd 6,1A2B3C");
+    EXPECT_EQ(sim.installedImage(), app + std::string(1, '\0'));
+
+    // Answers cut short on command: without the prompt, or not at all.
+    sim.dropPromptNext("ufwcmd 9,", 1);
+    link.write("ufwcmd 9,1A2B3C\n");
+    EXPECT_EQ(link.line(), "ufwcmd 9,1A2B3C\r\n");
+    EXPECT_EQ(link.line(), "UFW>41012345\r\n");
+    sim.ignoreNext("ufwcmd 9,", 1);
+    EXPECT_EQ(link.waitingBytes("ufwcmd 9,1A2B3C\n"), "");
+    EXPECT_EQ(link.ask("ufwcmd 9,1A2B3C").back(), "CMD>OK");
+}
+
+}  // namespace
+}  // namespace bw::devsim

@@ -183,6 +183,56 @@ void RemoteSim::enterBootMode(std::string code) {
     boot_ = true;
     bootCode_ = std::move(code);
     restarted_ = false;
+    bootRecords_.clear();
+    bootEnded_ = false;
+    hangAfter_ = -1;
+}
+
+std::string RemoteSim::bootImage() const {
+    std::lock_guard lock(mutex_);
+    if (!bootEnded_) return {};
+    std::string image;
+    for (const std::string& record : bootRecords_) image += record + "\r\n";
+    return image;
+}
+
+void RemoteSim::hangAfterRecords(int count) {
+    std::lock_guard lock(mutex_);
+    hangAfter_ = count;
+}
+
+void RemoteSim::setBootChatter(std::string line) {
+    std::lock_guard lock(mutex_);
+    bootChatter_ = std::move(line);
+}
+
+std::string RemoteSim::installedImage() const {
+    std::lock_guard lock(mutex_);
+    return installed_;
+}
+
+int RemoteSim::bootloaderInstalls() const {
+    std::lock_guard lock(mutex_);
+    return bootloaderInstalls_;
+}
+
+void RemoteSim::dropPromptNext(std::string prefix, int count) {
+    std::lock_guard lock(mutex_);
+    dropPrompt_.emplace_back(std::move(prefix), count);
+}
+
+void RemoteSim::ignoreNext(std::string prefix, int count) {
+    std::lock_guard lock(mutex_);
+    ignore_.emplace_back(std::move(prefix), count);
+}
+
+bool RemoteSim::takeRule(std::vector<std::pair<std::string, int>>& rules, const std::string& command) {
+    for (auto it = rules.begin(); it != rules.end(); ++it) {
+        if (command.compare(0, it->first.size(), it->first) != 0) continue;
+        if (--it->second <= 0) rules.erase(it);
+        return true;
+    }
+    return false;
 }
 
 bool RemoteSim::inBootMode() const {
@@ -247,7 +297,7 @@ void RemoteSim::reply(const std::string& echo, const std::vector<std::string>& l
     for (const auto& line : junk_) out += line + "\r\n";
     out += echo + "\r\n";
     for (const auto& line : lines) out += line + "\r\n";
-    out += prompt + "\r\n";
+    if (!takeRule(dropPrompt_, echo)) out += prompt + "\r\n";
     send(out);
 }
 
@@ -288,14 +338,20 @@ void RemoteSim::onBytes(std::string_view bytes) {
 
 void RemoteSim::handleBootLine(const std::string& line) {
     recordCommand(line);
+    if (hangAfter_ == 0) return;  // the boot loader hangs
     if (line[0] == ':') {
-        bool ok = isValidHexRecord(line);
+        bool ok = !bootEnded_ && isValidHexRecord(line);
         if (ok && refuseRecords_ > 0) {
             --refuseRecords_;
             ok = false;
         }
-        if (ok) bootRecords_.push_back(line);
-        send(ok ? "OK\r\n" : "ER\r\n");
+        if (ok) {
+            bootRecords_.push_back(line);
+            if (isEndOfFileRecord(line)) bootEnded_ = true;
+            if (hangAfter_ > 0) --hangAfter_;
+        }
+        const std::string chatter = bootChatter_.empty() ? std::string() : bootChatter_ + "\r\n";
+        send(chatter + (ok ? "OK\r\n" : "ER\r\n"), takeDelay(line));
         return;
     }
     if (line == "=r") {
@@ -308,6 +364,7 @@ void RemoteSim::handleBootLine(const std::string& line) {
 
 void RemoteSim::handleCommand(const std::string& line) {
     recordCommand(line);
+    if (takeRule(ignore_, line)) return;
     const std::size_t blank = line.find(' ');
     const std::string word = line.substr(0, blank);
     const std::string arguments = blank == std::string::npos ? std::string() : line.substr(blank + 1);
@@ -684,6 +741,7 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
             return;
         }
         image_.clear();
+        lastBlock_.reset();
         nextBlock_ = target_->appAddress;
         imageClosed_ = false;
         checked_ = false;
@@ -701,13 +759,16 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
         const bool blockForm = args.size() == 4 && !args[3].empty() &&
                                args[3].find('=') == std::string::npos && args[3].size() % 4 == 0 &&
                                args[3].size() == (bytes.size() + 2) / 3 * 4 && bytes.size() <= 192;
-        if (!erased_ || imageClosed_ || !addressForm || !blockForm || address != nextBlock_) {
+        // The block just written may come again at its address (its acknowledgement was lost).
+        const bool rewrite = lastBlock_ && address == *lastBlock_;
+        if (!erased_ || !addressForm || !blockForm || (!rewrite && (imageClosed_ || address != nextBlock_))) {
             reply(line, {"UFW>0"}, "CMD>Error 4");
             return;
         }
         image_[address] = std::string(bytes.begin(), bytes.end());
+        lastBlock_ = address;
         nextBlock_ = address + 192;
-        if (bytes.size() < 192) imageClosed_ = true;  // the short block is the image's last
+        imageClosed_ = bytes.size() < 192;  // the short block is the image's last
         reply(line, {}, OK);
     } else if (args[0] == "5") {
         if (image_.empty()) {
@@ -723,6 +784,26 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
         }
         ++tests_;
         reply(line, {"UFW>" + target_->testResult}, OK);
+        if (target_->testResult.find("0x90") == std::string::npos) return;
+        // A passed test installs the image.
+        std::string flashed;
+        for (const auto& [at, bytes] : image_) flashed += bytes;
+        erased_ = false;
+        checked_ = false;
+        appAddressRead_ = false;
+        for (const auto& updater : target_->bootloaderUpdaters) {
+            const bool same = flashed.size() >= updater.image.size() &&
+                              flashed.size() - updater.image.size() < 3 &&
+                              flashed.compare(0, updater.image.size(), updater.image) == 0 &&
+                              flashed.find_first_not_of('\0', updater.image.size()) == std::string::npos;
+            if (!same) continue;
+            target_->cpuId = updater.cpuIdAfter;
+            target_->bootloaderVersion = updater.bootloaderVersionAfter;
+            targetConnected_ = false;  // the prop restarts with its new boot loader
+            ++bootloaderInstalls_;
+            return;
+        }
+        installed_ = flashed;
     } else {
         reply(line, {}, "CMD>Error 1");
     }

@@ -24,8 +24,18 @@
 // "gskcfg", and the paired-prop firmware update "ufwon", "ufwcmd" and "ufwoff" ("UFW>" value lines).
 //
 // Boot mode (the remote's boot loader, entered by hand): "minfo" and any other text is answered with
-// "BO\r\n" alone; Intel HEX records ended by "\r" are answered "OK\r\n" when valid, "ER\r\n" when not;
-// "=r" restarts the application.
+// its short code alone ("BO\r\n", or "E1", "E2", "E4"); Intel HEX records ended by "\r" are answered
+// "OK\r\n" when valid and in place, "ER\r\n" when not (a bad check byte, a malformed record, anything
+// after the end record); "=r" restarts the application. The image counts as flashed once its end
+// record was acknowledged.
+//
+// The paired-prop firmware update follows the prop's boot loader: search ("ufwcmd 0,0"), connect (1),
+// processor id (9), boot loader version (10), application address (4), prepare (3, after the address),
+// data blocks (8, in address order, Base64 of at most 192 bytes; the last block may be written again
+// at its address, as a program does that did not hear its acknowledgement), test start (5) and result
+// (6). A test that passes installs the image: a boot loader updater the prop was given changes its
+// processor id and boot loader version and restarts it (it must be connected again); any other image
+// becomes its application.
 //
 // A prop is addressed by its group bit (decimal 2^position) in group mode and by its radio address
 // in broadcast mode. Every member may be called from any thread.
@@ -61,6 +71,14 @@ public:
         uint32_t bootloaderVersion = 0x0102;
         uint32_t appAddress = 0x08004000;
         std::string testResult = "0x90";
+        // Images that are boot loader updaters for this prop and what the prop reports once one of
+        // them is installed.
+        struct BootloaderUpdater {
+            std::string image;
+            uint32_t cpuIdAfter = 0;
+            uint32_t bootloaderVersionAfter = 0;
+        };
+        std::vector<BootloaderUpdater> bootloaderUpdaters;
     };
 
     struct ShowCommand {
@@ -106,7 +124,14 @@ public:
     bool inBootMode() const;
     std::vector<std::string> bootRecords() const;
     bool restarted() const;  // "=r" came
+    // The flashed image: every acknowledged record followed by "\r\n", once the end record was
+    // acknowledged; "" before.
+    std::string bootImage() const;
     void refuseNextRecords(int count);
+    // Fault: after `count` more acknowledged records the boot loader answers nothing more.
+    void hangAfterRecords(int count);
+    // Fault: each record is first answered with this line (without line end), then acknowledged.
+    void setBootChatter(std::string line);
 
     // The paired-prop firmware update.
     void setUpdateTarget(std::optional<UpdateTarget> target);
@@ -115,6 +140,17 @@ public:
     // a short last block carries the zero fill of its Base64 group.
     std::string updateImage() const;
     int updateTests() const;  // "ufwcmd 6" answered
+    // The application installed by a passed test ("" before); it carries the zero fill of the last
+    // block's Base64 group.
+    std::string installedImage() const;
+    // Boot loader updaters installed by passed tests.
+    int bootloaderInstalls() const;
+
+    // Fault: the next `count` commands that begin with `prefix` are answered with their echo and data
+    // lines but without a prompt.
+    void dropPromptNext(std::string prefix, int count);
+    // Fault: the next `count` commands that begin with `prefix` get no answer at all.
+    void ignoreNext(std::string prefix, int count);
 
 private:
     void onBytes(std::string_view bytes) override;
@@ -123,6 +159,8 @@ private:
     void handleBootLine(const std::string& line);
     void handleUpdate(const std::string& line, const std::string& arguments);
     void reply(const std::string& echo, const std::vector<std::string>& lines, const std::string& prompt);
+    // Uses up one of the rules whose prefix begins the command; with mutex_ held.
+    static bool takeRule(std::vector<std::pair<std::string, int>>& rules, const std::string& command);
     PairedProp* resolve(const std::string& uid);
     // Whether this remote's firmware generation knows the command (in this form).
     bool knows(const std::string& word, const std::string& arguments) const;
@@ -149,7 +187,12 @@ private:
     std::string bootCode_;
     bool restarted_ = false;
     std::vector<std::string> bootRecords_;
+    bool bootEnded_ = false;
     int refuseRecords_ = 0;
+    int hangAfter_ = -1;
+    std::string bootChatter_;
+    std::vector<std::pair<std::string, int>> dropPrompt_;
+    std::vector<std::pair<std::string, int>> ignore_;
 
     std::optional<UpdateTarget> target_;
     bool updateMode_ = false;
@@ -160,7 +203,10 @@ private:
     bool imageClosed_ = false;
     bool checked_ = false;
     uint32_t nextBlock_ = 0;
+    std::optional<uint32_t> lastBlock_;
     int tests_ = 0;
+    std::string installed_;
+    int bootloaderInstalls_ = 0;
 };
 
 }  // namespace bw::devsim

@@ -22,6 +22,7 @@
 #include "devsim/RemoteSim.h"
 #include "dialogs/ServiceDetailKx2.h"
 #include "dialogs/ServiceDetailMaster.h"
+#include "dialogs/ServiceDetailQpoi.h"
 #include "dialogs/ServiceDetailSlave.h"
 #include "dialogs/ServiceFilterContent.h"
 #include "dialogs/ServiceListContent.h"
@@ -272,6 +273,14 @@ TEST_F(ServiceDialogTest, AClickSelectsPingsAndShowsThePaneOfTheDevicesKind) {
         dialog->draw();  // every pane draws its lines over real device data
         Draw::flush();
     }
+    // The QPOI pane's memory bar shows the selected prop's banks.
+    clickLine(1);
+    frame();
+    const auto& memory = pane<ServiceDetailQpoi>(ServiceDialog::PANE_QPOI).getMemoryIndicator();
+    ASSERT_TRUE(memory);
+    EXPECT_GT(memory->getMemorySize(), 0);
+    EXPECT_EQ(memory->getSegments().size(), 4u);
+
     // The KX2 prop flashed when it was clicked; a paired prop flashes through its remote, each click.
     EXPECT_TRUE(kx2.waitFor([&] { return kx2.prop().pings() == 1; }));
     clickLine(3);

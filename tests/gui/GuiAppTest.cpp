@@ -11,6 +11,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "gui/FilterDialog.h"
 #include "gui/Gui.h"
 #include "kit/GlFbo.h"
 #include "kit/Image.h"
@@ -26,6 +27,7 @@
 #include "support/TempDir.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/Waveform.h"
+#include "ui/CheckBox.h"
 #include "ui/Dialog.h"
 
 #include <cstdlib>
@@ -209,6 +211,50 @@ TEST_F(GuiAppTest, DroppedProjectShowsItsRowsThenNewEditUndoGivesTheEmptyModel) 
     frame();  // the history restores
     EXPECT_TRUE(trackList.isEmpty());
     EXPECT_EQ(globShowEnd, 0);
+}
+
+TEST_F(GuiAppTest, AStartedProjectIsUnchangedAndAnImportKeepsTheTracksChosenInTheViewDialog) {
+    runToPhase4();
+    for (int i = 0; i < 3; ++i) frame();
+    // The view reset of the new project changed nothing the project keeps.
+    EXPECT_TRUE(globSaved);
+    EXPECT_EQ(app->getHistory()->getUndoCount(), 0);
+
+    const fs::path path = saveSmallProject();
+    app->getProjectManager()->importProject(path);
+    frame();
+    auto dialog = app->getGui().getImportDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->getOptions().title, "Import project");
+    EXPECT_EQ(dialog->getOptions().confirmText, "Import selected");
+    ASSERT_EQ(dialog->getItems().size(), 3u);
+    for (const auto& item : dialog->getItems()) EXPECT_TRUE(item.checked);
+    EXPECT_EQ(dialog->getItems()[1].label, "Prop 2");
+    // The user unticks the second track and presses Enter.
+    const kit::Rect box = dialog->getCheckBoxes()[1]->getBounds();
+    kit::MouseEvent press(kit::Button::Left, {int(box.x2 - 2), int((box.y1 + box.y2) / 2)}, kit::mod::Left);
+    app->mouseDown(press);
+    kit::MouseEvent up(kit::Button::Left, {int(box.x2 - 2), int((box.y1 + box.y2) / 2)}, 0);
+    app->mouseUp(up);
+    kit::KeyEvent enter(kit::key::Return, U'\r', 0);
+    app->keyDown(enter);
+    frame();
+    std::vector<std::string> names;
+    for (const auto& g : app->getTrackList()->getGroups(true)) names.push_back(g->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Prop 1", "Prop 3"}));
+    EXPECT_FALSE(app->getGui().getImportDialog());
+
+    // A project opened while the choice is open closes it: its answer never reaches that project.
+    app->getProjectManager()->importProject(path);
+    frame();
+    dialog = app->getGui().getImportDialog();
+    ASSERT_TRUE(dialog);
+    globSaved = true;  // no question about the imported tracks
+    app->getProjectManager()->openProject(path);
+    frame();
+    EXPECT_FALSE(dialog->isOpen());
+    dialog->confirm();
+    EXPECT_EQ(app->getTrackList()->getGroupCount(true), 3u);
 }
 
 }  // namespace
