@@ -1,5 +1,7 @@
 #include "comm/KxMainVariables.h"
 
+#include "core/Developer.h"
+
 namespace bw {
 
 std::vector<std::string> KxMainVariables::getBankNames() const {
@@ -36,6 +38,10 @@ bool KxMainVariables::isPidL070() const {
 
 bool KxMainVariables::isVexa() const {
     return pid == "F020";
+}
+
+bool KxMainVariables::allowsFactoryConfig() const {
+    return Developer::advancedKxConfig || pid == "F000" || pid == "F030";
 }
 
 }  // namespace bw

@@ -46,6 +46,9 @@ struct KxMainVariables {
     bool hasKx1Pid() const;
     bool isPidL070() const;
     bool isVexa() const;  // the club prop
+    // The prop's factory configuration may be edited: always with the developer switch
+    // "advancedKxConfig", else only for the product ids "F000" and "F030" exactly.
+    bool allowsFactoryConfig() const;
 };
 
 }  // namespace bw

@@ -1,5 +1,6 @@
 #include "gui/Gui.h"
 
+#include "dialogs/ServiceDialog.h"
 #include "panels/ImageLibrary.h"
 #include "panels/KxLibrary.h"
 #include "panels/OptionsWindow.h"
@@ -210,6 +211,13 @@ void Gui::buildDialogs() {
         const DialogOptions options = dialogOptions(static_cast<GuiDialog>(i));
         DialogRef dialog;
         if (parts_.dialogs[i]) dialog = parts_.dialogs[i](options);
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Service && deviceList_) {
+            auto service = std::make_shared<ServiceDialog>(options, deviceList_);
+            // The configurator is not there yet; its hook stays empty until it is.
+            service->setHooks({.openConfigurator = {},
+                               .openFirmwareUpdate = [] { pushAction(ACTION_OPEN_FIRMWARE_UPDATE); }});
+            dialog = service;
+        }
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Help)
             dialog = std::make_shared<HelpDialog>(options);
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::About)

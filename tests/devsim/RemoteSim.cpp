@@ -168,6 +168,11 @@ int RemoteSim::resets() const {
     return resets_;
 }
 
+int RemoteSim::blackouts() const {
+    std::lock_guard lock(mutex_);
+    return blackouts_;
+}
+
 void RemoteSim::dropNextBlocks(int count) {
     std::lock_guard lock(mutex_);
     dropBlocks_ = count;
@@ -542,6 +547,7 @@ void RemoteSim::handleCommand(const std::string& line) {
         return;
     }
     if (word == "gmute" || word == "moff") {
+        if (word == "gmute") ++blackouts_;
         reply(line, {}, OK);
         return;
     }

@@ -108,6 +108,8 @@ public:
     std::vector<std::string> pings() const;  // the address argument of every "gping"
     std::vector<ShowCommand> showCommands() const;
     int resets() const;
+    // Blackouts ("gmute") accepted: every paired prop was told to go dark.
+    int blackouts() const;
 
     // Fault: these lines (without line ends) go out before the echo of every answer, as lines left over
     // from earlier commands would.
@@ -176,6 +178,7 @@ private:
     std::vector<std::string> pings_;
     std::vector<ShowCommand> shows_;
     int resets_ = 0;
+    int blackouts_ = 0;
     int dropBlocks_ = 0;
     std::vector<std::string> junk_;
     std::string input_;

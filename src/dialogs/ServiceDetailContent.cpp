@@ -1,0 +1,146 @@
+#include "dialogs/ServiceDetailContent.h"
+
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceList.h"
+#include "kit/Files.h"
+#include "ui/Draw.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace bw {
+
+namespace {
+
+const char* const UPDATE_IMAGE = "../resources/bUpdate.png";
+
+// The picture is read once; every rebuild makes a new button from the same bytes.
+const std::vector<uint8_t>& updateImage() {
+    static const std::vector<uint8_t> bytes = kit::loadResource(UPDATE_IMAGE);
+    return bytes;
+}
+
+}  // namespace
+
+ServiceDetailContent::ServiceDetailContent(kit::Rect* area, const kit::Rect* viewport,
+                                           std::shared_ptr<DeviceList> devices, std::string* title,
+                                           std::shared_ptr<const ServiceHooks> hooks)
+    : Content(area, viewport), devices(std::move(devices)), title(title), hooks(std::move(hooks)) {
+    backgroundColor = {BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, 1};
+}
+
+void ServiceDetailContent::resize() {
+    if (areaRect) cursor = {areaRect->x1 + 7, areaRect->y1 + 20};
+    Content::resize();
+    if (areaRect) cursor = {areaRect->x1 + 7, areaRect->y1 + 20};
+}
+
+bool ServiceDetailContent::takeHandle() {
+    components.clear();
+    updateButton.reset();
+    handle = devices->getSelectedServiceHandle();
+    if (!handle) return false;
+    if (areaRect) cursor = {areaRect->x1 + 7, areaRect->y1 + 20};
+    *title = handle->getName();
+    return true;
+}
+
+std::shared_ptr<Button> ServiceDetailContent::addButton(const std::string& text, kit::vec2 offset,
+                                                        bool bottom, Button::Callback callback,
+                                                        bool* disabled) {
+    ButtonOptions options;
+    options.setText(text)
+        .setSize({147, 25})
+        .setBackgroundColor({0.22f, 0.22f, 0.22f, 1})
+        .setHoverColor({0.44f, 0.44f, 0.44f, 1})
+        .setPressedColor({0.159f, 0.159f, 0.159f, 1})
+        .setTextAlign(ALIGN_CENTER)
+        .setVerticalAlign(bottom ? ALIGN_BOTTOM : ALIGN_TOP);
+    auto button =
+        disabled
+            ? std::make_shared<Button>(areaRect, viewportRect, std::move(callback), offset, disabled, options)
+            : std::make_shared<Button>(areaRect, viewportRect, std::move(callback), offset, options);
+    components.push_back(button);
+    return button;
+}
+
+void ServiceDetailContent::addUpdateButton(float step) {
+    ButtonOptions options;
+    options.setTooltip("Update Firmware")
+        .setSize({18, 18})
+        .setBackgroundColor({0.159f, 0.159f, 0.159f, 1})
+        .setHoverColor({0.159f, 0.159f, 0.159f, 1})
+        .setPressedColor({0.159f, 0.159f, 0.159f, 1})
+        .setTextColor(OUTDATED_COLOR);
+    const std::shared_ptr<const ServiceHooks> shared = hooks;
+    auto open = [shared] {
+        if (shared && shared->openFirmwareUpdate) shared->openFirmwareUpdate();
+    };
+    updateButton = std::make_shared<ImgButton>(areaRect, viewportRect, std::move(open),
+                                               kit::vec2{134, step + 7}, updateImage(), options);
+    components.push_back(updateButton);
+}
+
+std::shared_ptr<Button> ServiceDetailContent::addCommandButton(const std::string& text, kit::vec2 offset,
+                                                               bool bottom, void (DeviceHandle::*command)()) {
+    return addButton(text, offset, bottom, [this, command] {
+        if (handle) ((*handle).*command)();
+    });
+}
+
+std::shared_ptr<Button> ServiceDetailContent::addFactoryConfigButton() {
+    return addButton("Factory Config", {7, 62}, true, [this] {
+        if (hooks && hooks->openConfigurator) hooks->openConfigurator();
+    });
+}
+
+void ServiceDetailContent::setShown(const std::shared_ptr<UiComponent>& component, bool shown) {
+    if (!component || component->isHidden() != shown) return;
+    component->setHidden(!shown);
+    dirty = true;
+}
+
+void ServiceDetailContent::followFirmwareState() {
+    setShown(updateButton, handle && handle->isFirmwareOutdated());
+}
+
+void ServiceDetailContent::drawFirmwareLine(kit::vec2 position) {
+    if (!handle) return;
+    const kit::ColorA color = handle->isFirmwareOutdated() ? OUTDATED_COLOR : kit::ColorA{1, 1, 1, 1};
+    Draw::drawText("Firmware: " + handle->getFirmware(), position, color, FONT_SIZE);
+}
+
+void ServiceDetailContent::drawLine(const std::string& text, float baseline) const {
+    if (!areaRect) return;
+    Draw::drawText(text, {cursor.x, areaRect->y1 + baseline}, {1, 1, 1, 1}, FONT_SIZE);
+}
+
+std::shared_ptr<Button> ServiceDetailContent::findButton(const std::string& text) const {
+    for (const auto& component : components) {
+        auto button = std::dynamic_pointer_cast<Button>(component);
+        if (button && button->getLabel().text == text && button != updateButton) return button;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the empty pane
+
+void ServiceDetailEmpty::rebuild() {
+    components.clear();
+    updateButton.reset();
+    handle.reset();
+    title->clear();
+    resize();
+}
+
+void ServiceDetailEmpty::draw() {
+    if (!active) return;
+    Content::draw();
+    if (!areaRect) return;
+    const float width = Draw::measureText(TEXT, FONT_SIZE).x;
+    Draw::drawText(TEXT, {areaRect->x1 + (COLUMN_WIDTH - width) / 2, areaRect->y1 + 250}, {1, 1, 1, 1},
+                   FONT_SIZE);
+}
+
+}  // namespace bw

@@ -1,0 +1,43 @@
+#include "dialogs/ServiceDetailQpoi.h"
+
+#include "comm/DeviceHandle.h"
+#include "dialogs/MemoryIndicator.h"
+
+namespace bw {
+
+void ServiceDetailQpoi::rebuild() {
+    memory.reset();
+    if (takeHandle()) {
+        addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
+        MemoryIndicatorOptions options;
+        options.service = true;
+        options.backgroundColor = {0.08f, 0.08f, 0.08f};
+        options.margin = 30;
+        options.width = 147;
+        options.fullWidth = false;
+        memory =
+            std::make_shared<MemoryIndicator>(areaRect, viewportRect, kit::vec2{7, 130}, devices, options);
+        components.push_back(memory);
+        addUpdateButton(FIRMWARE_STEP);
+    }
+    resize();
+}
+
+void ServiceDetailQpoi::update() {
+    if (!active) return;
+    if (handle && handle->takeStatusChanged()) dirty = true;
+    followFirmwareState();
+    Content::update();
+}
+
+void ServiceDetailQpoi::draw() {
+    if (!active) return;
+    Content::draw();
+    if (!handle) return;
+    drawLine("No. of pixels: " + handle->getTypeCodeText(), 50);
+    drawFirmwareLine({cursor.x, cursor.y + FIRMWARE_STEP});
+    drawLine("Used memory: " + handle->getMemoryUsageText(), 110);
+    drawLine(handle->getStatusText(), 200);
+}
+
+}  // namespace bw
