@@ -18,6 +18,7 @@
 #include "comm/QpoiDevice.h"
 #include "devsim/QpoiSim.h"
 #include "firmware/UpdateFwManager.h"
+#include "firmware/WizardFrames.h"
 #include "kit/Serial.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
@@ -57,14 +58,7 @@ protected:
         std::ofstream(library() / "qua-poi4-0.47.hex", std::ios::binary) << text;
     }
 
-    // Runs frames of the wizard until it reaches the state.
-    bool reaches(int state) {
-        return eventually([&] {
-            wizard->update();
-            (void)wizard->updatePage();
-            return wizard->getState() == state;
-        });
-    }
+    bool reaches(int state) { return test::wizardReaches(*wizard, state); }
     std::string resultTitle() { return wizard->buildPage().lines.at(2).text; }
 
     // The data records of the image, as the boot loader stores them.
