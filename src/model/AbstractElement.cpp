@@ -11,6 +11,7 @@
 #include "kit/Image.h"
 #include "model/ModelPainter.h"
 #include "utils/Geometry.h"
+#include "utils/NumberUtils.h"
 
 namespace bw {
 
@@ -21,12 +22,6 @@ int32_t truncClamped(double v, int32_t low, int32_t high) {
     if (!(v >= low)) return low;
     if (v >= high) return high;
     return static_cast<int32_t>(v);
-}
-
-// a + b without overflow.
-int32_t addSaturated(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // Edges touching count as intersecting.
@@ -165,7 +160,7 @@ void AbstractElement::setTimes(int32_t start, int32_t end) {
 void AbstractElement::moveTo(int32_t ms) {
     const int32_t duration = getDuration();
     startTime = ms;
-    endTime = addSaturated(ms, duration);
+    endTime = utils::addSaturated(ms, duration);
 }
 
 kit::Rect AbstractElement::getRect(const kit::Rect& trackRect, float originX) const {
@@ -175,8 +170,8 @@ kit::Rect AbstractElement::getRect(const kit::Rect& trackRect, float originX) co
 }
 
 kit::Rect AbstractElement::getRectAt(kit::vec2 point, int32_t offsetMs, float height) const {
-    return {utils::msToPx(addSaturated(offsetMs, startTime), globZoom) + point.x, point.y,
-            utils::msToPx(addSaturated(offsetMs, endTime), globZoom) + point.x, point.y + height};
+    return {utils::msToPx(utils::addSaturated(offsetMs, startTime), globZoom) + point.x, point.y,
+            utils::msToPx(utils::addSaturated(offsetMs, endTime), globZoom) + point.x, point.y + height};
 }
 
 bool AbstractElement::takeOptionsChanged() {

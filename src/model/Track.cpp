@@ -6,19 +6,11 @@
 #include <utility>
 
 #include "core/Globals.h"
-#include "model/ModelPainter.h"
 #include "model/ElementSet.h"
+#include "model/ModelPainter.h"
+#include "utils/NumberUtils.h"
 
 namespace bw {
-
-namespace {
-
-int32_t addSaturated(int32_t a, int32_t b) {
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
 
 Track::Track(const kit::Rect* area, const kit::Rect* viewport, float y)
     : viewport_(viewport),
@@ -78,8 +70,8 @@ void Track::reinsert(const ElementVector& elements) {
 void Track::moveSelectedElements(int32_t deltaMs) {
     const ElementVector taken = takeSelectedElements();
     for (const ElementPtr& e : taken) {
-        e->startTime = addSaturated(e->startTime, deltaMs);
-        e->endTime = addSaturated(e->endTime, deltaMs);
+        e->startTime = utils::addSaturated(e->startTime, deltaMs);
+        e->endTime = utils::addSaturated(e->endTime, deltaMs);
     }
     reinsert(taken);
 }
@@ -91,7 +83,7 @@ void Track::setSelectedDuration(int32_t durationMs) {
     for (const ElementPtr& e : taken) {
         const int32_t oldEnd = e->endTime;
         if (e->startTime < previousNewEnd || e->startTime == previousOldEnd) e->moveTo(previousNewEnd);
-        e->setEndTime(addSaturated(e->startTime, durationMs), deviceType_);
+        e->setEndTime(utils::addSaturated(e->startTime, durationMs), deviceType_);
         previousOldEnd = oldEnd;
         previousNewEnd = e->endTime;
     }

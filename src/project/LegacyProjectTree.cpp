@@ -21,6 +21,7 @@
 #include "model/TrackList.h"
 #include "project/LoadReport.h"
 #include "project/ProjectMusic.h"
+#include "utils/FileUtils.h"
 #include "utils/ZipReader.h"
 
 namespace bw {
@@ -49,20 +50,8 @@ struct LegacyProjectTree::Loaded {
 
 namespace {
 
-void logFailure(const std::string& message, const std::exception& e) {
+void logLegacyFailure(const std::string& message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-}
-
-fs::path plainFileName(const std::string& name) {
-    const std::optional<fs::path> safe = ZipReader::safeEntryPath(name);
-    if (!safe || std::distance(safe->begin(), safe->end()) != 1)
-        throw std::invalid_argument("Unsafe file name in the project: \"" + name + "\"");
-    return *safe;
-}
-
-bool fileExists(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
 }
 
 }  // namespace
@@ -83,10 +72,10 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
     if (!doc.isObject()) throw kit::JsonParseError("The project is not a JSON object");
     const fs::path folder = path.parent_path();
     if (readMusic && doc["soundLoaded"].as<bool>())
-        loaded.musicFile = folder / "music" / plainFileName(doc["music"].as<std::string>());
+        loaded.musicFile = folder / "music" / ZipReader::plainFileName(doc["music"].as<std::string>());
     for (const kit::Json& entry : doc["buff"]) {
-        const fs::path file = folder / "images" / plainFileName(entry.as<std::string>());
-        if (!fileExists(file)) continue;  // a missing picture is skipped; later ones move up
+        const fs::path file = folder / "images" / ZipReader::plainFileName(entry.as<std::string>());
+        if (!utils::isRegularFile(file)) continue;  // a missing picture is skipped; later ones move up
         // A damaged picture refuses the project before anything changes; the store takes it decoded.
         loaded.pictures.push_back(kit::loadImage(file));
         loaded.images.push_back(file);
@@ -123,7 +112,7 @@ bool LegacyProjectTree::openProject(const fs::path& path, bool open,
     try {
         loaded = read(path, open || !hasMusic());
     } catch (const std::exception& e) {
-        logFailure("Error importing project.", e);
+        logLegacyFailure("Error importing project.", e);
         postStatusMessage("Error importing project.", true);
         return false;
     }
@@ -131,7 +120,7 @@ bool LegacyProjectTree::openProject(const fs::path& path, bool open,
     try {
         apply(loaded, open);
     } catch (const std::exception& e) {
-        logFailure("Error importing project.", e);
+        logLegacyFailure("Error importing project.", e);
         postStatusMessage("Error importing project.", true);
         return false;
     }
@@ -145,7 +134,7 @@ void LegacyProjectTree::apply(Loaded& loaded, bool open) {
         try {
             waveform_->loadMusic(loaded.musicFile, false);
         } catch (const std::exception& e) {
-            logFailure("Failed to load music.", e);
+            logLegacyFailure("Failed to load music.", e);
         }
     }
     ImageStore& store = trackList_->getImageStore();

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The file exists; a status that cannot be read counts as missing.
-bool fileExists(const fs::path& path) {
+bool pathExists(const fs::path& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(path, ec) && !ec;
 }
@@ -98,7 +98,7 @@ void ProjectManager::openProject(const fs::path& path) {
         postStatusMessage("Invalid file path.");
         return;
     }
-    if (!fileExists(path)) return;
+    if (!pathExists(path)) return;
     if (!isProjectFile(path)) {
         postStatusMessage("Not a project file: " + path.filename().string(), true);
         return;
@@ -120,7 +120,7 @@ void ProjectManager::importProject(const fs::path& path) {
         postStatusMessage("Cancelled");
         return;
     }
-    if (!fileExists(path)) return;
+    if (!pathExists(path)) return;
     openByExtension(path, false);
 }
 
@@ -181,7 +181,7 @@ bool ProjectManager::openByExtension(const fs::path& path, bool open) {
 
 void ProjectManager::restoreAutosave() {
     const fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
-    if (globAppDataDir.empty() || !fileExists(autosave)) return;
+    if (globAppDataDir.empty() || !pathExists(autosave)) return;
     confirmWithUser("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore",
                     whileAlive([autosave](ProjectManager& m) { m.restoreStep(autosave); }));
 }

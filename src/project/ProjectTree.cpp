@@ -17,6 +17,7 @@
 #include "project/ProjectMusic.h"
 #include "project/SafeFile.h"
 #include "project/ZipWriter.h"
+#include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -25,13 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void logFailure(const std::string& message, const std::exception& e) {
+void logSaveFailure(const std::string& message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-}
-
-bool fileExists(const fs::path& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
 }
 
 // Copies a file into the open archive as one entry; a file that cannot be read is an error, since an
@@ -84,7 +80,7 @@ ProjectData ProjectTree::getProjectData() {
     data.library = globLibraryDir.string();
     const fs::path music = musicPath();
     if (!music.empty()) {
-        if (fileExists(music)) {
+        if (utils::isRegularFile(music)) {
             data.musicPath = music.string();
             data.musicName = utils::toAscii(music.filename().string());
         } else {
@@ -157,7 +153,7 @@ void ProjectTree::startSave(const fs::path& target, Completion completion) {
         job->thread = std::thread(&ProjectTree::tSaveProject, this, target, std::cref(*job->data),
                                   std::move(completion), ticket);
     } catch (const std::exception& e) {
-        logFailure("File not saved, the save could not start.", e);
+        logSaveFailure("File not saved, the save could not start.", e);
         {
             std::lock_guard lock(treeMutex_);
             --pathUsers_[target.string()];
@@ -193,7 +189,7 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
             // stays complete. The copy goes into this save's own folder: saves running side by side
             // must not write the same file.
             fs::path source = image.path;
-            if (!fileExists(source) && image.surface) {
+            if (!utils::isRegularFile(source) && image.surface) {
                 source = work / "images" / image.path.filename();
                 fs::create_directories(source.parent_path());
                 kit::writeImage(source, *image.surface, 0.9f);
@@ -215,7 +211,7 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
             landed = true;
         }
     } catch (const std::exception& e) {
-        logFailure("File not saved, exception during copy.", e);
+        logSaveFailure("File not saved, exception during copy.", e);
         postStatusMessage("Error: project not saved: " + target.filename().string(), true);
     } catch (...) {
         KIT_LOG_ERROR("File not saved, unknown exception");
@@ -228,7 +224,7 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         try {
             completion();
         } catch (const std::exception& e) {
-            logFailure("Save completion failed.", e);
+            logSaveFailure("Save completion failed.", e);
         }
     }
     --runningSaves_;

@@ -96,7 +96,7 @@ struct ProjectTree::LoadedProject {
 
 namespace {
 
-void logFailure(const std::string& message, const std::exception& e) {
+void logLoadFailure(const std::string& message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
 }
 
@@ -121,13 +121,6 @@ std::string trackName(size_t index, const std::string& name) {
 
 // A file name from the document that must stay inside the folder it is looked up in: one plain
 // component, no folders, no "..".
-fs::path plainFileName(const std::string& name) {
-    const std::optional<fs::path> safe = ZipReader::safeEntryPath(name);
-    if (!safe || std::distance(safe->begin(), safe->end()) != 1)
-        throw std::invalid_argument("Unsafe file name in the project: \"" + name + "\"");
-    return *safe;
-}
-
 // A new private folder (mode 0700, unpredictable name) in the system's temporary folder. It lies
 // outside the program's temporary folder, so that the reset that opening does once the archive has been
 // read cannot remove it, and nothing left there by an earlier open or save can pass for this archive's.
@@ -157,7 +150,7 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
     for (const kit::Json& entry : doc["images"]) {
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
-        const fs::path file = folder / "images" / plainFileName(name);
+        const fs::path file = folder / "images" / ZipReader::plainFileName(name);
         // Decoded here, so that a damaged picture refuses the project before anything changes, and
         // only here: the store takes the decoded picture.
         project.images.push_back({id, file, kit::loadImage(file)});
@@ -263,9 +256,9 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
     if (music.has("filename")) {
         const std::string name = music["filename"].as<std::string>();
         try {
-            project.musicFile = folder / plainFileName(name);
+            project.musicFile = folder / ZipReader::plainFileName(name);
         } catch (const std::exception& e) {
-            logFailure("Failed to load music.", e);
+            logLoadFailure("Failed to load music.", e);
         }
     }
 
@@ -318,7 +311,7 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
         utils::logDirList(staging.folder / "images");
         project = readProject(staging.folder, open);
     } catch (const std::exception& e) {
-        logFailure("Failed to load project.", e);
+        logLoadFailure("Failed to load project.", e);
         postStatusMessage("Failed to load project.", true);
         return false;
     }
@@ -326,7 +319,7 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
     try {
         applyProject(project, open);
     } catch (const std::exception& e) {
-        logFailure("Failed to load project.", e);
+        logLoadFailure("Failed to load project.", e);
         postStatusMessage("Failed to load project.", true);
         return false;
     }
@@ -444,7 +437,7 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
         }
         waveform_->loadMusic(target, false);
     } catch (const std::exception& e) {
-        logFailure("Failed to load music.", e);
+        logLoadFailure("Failed to load music.", e);
     }
 }
 

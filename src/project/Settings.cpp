@@ -66,7 +66,7 @@ bool pathExists(const fs::path& path) {
     return !path.empty() && fs::exists(path, ec);
 }
 
-void logFailure(const char* message, const std::exception& e) {
+void logSettingsFailure(const char* message, const std::exception& e) {
     KIT_LOG_ERROR(message << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
 }
 
@@ -99,7 +99,7 @@ void readRecent(const kit::Json& doc, const std::string& key, std::vector<fs::pa
             if (entry.isString() && pathExists(path)) list.push_back(path);
         }
     } catch (const kit::Error& e) {
-        logFailure("Failed to read the recent list", e);
+        logSettingsFailure("Failed to read the recent list", e);
     }
     // A hand-edited file may list more; the newest ones are kept.
     while (list.size() > Settings::MAX_RECENT) list.erase(list.begin());
@@ -129,7 +129,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
             kit::Json parsed = kit::Json::parse(kit::readFile(filePath()));
             if (parsed.isObject()) doc = parsed;
         } catch (const std::exception& e) {
-            logFailure("Failed to load showcraft settings.", e);
+            logSettingsFailure("Failed to load showcraft settings.", e);
         }
     }
 
@@ -161,12 +161,12 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
         // The track list toggles the state itself when it takes the action.
         if (collapsed != globTracksCollapsed) pushAction(ACTION_TOGGLE_COLLAPSED);
     } catch (const std::exception& e) {
-        logFailure("Failed to load showcraft settings.", e);
+        logSettingsFailure("Failed to load showcraft settings.", e);
     }
     try {
         if (colorHistory_) colorHistory_->fromJson(doc);
     } catch (const std::exception& e) {
-        logFailure("Failed to read the colour history", e);
+        logSettingsFailure("Failed to read the colour history", e);
     }
     bool restoreAutosave = false;
     bool appCrashed = false;
@@ -203,7 +203,7 @@ void Settings::save(bool appCrashed) {
         doc.add(KEY_USER_CUSTOM_DEVICE, device);
         writeFileAtomically(filePath(), doc.write());
     } catch (const std::exception& e) {
-        logFailure("Failed to save showcraft settings.", e);
+        logSettingsFailure("Failed to save showcraft settings.", e);
     }
 }
 

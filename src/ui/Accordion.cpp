@@ -8,7 +8,7 @@
 namespace bw {
 
 namespace {
-constexpr const char* CLOSE_IMAGE = "../resources/bAccordionClose.png";
+constexpr const char* ACCORDION_CLOSE_IMAGE = "../resources/bAccordionClose.png";
 constexpr const char* OPEN_IMAGE = "../resources/bAccordionOpen.png";
 }  // namespace
 
@@ -26,7 +26,7 @@ Accordion::Accordion(const kit::Rect* parentRect, const kit::Rect* clipRect, kit
     width = body->getSize().x;
     height = HEADER_HEIGHT + (open ? bodyHeight() : 0);
     size = {0, 0, width, height};
-    closeIcon = makeTextureIcon(kit::loadResource(CLOSE_IMAGE));
+    closeIcon = makeTextureIcon(kit::loadResource(ACCORDION_CLOSE_IMAGE));
     openIcon = makeTextureIcon(kit::loadResource(OPEN_IMAGE));
 }
 

@@ -16,7 +16,7 @@ namespace bw {
 
 namespace {
 
-constexpr float FONT_SIZE = 13;
+constexpr float BUTTON_FONT_SIZE = 13;
 const kit::ColorA BACKGROUND{0.159f, 0.159f, 0.159f, 1};
 
 // The dialog's panel: widgets keep the places they were given, in the order they were added.
@@ -54,7 +54,7 @@ ConfirmDialog::ConfirmDialog(const std::string& message, const DialogOptions& op
 }
 
 float ConfirmDialog::buttonWidth(const std::string& text) {
-    return std::max(Draw::measureText(text, FONT_SIZE).x + 20, 60.0f);
+    return std::max(Draw::measureText(text, BUTTON_FONT_SIZE).x + 20, 60.0f);
 }
 
 ButtonOptions ConfirmDialog::makeButtonOptions(const std::string& text, float width, int style) {

@@ -9,7 +9,7 @@ namespace bw {
 
 namespace {
 constexpr float SCROLL_BAR_WIDTH = 12;
-constexpr float FONT_SIZE = 13;
+constexpr float ENTRY_FONT_SIZE = 13;
 }  // namespace
 
 ScrollableSelector::ScrollableSelector(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off,
@@ -126,13 +126,13 @@ void ScrollableSelector::draw() {
         const auto texts = items[i]->getTexts();
         for (size_t d = 0; d < texts.size(); ++d)
             Draw::drawText(texts[d], {row.x1 + 5 + static_cast<float>(d) * options.columnWidth, row.y1 + 13},
-                           white, FONT_SIZE);
+                           white, ENTRY_FONT_SIZE);
     }
     Draw::fillRect(headerRect, kit::ColorA(options.headerColor, 1));
     for (size_t i = 0; i < options.columnTitles.size(); ++i)
         Draw::drawText(options.columnTitles[i],
                        {bounds.x1 + 5 + static_cast<float>(i) * options.columnWidth, bounds.y1 + 13}, white,
-                       FONT_SIZE);
+                       ENTRY_FONT_SIZE);
     Draw::fillRect(footerRect, kit::ColorA(options.headerColor, 1));
     if (hasScrollBar()) {
         Draw::fillRect(scrollBarRect, kit::ColorA(options.backgroundColor, 1));

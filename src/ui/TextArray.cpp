@@ -15,7 +15,7 @@
 namespace bw {
 
 namespace {
-constexpr float FONT_SIZE = 13;
+constexpr float FIELD_FONT_SIZE = 13;
 // The pointer ids this field switches between.
 constexpr int32_t CURSOR_TEXT = 3;
 constexpr int32_t CURSOR_ARROW = -1;
@@ -251,7 +251,7 @@ void TextArray::resetEditState() {
 }
 
 kit::vec2 TextArray::zeroSize() {
-    static const kit::vec2 z = Draw::measureText("0", FONT_SIZE);
+    static const kit::vec2 z = Draw::measureText("0", FIELD_FONT_SIZE);
     return z;
 }
 
@@ -300,7 +300,7 @@ void TextArray::focus() {
 kit::vec2 TextArray::measureEditText(const std::string& s) {
     std::string copy = s;
     std::replace(copy.begin(), copy.end(), ' ', '!');
-    return Draw::measureText(copy, FONT_SIZE);
+    return Draw::measureText(copy, FIELD_FONT_SIZE);
 }
 
 float TextArray::caretX(int i) const {
@@ -361,15 +361,15 @@ void TextArray::draw() {
     }
 
     if (options.useDisabledText && !enabled)
-        Draw::drawText(options.disabledText, textPosition, textColor, FONT_SIZE);
+        Draw::drawText(options.disabledText, textPosition, textColor, FIELD_FONT_SIZE);
     else if (!text.text.empty())
-        Draw::drawText(text.text, textPosition, textColor, FONT_SIZE);
+        Draw::drawText(text.text, textPosition, textColor, FIELD_FONT_SIZE);
 
     const kit::ColorA labelColor = enabled ? options.labelColor : options.disabledLabelColor;
     if (!options.label.empty())
-        Draw::drawText(options.label, {bounds.x1, textPosition.y}, labelColor, FONT_SIZE);
+        Draw::drawText(options.label, {bounds.x1, textPosition.y}, labelColor, FIELD_FONT_SIZE);
     if (!options.unit.empty())
-        Draw::drawText(options.unit, {box.x2 + 5, textPosition.y}, labelColor, FONT_SIZE);
+        Draw::drawText(options.unit, {box.x2 + 5, textPosition.y}, labelColor, FIELD_FONT_SIZE);
 }
 
 // ---- mouse ----

@@ -82,6 +82,11 @@ bool isAudioFile(fs::path path) {
     return hasListedExtension(path, audioExtensions());
 }
 
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 bool hasExtension(fs::path path, std::string ext) {
     return extensionOf(fileName(path)) == "." + ext;
 }

@@ -24,6 +24,10 @@ bool isAudioFile(std::filesystem::path path);
 // True when the name's extension is exactly "." + ext, letter case included ("SHOW.BWP" is no "bwp").
 bool hasExtension(std::filesystem::path path, std::string ext);
 
+// A regular file (or a link to one) stands at the path; an empty path or a status that cannot be read
+// counts as none.
+bool isRegularFile(const std::filesystem::path& path);
+
 // The value 0 to 99 of a stem ending in " - " and two digits ("photo - 07" gives 7), else -1.
 int numberSuffix(std::string stem);
 bool hasNumberSuffix(std::string stem);

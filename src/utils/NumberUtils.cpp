@@ -92,4 +92,9 @@ double roundTo(double value, int n) {
     return std::floor(n * value + 0.5) / n;
 }
 
+int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace bw::utils

@@ -2,6 +2,7 @@
 // Lenient number parsing for what users type into fields: never fails, skips what it does not
 // know, and saturates instead of overflowing. Any thread.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,8 @@ double roundTo(double value, int n);
 // The value truncated toward zero as an int, saturated at the int limits; NaN gives 0. For numeric
 // fields that hold an int but parse with parseFloat.
 int truncateToInt(double value);
+
+// a + b saturated at the int32 limits instead of overflowing.
+int32_t addSaturated(int32_t a, int32_t b);
 
 }  // namespace bw::utils

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <system_error>
 
 namespace bw {
@@ -283,6 +285,13 @@ ZipReader& ZipReader::readEntry(std::ostream& out) {
         throw;
     }
     return *this;
+}
+
+fs::path ZipReader::plainFileName(const std::string& name) {
+    const std::optional<fs::path> safe = safeEntryPath(name);
+    if (!safe || std::distance(safe->begin(), safe->end()) != 1)
+        throw std::invalid_argument("Unsafe file name in the project: \"" + name + "\"");
+    return *safe;
 }
 
 std::optional<fs::path> ZipReader::safeEntryPath(const std::string& name) {

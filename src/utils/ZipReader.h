@@ -83,6 +83,9 @@ public:
     // ("/x", "\x"), with a drive prefix ("C:"), holding a ".." step or a NUL byte. Both "/" and "\"
     // separate folders; "." steps and repeated separators are dropped.
     static std::optional<std::filesystem::path> safeEntryPath(const std::string& name);
+    // A name that must stay a plain file name (no folder part) after safeEntryPath; raises
+    // std::invalid_argument otherwise. Project documents name their pictures and music this way.
+    static std::filesystem::path plainFileName(const std::string& name);
     // The file that the entry unpacks to inside the folder. Raises ZipError when the name is unsafe
     // or the path leads out of the folder or through a symbolic link in it.
     static std::filesystem::path targetPathFor(const std::filesystem::path& folder, const std::string& name);

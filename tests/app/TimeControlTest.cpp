@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
-#include "comm/DeviceList.h"
 #include "timeline/Waveform.h"
 
 namespace bw::test {
@@ -40,7 +40,7 @@ private:
     std::string name_;
 };
 
-std::vector<int32_t> drainActions() {
+std::vector<int32_t> drainQueuedActions() {
     std::vector<int32_t> ids = globActionQueue.ids();
     for (int32_t id : ids) takeAction(id);
     return ids;
@@ -49,7 +49,7 @@ std::vector<int32_t> drainActions() {
 class TimeControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        drainActions();
+        drainQueuedActions();
         globPlayhead = 0;
         globShowStart = 0;
         globShowEnd = 60000;
@@ -64,7 +64,7 @@ protected:
         transport.setup(std::make_shared<FakeWaveform>(calls), devices);
     }
     void TearDown() override {
-        drainActions();
+        drainQueuedActions();
         globPlaying = false;
         globRunOnDevices = false;
         globSeqRepeat = false;
@@ -80,7 +80,7 @@ protected:
         now = at;
         for (int32_t id : ids) pushAction(id);
         transport.update();
-        return drainActions();
+        return drainQueuedActions();
     }
 
     // The playhead moved by the user (ruler click, arrow keys): the raiser sets it first.

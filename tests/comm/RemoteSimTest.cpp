@@ -20,7 +20,7 @@ namespace {
 using test::SimLink;
 using Lines = std::vector<std::string>;
 
-std::string bytesOf(std::size_t n, unsigned seed) {
+std::string patternBytes(std::size_t n, unsigned seed) {
     std::string data;
     for (std::size_t i = 0; i < n; ++i) data += static_cast<char>((i * 31 + seed) & 0xff);
     return data;
@@ -210,7 +210,7 @@ TEST(DevsimRemoteTest, PairedPropFirmwareUpdateDialogue) {
     EXPECT_EQ(link.ask("ufwcmd 10,1A2B3C")[1], "UFW>102");
     EXPECT_EQ(link.ask("ufwcmd 4,1A2B3C")[1], "UFW>8004000");
     EXPECT_EQ(link.ask("ufwcmd 3,1A2B3C").back(), "CMD>OK");
-    const std::string image = bytesOf(193, 9);
+    const std::string image = patternBytes(193, 9);
     EXPECT_EQ(link.ask("ufwcmd 8,1A2B3C,0x8004000," + utils::base64Encode(image.substr(0, 192))).back(),
               "CMD>OK");
     EXPECT_EQ(link.ask("ufwcmd 8,1A2B3C,0x80040c0," + utils::base64Encode(image.substr(192))).back(),
@@ -294,7 +294,7 @@ TEST(DevsimRemoteTest, FirmwareBlocksFollowTheirOrderAddressesAndSize) {
     link.ask("ufwcmd 4,1A2B3C");
     EXPECT_EQ(link.ask("ufwcmd 5,1A2B3C").back(), "CMD>Error 3");  // no block yet
     link.ask("ufwcmd 3,1A2B3C");
-    const std::string block = utils::base64Encode(bytesOf(192, 1));
+    const std::string block = utils::base64Encode(patternBytes(192, 1));
     struct Case {
         std::string command;
         std::string prompt;
@@ -304,9 +304,11 @@ TEST(DevsimRemoteTest, FirmwareBlocksFollowTheirOrderAddressesAndSize) {
         {"ufwcmd 8,1A2B3C,0x8004000," + block + "=", "CMD>Error 4"},  // padding
         {"ufwcmd 8,1A2B3C,0X8004000," + block, "CMD>Error 4"},        // upper-case form
         {"ufwcmd 8,1A2B3C,0x08004000," + block, "CMD>Error 4"},       // leading zero
-        {"ufwcmd 8,1A2B3C,0x8004000," + utils::base64Encode(bytesOf(195, 1)), "CMD>Error 4"},  // too long
+        {"ufwcmd 8,1A2B3C,0x8004000," + utils::base64Encode(patternBytes(195, 1)),
+         "CMD>Error 4"},  // too long
         {"ufwcmd 8,1A2B3C,0x8004000," + block, "CMD>OK"},
-        {"ufwcmd 8,1A2B3C,0x80040c0," + utils::base64Encode(bytesOf(10, 2)), "CMD>OK"},  // the last, short
+        {"ufwcmd 8,1A2B3C,0x80040c0," + utils::base64Encode(patternBytes(10, 2)),
+         "CMD>OK"},                                             // the last, short
         {"ufwcmd 8,1A2B3C,0x8004180," + block, "CMD>Error 4"},  // nothing after the short block
         {"ufwcmd 6,1A2B3C", "CMD>Error 3"},                     // the check comes first
         {"ufwcmd 5,1A2B3C", "CMD>OK"},
@@ -314,7 +316,7 @@ TEST(DevsimRemoteTest, FirmwareBlocksFollowTheirOrderAddressesAndSize) {
     };
     for (const Case& c : cases) EXPECT_EQ(link.ask(c.command).back(), c.prompt) << c.command;
     // The short block keeps the zero fill of its last Base64 group.
-    EXPECT_EQ(sim.updateImage(), bytesOf(192, 1) + bytesOf(10, 2) + std::string(2, '\0'));
+    EXPECT_EQ(sim.updateImage(), patternBytes(192, 1) + patternBytes(10, 2) + std::string(2, '\0'));
 }
 
 }  // namespace

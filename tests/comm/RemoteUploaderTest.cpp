@@ -43,8 +43,8 @@ ZeqCommandList zeqShow(int records) {
 }
 
 // A compiler that gives a show of `bytes` bytes whose identifier starts 29 0C 5A 7B.
-struct FixedCompiler {
-    explicit FixedCompiler(std::size_t bytes) {
+struct FixedRemoteCompiler {
+    explicit FixedRemoteCompiler(std::size_t bytes) {
         ShowCompiler::install(
             [bytes](const std::string&) {
                 std::string data(bytes, '\x11');
@@ -53,7 +53,7 @@ struct FixedCompiler {
             },
             [](uint32_t) { return std::string("00c0ffee"); });
     }
-    ~FixedCompiler() { ShowCompiler::install(nullptr, nullptr); }
+    ~FixedRemoteCompiler() { ShowCompiler::install(nullptr, nullptr); }
 };
 
 // The uploader without a remote: the test takes each command off the queue and answers it.
@@ -75,7 +75,7 @@ protected:
     std::string head() const { return queue->texts().empty() ? std::string() : queue->texts().front(); }
     void startQpoi(std::size_t bytes, int date = 20210803) {
         firmware->date = date;
-        FixedCompiler compiler(bytes);
+        FixedRemoteCompiler compiler(bytes);
         uploader->uploadQpoiSequence(prop, 1, "Show", "*E\n");
         ASSERT_TRUE(uploader->uploading);
     }
@@ -231,7 +231,7 @@ TEST_F(UploadJobTest, PacketSizeAndPathFollowTheRemoteAndTheProp) {
          std::vector<std::pair<int, std::size_t>>{{20210721, 512}, {20210720, 128}}) {
         firmware->date = date;
         queue->clear();
-        FixedCompiler uid(10);
+        FixedRemoteCompiler uid(10);
         uploader->uploadZeqSequence(prop, 0, zeqShow(60));
         answer("CMD>OK");
         EXPECT_EQ(head().size(), std::string("hswr 2,o0,").size() + 2 * size) << date;
@@ -239,7 +239,7 @@ TEST_F(UploadJobTest, PacketSizeAndPathFollowTheRemoteAndTheProp) {
     }
     // A Qpoi show to a KX1 prop, and a Zeq show to a KX2 prop, start nothing.
     queue->clear();
-    FixedCompiler compiler(10);
+    FixedRemoteCompiler compiler(10);
     uploader->uploadQpoiSequence(prop, 0, "Show", "*E\n");
     prop->setProductId("F020");
     uploader->uploadZeqSequence(prop, 0, zeqShow(20));
@@ -277,7 +277,7 @@ TEST_F(UploadJobTest, OldRemotesGetARecordBatch) {
 // ------------------------------------------------------------------------ end to end, simulator
 
 TEST(RemoteUploaderSimTest, AQpoiShowReachesTheBankAndTheOldShowIsGone) {
-    FixedCompiler compiler(1000);
+    FixedRemoteCompiler compiler(1000);
     RemoteSim sim;
     sim.editProp("5A0001",
                  [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });

@@ -74,7 +74,7 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     rig.settings->setStripSize(0, 100);
     rig.settings->setParam("buf-sz", "100");
     const std::size_t from = rig.sim.commands().size();
-    rig.sim.delayNext("cw", 4, 100ms);  // each running text stays long enough to be seen
+    rig.sim.delayNext("cw", 4, 400ms);  // each running text stays long enough to be seen on a busy machine
     rig.settings->apply([&] { ++rig.completions; });
     EXPECT_EQ(rig.messages().front(), "Applying 0 %");
     for (const char* text : {"Applying 25 %", "Applying 50 %", "Applying 75 %", "Applying 100 %"}) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // True when the text begins with a log line's level and time stamp, "|info   | 2021-03-05.14:07:09 ",
 // followed by "function[line] ".
-bool hasLogLineLayout(const std::string& line, std::string_view level = "|info   |") {
+bool hasLogLayout(const std::string& line, std::string_view level = "|info   |") {
     constexpr std::string_view stamp = " ####-##-##.##:##:## ";
     if (line.compare(0, level.size(), level) != 0 || line.size() < level.size() + stamp.size()) return false;
     for (size_t i = 0; i < stamp.size(); ++i) {
@@ -44,7 +44,7 @@ std::string logNameAt(std::time_t t) {
     return name;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
+std::vector<std::string> logNamesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -104,7 +104,7 @@ TEST_F(MakeLogTest, FirstRunMakesTheFolderAndOneFileWithTheLineLayout) {
     const std::string after = logNameAt(std::time(nullptr));
     ASSERT_TRUE(sink);
 
-    const auto names = namesIn(logs);
+    const auto names = logNamesIn(logs);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(isLogFileName(names[0]));
     EXPECT_GE(names[0], before);
@@ -112,7 +112,7 @@ TEST_F(MakeLogTest, FirstRunMakesTheFolderAndOneFileWithTheLineLayout) {
 
     const auto lines = linesOf(logs / names[0]);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(hasLogLineLayout(lines[0])) << lines[0];
+    EXPECT_TRUE(hasLogLayout(lines[0])) << lines[0];
     EXPECT_NE(lines[0].find(" bw::makeLog["), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].find("] ")), "] Logging begin");
 }

@@ -17,7 +17,7 @@ bool parseInt(const std::string& text, long long& value) {
     return true;
 }
 
-std::vector<std::string> splitComma(const std::string& text) {
+std::vector<std::string> splitAtCommas(const std::string& text) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
@@ -271,7 +271,7 @@ void QpoiSim::handleCommand(const std::string& line) {
     }
     if (!line.empty() && line[0] == 't') {
         if (!versionAtLeast(0.44)) return;
-        const auto parts = splitComma(line.substr(1));
+        const auto parts = splitAtCommas(line.substr(1));
         long long bank = 0, offset = 0, brightness = 0;
         if (parts.size() == 3 && parseInt(parts[0], bank) && bank >= 1 && bank <= 4 &&
             parseInt(parts[1], offset) && parseInt(parts[2], brightness) && brightness >= 0 &&

@@ -10,7 +10,7 @@
 #include "kit/Files.h"
 #include "support/TempDir.h"
 
-namespace log = kit::log;
+namespace klog = kit::log;
 using std::chrono::system_clock;
 
 namespace {
@@ -27,15 +27,15 @@ system_clock::time_point localTime(int year, int month, int day, int hour, int m
     return system_clock::from_time_t(std::mktime(&tm));
 }
 
-log::Entry entry(log::Level level, system_clock::time_point time, std::string message) {
-    return log::Entry{level, time, "bw::Filesystem::setDirectories", 12, std::move(message)};
+klog::Entry entry(klog::Level level, system_clock::time_point time, std::string message) {
+    return klog::Entry{level, time, "bw::Filesystem::setDirectories", 12, std::move(message)};
 }
 
 // Keeps the console quiet while a test logs a lot.
 class QuietConsole {
 public:
-    QuietConsole() { log::removeSink(log::consoleSink()); }
-    ~QuietConsole() { log::addSink(log::consoleSink()); }
+    QuietConsole() { klog::removeSink(klog::consoleSink()); }
+    ~QuietConsole() { klog::addSink(klog::consoleSink()); }
 };
 
 // Exercises the name cutting on what the compiler really produces.
@@ -71,18 +71,18 @@ std::string freeInAnonymousNamespace() {
 TEST(Log, FileLineAndConsoleLineLayout) {
     auto t = localTime(2021, 3, 5, 14, 7, 9);
     EXPECT_EQ(
-        log::fileLine(entry(log::Level::Info, t, "tmpDir: \n|       | /tmp/BWXa")),
+        klog::fileLine(entry(klog::Level::Info, t, "tmpDir: \n|       | /tmp/BWXa")),
         "|info   | 2021-03-05.14:07:09 bw::Filesystem::setDirectories[12] tmpDir: \n|       | /tmp/BWXa");
-    EXPECT_EQ(log::consoleLine(entry(log::Level::Error, t, "Remove tmp")),
+    EXPECT_EQ(klog::consoleLine(entry(klog::Level::Error, t, "Remove tmp")),
               "|error  | bw::Filesystem::setDirectories[12] Remove tmp");
 
-    const std::pair<log::Level, const char*> levels[] = {
-        {log::Level::Verbose, "|verbose|"}, {log::Level::Debug, "|debug  |"},
-        {log::Level::Info, "|info   |"},    {log::Level::Warning, "|warning|"},
-        {log::Level::Error, "|error  |"},   {log::Level::Fatal, "|fatal  |"},
+    const std::pair<klog::Level, const char*> levels[] = {
+        {klog::Level::Verbose, "|verbose|"}, {klog::Level::Debug, "|debug  |"},
+        {klog::Level::Info, "|info   |"},    {klog::Level::Warning, "|warning|"},
+        {klog::Level::Error, "|error  |"},   {klog::Level::Fatal, "|fatal  |"},
     };
     for (auto [level, text] : levels)
-        EXPECT_EQ(log::fileLine(entry(level, t, "m")).substr(0, 10), text + std::string(" "));
+        EXPECT_EQ(klog::fileLine(entry(level, t, "m")).substr(0, 10), text + std::string(" "));
 }
 
 TEST(Log, QualifiedNameCutsReturnTypeAndParameters) {
@@ -112,7 +112,7 @@ TEST(Log, QualifiedNameCutsReturnTypeAndParameters) {
         {"no parameter list", "list"},
         {"", ""},
     };
-    for (auto [pretty, expected] : cases) EXPECT_EQ(log::qualifiedName(pretty), expected) << pretty;
+    for (auto [pretty, expected] : cases) EXPECT_EQ(klog::qualifiedName(pretty), expected) << pretty;
 }
 
 TEST(Log, QualifiedNameOfRealFunctions) {
@@ -129,8 +129,8 @@ TEST(Log, QualifiedNameOfRealFunctions) {
 
 TEST(Log, MacroStampsFunctionLineAndLevel) {
     QuietConsole quiet;
-    auto sink = std::make_shared<log::MemorySink>();
-    log::ScopedSink scoped(sink);
+    auto sink = std::make_shared<klog::MemorySink>();
+    klog::ScopedSink scoped(sink);
     auto before = system_clock::now();
     int expectedLine = __LINE__ + 1;
     KIT_LOG_WARNING("Start time: " << 1.5 << " sek");
@@ -138,7 +138,7 @@ TEST(Log, MacroStampsFunctionLineAndLevel) {
 
     auto entries = sink->entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].level, log::Level::Warning);
+    EXPECT_EQ(entries[0].level, klog::Level::Warning);
     EXPECT_EQ(entries[0].message, "Start time: 1.5 sek");
     EXPECT_EQ(entries[0].line, expectedLine);
     EXPECT_EQ(entries[0].function, "Log_MacroStampsFunctionLineAndLevel_Test::TestBody");
@@ -149,8 +149,8 @@ TEST(Log, MacroStampsFunctionLineAndLevel) {
 TEST(Log, WholeEntriesFromManyThreads) {
     QuietConsole quiet;
     std::ostringstream out;  // not thread-safe by itself: only the logger's lock keeps lines whole
-    auto sink = std::make_shared<log::ConsoleSink>(out);
-    log::ScopedSink scoped(sink);
+    auto sink = std::make_shared<klog::ConsoleSink>(out);
+    klog::ScopedSink scoped(sink);
     constexpr int THREADS = 6, ENTRIES = 300;
     {
         std::vector<std::jthread> threads;
@@ -184,14 +184,14 @@ TEST(Log, RotatingFileSinkNamesFilesByTimeAndDate) {
     bw::test::TempDir tmp;
     auto folder = tmp / "AppData" / "Local" / "logs";
     auto start = localTime(2021, 3, 5, 23, 59, 58);
-    log::RotatingFileSink sink(folder, "Showcraft.%Y.%m.%d-%H.%M-%S.log", [&] { return start; });
+    klog::RotatingFileSink sink(folder, "Showcraft.%Y.%m.%d-%H.%M-%S.log", [&] { return start; });
     EXPECT_EQ(sink.currentPath(), folder / "Showcraft.2021.03.05-23.59-58.log");
     EXPECT_FALSE(std::filesystem::exists(folder));  // created by the first entry, not before
 
-    sink.write(entry(log::Level::Info, start + std::chrono::seconds(1), "Logging begin"));
-    sink.write(entry(log::Level::Info, start + std::chrono::seconds(1), "same day"));
+    sink.write(entry(klog::Level::Info, start + std::chrono::seconds(1), "Logging begin"));
+    sink.write(entry(klog::Level::Info, start + std::chrono::seconds(1), "same day"));
     auto afterMidnight = localTime(2021, 3, 6, 0, 0, 3);
-    sink.write(entry(log::Level::Info, afterMidnight, "next day"));
+    sink.write(entry(klog::Level::Info, afterMidnight, "next day"));
 
     EXPECT_EQ(kit::readFile(folder / "Showcraft.2021.03.05-23.59-58.log"),
               "|info   | 2021-03-05.23:59:59 bw::Filesystem::setDirectories[12] Logging begin\n"
@@ -201,8 +201,8 @@ TEST(Log, RotatingFileSinkNamesFilesByTimeAndDate) {
               "|info   | 2021-03-06.00:00:03 bw::Filesystem::setDirectories[12] next day\n");
 
     // A second sink with the same name continues the file.
-    log::RotatingFileSink again(folder, "Showcraft.%Y.%m.%d-%H.%M-%S.log", [&] { return afterMidnight; });
-    again.write(entry(log::Level::Error, afterMidnight, "second run"));
+    klog::RotatingFileSink again(folder, "Showcraft.%Y.%m.%d-%H.%M-%S.log", [&] { return afterMidnight; });
+    again.write(entry(klog::Level::Error, afterMidnight, "second run"));
     EXPECT_EQ(kit::readFile(sink.currentPath()),
               "|info   | 2021-03-06.00:00:03 bw::Filesystem::setDirectories[12] next day\n"
               "|error  | 2021-03-06.00:00:03 bw::Filesystem::setDirectories[12] second run\n");
@@ -212,16 +212,16 @@ TEST(Log, RotatingFileSinkWithoutFolderDropsEntriesQuietly) {
     bw::test::TempDir tmp;
     kit::writeFile(tmp / "blocker", "a file where the folder should be");
     auto day1 = localTime(2022, 7, 1, 12, 0, 0);
-    log::RotatingFileSink sink(tmp / "blocker" / "logs", "x.%Y%m%d.log", [&] { return day1; });
-    EXPECT_NO_THROW(sink.write(entry(log::Level::Info, day1, "lost")));
-    EXPECT_NO_THROW(sink.write(entry(log::Level::Info, day1, "lost too")));
+    klog::RotatingFileSink sink(tmp / "blocker" / "logs", "x.%Y%m%d.log", [&] { return day1; });
+    EXPECT_NO_THROW(sink.write(entry(klog::Level::Info, day1, "lost")));
+    EXPECT_NO_THROW(sink.write(entry(klog::Level::Info, day1, "lost too")));
     EXPECT_FALSE(std::filesystem::exists(tmp / "blocker" / "logs"));
 
     // Through the logger too: the other sinks still get the entry.
     QuietConsole quiet;
-    auto memory = std::make_shared<log::MemorySink>();
-    log::ScopedSink file(std::make_shared<log::RotatingFileSink>(tmp / "blocker" / "logs", "y.log"));
-    log::ScopedSink scoped(memory);
+    auto memory = std::make_shared<klog::MemorySink>();
+    klog::ScopedSink file(std::make_shared<klog::RotatingFileSink>(tmp / "blocker" / "logs", "y.log"));
+    klog::ScopedSink scoped(memory);
     EXPECT_NO_THROW(KIT_LOG_ERROR("still here"));
     EXPECT_EQ(memory->messages(), std::vector<std::string>{"still here"});
 }

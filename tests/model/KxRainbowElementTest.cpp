@@ -4,15 +4,15 @@
 
 #include "model/ElementTestSupport.h"
 #include "support/GlFixture.h"
+#include "support/TestColors.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
 namespace {
 
+using test::RED;
 using test::Rgb;
 using test::rgbAt;
-
-const kit::Color RED(1, 0, 0);
 
 TEST(KxRainbowElementTest, PatternSweepsTheHueOnceFromTheColour) {
     KxRainbowElement e(RED, 1000);

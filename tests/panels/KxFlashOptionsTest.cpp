@@ -3,13 +3,11 @@
 #include "model/KxFlashElement.h"
 #include "model/KxSolidElement.h"
 #include "panels/PanelFixture.h"
+#include "support/TestColors.h"
 #include "ui/Fader.h"
 
 namespace bw::test {
 namespace {
-
-const kit::Color RED{1, 0, 0};
-const kit::Color GREEN{0, 1, 0};
 
 using KxFlashOptionsTest = PanelFixture;
 

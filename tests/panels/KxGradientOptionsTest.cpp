@@ -2,14 +2,11 @@
 
 #include "model/KxGradientElement.h"
 #include "panels/PanelFixture.h"
+#include "support/TestColors.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {
-
-const kit::Color RED{1, 0, 0};
-const kit::Color GREEN{0, 1, 0};
-const kit::Color BLUE{0, 0, 1};
 
 using KxGradientOptionsTest = PanelFixture;
 

@@ -2,13 +2,12 @@
 
 #include "model/KxRainbowElement.h"
 #include "panels/PanelFixture.h"
+#include "support/TestColors.h"
 #include "ui/Fader.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {
-
-const kit::Color RED{1, 0, 0};
 
 using KxRainbowOptionsTest = PanelFixture;
 
