@@ -17,8 +17,8 @@ namespace bw {
 
 namespace {
 
-constexpr float FONT_SIZE = 13;
-constexpr kit::ColorA WHITE{1, 1, 1, 1};
+constexpr float LINE_FONT_SIZE = 13;
+constexpr kit::ColorA LINE_WHITE{1, 1, 1, 1};
 
 }  // namespace
 
@@ -52,13 +52,13 @@ ServiceListLine::ServiceListLine(const kit::Rect* parentRect, const kit::Rect* c
         .setTextAlign(ALIGN_LEFT)
         .setMaxLength(32)
         .setTooltip("Set device name")
-        .setTextColor(WHITE)
+        .setTextColor(LINE_WHITE)
         .setBackgroundColor({0, 0, 0, 0})
         .setBorderColor({0, 0, 0, 0})
         .setFocusedBackgroundColor({0.159f, 0.159f, 0.159f, 1})
         .setFocusedBorderColor({0.2421f, 0.2421f, 0.2578f, 1})
         .setLabelGap(0);
-    options.focusedTextColor = WHITE;
+    options.focusedTextColor = LINE_WHITE;
     nameField = std::make_shared<NameField>(&bounds, clipRect, kit::vec2{4, 0}, options);
     lastName = this->handle->getName();
     lastOutdated = this->handle->isFirmwareOutdated();
@@ -88,7 +88,7 @@ void ServiceListLine::readBankNames() {
     bankNames = handle->getBankNames();
     for (size_t k = 0; k < bankTexts.size(); ++k) {
         bankTexts[k] = k < bankNames.size()
-                           ? utils::fitTextToWidth(bankNames[k], BANK_NAME_WIDTH, FONT_SIZE, true)
+                           ? utils::fitTextToWidth(bankNames[k], BANK_NAME_WIDTH, LINE_FONT_SIZE, true)
                            : std::string();
     }
 }
@@ -97,7 +97,7 @@ void ServiceListLine::layoutName() {
     float width = NAME_WIDTH;
     if (handle->isSlave()) width -= 25;
     if (lastOutdated) width -= 20;
-    nameField->text.setText(utils::fitTextToWidth(lastName, width, FONT_SIZE, true));
+    nameField->text.setText(utils::fitTextToWidth(lastName, width, LINE_FONT_SIZE, true));
     nameField->updateLayout();
     dirty = true;
 }
@@ -154,7 +154,7 @@ kit::ColorA ServiceListLine::getBackgroundColor() const {
 kit::ColorA ServiceListLine::getTextColor() {
     if (!handle->isOnline()) return OFFLINE_COLOR;
     const auto remote = handle->getRemoteDevice();
-    return remote && remote->firmware->isBroadcast() ? BROADCAST_COLOR : WHITE;
+    return remote && remote->firmware->isBroadcast() ? BROADCAST_COLOR : LINE_WHITE;
 }
 
 float ServiceListLine::getBatteryBarWidth() {
@@ -177,7 +177,7 @@ void ServiceListLine::draw() {
     for (size_t k = 0; k < bankTexts.size(); ++k) {
         if (bankTexts[k].empty()) continue;
         Draw::drawText(bankTexts[k], {bounds.x2 - 565 + 140 * static_cast<float>(k), bounds.y1 + 20}, text,
-                       FONT_SIZE);
+                       LINE_FONT_SIZE);
     }
     if (handle->isSlave()) {
         if (const float bar = getBatteryBarWidth(); bar > 0) {

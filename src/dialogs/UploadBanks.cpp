@@ -21,7 +21,7 @@
 namespace bw {
 
 namespace {
-const kit::ColorA WHITE{1, 1, 1, 1};
+const kit::ColorA BANK_WHITE{1, 1, 1, 1};
 const kit::ColorA GREEN{0, 1, 0, 1};
 constexpr float LEFT = 30;
 }  // namespace
@@ -91,7 +91,7 @@ void UploadBanks::update() {
     message_.clear();
     bool wantEraseAll = false;
     std::string indicator;
-    kit::ColorA indicatorColor = WHITE;
+    kit::ColorA indicatorColor = BANK_WHITE;
     if (!activeHandle_) {
         for (const auto& bank : banks_)
             if (!bank->isHidden()) bank->hide();
@@ -154,9 +154,9 @@ void UploadBanks::draw() {
     Content::draw();
     if (!active || !areaRect) return;
     const kit::Rect& area = *areaRect;
-    Draw::drawText("Select bank:", {area.x1 + LEFT, area.y1 + 40}, WHITE, FONT_SIZE);
+    Draw::drawText("Select bank:", {area.x1 + LEFT, area.y1 + 40}, BANK_WHITE, FONT_SIZE);
     if (!messageDrawn_.empty())
-        Draw::drawText(messageDrawn_, {area.x1 + LEFT, area.y2 - 101}, WHITE, FONT_SIZE);
+        Draw::drawText(messageDrawn_, {area.x1 + LEFT, area.y2 - 101}, BANK_WHITE, FONT_SIZE);
     // The device line stands 35 points above the bottom edge.
     Draw::drawText(indicatorText_, {area.x1 + LEFT, area.y2 - 35 - 4}, indicatorColor_, FONT_SIZE);
 }

@@ -14,8 +14,8 @@
 namespace bw {
 
 namespace {
-const kit::ColorA WHITE{1, 1, 1, 1};
-constexpr float FONT_SIZE = 13;
+const kit::ColorA DIALOG_WHITE{1, 1, 1, 1};
+constexpr float DIALOG_FONT_SIZE = 13;
 
 ScrollbarStyle listScrollbarStyle() {
     ScrollbarStyle style;
@@ -81,8 +81,8 @@ void UploadDialog::draw() {
     Draw::fillRect(rect, {0.159f, 0.159f, 0.159f, 1});
     for (const auto& w : windows) w->draw();
     if (closeButtonShown) closeButton.draw();
-    Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, WHITE, FONT_SIZE);
-    Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, WHITE, FONT_SIZE);
+    Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, DIALOG_WHITE, DIALOG_FONT_SIZE);
+    Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, DIALOG_WHITE, DIALOG_FONT_SIZE);
     Draw::popViewport();
 }
 

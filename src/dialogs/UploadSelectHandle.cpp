@@ -13,7 +13,7 @@
 namespace bw {
 
 namespace {
-const kit::ColorA WHITE{1, 1, 1, 1};
+const kit::ColorA ROW_WHITE{1, 1, 1, 1};
 const kit::ColorA BLACK{0, 0, 0, 1};
 const kit::ColorA GREY_NORMAL{0.345f, 0.345f, 0.345f, 1};
 const kit::ColorA GREY_HOVER{0.44f, 0.44f, 0.44f, 1};
@@ -38,12 +38,12 @@ void UploadSelectHandle::setup(const UploadRowRecord& record) {
         .setTextAlign(0)
         .setTooltip(record.tooltip)
         .setMaxLength(record.maxLength)
-        .setTextColor(WHITE)
-        .setFocusedTextColor(WHITE)
+        .setTextColor(ROW_WHITE)
+        .setFocusedTextColor(ROW_WHITE)
         .setBackgroundColor({0, 0, 0, 0})
         .setBorderColor({0, 0, 0, 0})
         .setFocusedBackgroundColor(GREY_EDITING)
-        .setFocusedBorderColor(WHITE);
+        .setFocusedBorderColor(ROW_WHITE);
     // The field lives in the row's own rectangle, so it moves with the row.
     nameField_ = std::make_shared<UploadNameField>(&bounds, clipRect, kit::vec2{LABEL_WIDTH + 1, 0}, options);
     nameField_->text.setText(record.fullName);
@@ -83,13 +83,13 @@ bool UploadSelectHandle::needsRedraw() {
 UploadSelectHandle::Colors UploadSelectHandle::getColors() {
     Colors c;
     if (isCurrent())
-        c = {WHITE, WHITE, BLACK};
+        c = {ROW_WHITE, ROW_WHITE, BLACK};
     else if (isSelected())
         c = {GREY_SELECTED, GREY_SELECTED, BLACK};
     else if (hovered_)
-        c = {GREY_HOVER, BLACK, WHITE};
+        c = {GREY_HOVER, BLACK, ROW_WHITE};
     else
-        c = {GREY_NORMAL, BLACK, WHITE};
+        c = {GREY_NORMAL, BLACK, ROW_WHITE};
     if (isInProgress()) c.labelBox = c.background;
     return c;
 }

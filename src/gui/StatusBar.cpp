@@ -30,7 +30,7 @@ namespace bw {
 
 namespace {
 
-const kit::ColorA PANEL{0.159f, 0.159f, 0.159f, 1};
+const kit::ColorA STATUS_PANEL{0.159f, 0.159f, 0.159f, 1};
 const kit::Color LIGHT_BLUE{0.274f, 0.749f, 1.0f};
 const kit::Color DIGIT_GREY{0.3f, 0.3f, 0.3f};
 const kit::ColorA DIM_TEXT{0.442f, 0.442f, 0.458f, 1};
@@ -50,7 +50,7 @@ TextArrayOptions timeFieldOptions(const std::string& label) {
         .setBorderColor({0, 0, 0, 0})
         .setFocusedTextColor({1, 0, 0.8f, 1})
         .setFocusedBorderColor({1, 0, 0.8f, 1})
-        .setFocusedBackgroundColor(PANEL);
+        .setFocusedBackgroundColor(STATUS_PANEL);
 }
 
 // The position of the group in the whole list, or -1 when it has left the list.
@@ -86,7 +86,7 @@ StatusBar::StatusBar(kit::Rect* areaRect, const kit::Rect* viewportRect, std::sh
       trackList(std::move(tracks)),
       preview(std::move(previewContent)),
       selfToken(std::make_shared<StatusBar*>(this)) {
-    setBackgroundColor(PANEL);
+    setBackgroundColor(STATUS_PANEL);
 
     const MenuOptions dropdownOptions = MenuOptions()
                                             .setHorizontalAlign(ALIGN_LEFT)

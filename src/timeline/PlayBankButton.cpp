@@ -8,7 +8,7 @@
 namespace bw {
 
 namespace {
-constexpr const char* PLAY_IMAGE = "../resources/bPlay.png";
+constexpr const char* RUN_IMAGE = "../resources/bPlay.png";
 }
 
 kit::Color PlayBankButton::bankColor(int32_t bank) {
@@ -18,7 +18,7 @@ kit::Color PlayBankButton::bankColor(int32_t bank) {
 
 PlayBankButton::PlayBankButton(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                                const std::atomic<int32_t>* bank, const ButtonOptions& options)
-    : ImgButton(parentRect, clipRect, ACTION_RUN_ON_DEVICES, offset, kit::loadResource(PLAY_IMAGE), options),
+    : ImgButton(parentRect, clipRect, ACTION_RUN_ON_DEVICES, offset, kit::loadResource(RUN_IMAGE), options),
       playBank(bank) {
     if (icon) icon->setDisabledColor(DISABLED_COLOR);
 }

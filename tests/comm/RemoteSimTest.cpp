@@ -356,7 +356,7 @@ TEST(DevsimRemoteTest, APropInstallsItsBootLoaderUpdaterThenItsApplication) {
     RemoteSim sim;
     SimLink link(sim.portPath());
     RemoteSim::UpdateTarget target;
-    const std::string bouper = bytesOf(10, 3), app = bytesOf(20, 4);
+    const std::string bouper = patternBytes(10, 3), app = patternBytes(20, 4);
     target.bootloaderUpdaters = {{bouper, 0x41012345, 0x2A6A}};
     sim.setUpdateTarget(target);
     const auto prepare = [&] {
@@ -368,7 +368,7 @@ TEST(DevsimRemoteTest, APropInstallsItsBootLoaderUpdaterThenItsApplication) {
     link.ask("ufwcmd 1,1A2B3C");
     prepare();
     const std::string first = "ufwcmd 8,1A2B3C,0x8004000,";
-    EXPECT_EQ(link.ask(first + utils::base64Encode(bytesOf(10, 9))).back(), "CMD>OK");
+    EXPECT_EQ(link.ask(first + utils::base64Encode(patternBytes(10, 9))).back(), "CMD>OK");
     // The block just written may come again (its answer was lost), this time with other bytes.
     EXPECT_EQ(link.ask(first + utils::base64Encode(bouper)).back(), "CMD>OK");
     link.ask("ufwcmd 5,1A2B3C");
