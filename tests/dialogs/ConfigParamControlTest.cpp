@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -108,17 +110,10 @@ struct Rig {
     ConfigParamControl control;
 };
 
-struct TempDir {
-    TempDir() : path(fs::temp_directory_path() / ("kcfg-" + std::to_string(::getpid()))) {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return path / name;
-    }
-    fs::path path;
-};
+fs::path write(const test::TempDir& dir, const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -270,23 +265,23 @@ TEST(ConfigParamControlTest, AddingAndRemovingSegments) {
 }
 
 TEST(ConfigParamControlTest, SavingReplacesTheExtensionAndReportsAFailedWrite) {
-    TempDir dir;
+    test::TempDir dir;
     Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
     rig.prop->getMessages()->all();
     while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
     for (const char* name : {"a.txt", "b", "c.KCFG", "d.kcfg"})
-        EXPECT_TRUE(rig.control.saveToPath(dir.path / name));
+        EXPECT_TRUE(rig.control.saveToPath(dir.path() / name));
     for (const char* name : {"a.kcfg", "b.kcfg", "c.kcfg", "d.kcfg"})
-        EXPECT_EQ(readFile(dir.path / name), rig.prop->toText()) << name;
+        EXPECT_EQ(readFile(dir.path() / name), rig.prop->toText()) << name;
     EXPECT_EQ(rig.messages()[0], "a.kcfg saved");
     EXPECT_EQ(rig.messages()[1], "a.kcfg saved");
     while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
-    EXPECT_FALSE(rig.control.saveToPath(dir.path / "missing" / "e.kcfg"));
+    EXPECT_FALSE(rig.control.saveToPath(dir.path() / "missing" / "e.kcfg"));
     EXPECT_EQ(rig.messages(), (Texts{"e.kcfg could not be saved", "e.kcfg could not be saved"}));
 }
 
 TEST(ConfigParamControlTest, AFileOnlyBringsValuesOfTheirKeysForm) {
-    TempDir dir;
+    test::TempDir dir;
     Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
     const std::string text =
         "buf-sz:80\r\nls0-vmt.0:79\r\n"
@@ -300,7 +295,7 @@ TEST(ConfigParamControlTest, AFileOnlyBringsValuesOfTheirKeysForm) {
         "ustr:Na\x01me\r\n"
         "pid:0x46410000:1\r\n"  // three pieces
         "unknown:5\r\n";
-    const fs::path path = dir.write("in.kcfg", text);
+    const fs::path path = write(dir, "in.kcfg", text);
     rig.control.loadFromPath(path);
     EXPECT_TRUE(rig.control.takeReload());
     EXPECT_EQ(rig.edited("buf-sz"), "80");
@@ -317,12 +312,12 @@ TEST(ConfigParamControlTest, AFileOnlyBringsValuesOfTheirKeysForm) {
 
     // Too large, empty, without extension or missing: nothing is read.
     while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
-    rig.control.loadFromPath(dir.write("big.kcfg", std::string(ConfigParamControl::MAX_FILE_SIZE + 1, 'a')));
+    rig.control.loadFromPath(write(dir, "big.kcfg", std::string(ConfigParamControl::MAX_FILE_SIZE + 1, 'a')));
     EXPECT_EQ(rig.messages().front(), "big.kcfg is too large for a configuration file");
     EXPECT_TRUE(rig.control.getFileText().empty());
     while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
     for (const fs::path& p :
-         {dir.write("empty.kcfg", ""), dir.write("noext", "buf-sz:10\r\n"), dir.path / "none.kcfg"})
+         {write(dir, "empty.kcfg", ""), write(dir, "noext", "buf-sz:10\r\n"), dir.path() / "none.kcfg"})
         rig.control.loadFromPath(p);
     EXPECT_TRUE(rig.messages().empty());
     EXPECT_FALSE(rig.control.takeReload());
@@ -330,11 +325,11 @@ TEST(ConfigParamControlTest, AFileOnlyBringsValuesOfTheirKeysForm) {
 }
 
 TEST(ConfigParamControlTest, AFileBeforeThePropAnsweredLandsOnFreshParameters) {
-    TempDir dir;
+    test::TempDir dir;
     auto prop = std::make_shared<MemoryProp>(layout({60}, {{0, 0, 60, 0, 59}}, 60));
     prop->holdLoads = true;
     ConfigParamControl control(prop);
-    control.loadFromPath(dir.write("f.kcfg", "ustr:From file\r\nls0-vmt.0:99\r\n"));
+    control.loadFromPath(write(dir, "f.kcfg", "ustr:From file\r\nls0-vmt.0:99\r\n"));
     EXPECT_EQ(prop->loads, 1);
     prop->finishLoad();
     EXPECT_EQ(prop->getParam("ustr"), "From file");
