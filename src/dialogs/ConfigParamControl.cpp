@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "comm/CommUtils.h"
+#include "comm/RemoteFactorySettings.h"
 #include "kit/Dialogs.h"
 #include "kit/Log.h"
 
@@ -281,7 +282,9 @@ void ConfigParamControl::removeSegment(int output) {
 // ---- transfers --------------------------------------------------------------------------------------------
 
 bool ConfigParamControl::beginTransfer() {
-    if (markBusy(settings.get())) return true;
+    // The remote's state machine drops a request that comes while it works, done function and all.
+    const auto* remote = dynamic_cast<const RemoteFactorySettings*>(settings.get());
+    if ((!remote || !remote->isBusy()) && markBusy(settings.get())) return true;
     messages->addMessage(BUSY_TEXT);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "gui/Gui.h"
 
+#include "dialogs/ConfigDialog.h"
 #include "panels/ImageLibrary.h"
 #include "panels/KxLibrary.h"
 #include "panels/OptionsWindow.h"
@@ -194,6 +195,8 @@ void Gui::buildDialogs() {
         const DialogOptions options = dialogOptions(static_cast<GuiDialog>(i));
         DialogRef dialog;
         if (parts_.dialogs[i]) dialog = parts_.dialogs[i](options);
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Config && deviceList_)
+            dialog = std::make_shared<ConfigDialog>(deviceList_, options);
         if (!dialog) dialog = std::make_shared<Dialog>(options);
         dialogRefs[i] = dialog;
         Dialog::pushToStack(dialog);
