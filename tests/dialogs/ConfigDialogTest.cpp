@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
 #include "dialogs/ConfigStatusIndicator.h"
+#include "kit/GlFbo.h"
+#include "kit/Image.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
 #include "support/TempDir.h"
@@ -223,6 +227,54 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     for (const char* key : {"ls0-vmt.0", "buf-sz", "brcfg", "ab-pos", "ls0-cfg"})
         EXPECT_EQ(paired.param(key), stored.param(key)) << key;
     EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
+}
+
+TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
+    // Two outputs, the first of two segments, the second running backwards.
+    sims.kx2.editProp([](KxProp& p) {
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"ls0-vmn.0", "60"},
+                                                              {"ls0-vmf.0", "0"},
+                                                              {"ls0-vmt.0", "59"},
+                                                              {"ls0-vmn.1", "40"},
+                                                              {"ls0-vmf.1", "60"},
+                                                              {"ls0-vmt.1", "99"},
+                                                              {"ls0-sz", "100"},
+                                                              {"ls1-sz", "44"},
+                                                              {"ls1-vmn.0", "44"},
+                                                              {"ls1-vmf.0", "143"},
+                                                              {"ls1-vmt.0", "100"},
+                                                              {"ab-pos", "0x00010048"}})
+            p.setParam(key, value);
+    });
+    ScopedWindowSize small({800, 500});
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    dialog->getControl()->getMessages()->addMessage("Configuration loaded");
+    frames(2);
+    auto fbo = kit::gl::Fbo::create(800, 500);
+    kit::Surface s;
+    {
+        kit::gl::ScopedFbo bound(*fbo);
+        Draw::pushViewport({800, 500}, {0, 0});
+        Draw::clear({1, 0, 0});
+        dialog->draw();
+        Draw::flush();
+        Draw::popViewport();
+        s = fbo->texture()->read();
+    }
+    if (const char* file = std::getenv("BW_CONFIG_PICTURE")) kit::writeImage(file, s);
+    EXPECT_NEAR(s.pixel(5, 5)[0], 41, 2) << "the page grey";
+    // The title's white letters somewhere in its band, centred at y 55.
+    int white = 0;
+    for (int x = 300; x < 500; ++x)
+        for (int y = 40; y < 58; ++y) white += s.pixel(x, y)[1] > 200;
+    EXPECT_GT(white, 20);
+    // The buffer bar of the outputs page (page x 20, y 20 + 22): red at its left end.
+    const auto left = s.pixel(270 + 22, 70 + 44);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_EQ(dialog->getControl()->outputs.size(), 2u);
 }
 
 }  // namespace
