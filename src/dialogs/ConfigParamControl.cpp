@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -20,13 +20,22 @@ namespace bw {
 namespace {
 
 // The props whose settings have a load or an apply running. Kept apart from the control, which a
-// closed and reopened dialog makes anew while the transfer of the old one still runs.
+// closed and reopened dialog makes anew while the transfer of the old one still runs. An entry whose
+// settings are gone (a prop unplugged while its apply ran) no longer counts, so that new settings made
+// at the same address are not taken for busy.
 std::mutex busyMutex;
-std::set<const KxFactorySettings*> busyProps;
+std::map<const KxFactorySettings*, std::weak_ptr<const KxFactorySettings>> busyProps;
 
-bool markBusy(const KxFactorySettings* settings) {
+bool isMarkedBusy(const KxFactorySettings* settings) {
+    const auto it = busyProps.find(settings);
+    return it != busyProps.end() && !it->second.expired();
+}
+
+bool markBusy(const std::shared_ptr<KxFactorySettings>& settings) {
     std::lock_guard lock(busyMutex);
-    return busyProps.insert(settings).second;
+    if (isMarkedBusy(settings.get())) return false;
+    busyProps[settings.get()] = settings;
+    return true;
 }
 
 void releaseBusy(const KxFactorySettings* settings) {
@@ -86,7 +95,7 @@ int ConfigParamControl::percentFromLevel(int level) {
 
 bool ConfigParamControl::isBusy() const {
     std::lock_guard lock(busyMutex);
-    return busyProps.count(settings.get()) > 0;
+    return isMarkedBusy(settings.get());
 }
 
 // ---- reload and synchronisation -------------------------------------------------------------------
@@ -284,7 +293,7 @@ void ConfigParamControl::removeSegment(int output) {
 bool ConfigParamControl::beginTransfer() {
     // The remote's state machine drops a request that comes while it works, done function and all.
     const auto* remote = dynamic_cast<const RemoteFactorySettings*>(settings.get());
-    if ((!remote || !remote->isBusy()) && markBusy(settings.get())) return true;
+    if ((!remote || !remote->isBusy()) && markBusy(settings)) return true;
     messages->addMessage(BUSY_TEXT);
     return false;
 }
