@@ -1,5 +1,6 @@
 #include "gui/Gui.h"
 
+#include "dialogs/ConfigDialog.h"
 #include "dialogs/ServiceDialog.h"
 #include "panels/ImageLibrary.h"
 #include "panels/KxLibrary.h"
@@ -213,11 +214,13 @@ void Gui::buildDialogs() {
         if (parts_.dialogs[i]) dialog = parts_.dialogs[i](options);
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Service && deviceList_) {
             auto service = std::make_shared<ServiceDialog>(options, deviceList_);
-            // The configurator is not there yet; its hook stays empty until it is.
-            service->setHooks({.openConfigurator = {},
+            // Both open on the device selected for service in the list.
+            service->setHooks({.openConfigurator = [] { pushAction(ACTION_OPEN_KX2_CONFIGURATOR); },
                                .openFirmwareUpdate = [] { pushAction(ACTION_OPEN_FIRMWARE_UPDATE); }});
             dialog = service;
         }
+        if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Config && deviceList_)
+            dialog = std::make_shared<ConfigDialog>(deviceList_, options);
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Help)
             dialog = std::make_shared<HelpDialog>(options);
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::About)

@@ -1,0 +1,113 @@
+#include "dialogs/BufferAbIndicator.h"
+
+#include <algorithm>
+
+#include "ui/Draw.h"
+#include "utils/ExtendedMouseEvent.h"
+
+namespace bw {
+
+using namespace buffer_indicator;
+
+BufferAbIndicator::BufferAbIndicator(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
+                                     const int* bufferSize, const int* splitPoint, const int* abType,
+                                     const BufferIndicatorStyle& style)
+    : UiComponent(parentRect, clipRect, offset, style.horizontalAlign, style.verticalAlign),
+      bufferSize(bufferSize),
+      splitPoint(splitPoint),
+      abType(abType),
+      lastSize(*bufferSize),
+      lastSplit(*splitPoint),
+      lastType(*abType),
+      style(style) {
+    resize();
+}
+
+int BufferAbIndicator::effectiveType() const {
+    const int type = *abType;
+    return type == 0 || type == 2 ? type : 1;
+}
+
+bool BufferAbIndicator::isPartA(std::size_t index) const {
+    return (effectiveType() + static_cast<int>(index)) % 2 == 0;
+}
+
+void BufferAbIndicator::resize() {
+    size = {0, 0, style.width, HEIGHT};
+    updatePosition();
+    bar = kit::Rect(0, 0, style.width, BAR_HEIGHT).offset({bounds.x1, bounds.y1 + 22});
+    const float w = style.width;
+    // An empty buffer has no A part.
+    const float e = *bufferSize > 0 ? static_cast<float>(std::min(*bufferSize, std::max(*splitPoint, 0))) *
+                                          (w / *bufferSize)
+                                    : 0.0f;
+    std::vector<float> widths;
+    switch (effectiveType()) {
+        case 0:
+            widths = {e, w - e};
+            break;
+        case 2:
+            widths = {e / 2, w - e, e / 2};
+            break;
+        default:
+            widths = {(w - e) / 2, e, (w - e) / 2};
+            break;
+    }
+    parts.clear();
+    float x = bar.x1;
+    for (float width : widths) {
+        parts.emplace_back(x, bar.y1, x + width, bar.y2);
+        x += width;
+    }
+}
+
+void BufferAbIndicator::update() {
+    if (!isVisible()) return;
+    bool changed = false;
+    for (auto [value, last] :
+         {std::pair{*bufferSize, &lastSize}, {*splitPoint, &lastSplit}, {*abType, &lastType}}) {
+        if (value == *last) continue;
+        *last = value;
+        changed = true;
+    }
+    if (!changed) return;
+    resize();
+    dirty = true;
+}
+
+std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getLetters() const {
+    std::vector<Letter> letters;
+    const int type = effectiveType();
+    if (type == 0) {
+        for (std::size_t j = 0; j < parts.size(); ++j)
+            letters.push_back({isPartA(j) ? "A" : "B", (parts[j].x1 + parts[j].x2) / 2});
+        return letters;
+    }
+    const char* const names = type == 1 ? "BAAB" : "ABBA";
+    for (std::size_t j = 0; j < 4; ++j)
+        letters.push_back({std::string(1, names[j]), j < parts.size() ? parts[j].x1 : bounds.x2});
+    return letters;
+}
+
+void BufferAbIndicator::draw() {
+    if (!isVisible()) return;
+    for (std::size_t j = 0; j < parts.size(); ++j)
+        Draw::fillRect(parts[j], kit::ColorA(isPartA(j) ? COLOR_A : COLOR_B, 1));
+    const kit::ColorA white(1, 1, 1, 1);
+    for (const Letter& letter : getLetters()) {
+        const float width = Draw::measureText(letter.text, TEXT_SIZE).x;
+        const float x = std::clamp(letter.center - width / 2, bounds.x1, bounds.x2 - width);
+        Draw::drawText(letter.text, {x, bounds.y2 - 3}, white, TEXT_SIZE);
+    }
+    Draw::drawText("AB type:", {bounds.x1, bounds.y1 + 10}, white, TEXT_SIZE);
+}
+
+void BufferAbIndicator::mouseMove(kit::MouseEvent& event) {
+    if (isVisible()) hovered = inside(bounds, utils::getMousePos(event));
+}
+
+void BufferAbIndicator::mouseDrag(kit::MouseEvent& event) {
+    mouseMove(event);
+}
+
+}  // namespace bw

@@ -1,0 +1,59 @@
+#pragma once
+// A KX2 prop's buffer cut into its A and B parts as the AB type and the AB split point arrange them:
+// type 0 "A|B" (A up to the split, B after it), type 1 "BA|AB" and type 2 "AB|BA" (three parts around
+// the middle), in A's and B's colours with their letters, under "AB type:". It edits nothing.
+//
+// Owned by the configurator's outputs page; the three values belong to the controller and outlive the
+// widget. Main thread only.
+
+#include <string>
+#include <vector>
+
+#include "dialogs/BufferIndicatorStyle.h"
+#include "ui/UiComponent.h"
+
+namespace bw {
+
+class BufferAbIndicator : public UiComponent {
+public:
+    static constexpr float HEIGHT = 45;
+
+    struct Letter {
+        std::string text;
+        float center = 0;  // x, before it is pulled inside the widget
+    };
+
+    BufferAbIndicator(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
+                      const int* bufferSize, const int* splitPoint, const int* abType,
+                      const BufferIndicatorStyle& style);
+    ~BufferAbIndicator() override = default;
+
+    void update() override;
+    void draw() override;
+    void resize() override;
+    void mouseMove(kit::MouseEvent& event) override;
+    void mouseDrag(kit::MouseEvent& event) override;
+
+    const std::vector<kit::Rect>& getParts() const { return parts; }
+    // True when part `index` has A's colour.
+    bool isPartA(std::size_t index) const;
+    std::vector<Letter> getLetters() const;
+    const kit::Rect& getBar() const { return bar; }
+
+private:
+    // Types other than 0, 1 and 2 are cut and coloured as type 1.
+    int effectiveType() const;
+
+    const int* bufferSize;
+    const int* splitPoint;
+    const int* abType;
+    int lastSize;
+    int lastSplit;
+    int lastType;
+    BufferIndicatorStyle style;
+    bool hovered = false;
+    kit::Rect bar;
+    std::vector<kit::Rect> parts;
+};
+
+}  // namespace bw

@@ -1,0 +1,119 @@
+#include "dialogs/ConfigDialog.h"
+
+#include "core/ActionQueue.h"
+#include "core/Colors.h"
+#include "ui/Draw.h"
+#include "ui/ScrollableWindow.h"
+#include "ui/Scrollbar.h"
+#include "ui/SimpleWindow.h"
+
+namespace bw {
+
+namespace {
+
+std::shared_ptr<ScrollableWindow> pageWindow(const kit::Rect* rect) {
+    auto window = std::make_shared<ScrollableWindow>(rect);
+    window->setWheelVertical();
+    ScrollbarStyle style;
+    style.thickness = 12;
+    window->setScrollbarStyle(style);
+    return window;
+}
+
+}  // namespace
+
+ConfigDialog::ConfigDialog(std::shared_ptr<DeviceList> deviceList, const DialogOptions& options)
+    : Dialog(options), deviceList(std::move(deviceList)) {}
+
+void ConfigDialog::open(const std::shared_ptr<DeviceHandle>& handle) {
+    if (!handle) return;
+    deviceList->clearServiceSelection();
+    handle->setServiceSelected();
+    Dialog::open();
+}
+
+void ConfigDialog::resize() {
+    updateRect();
+    const float x1 = rect.x1;
+    const float y1 = rect.y1;
+    paramsRect = {x1, y1 + TITLE_HEIGHT, x1 + PARAMS_WIDTH, y1 + PAGES_BOTTOM};
+    outputsRect = {x1 + PARAMS_WIDTH, y1 + TITLE_HEIGHT, rect.x2, y1 + PAGES_BOTTOM};
+    buttonsRect = {x1, y1 + PAGES_BOTTOM, rect.x2, rect.y2};
+    Dialog::resize();
+}
+
+void ConfigDialog::onOpen() {
+    const std::shared_ptr<DeviceHandle> handle = deviceList->getSelectedServiceHandle();
+    if (!handle) return;  // the update that follows closes the dialog again
+    const std::shared_ptr<KxFactorySettings> settings = handle->getFactorySettings();
+    if (!settings) return;  // a prop without configuration: the dialog stays empty
+    control = std::make_shared<ConfigParamControl>(settings);
+    resize();
+
+    auto params = pageWindow(&paramsRect);
+    paramContent = std::make_shared<ConfigParamContent>(params->getAreaRectPointer(),
+                                                        params->getViewRectPointer(), control);
+    params->addContent(paramContent);
+    auto outputs = pageWindow(&outputsRect);
+    outputContent = std::make_shared<ConfigOutputContent>(outputs->getAreaRectPointer(),
+                                                          outputs->getViewRectPointer(), control);
+    outputs->addContent(outputContent);
+    auto buttons = std::make_shared<SimpleWindow>(&buttonsRect);
+    menuContent = std::make_shared<ConfigMenuContent>(buttons->getAreaRectPointer(),
+                                                      buttons->getViewRectPointer(), control);
+    buttons->addContent(menuContent);
+    windows = {params, outputs, buttons};
+    for (const auto& w : windows) w->resize();
+
+    control->loadListOfParams();
+    control->takeReload();  // the load over USB has ended already; its reload is this one
+    control->reloadFromSettings();
+    outputContent->build();
+    paramContent->build();
+    menuContent->build();
+    for (const auto& w : windows) Content::invalidateAll(w->getContents());
+    built = true;
+}
+
+void ConfigDialog::onClose() {
+    windows.clear();
+    control.reset();
+    paramContent.reset();
+    outputContent.reset();
+    menuContent.reset();
+    built = false;
+}
+
+void ConfigDialog::update() {
+    if (!open_) return;
+    if (!deviceList->getSelectedServiceHandle() || takeAction(ACTION_ESCAPE)) {
+        close();
+        return;
+    }
+    if (built) {
+        if (control->takeReload()) {
+            control->reloadFromSettings();
+            paramContent->build();
+            outputContent->build();
+        }
+        control->update();
+    }
+    closeButton.update();
+    for (const auto& w : windows) w->update();
+}
+
+void ConfigDialog::draw() {
+    if (!open_) return;
+    const kit::ivec2 window = appWindowSize();
+    const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
+    Draw::pushViewport(size, {0, 0});
+    Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
+    Draw::fillRect(rect, kit::ColorA(COLOR_PANEL));
+    const float titleWidth = Draw::measureText(TITLE, 18).x;
+    Draw::drawText(TITLE, {rect.x1 + (rect.width() - titleWidth) / 2, rect.y1 + 55}, {1, 1, 1, 1}, 18);
+    for (const auto& w : windows) w->draw();
+    if (closeButtonShown) closeButton.draw();
+    Draw::popViewport();
+}
+
+}  // namespace bw

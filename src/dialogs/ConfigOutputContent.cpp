@@ -1,0 +1,151 @@
+#include "dialogs/ConfigOutputContent.h"
+
+#include "core/Colors.h"
+#include "dialogs/BufferAbIndicator.h"
+#include "dialogs/BufferSegmentIndicator.h"
+#include "dialogs/BufferSizeIndicator.h"
+#include "kit/Files.h"
+#include "ui/Button.h"
+#include "ui/ImgButton.h"
+#include "ui/SimpleText.h"
+#include "ui/TextArrayNumeric.h"
+
+namespace bw {
+
+namespace {
+
+constexpr kit::ColorA HOVER_GREY{0.44f, 0.44f, 0.44f, 1};
+constexpr float RIGHT_INSET = 57;
+
+TextArrayOptions numberField(const std::string& label) {
+    TextArrayOptions options;
+    options.setLabel(label)
+        .setSize(45, 20)
+        .setTextAlign(ALIGN_CENTER)
+        .setMaxLength(3)
+        .setBackgroundColor(kit::ColorA(COLOR_PANEL_LIGHT));
+    return options;
+}
+
+ButtonOptions smallButton(const std::string& text, kit::vec2 size) {
+    ButtonOptions options;
+    options.setText(text)
+        .setSize(size)
+        .setBackgroundColor(kit::ColorA(COLOR_PANEL))
+        .setHoverColor(HOVER_GREY)
+        .setPressedColor(kit::ColorA(COLOR_PANEL));
+    return options;
+}
+
+SimpleTextOptions rightAligned() {
+    SimpleTextOptions options;
+    options.horizontalAlign = ALIGN_RIGHT;
+    options.textAlign = ALIGN_RIGHT;
+    return options;
+}
+
+}  // namespace
+
+ConfigOutputContent::ConfigOutputContent(kit::Rect* areaRect, const kit::Rect* viewportRect,
+                                         std::shared_ptr<ConfigParamControl> control)
+    : Content(areaRect, viewportRect), control(std::move(control)) {
+    setBackgroundColor(kit::ColorA(COLOR_PANEL));
+}
+
+void ConfigOutputContent::build() {
+    components.clear();
+    boundOutputs.clear();
+    cursor = {20, 20};
+    float& x = cursor.x;
+    float& y = cursor.y;
+    const std::shared_ptr<KxFactorySettings>& settings = control->getSettings();
+    if (settings->isLoaded() && settings->canEditLayout()) {
+        ConfigParamControl& c = *control;
+        const kit::Rect* area = areaRect;
+        const kit::Rect* clip = viewportRect;
+        const BufferIndicatorStyle style{ALIGN_LEFT, ALIGN_TOP, WIDGET_WIDTH};
+        auto add = [this](std::shared_ptr<UiComponent> component) {
+            components.push_back(std::move(component));
+        };
+        auto addNumber = [&](kit::vec2 at, int* value, const std::string& label, bool noUnit = false) {
+            TextArrayOptions options = numberField(label);
+            if (noUnit) options.setUnit("");
+            add(std::make_shared<TextArrayNumeric<int>>(area, clip, at, value, 0, ADDRESS_MAX, options));
+        };
+        auto addText = [&](kit::vec2 at, const std::string* text, const SimpleTextOptions& options) {
+            add(std::make_shared<SimpleText>(area, clip, at, text, options));
+        };
+        static const std::string LEDS_LABEL = "LEDs:";
+        static const std::string TOTAL_LABEL = "Total LEDs:";
+
+        add(std::make_shared<BufferSizeIndicator>(area, clip, cursor, &c.bufferSize, &colorPhase, style));
+        y += 64;
+        add(std::make_shared<BufferAbIndicator>(area, clip, cursor, &c.bufferSize, &c.abSplitPoint, &c.abType,
+                                                style));
+        y += 80;
+        ConfigParamControl* ctl = control.get();
+        for (const ConfigParamControl::OutputRef& output : c.outputs) {
+            boundOutputs.push_back(output);
+            addText(cursor, &output->name, {});
+            const int strip = output->strip;
+            for (const ConfigParamControl::SegmentRef& segment : output->segments) {
+                const bool last = segment == output->segments.back();
+                addNumber({x + 112, y - 3}, &segment->start, "Start #:");
+                add(std::make_shared<ImgButton>(
+                    area, clip, [segment] { segment->swap(); }, kit::vec2{x + 226, y - 1},
+                    kit::loadResource("../resources/bSwapCols.png"), smallButton("", {16, 16})));
+                addNumber({x + 256, y - 3}, &segment->end, "End #:");
+                if (c.advanced) {
+                    addNumber({x + 373, y - 3}, &segment->leds, "LEDs:", true);
+                    if (last) {
+                        add(std::make_shared<Button>(
+                            area, clip, [ctl, strip] { ctl->addSegment(strip); }, kit::vec2{x + 463, y},
+                            smallButton("+", {16, 16})));
+                        if (segment != output->segments.front())
+                            add(std::make_shared<Button>(
+                                area, clip, [ctl, strip] { ctl->removeSegment(strip); },
+                                kit::vec2{x + 479, y}, smallButton("-", {16, 16})));
+                    }
+                } else {
+                    addText({x + 383, y + 1}, &LEDS_LABEL, {});
+                    addText({RIGHT_INSET, y + 1}, &segment->ledsText, rightAligned());
+                }
+                y += 23;
+                add(std::make_shared<BufferSegmentIndicator>(area, clip, cursor, &c.bufferSize,
+                                                             &segment->start, &segment->end, segment->index,
+                                                             &colorPhase, style));
+                y += 30;
+            }
+            if (c.advanced) {
+                addText({x + 340, y + 1}, &TOTAL_LABEL, {});
+                addText({RIGHT_INSET, y + 1}, &output->totalText, rightAligned());
+                y += 30;
+            }
+            y += 10;
+        }
+        if (c.outputs.size() < 2) {
+            ButtonOptions options = smallButton("+ Add output", {74, 20});
+            options.setTooltip("Add digital output");
+            add(std::make_shared<Button>(
+                area, clip, [ctl] { ctl->addOutput(); }, cursor, options));
+        }
+        if (c.outputs.size() > 1) {
+            ButtonOptions options = smallButton("- Remove", {57, 20});
+            options.setTooltip("Remove digital output");
+            add(std::make_shared<Button>(
+                area, clip, [ctl] { ctl->removeOutput(); }, kit::vec2{x + 388, y}, options));
+        }
+    }
+    y += 20;
+    pageHeight = y;
+    if (size.y != pageHeight) resize();
+    dirty = true;
+}
+
+void ConfigOutputContent::resize() {
+    const float width = viewportRect ? viewportRect->width() : 0;
+    size = {width, pageHeight};
+    Content::resize();
+}
+
+}  // namespace bw

@@ -1,0 +1,140 @@
+#pragma once
+// The controller behind the KX2 configurator: the values of one prop's configuration that the
+// configurator's widgets are bound to (user name, AB layout, strip type, brightness, the outputs and
+// their segments), kept in step with the prop's KxFactorySettings. Every frame it writes back what the
+// widgets changed and derives LED counts, output totals, the buffer size and the brightness cap; it
+// adds and removes outputs and segments, starts loads from and applies to the prop through the
+// settings, and saves and loads ".kcfg" files. Only the settings talk to the prop.
+//
+// Made by ConfigDialog at every opening and shared with its pages. Main thread only, except the done
+// functions of loads and applies, which may run on the settings' worker threads: they only set the
+// atomic reload request and release the busy mark. One load or apply per prop at a time: another is
+// refused while one runs, and the per-frame synchronisation pauses until it has ended, so that the
+// maps being rewritten by the worker are not written from the main thread at the same time.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/ConfigMessageQueue.h"
+#include "comm/KxFactorySettings.h"
+
+namespace bw {
+
+class ConfigParamControl {
+public:
+    static constexpr int MAX_OUTPUTS_ADDED = 2;  // "+ Add output" stops at two outputs
+    static constexpr int MAX_SEGMENT_INDEX = 15;
+    static constexpr int LEDS_WITHOUT_CAP = 150;
+    // A configuration file is a few kilobytes; anything far larger is not one.
+    static constexpr std::uintmax_t MAX_FILE_SIZE = 64 * 1024;
+    static constexpr const char* FILE_EXTENSION = ".kcfg";
+    static constexpr const char* BUSY_TEXT = "Device busy, wait until it has finished";
+
+    struct Segment {
+        Segment(int index, int leds, int start, int end);
+        void renewText() { ledsText = std::to_string(leds); }
+        std::function<void()> swap;  // exchanges start and end: the segment runs the other way
+        int leds = 0;
+        int start = 0;
+        int end = 0;
+        int index = 0;
+        std::string ledsText;
+    };
+    using SegmentRef = std::shared_ptr<Segment>;
+
+    struct Output {
+        Output(int strip, int total, int level);
+        void renewText() { totalText = std::to_string(totalLeds); }
+        std::string name;  // "Digital output " and the strip number + 1
+        std::vector<SegmentRef> segments;
+        std::string totalText;
+        int totalLeds = 0;
+        int strip = 0;
+        int level = 0;  // the strip's brightness level, byte 0 of its "cfg"
+    };
+    using OutputRef = std::shared_ptr<Output>;
+
+    explicit ConfigParamControl(std::shared_ptr<KxFactorySettings> settings);
+
+    // True once per reload request.
+    bool takeReload() { return shared_->reloadRequested.exchange(false); }
+    bool isReloadRequested() const { return shared_->reloadRequested; }
+    void reloadFromSettings();
+    // The per-frame synchronisation of the widgets' values into the edited parameters.
+    void update();
+    // "Load from device": re-reads every parameter, dropping unapplied edits.
+    void loadListOfParams();
+    // "Apply to device": writes the changed parameters, then re-reads the prop.
+    void applyToDevice();
+    // Whether a load or an apply of this prop's settings is running.
+    bool isBusy() const;
+
+    void addOutput();
+    void removeOutput();
+    // `output` is the output's strip number, which is also its position in the outputs.
+    void addSegment(int output);
+    void removeSegment(int output);
+
+    // Ask for a file with the system's dialog, then save or load it.
+    void saveToFile();
+    void loadFromFile();
+    // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote.
+    bool saveToPath(std::filesystem::path path);
+    void loadFromPath(const std::filesystem::path& path);
+
+    // The lines of a ".kcfg" text whose key the edited parameters hold and whose value has that key's
+    // form (a number for a numeric parameter, a hexadecimal word for a packed one, plain letters and
+    // digits for other texts); the user name is passed through the device-name sanitiser. Other lines
+    // are dropped: a file's values end up in commands sent to the prop.
+    std::string validateFileText(const std::string& text) const;
+
+    static int levelFromPercent(double percent);
+    static int percentFromLevel(int level);
+
+    // ---- bound by the pages' widgets ----
+    std::vector<OutputRef> outputs;
+    std::string userString;
+    int bufferSize = -1;
+    int abSplitPoint = 0;
+    int abType = 0;
+    int stripType = 0;
+    std::string strip0ConfigText;
+    double brightness = 0;
+    bool advanced = false;
+
+    const std::shared_ptr<KxFactorySettings>& getSettings() const { return settings; }
+    const std::shared_ptr<ConfigMessageQueue>& getMessages() const { return messages; }
+    const std::string& getParameterDump() const { return parameterDump; }
+    const std::string& getFileText() const { return fileText; }
+    bool isLayoutChanged() const { return layoutChanged; }
+
+private:
+    // What a done function may touch after the control is gone.
+    struct Shared {
+        std::atomic<bool> reloadRequested{false};
+    };
+
+    void recomputeLayout();
+    void capBrightness();
+    int largestAddress() const;
+    void requestLayoutReload();
+    // Marks the prop busy, or posts BUSY_TEXT and answers false when it is busy already.
+    bool beginTransfer();
+    // The done function of a transfer: runs `then`, releases the busy mark and asks for a reload.
+    KxFactorySettings::Completion finishTransfer(std::function<void()> then = nullptr);
+    void postTwice(const std::string& text);
+
+    std::shared_ptr<KxFactorySettings> settings;
+    std::shared_ptr<ConfigMessageQueue> messages;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    bool lastAdvanced = false;
+    bool layoutChanged = false;
+    std::string parameterDump;
+    std::string fileText;
+};
+
+}  // namespace bw

@@ -1,0 +1,281 @@
+// The KX2 configurator against simulated props: opening on the marked prop, the layout of its
+// windows and buttons, the status line's timing, and the whole road of a configuration: load, change,
+// apply, read back from the prop, save to ".kcfg" and load the file into a prop behind the remote.
+
+#include "dialogs/ConfigDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/DeviceList.h"
+#include "comm/Kx2Device.h"
+#include "comm/QpoiDevice.h"
+#include "comm/RemoteDevice.h"
+#include "core/ActionQueue.h"
+#include "core/Developer.h"
+#include "devsim/Kx2Sim.h"
+#include "devsim/QpoiSim.h"
+#include "devsim/RemoteSim.h"
+#include "dialogs/ConfigStatusIndicator.h"
+#include "kit/GlFbo.h"
+#include "kit/Image.h"
+#include "support/DeviceScanSupport.h"
+#include "support/Eventually.h"
+#include "support/TempDir.h"
+#include "ui/Button.h"
+#include "ui/DrawTestSupport.h"
+#include "ui/WidgetTestSupport.h"
+
+namespace bw::test {
+namespace {
+
+using devsim::Kx2Sim;
+using devsim::KxProp;
+using devsim::RemoteSim;
+
+TEST(ConfigStatusIndicatorTest, EveryTextStaysForASecondInTurn) {
+    auto queue = std::make_shared<ConfigMessageQueue>();
+    double now = 10;
+    const kit::Rect page{0, 0, 270, 365};
+    ConfigStatusIndicator status(&page, &page, {40, 335}, queue, ALIGN_LEFT, ALIGN_TOP, [&] { return now; });
+    EXPECT_EQ(status.getBounds(), kit::Rect(40, 335, 190, 350));
+    now = 30;
+    status.update();  // empty: the clock restarts, so a late text gets its full second
+    for (const char* text : {"one", "two", "three", "four"}) queue->addMessage(text);
+    EXPECT_TRUE(status.needsRedraw());
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 300; ++frame) {
+        now = 30 + frame / 60.0;
+        status.update();
+        const std::string text = status.getShownText();
+        if (shown.empty() || shown.back() != text) shown.push_back(text);
+        if (frame == 60) EXPECT_EQ(text, "one") << "one second is not yet more than one";
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"one", "two", "three", "four", ""}));
+}
+
+struct Props {
+    Props() {
+        // A prop whose first output has one segment over its 144 LEDs.
+        kx2.editProp([](KxProp& p) {
+            p.setParam("ls0-vmn.0", "144");
+            p.setParam("ls0-vmt.0", "143");
+        });
+        for (const std::string address : {"5A0001", "5A0002"})
+            remote.editProp(address, [](devsim::PairedProp& p) {
+                p.prop().setParam("ls0-vmn.0", "144");
+                p.prop().setParam("ls0-vmt.0", "143");
+            });
+        ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+        ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+        ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
+    }
+    FakePorts ports;
+    Kx2Sim kx2;
+    RemoteSim remote;
+    devsim::QpoiSim qpoi;
+};
+
+class ConfigDialogTest : public DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        ASSERT_TRUE(eventually([&] {
+            const auto remotes = devices->getRemoteDevices();
+            return devices->getKx2Devices().size() == 1 && devices->getQpoiDevices().size() == 1 &&
+                   remotes.size() == 1 && remotes[0]->getAllSlaves().size() == 2 &&
+                   devices->getKx2Devices()[0]->isInitialized() &&
+                   devices->getQpoiDevices()[0]->isInitialized();
+        }));
+        dialog =
+            std::make_shared<ConfigDialog>(devices, DialogOptions().setMinSize({800, 500}).setSize({0, 0}));
+        Dialog::pushToStack(dialog);
+    }
+    void TearDown() override {
+        if (dialog->isOpen()) dialog->close();
+        Dialog::clearStack();
+        DrawFixture::TearDown();
+    }
+    std::shared_ptr<DeviceHandle> handle(bool (DeviceHandle::*is)(), int skip = 0) {
+        for (const auto& h : devices->getServiceHandles())
+            if (((*h).*is)() && skip-- == 0) return h;
+        return nullptr;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) dialog->update();
+    }
+    // Runs frames until the condition holds.
+    template <class F>
+    bool framesUntil(F condition) {
+        return eventually([&] {
+            dialog->update();
+            return condition();
+        });
+    }
+    std::shared_ptr<Button> button(const std::string& text) const {
+        for (const auto& c : dialog->getMenuContent()->getComponents())
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->getLabel().text == text) return b;
+        return nullptr;
+    }
+    static void click(const std::shared_ptr<UiComponent>& c) {
+        const kit::vec2 at = c->getBounds().center();
+        auto down = mouseAt(at.x, at.y, kit::mod::Left);
+        c->mouseDown(down);
+        auto up = mouseAt(at.x, at.y);
+        c->mouseUp(up);
+    }
+
+    ScopedWindowSize windowSize{{1024, 700}};
+    Props sims;
+    std::shared_ptr<DeviceList> devices = std::make_shared<DeviceList>(nullptr, fastScanTiming());
+    std::shared_ptr<ConfigDialog> dialog;
+};
+
+TEST_F(ConfigDialogTest, OpensOnlyOnAMarkedPropWithAConfiguration) {
+    devices->clearServiceSelection();
+    dialog->open();
+    EXPECT_FALSE(dialog->isOpen()) << "nothing marked: closed again at once";
+
+    dialog->open(handle(&DeviceHandle::isQpoi));
+    EXPECT_TRUE(dialog->isOpen());
+    EXPECT_FALSE(dialog->isBuilt()) << "a QPOI prop has no configuration";
+    handle(&DeviceHandle::isKx2)->setServiceSelected();
+    frames(2);
+    EXPECT_FALSE(dialog->isBuilt()) << "only a new opening fills the dialog";
+    dialog->close();
+
+    Developer::advancedKxConfig = false;
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    const kit::Rect r = dialog->getRect();
+    EXPECT_EQ(r.size(), kit::vec2(800, 500));
+    EXPECT_EQ(dialog->getParamsRect(), kit::Rect(r.x1, r.y1 + 70, r.x1 + 270, r.y1 + 435));
+    EXPECT_EQ(dialog->getOutputsRect(), kit::Rect(r.x1 + 270, r.y1 + 70, r.x2, r.y1 + 435));
+    EXPECT_EQ(dialog->getButtonsRect(), kit::Rect(r.x1, r.y1 + 435, r.x2, r.y2));
+    std::vector<float> xs;
+    for (const char* text : {"Apply to device", "Load from device", "Load from file", "Save to file"}) {
+        ASSERT_TRUE(button(text)) << text;
+        xs.push_back(button(text)->getBounds().x1 - r.x1);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{40, 231, 422, 613}));
+    const auto& status = dialog->getParamContent()->getStatus();
+    EXPECT_FLOAT_EQ(status->getBounds().y1 - dialog->getParamsRect().y1, 335);
+
+    // The prop goes away: the dialog closes on the next frame.
+    devices->clearServiceSelection();
+    frames(1);
+    EXPECT_FALSE(dialog->isOpen());
+    EXPECT_FALSE(dialog->getControl());
+}
+
+TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemote) {
+    TempDir dir;
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    auto control = dialog->getControl();
+    ASSERT_EQ(control->outputs.size(), 1u);
+    EXPECT_EQ(control->bufferSize, 144);
+
+    // Change: a shorter segment, half brightness, a new name.
+    control->outputs[0]->segments[0]->end = 99;
+    control->brightness = 50;
+    control->userString = "Stage left";
+    frames(4);
+    EXPECT_EQ(control->getSettings()->getParam("buf-sz"), "100");
+    click(button("Apply to device"));
+    ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
+    frames(2);
+    const KxProp stored = sims.kx2.prop();
+    EXPECT_EQ(stored.param("ls0-vmt.0"), "99");
+    EXPECT_EQ(stored.param("ls0-vmn.0"), "100");
+    EXPECT_EQ(stored.param("ls0-sz"), "100");
+    EXPECT_EQ(stored.param("buf-sz"), "100");
+    EXPECT_EQ(stored.param("ab-pos"), "0x00020032");  // type 2 kept, split to the middle
+    EXPECT_EQ(stored.param("brcfg"), "0x00001C38");
+    EXPECT_EQ(stored.param("ls0-cfg"), "0x00000238");
+    EXPECT_EQ(stored.param("ustr"), "Stage left");
+    EXPECT_GE(stored.configSaves(), 1);
+    EXPECT_EQ(control->outputs[0]->segments[0]->leds, 100) << "the pages show what was read back";
+
+    ASSERT_TRUE(control->saveToPath(dir / "stage"));
+    dialog->close();
+
+    // Into the second prop behind the remote.
+    dialog->open(handle(&DeviceHandle::isSlave, 1));
+    ASSERT_TRUE(dialog->isBuilt());
+    control = dialog->getControl();
+    ASSERT_TRUE(framesUntil([&] { return control->getSettings()->isLoaded() && !control->isBusy(); }));
+    frames(1);
+    ASSERT_TRUE(control->getSettings()->canEditLayout());
+    EXPECT_EQ(control->userString, "prop2");
+    control->loadFromPath(dir / "stage.kcfg");
+    frames(3);
+    EXPECT_EQ(control->userString, "Stage left");
+    EXPECT_EQ(control->outputs[0]->segments[0]->end, 99);
+    click(button("Apply to device"));
+    ASSERT_TRUE(framesUntil([&] {
+        const auto prop = sims.remote.findProp("5A0002");
+        return prop && prop->prop().param("ustr") == "Stage left" && !control->isBusy();
+    }));
+    const KxProp paired = sims.remote.findProp("5A0002")->prop();
+    for (const char* key : {"ls0-vmt.0", "buf-sz", "brcfg", "ab-pos", "ls0-cfg"})
+        EXPECT_EQ(paired.param(key), stored.param(key)) << key;
+    EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
+}
+
+TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
+    // Two outputs, the first of two segments, the second running backwards.
+    sims.kx2.editProp([](KxProp& p) {
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"ls0-vmn.0", "60"},
+                                                              {"ls0-vmf.0", "0"},
+                                                              {"ls0-vmt.0", "59"},
+                                                              {"ls0-vmn.1", "40"},
+                                                              {"ls0-vmf.1", "60"},
+                                                              {"ls0-vmt.1", "99"},
+                                                              {"ls0-sz", "100"},
+                                                              {"ls1-sz", "44"},
+                                                              {"ls1-vmn.0", "44"},
+                                                              {"ls1-vmf.0", "143"},
+                                                              {"ls1-vmt.0", "100"},
+                                                              {"ab-pos", "0x00010048"}})
+            p.setParam(key, value);
+    });
+    ScopedWindowSize small({800, 500});
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    dialog->getControl()->getMessages()->addMessage("Configuration loaded");
+    frames(2);
+    auto fbo = kit::gl::Fbo::create(800, 500);
+    kit::Surface s;
+    {
+        kit::gl::ScopedFbo bound(*fbo);
+        Draw::pushViewport({800, 500}, {0, 0});
+        Draw::clear({1, 0, 0});
+        dialog->draw();
+        Draw::flush();
+        Draw::popViewport();
+        s = fbo->texture()->read();
+    }
+    if (const char* file = std::getenv("BW_CONFIG_PICTURE")) kit::writeImage(file, s);
+    EXPECT_NEAR(s.pixel(5, 5)[0], 41, 2) << "the page grey";
+    // The title's white letters somewhere in its band, centred at y 55.
+    int white = 0;
+    for (int x = 300; x < 500; ++x)
+        for (int y = 40; y < 58; ++y) white += s.pixel(x, y)[1] > 200;
+    EXPECT_GT(white, 20);
+    // The buffer bar of the outputs page (page x 20, y 20 + 22): red at its left end.
+    const auto left = s.pixel(270 + 22, 70 + 44);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_EQ(dialog->getControl()->outputs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace bw::test

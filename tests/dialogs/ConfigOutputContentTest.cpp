@@ -1,0 +1,138 @@
+// The configurator's outputs page: which rows and buttons it makes for a layout, its height, and that
+// its fields and buttons reach the controller.
+
+#include "dialogs/ConfigOutputContent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/BufferSegmentIndicator.h"
+#include "dialogs/MemoryProp.h"
+#include "ui/Button.h"
+#include "ui/DrawTestSupport.h"
+#include "ui/ImgButton.h"
+#include "ui/TextArrayNumeric.h"
+#include "ui/WidgetTestSupport.h"
+
+namespace bw::test {
+namespace {
+
+class ConfigOutputContentTest : public DrawFixture {
+protected:
+    void open(Params params, bool advanced = false) {
+        prop = std::make_shared<MemoryProp>(std::move(params));
+        control = std::make_shared<ConfigParamControl>(prop);
+        control->loadListOfParams();
+        control->takeReload();
+        control->reloadFromSettings();
+        control->advanced = advanced;
+        page = std::make_shared<ConfigOutputContent>(&area, &view, control);
+        page->show();
+        page->build();
+    }
+    // The texts of the plain buttons, in order.
+    std::vector<std::string> buttons() const {
+        std::vector<std::string> texts;
+        for (const auto& c : page->getComponents())
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && !std::dynamic_pointer_cast<ImgButton>(c))
+                texts.push_back(b->getLabel().text);
+        return texts;
+    }
+    template <class T>
+    std::vector<std::shared_ptr<T>> all() const {
+        std::vector<std::shared_ptr<T>> found;
+        for (const auto& c : page->getComponents())
+            if (auto t = std::dynamic_pointer_cast<T>(c)) found.push_back(t);
+        return found;
+    }
+    void click(const std::shared_ptr<UiComponent>& c) {
+        const kit::vec2 at = c->getBounds().center();
+        auto down = mouseAt(at.x, at.y, kit::mod::Left);
+        c->mouseDown(down);
+        auto up = mouseAt(at.x, at.y);
+        c->mouseUp(up);
+    }
+
+    kit::Rect view{0, 0, 530, 365};
+    kit::Rect area = view;
+    std::shared_ptr<MemoryProp> prop;
+    std::shared_ptr<ConfigParamControl> control;
+    std::shared_ptr<ConfigOutputContent> page;
+};
+
+TEST_F(ConfigOutputContentTest, TheOutputButtonsFollowTheNumberOfOutputs) {
+    struct Case {
+        std::vector<int> sizes;
+        std::vector<std::string> buttons;
+    };
+    for (const Case& c : {Case{{10}, {"+ Add output"}}, Case{{10, 10}, {"- Remove"}},
+                          Case{{10, 10, 10}, {"- Remove"}}, Case{{0}, {"+ Add output"}}}) {
+        std::vector<Seg> segments;
+        for (int n = 0; n < static_cast<int>(c.sizes.size()); ++n)
+            if (c.sizes[n] > 0) segments.push_back({n, 0, 10, 0, 9});
+        open(layout(c.sizes, segments, 10));
+        EXPECT_EQ(buttons(), c.buttons) << c.sizes.size();
+        EXPECT_EQ(all<BufferSegmentIndicator>().size(), segments.size());
+    }
+}
+
+TEST_F(ConfigOutputContentTest, TwoOutputsOfTwoSegmentsMakeAPageTallerThanItsWindow) {
+    open(
+        layout({20, 20}, {{0, 0, 10, 0, 9}, {0, 1, 10, 10, 19}, {1, 0, 10, 20, 29}, {1, 1, 10, 30, 39}}, 40));
+    EXPECT_FLOAT_EQ(page->getPageHeight(), 416);
+    EXPECT_FLOAT_EQ(page->getSize().y, 416);
+    EXPECT_FLOAT_EQ(area.height(), 416);
+    EXPECT_EQ(all<ImgButton>().size(), 4u);  // one swap button per segment
+
+    // Not loaded: an empty page of 40.
+    prop->clearParams();
+    page->build();
+    EXPECT_TRUE(page->getComponents().empty());
+    EXPECT_FLOAT_EQ(page->getPageHeight(), 40);
+    // Loaded, but a layout the prop does not let us edit: empty as well.
+    prop->finishLoad();
+    prop->fullLayout = false;
+    page->build();
+    EXPECT_TRUE(page->getComponents().empty());
+}
+
+TEST_F(ConfigOutputContentTest, AdvancedModeOffersSegmentButtonsOnTheLastRow) {
+    open(layout({20}, {{0, 0, 20, 0, 19}}, 20), true);
+    EXPECT_EQ(buttons(), (std::vector<std::string>{"+", "+ Add output"}));  // one segment: no "-"
+    std::shared_ptr<Button> plus;
+    for (const auto& b : all<Button>())
+        if (b->getLabel().text == "+") plus = b;
+    ASSERT_TRUE(plus);
+    EXPECT_FLOAT_EQ(plus->getBounds().x1, 20 + 463);
+    EXPECT_FLOAT_EQ(plus->getBounds().y1, 164);  // on the segment's row
+    click(plus);
+    EXPECT_TRUE(control->takeReload());
+    control->reloadFromSettings();
+    control->update();
+    page->build();
+    EXPECT_EQ(buttons(), (std::vector<std::string>{"+", "-", "+ Add output"}));
+    EXPECT_EQ(all<TextArrayNumeric<int>>().size(), 6u);
+}
+
+TEST_F(ConfigOutputContentTest, FieldsWriteIntoTheSegmentAndTheCountFollows) {
+    open(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    const auto fields = all<TextArrayNumeric<int>>();
+    ASSERT_EQ(fields.size(), 2u);
+    const auto& segment = control->outputs[0]->segments[0];
+    EXPECT_EQ(fields[0]->getValue(), &segment->start);
+    EXPECT_EQ(fields[1]->getValue(), &segment->end);
+    EXPECT_EQ(fields[0]->getMax(), 300);
+    segment->start = 10;
+    segment->end = 4;
+    control->update();
+    EXPECT_EQ(segment->ledsText, "7");
+    click(all<ImgButton>()[0]);
+    EXPECT_EQ(segment->start, 4);
+    EXPECT_EQ(segment->end, 10);
+}
+
+}  // namespace
+}  // namespace bw::test

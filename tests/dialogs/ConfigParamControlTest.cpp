@@ -1,0 +1,320 @@
+// The configurator's controller over an in-memory prop: reloading the outputs, the per-frame cascade
+// into the parameters, brightness and its cap, adding and removing outputs and segments, ".kcfg"
+// files, and one transfer at a time.
+
+#include "dialogs/ConfigParamControl.h"
+
+#include "comm/CommUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs/MemoryProp.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bw {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+using Params = KxFactorySettings::Params;
+using test::layout;
+using test::MemoryProp;
+using test::Seg;
+
+struct Rig {
+    explicit Rig(Params params) : prop(std::make_shared<MemoryProp>(std::move(params))), control(prop) {
+        control.loadListOfParams();
+        reload();
+    }
+    void reload() {
+        EXPECT_TRUE(control.takeReload());
+        control.reloadFromSettings();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            // As the dialog does: a pending reload first, then the synchronisation.
+            if (control.takeReload()) control.reloadFromSettings();
+            control.update();
+        }
+    }
+    std::string edited(const std::string& key) const { return prop->getParam(key); }
+    Texts messages() const { return prop->getMessages()->all(); }
+
+    std::shared_ptr<MemoryProp> prop;
+    ConfigParamControl control;
+};
+
+fs::path write(const test::TempDir& dir, const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(ConfigParamControlTest, BrightnessPercentAndLevelMapBothWays) {
+    struct Case {
+        double percent;
+        int level;
+        int percentBack;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{50, 56, 50}, Case{100, 255, 100}}) {
+        EXPECT_EQ(ConfigParamControl::levelFromPercent(c.percent), c.level) << c.percent;
+        EXPECT_EQ(ConfigParamControl::percentFromLevel(c.level), c.percentBack) << c.percent;
+    }
+    EXPECT_EQ(ConfigParamControl::percentFromLevel(127), 72);
+}
+
+TEST(ConfigParamControlTest, ReloadTakesConsecutiveStripsAndSegments) {
+    // Strip 2 has LEDs behind an empty strip 1; segment 2 is behind an empty segment 1.
+    Rig rig(layout({60, 0, 10}, {{0, 0, 30, 0, 29}, {0, 2, 30, 30, 59}, {2, 0, 10, 0, 9}}, 60));
+    ASSERT_EQ(rig.control.outputs.size(), 1u);
+    const auto& out = *rig.control.outputs[0];
+    EXPECT_EQ(out.name, "Digital output 1");
+    EXPECT_EQ(out.totalLeds, 60);
+    EXPECT_EQ(out.level, 0x40);
+    ASSERT_EQ(out.segments.size(), 1u);
+    EXPECT_EQ(out.segments[0]->end, 29);
+    EXPECT_EQ(rig.control.abSplitPoint, 5);
+    EXPECT_EQ(rig.control.abType, 0);
+    EXPECT_EQ(rig.control.stripType, 1);
+    EXPECT_EQ(rig.control.userString, "prop");
+    rig.frames(3);
+    EXPECT_TRUE(rig.prop->getChangedParams().empty());  // an untouched layout writes nothing
+}
+
+TEST(ConfigParamControlTest, AnEndAddressCascadesIntoCountsSizeAndTheMiddleSplit) {
+    Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    rig.control.abSplitPoint = 10;
+    rig.control.outputs[0]->segments[0]->end = 99;
+    rig.frames(1);
+    EXPECT_EQ(rig.edited("ls0-vmt.0"), "99");
+    EXPECT_EQ(rig.edited("ab-pos"), "0x0000000A");
+    rig.frames(3);
+    EXPECT_EQ(rig.edited("buf-sz"), "100");
+    EXPECT_EQ(rig.edited("ab-pos"), "0x00000032");  // the user's split gives way to the middle
+    EXPECT_EQ(rig.edited("ls0-vmn.0"), "100");
+    EXPECT_EQ(rig.edited("ls0-sz"), "100");
+    // Swapped addresses keep the count; a start above the end counts the same way.
+    rig.control.outputs[0]->segments[0]->swap();
+    rig.control.outputs[0]->segments[0]->start = 10;
+    rig.control.outputs[0]->segments[0]->end = 4;
+    rig.frames(2);
+    EXPECT_EQ(rig.control.outputs[0]->segments[0]->ledsText, "7");
+    EXPECT_EQ(rig.edited("ls0-vmn.0"), "7");
+}
+
+TEST(ConfigParamControlTest, BrightnessIsStoredAsALevelAndCappedByTheLedCount) {
+    Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    rig.control.brightness = 50;
+    rig.frames(2);
+    EXPECT_EQ(rig.edited("brcfg"), "0x00001C38");
+    EXPECT_EQ(rig.edited("ls0-cfg"), "0x00000238");
+    ConfigParamControl reopened(rig.prop);
+    reopened.reloadFromSettings();
+    EXPECT_EQ(reopened.brightness, 50);
+
+    // 300 LEDs loaded from the prop are left alone until a strip size changes.
+    Rig big(layout({150, 150}, {{0, 0, 150, 0, 149}, {1, 0, 150, 150, 299}}, 300));
+    big.control.brightness = 100;
+    big.frames(2);
+    EXPECT_EQ(big.control.brightness, 100);
+    big.control.outputs[1]->segments[0]->end = 300;  // 151 LEDs: 301 in all
+    big.frames(3);
+    EXPECT_EQ(big.control.brightness, 72);
+    EXPECT_EQ(big.prop->getParamByte("brcfg", 0), ConfigParamControl::levelFromPercent(72));
+    big.control.brightness = 40;
+    big.control.outputs[1]->segments[0]->end = 299;
+    big.frames(3);
+    EXPECT_EQ(big.control.brightness, 40);  // a lower brightness stays
+}
+
+TEST(ConfigParamControlTest, AddingAndRemovingOutputs) {
+    Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    rig.control.addOutput();
+    EXPECT_EQ(rig.edited("ls1-sz"), "60");
+    EXPECT_EQ(rig.edited("ls1-vmf.0"), "60");
+    EXPECT_EQ(rig.edited("ls1-vmt.0"), "119");
+    EXPECT_EQ(rig.edited("ls1-cfg"), "0x00000240");
+    rig.frames(3);
+    ASSERT_EQ(rig.control.outputs.size(), 2u);
+    EXPECT_EQ(rig.edited("buf-sz"), "120");
+    EXPECT_EQ(rig.prop->getParamLow16("ab-pos"), 60);
+    rig.control.addOutput();  // two is the most
+    EXPECT_EQ(rig.edited("ls2-sz"), "0");
+
+    rig.control.removeOutput();
+    rig.frames(3);
+    EXPECT_EQ(rig.control.outputs.size(), 1u);
+    EXPECT_EQ(rig.edited("ls1-sz"), "0");
+    EXPECT_EQ(rig.edited("ls1-tp"), "0x00000000");
+    EXPECT_EQ(rig.edited("buf-sz"), "60");
+
+    // With no output at all, the first one takes strip 0 and starts at address 0.
+    Rig empty(layout({0}, {}, 40));
+    ASSERT_TRUE(empty.control.outputs.empty());
+    empty.control.addOutput();
+    empty.frames(3);
+    ASSERT_EQ(empty.control.outputs.size(), 1u);
+    EXPECT_EQ(empty.edited("ls0-vmf.0"), "0");
+    EXPECT_EQ(empty.edited("ls0-vmt.0"), "39");
+    EXPECT_EQ(empty.edited("buf-sz"), "40");
+}
+
+TEST(ConfigParamControlTest, AddingAndRemovingSegments) {
+    Rig rig(layout({30}, {{0, 0, 30, 0, 29}}, 30));
+    rig.control.addSegment(0);
+    rig.frames(3);
+    ASSERT_EQ(rig.control.outputs[0]->segments.size(), 2u);
+    EXPECT_EQ(rig.edited("ls0-vmf.1"), "30");
+    EXPECT_EQ(rig.edited("ls0-vmt.1"), "59");
+    EXPECT_EQ(rig.edited("ls0-vmn.1"), "30");
+    EXPECT_EQ(rig.edited("ls0-sz"), "60");
+    EXPECT_EQ(rig.edited("buf-sz"), "60");
+    rig.control.removeSegment(0);
+    rig.frames(3);
+    EXPECT_EQ(rig.control.outputs[0]->segments.size(), 1u);
+    EXPECT_EQ(rig.edited("ls0-vmn.1"), "0");
+    EXPECT_EQ(rig.edited("buf-sz"), "30");
+    rig.control.addSegment(5);  // no such output
+    rig.control.removeSegment(-1);
+
+    // An output the prop reports without segments gets a first one at 0 over its LEDs.
+    Rig bare(layout({144}, {}, 144));
+    ASSERT_TRUE(bare.control.outputs[0]->segments.empty());
+    bare.control.addSegment(0);
+    bare.frames(2);
+    EXPECT_EQ(bare.edited("ls0-vmf.0"), "0");
+    EXPECT_EQ(bare.edited("ls0-vmt.0"), "143");
+    EXPECT_EQ(bare.edited("ls0-vmn.0"), "144");
+
+    // Sixteen segments are the most.
+    std::vector<Seg> sixteen;
+    for (int i = 0; i < 16; ++i) sixteen.push_back({0, i, 1, i, i});
+    Rig full(layout({16}, sixteen, 16));
+    full.control.addSegment(0);
+    EXPECT_FALSE(full.control.isLayoutChanged());
+}
+
+TEST(ConfigParamControlTest, SavingReplacesTheExtensionAndReportsAFailedWrite) {
+    test::TempDir dir;
+    Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    rig.prop->getMessages()->all();
+    while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
+    for (const char* name : {"a.txt", "b", "c.KCFG", "d.kcfg"})
+        EXPECT_TRUE(rig.control.saveToPath(dir.path() / name));
+    for (const char* name : {"a.kcfg", "b.kcfg", "c.kcfg", "d.kcfg"})
+        EXPECT_EQ(readFile(dir.path() / name), rig.prop->toText()) << name;
+    EXPECT_EQ(rig.messages()[0], "a.kcfg saved");
+    EXPECT_EQ(rig.messages()[1], "a.kcfg saved");
+    while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
+    EXPECT_FALSE(rig.control.saveToPath(dir.path() / "missing" / "e.kcfg"));
+    EXPECT_EQ(rig.messages(), (Texts{"e.kcfg could not be saved", "e.kcfg could not be saved"}));
+}
+
+TEST(ConfigParamControlTest, AFileOnlyBringsValuesOfTheirKeysForm) {
+    test::TempDir dir;
+    Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    const std::string text =
+        "buf-sz:80\r\nls0-vmt.0:79\r\n"
+        "ls0-vmf.0:1;cu\r\n"      // a number with a command behind it
+        "brcfg:0x0000FFFFFF\r\n"  // too long for a word
+        "ls0-tp:0x00020003\n"
+        "ab-pos:12\r\n"           // decimal is fine for a packed number
+        "vmin:3.7\r\nvmax:x\r\n"  // no key the prop reported
+        "mode:run all\r\n"        // a space would split the prop's command
+        "ustr:Stage\rleft\r\n"
+        "ustr:Na\x01me\r\n"
+        "pid:0x46410000:1\r\n"  // three pieces
+        "unknown:5\r\n";
+    const fs::path path = write(dir, "in.kcfg", text);
+    rig.control.loadFromPath(path);
+    EXPECT_TRUE(rig.control.takeReload());
+    EXPECT_EQ(rig.edited("buf-sz"), "80");
+    EXPECT_EQ(rig.edited("ls0-vmt.0"), "79");
+    EXPECT_EQ(rig.edited("ls0-vmf.0"), "0");
+    EXPECT_EQ(rig.edited("brcfg"), "0x00000205");
+    EXPECT_EQ(rig.edited("ls0-tp"), "0x00020003");
+    EXPECT_EQ(rig.edited("ab-pos"), "12");
+    EXPECT_EQ(rig.edited("vmin"), "3.7");
+    EXPECT_EQ(rig.edited("mode"), "run");
+    EXPECT_EQ(rig.edited("ustr"), utils::sanitizeDeviceName("Na\x01me"));
+    EXPECT_EQ(rig.edited("unknown"), "");
+    EXPECT_EQ(rig.messages().back(), "in.kcfg loaded");
+
+    // Too large, empty, without extension or missing: nothing is read.
+    while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
+    rig.control.loadFromPath(write(dir, "big.kcfg", std::string(ConfigParamControl::MAX_FILE_SIZE + 1, 'a')));
+    EXPECT_EQ(rig.messages().front(), "big.kcfg is too large for a configuration file");
+    EXPECT_TRUE(rig.control.getFileText().empty());
+    while (!rig.prop->getMessages()->isEmpty()) rig.prop->getMessages()->pop();
+    for (const fs::path& p :
+         {write(dir, "empty.kcfg", ""), write(dir, "noext", "buf-sz:10\r\n"), dir.path() / "none.kcfg"})
+        rig.control.loadFromPath(p);
+    EXPECT_TRUE(rig.messages().empty());
+    EXPECT_FALSE(rig.control.takeReload());
+    EXPECT_EQ(rig.edited("buf-sz"), "80");
+}
+
+TEST(ConfigParamControlTest, AFileBeforeThePropAnsweredLandsOnFreshParameters) {
+    test::TempDir dir;
+    auto prop = std::make_shared<MemoryProp>(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    prop->holdLoads = true;
+    ConfigParamControl control(prop);
+    control.loadFromPath(write(dir, "f.kcfg", "ustr:From file\r\nls0-vmt.0:99\r\n"));
+    EXPECT_EQ(prop->loads, 1);
+    prop->finishLoad();
+    EXPECT_EQ(prop->getParam("ustr"), "From file");
+    EXPECT_EQ(prop->getParam("ls0-vmt.0"), "99");
+    EXPECT_EQ(prop->getParam("ls0-vmt.0", false), "59");
+    EXPECT_EQ(prop->getMessages()->all().back(), "kcfg file loaded");
+    EXPECT_TRUE(control.takeReload());
+}
+
+TEST(ConfigParamControlTest, OneTransferAtATimeAndTheSynchronisationWaitsForIt) {
+    auto prop = std::make_shared<MemoryProp>(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    prop->holdLoads = true;
+    ConfigParamControl control(prop);
+    control.loadListOfParams();
+    EXPECT_TRUE(control.isBusy());
+    control.loadListOfParams();
+    ConfigParamControl second(prop);  // a reopened dialog while the first load runs
+    second.loadListOfParams();
+    EXPECT_EQ(prop->loads, 1);
+    EXPECT_EQ(prop->getMessages()->all().back(), ConfigParamControl::BUSY_TEXT);
+    prop->finishLoad();
+    EXPECT_FALSE(control.isBusy());
+    EXPECT_TRUE(control.takeReload());
+    control.reloadFromSettings();
+
+    control.outputs[0]->segments[0]->end = 69;
+    control.update();
+    control.applyToDevice();
+    EXPECT_TRUE(control.isBusy());
+    control.outputs[0]->segments[0]->end = 79;
+    control.update();  // paused while the prop is rewritten
+    control.applyToDevice();
+    EXPECT_EQ(prop->loads, 2);
+    prop->finishLoad();
+    EXPECT_EQ(prop->stored["ls0-vmt.0"], "69");
+    EXPECT_FALSE(control.isBusy());
+
+    // Nothing changed: the prop says so and is not left busy.
+    control.takeReload();
+    control.reloadFromSettings();
+    control.applyToDevice();
+    EXPECT_EQ(prop->getMessages()->all().back(), "No changes for apply");
+    EXPECT_FALSE(control.isBusy());
+}
+
+}  // namespace
+}  // namespace bw
