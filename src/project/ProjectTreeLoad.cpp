@@ -476,6 +476,9 @@ void ProjectTree::importTracksDialog(const std::vector<std::shared_ptr<TrackGrou
     for (const auto& group : groups) names.push_back(group->getName());
     std::shared_ptr<TrackList> trackList = trackList_;
     trackSelector_(names, [trackList, groups](const std::vector<bool>& checked) {
+        // Only this import's unchosen groups go: groups selected by anything else (another import
+        // still waiting for its answer, the user's own selection) stay.
+        trackList->deselectGroups();
         for (size_t j = 0; j < groups.size(); ++j) groups[j]->setSelected(j >= checked.size() || !checked[j]);
         trackList->deleteSelectedGroups();
         trackList->removeEmptyViews();

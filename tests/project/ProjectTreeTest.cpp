@@ -482,6 +482,30 @@ TEST_F(ProjectTreeTest, ImportAddsChosenGroupsAndNeverLowersTheShowEnd) {
     EXPECT_TRUE(posted(takeMessages(), "Project imported."));
 }
 
+TEST_F(ProjectTreeTest, AnImportsAnswerRemovesOnlyItsOwnUnchosenGroups) {
+    addGroup("Own");
+    const auto project = [](const char* a, const char* b) {
+        return std::string(R"({"tracks":[{"name":")") + a +
+               R"(","device":136,"newGroup":true,"elements":null},{"name":")" + b +
+               R"(","device":136,"newGroup":true,"elements":null}],"filters":null,"images":null,)"
+               R"("music":null,"solution":{"start":0,"end":3000,"repeat":true},"markers":[]})";
+    };
+    writeArchive(dir / "first.bwp", {{PROJECT_JSON_NAME, project("A1", "A2")}});
+    writeArchive(dir / "second.bwp", {{PROJECT_JSON_NAME, project("B1", "B2")}});
+    std::vector<std::function<void(const std::vector<bool>&)>> answers;
+    tree->setTrackSelector(
+        [&](const std::vector<std::string>&, auto onConfirm) { answers.push_back(onConfirm); });
+
+    // Two imports wait for their answers at once; the second's groups are the selected ones.
+    ASSERT_TRUE(tree->openProject(dir / "first.bwp", false));
+    ASSERT_TRUE(tree->openProject(dir / "second.bwp", false));
+    ASSERT_EQ(answers.size(), 2u);
+    answers[0]({true, false});
+    std::vector<std::string> names;
+    for (const auto& g : trackList->getGroups(true)) names.push_back(g->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Own", "A1", "B1", "B2"}));
+}
+
 TEST_F(ProjectTreeTest, AutosaveComesAfterElevenChangesOrTwoMinutesAfterOne) {
     struct Case {
         int32_t changes;
