@@ -4,6 +4,7 @@
 #include "comm/DeviceList.h"
 #include "comm/RemoteDevice.h"
 #include "comm/SlaveDevice.h"
+#include "core/Colors.h"
 #include "core/Globals.h"
 #include "dialogs/ServiceDetailKx2.h"
 #include "dialogs/ServiceDetailMaster.h"
@@ -160,13 +161,7 @@ void ServiceDialog::onClose() {
 
 void ServiceDialog::draw() {
     if (!open_) return;
-    const kit::ivec2 window = appWindowSize();
-    const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
-    Draw::pushViewport(size, {0, 0});
-    Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
-    Draw::fillRect(rect, {0.159f, 0.159f, 0.159f, 1});
-    for (const auto& w : windows) w->draw();
-    if (closeButtonShown) closeButton.draw();
+    drawFrame(kit::ColorA(COLOR_PANEL));
 
     const kit::ColorA white{1, 1, 1, 1};
     const auto header = [&](const std::string& text, kit::vec2 corner) {

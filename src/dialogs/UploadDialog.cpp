@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "comm/DeviceList.h"
+#include "core/Colors.h"
 #include "core/Globals.h"
 #include "dialogs/UploadBanks.h"
 #include "dialogs/UploadDevices.h"
@@ -74,15 +75,11 @@ void UploadDialog::resize() {
 
 void UploadDialog::draw() {
     if (!open_) return;
-    const kit::ivec2 window = appWindowSize();
-    const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
-    Draw::pushViewport(size, {0, 0});
-    Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
-    Draw::fillRect(rect, {0.159f, 0.159f, 0.159f, 1});
-    for (const auto& w : windows) w->draw();
-    if (closeButtonShown) closeButton.draw();
-    Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, DIALOG_WHITE, DIALOG_FONT_SIZE);
-    Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, DIALOG_WHITE, DIALOG_FONT_SIZE);
+    drawFrame(kit::ColorA(COLOR_PANEL));
+    Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, DIALOG_WHITE,
+                   DIALOG_FONT_SIZE);
+    Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, DIALOG_WHITE,
+                   DIALOG_FONT_SIZE);
     Draw::popViewport();
 }
 

@@ -1,5 +1,6 @@
 #include "firmware/UpdateFwDialog.h"
 
+#include "core/Colors.h"
 #include "firmware/UpdateFwContent.h"
 #include "firmware/UpdateFwManager.h"
 #include "ui/Draw.h"
@@ -19,13 +20,7 @@ UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const Di
 
 void UpdateFwDialog::draw() {
     if (!open_) return;
-    const kit::ivec2 window = appWindowSize();
-    const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
-    Draw::pushViewport(size, {0, 0});
-    Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
-    Draw::fillRect(rect, {0.159f, 0.159f, 0.159f, 1});
-    for (const auto& w : windows) w->draw();
-    if (closeButtonShown) closeButton.draw();
+    drawFrame(kit::ColorA(COLOR_PANEL));
     Draw::popViewport();
 }
 

@@ -127,14 +127,18 @@ void Dialog::keyUp(kit::KeyEvent& event) {
 
 void Dialog::draw() {
     if (!open_) return;
+    drawFrame({0.22f, 0.22f, 0.22f, 1});
+    Draw::popViewport();
+}
+
+void Dialog::drawFrame(const kit::ColorA& fill) {
     const kit::ivec2 window = appWindowSize();
     const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
     Draw::pushViewport(size, {0, 0});
     Draw::fillRect({0, 0, size.x, size.y}, {0, 0, 0, 0.5f});
-    Draw::fillRect(rect, {0.22f, 0.22f, 0.22f, 1});
+    Draw::fillRect(rect, fill);
     for (const auto& w : windows) w->draw();
     if (closeButtonShown) closeButton.draw();
-    Draw::popViewport();
 }
 
 void Dialog::drawOverlay() {

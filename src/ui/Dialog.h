@@ -134,6 +134,11 @@ public:
     static void drawOverlayAll(const DialogList& dialogs);
 
 protected:
+    // The shade over the whole program window, the dialog's own rectangle in the fill colour, its
+    // windows and its close button, in a viewport of the whole program window that the caller pops
+    // after drawing anything of its own on top.
+    void drawFrame(const kit::ColorA& fill);
+
     bool open_ = false;
     // The next getStack drops the dialog (dialogs made for one question set it in onClose).
     bool removeFromStack = false;
