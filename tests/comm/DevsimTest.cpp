@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/CommUtils.h"
@@ -322,6 +324,33 @@ TEST(DevsimPortsFileTest, ListedPortsAppearInTheProgramsPortList) {
     }
     EXPECT_TRUE(kit::serial::readExtraPorts(file).empty());  // each simulator took its line out
     ::unsetenv(kit::serial::EXTRA_PORTS_VARIABLE);
+}
+
+// Simulators started together share one file and are often stopped together: no change may be lost.
+TEST(DevsimPortsFileTest, SimulatorsChangingTheFileAtOnceKeepEveryLine) {
+    test::TempDir dir;
+    const std::string file = (dir / "ports").string();
+    constexpr int SIMULATORS = 4;
+    std::vector<std::unique_ptr<PortsFile>> lines;
+    for (int n = 0; n < SIMULATORS; ++n) {
+        lines.push_back(std::make_unique<PortsFile>(file, kit::serial::usbHardwareId(0x7C2E, 0x1026),
+                                                    "devsim " + std::to_string(n)));
+    }
+    auto toggleAll = [&](bool endListed) {
+        std::vector<std::thread> threads;
+        for (int n = 0; n < SIMULATORS; ++n) {
+            threads.emplace_back([&lines, n, endListed] {
+                const std::string port = "/dev/pts/" + std::to_string(100 + n);
+                for (int i = 0; i < 50; ++i) lines[n]->setPort(i % 2 == 0 ? port : "");
+                lines[n]->setPort(endListed ? port : "");
+            });
+        }
+        for (auto& t : threads) t.join();
+    };
+    toggleAll(true);
+    EXPECT_EQ(kit::serial::readExtraPorts(file).size(), static_cast<std::size_t>(SIMULATORS));
+    toggleAll(false);
+    EXPECT_TRUE(kit::serial::readExtraPorts(file).empty());
 }
 
 }  // namespace bw::devsim

@@ -1,7 +1,10 @@
 #include "devsim/PortsFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -21,8 +24,35 @@ PortsFile::~PortsFile() {
     }
 }
 
+namespace {
+
+// Holds an exclusive lock on the file's companion lock file. Simulators in other processes rewrite the
+// same file; without the lock two that change at once (all stopped together, say) each write back
+// what they read, and one of the two changes is lost.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file) : fd_(::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) throw std::runtime_error("cannot open " + file + ".lock");
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                throw std::runtime_error("cannot lock " + file + ".lock");
+            }
+        }
+    }
+    ~FileLock() { ::close(fd_); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 void PortsFile::setPort(const std::string& path) {
     if (path == listed_) return;
+    const FileLock lock(file_);
     std::ostringstream out;
     {
         std::ifstream in(file_);

@@ -1,8 +1,8 @@
 #pragma once
 // One simulated device's line in an extra-ports file ("path<TAB>hardware id<TAB>description"), which the
 // program reads at every port listing when SHOWCRAFT_EXTRA_PORTS names the file. Several simulators may
-// share a file: each rewrites only its own line, and every rewrite replaces the file in one step, so
-// that a listing never reads half a file.
+// share a file: each rewrites only its own line under a lock on "<file>.lock", and every rewrite
+// replaces the file in one step, so that a listing never reads half a file.
 //
 // One thread at a time; the destructor takes the line out again.
 

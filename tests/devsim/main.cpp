@@ -6,6 +6,9 @@
 //
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
+//
+// While it runs, devsim prints every command line the device receives ("<- ...") and, whenever it
+// changes, what the device stores ("stored: ..."), so a run by hand shows what reached the device.
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,6 +32,52 @@ volatile std::sig_atomic_t globInterrupted = 0;
 
 void onSignal(int) {
     globInterrupted = 1;
+}
+
+// What the device stores now, one line per show, for the by-hand record.
+std::vector<std::string> storedShows(const bw::devsim::DeviceSim& sim) {
+    std::vector<std::string> lines;
+    auto kxBanks = [&lines](const std::string& owner, const bw::devsim::KxProp& prop) {
+        for (int bank = 0; bank < 4; ++bank) {
+            if (const auto* show = prop.bankShow(bank)) {
+                lines.push_back(owner + " bank " + std::to_string(bank + 1) + ": \"" + show->name + "\" uid " +
+                                show->uid + ", " + std::to_string(show->bytes.size()) + " bytes");
+            }
+        }
+    };
+    if (const auto* kx2 = dynamic_cast<const bw::devsim::Kx2Sim*>(&sim)) {
+        kxBanks("KX2", kx2->prop());
+    } else if (const auto* qpoi = dynamic_cast<const bw::devsim::QpoiSim*>(&sim)) {
+        const auto banks = qpoi->banks();
+        for (std::size_t bank = 0; bank < banks.size(); ++bank) {
+            if (banks[bank].name.empty() && banks[bank].script.empty()) continue;
+            lines.push_back("QPOI bank " + std::to_string(bank + 1) + ": \"" + banks[bank].name + "\", " +
+                            std::to_string(banks[bank].script.size()) + " bytes of script");
+        }
+    } else if (const auto* remote = dynamic_cast<const bw::devsim::RemoteSim*>(&sim)) {
+        for (const auto& prop : remote->props())
+            kxBanks("paired prop " + prop.address(), prop.prop());
+    }
+    return lines;
+}
+
+// A command line as printed: binary bytes escaped, long lines cut.
+std::string printable(const std::string& line) {
+    std::string out;
+    for (unsigned char c : line) {
+        if (out.size() >= 100) {
+            out += "...";
+            break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 int usage() {
@@ -84,8 +134,20 @@ int main(int argc, char** argv) {
         listing = std::make_unique<bw::devsim::PortsFile>(portsFile, hardwareId, "devsim " + kind);
 
     std::string shown;
+    std::size_t commandsShown = 0;
+    std::vector<std::string> storedShown;
     try {
         while (!globInterrupted) {
+            const auto commands = sim->commands();
+            for (; commandsShown < commands.size(); ++commandsShown)
+                std::printf("<- %s\n", printable(commands[commandsShown]).c_str());
+            const auto stored = storedShows(*sim);
+            if (stored != storedShown) {
+                storedShown = stored;
+                std::printf("stored:%s\n", stored.empty() ? " nothing" : "");
+                for (const auto& line : stored)
+                    std::printf("  %s\n", line.c_str());
+            }
             // A QPOI prop that restarts into its boot loader moves to a new port; say where.
             const std::string path = sim->isUnplugged() ? std::string() : sim->portPath();
             if (path != shown) {
@@ -94,6 +156,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 if (listing) listing->setPort(shown);
             }
+            std::fflush(stdout);
             ::usleep(100000);
         }
     } catch (const std::exception& e) {
