@@ -76,7 +76,11 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     const std::size_t from = rig.sim.commands().size();
     rig.sim.delayNext("cw", 4, 400ms);  // each running text stays long enough to be seen on a busy machine
     rig.settings->apply([&] { ++rig.completions; });
-    EXPECT_EQ(rig.messages().front(), "Applying 0 %");
+    // "Applying 0 %" is posted before the call returns; the worker may already have replaced it with
+    // the first step's text (on a single core it often has).
+    const Texts first = rig.messages();
+    EXPECT_TRUE(first == Texts{"Applying 0 %"} || first == Texts{"Applying 25 %"})
+        << (first.empty() ? std::string("(none)") : first.front());
     for (const char* text : {"Applying 25 %", "Applying 50 %", "Applying 75 %", "Applying 100 %"}) {
         EXPECT_TRUE(rig.sim.waitFor([&] { return rig.messages() == Texts{text}; })) << text;
         // The apply holds the port: the driver's own commands wait for it.

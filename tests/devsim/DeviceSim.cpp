@@ -1,5 +1,6 @@
 #include "devsim/DeviceSim.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bw::devsim {
@@ -97,8 +98,13 @@ std::vector<std::string> DeviceSim::commands() const {
 bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(waitMutex_);
+    // Tested again at least every few milliseconds as well: a condition may also read the program's
+    // side (a status text it shows), which changes without the device's state changing.
+    constexpr auto RECHECK = std::chrono::milliseconds(5);
     while (!condition()) {
-        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return condition();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return condition();
+        changed_.wait_until(lock, std::min(deadline, now + RECHECK));
     }
     return true;
 }

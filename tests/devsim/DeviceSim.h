@@ -58,8 +58,8 @@ public:
     std::vector<std::string> commands() const;
 
     // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
-    // tested after every change of the device's state, without the device's lock held, so it may
-    // call the simulator's query members.
+    // tested after every change of the device's state and every few milliseconds between, without
+    // the device's lock held, so it may call the simulator's query members.
     bool waitFor(const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
 

@@ -55,7 +55,9 @@ TEST(ConfigStatusIndicatorTest, EveryTextStaysForASecondInTurn) {
         status.update();
         const std::string text = status.getShownText();
         if (shown.empty() || shown.back() != text) shown.push_back(text);
-        if (frame == 60) EXPECT_EQ(text, "one") << "one second is not yet more than one";
+        if (frame == 60) {
+            EXPECT_EQ(text, "one") << "one second is not yet more than one";
+        }
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"one", "two", "three", "four", ""}));
 }

@@ -105,7 +105,9 @@ TEST_F(UploadRowsTest, DeviceRowColoursAndLabelsFollowTheStatus) {
         EXPECT_EQ(colors.labelBox, c.labelBox);
         EXPECT_EQ(colors.text, c.text);
         row.drawLabel(colors.text);
-        if (c.label) EXPECT_EQ(row.getLabelText(), c.label);
+        if (c.label) {
+            EXPECT_EQ(row.getLabelText(), c.label);
+        }
     }
 }
 

@@ -604,8 +604,11 @@ TEST_F(UpdateFwManagerTest, AChosenFileIsCheckedBeforeAnythingIsSent) {
         EXPECT_EQ(wizard->getState(), row.sent ? UPDATE_UPDATING : UPDATE_FILE_REJECTED);
         const std::string sent = row.kind == 4 ? qpoi->sentImage : remote->sentImage;
         EXPECT_EQ(sent, row.sent ? row.bytes : std::string());  // sent unchanged, or not at all
-        if (row.sent) EXPECT_EQ(row.kind == 4 ? qpoi->fileName : remote->fileName, row.file);
-        if (!row.sent) EXPECT_EQ(wizard->buildPage().lines[2].text, "Error, incorrect file selected.");
+        if (row.sent) {
+            EXPECT_EQ(row.kind == 4 ? qpoi->fileName : remote->fileName, row.file);
+        } else {
+            EXPECT_EQ(wizard->buildPage().lines[2].text, "Error, incorrect file selected.");
+        }
     }
     EXPECT_EQ(UpdateFwManager::getFileExtension(1), "bwc");
     EXPECT_EQ(UpdateFwManager::getFileExtension(-1), "xyz");

@@ -6,15 +6,13 @@
 
 namespace {
 
-class Clipboard : public ::testing::Test {
+class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
     void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
 
-}  // namespace
-
-TEST_F(Clipboard, KeepsUtf8BytesBothWays) {
+TEST_F(ClipboardTest, KeepsUtf8BytesBothWays) {
     const std::string texts[] = {
         "plain",
         "Gr\xC3\xBC\xC3\x9F"
@@ -30,3 +28,5 @@ TEST_F(Clipboard, KeepsUtf8BytesBothWays) {
     EXPECT_FALSE(kit::clipboardHasText());
     EXPECT_EQ(kit::clipboardText(), "");
 }
+
+}  // namespace

@@ -25,7 +25,9 @@ TEST_F(ElementResizingTest, EdgesShowTheResizePointerWithinFivePixels) {
         move({x(c.time) + c.dx, y(0)});
         EXPECT_EQ(resizing().isHovered(), c.hovered) << c.time << " " << c.dx;
         EXPECT_EQ(globCursorId, c.hovered ? ElementResizing::CURSOR_RESIZE : -1);
-        if (c.hovered) EXPECT_EQ(globMouseTime, c.time);
+        if (c.hovered) {
+            EXPECT_EQ(globMouseTime, c.time);
+        }
     }
 }
 
