@@ -10,9 +10,9 @@
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
-#include "support/GlFixture.h"
 #include "timeline/Composition.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
@@ -27,7 +27,7 @@ using Span = std::pair<int32_t, int32_t>;
 using Spans = std::vector<Span>;
 
 inline void clearActions() {
-    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+    TimelineWindowFixture::clearActions();
 }
 
 inline int countAction(int id) {
@@ -36,41 +36,20 @@ inline int countAction(int id) {
     return n;
 }
 
-class EditingToolFixture : public GlFixture {
+class EditingToolFixture : public TimelineWindowFixture {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        clearActions();
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globCursorId = -1;
-        globFocusedId = -1;
-        globTracksCollapsed = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 900}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
-    }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globCursorId = -1;
-        clearActions();
+    void prepare() override {
+        appWindowSize = {1280, 900};
+        rect = {250, 100, 1280, 900};
     }
 
-    Composition& area() { return window->getComposition(); }
     template <class Tool>
     Tool& toolIn(ToolSlot slot) {
         return dynamic_cast<Tool&>(*area().getTool(slot));
     }
+    // A frame, then the actions it posted dropped.
     void frame() {
-        window->update();
-        window->update();
+        TimelineWindowFixture::frame();
         clearActions();
     }
     // One track per entry holding solids at the spans; nothing selected.
@@ -86,17 +65,11 @@ protected:
         trackList->deselectAllElements();
         frame();
     }
-    std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
     Spans spans(size_t i) {
         Spans out;
         for (const auto& e : track(i)->getElements()) out.push_back({e->startTime, e->endTime});
         return out;
     }
-
-    kit::Rect rect{250, 100, 1280, 900};
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 }  // namespace bw::test

@@ -14,10 +14,10 @@
 #include "model/KxGradientElement.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
-#include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/Composition.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 #include "ui/Menu.h"
@@ -31,49 +31,24 @@
 
 namespace bw::test {
 
-class ElementToolFixture : public GlFixture {
+class ElementToolFixture : public TimelineWindowFixture {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        Menu::closeOpenMenu();
-        clearActions();
+    void prepare() override {
         savedTmp = globTmpDir;
         globTmpDir = dir / "tmp";
-        globZoom = 0.1f;  // 100 px per second
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globMusicLength = 0;
-        globEndMarkDrag = false;
-        globTracksCollapsed = false;
-        globMouseTime = 0;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
+    }
+    void SetUp() override {
+        TimelineWindowFixture::SetUp();
         frame();
     }
     void TearDown() override {
-        Menu::closeOpenMenu();
-        window.reset();
-        setAppWindowSizeSource({});
+        TimelineWindowFixture::TearDown();
         globTmpDir = savedTmp;
     }
 
-    static void clearActions() {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-    }
-    Composition& area() { return window->getComposition(); }
     template <typename Tool>
     std::shared_ptr<Tool> tool(ToolSlot slot) {
         return std::dynamic_pointer_cast<Tool>(area().getTool(slot));
-    }
-    void frame() {
-        window->update();
-        window->update();
     }
     // Rows of the given type codes, none selected.
     void addGroups(const std::vector<int32_t>& codes) {
@@ -81,7 +56,6 @@ protected:
         trackList->deselectGroups();
         frame();
     }
-    TrackList::TrackPtr track(size_t i) { return trackList->getTracks()[i]; }
     TrackList::GroupPtr group(size_t i) { return trackList->getGroups()[i]; }
 
     template <typename Kind = KxSolidElement>
@@ -182,10 +156,6 @@ protected:
 
     TempDir dir;
     std::filesystem::path savedTmp;
-    kit::Rect rect{250, 200, 1280, 776};
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 }  // namespace bw::test

@@ -13,12 +13,12 @@
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
-#include "support/GlFixture.h"
 #include "timeline/Composition.h"
 #include "timeline/ElementMouseMoving.h"
 #include "timeline/ElementResizing.h"
 #include "timeline/SnappingManager.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
@@ -31,42 +31,17 @@
 
 namespace bw::test {
 
-class ElementToolsTest : public GlFixture {
+class ElementToolsTest : public TimelineWindowFixture {
 protected:
     using Span = std::pair<int32_t, int32_t>;
 
+    void prepare() override { globShowEnd = 60000; }
     void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 60000;
-        globMusicLength = 0;
-        globMarkers.clear();
-        globMarkersVisible = true;
-        globSnapPlayhead = globSnapShowStart = globSnapShowEnd = true;
-        globEndMarkDrag = false;
-        globCursorId = -1;
-        globTracksCollapsed = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
+        TimelineWindowFixture::SetUp();
         moving().setClock([this] { return now; });
         frame();
     }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globCursorId = -1;
-        globMarkers.clear();
-    }
 
-    Composition& area() { return window->getComposition(); }
     template <typename T>
     T& tool(ToolSlot slot) {
         return dynamic_cast<T&>(*area().getTool(slot));
@@ -75,10 +50,6 @@ protected:
     ElementResizing& resizing() { return tool<ElementResizing>(ToolSlot::Resizing); }
     SnappingManager& snapping() { return tool<SnappingManager>(ToolSlot::Snapping); }
 
-    void frame() {
-        window->update();
-        window->update();
-    }
     // Rows of single tracks (type 136), then the layout; the history starts from this state.
     void addTracks(size_t count) {
         for (size_t i = 0; i < count; ++i) trackList->newTrack(DeviceType(136));
@@ -86,7 +57,6 @@ protected:
         frame();
         settle();
     }
-    std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
     std::shared_ptr<AbstractElement> addElement(size_t trackIndex, int32_t start, int32_t end,
                                                 bool selected = false) {
         auto e = std::make_shared<KxSolidElement>();
@@ -168,11 +138,7 @@ protected:
         frame();
     }
 
-    kit::Rect rect{250, 200, 1280, 776};
     double now = 100;
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 }  // namespace bw::test

@@ -13,8 +13,8 @@
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
-#include "support/GlFixture.h"
 #include "timeline/Composition.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "timeline/TimeRuler.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
@@ -29,39 +29,17 @@ namespace {
 using kit::MouseEvent;
 using kit::Rect;
 
-class TimelineWindowTest : public test::GlFixture {
+class TimelineWindowTest : public test::TimelineWindowFixture {
 protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
+    void prepare() override {
         globShowEnd = 600000;  // ten minutes: room to scroll
-        globMusicLength = 0;
-        globPlaying = false;
-        globMarkers.clear();
-        globEndMarkDrag = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
+        rect = {250, 472, 1280, 776};
+    }
+    void SetUp() override {
+        TimelineWindowFixture::SetUp();
         frame();
     }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globShowEnd = 0;
-    }
 
-    // One frame's update; a second one applies a changed scroll offset to the rows.
-    void frame() {
-        window->update();
-        window->update();
-    }
     // Lets the bars' animations finish.
     void settle() {
         for (int i = 0; i < 60; ++i) window->update();
@@ -73,10 +51,6 @@ protected:
         window->mouseMove(e);
     }
 
-    Rect rect{250, 472, 1280, 776};
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 TEST_F(TimelineWindowTest, RowsAndTheTrackListSetUpOnThem) {

@@ -15,9 +15,9 @@
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
-#include "support/GlFixture.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "timeline/TrackEventManager.h"
 #include "timeline/TrackHandle.h"
 #include "timeline/TrackHandleEditing.h"
@@ -43,41 +43,15 @@ using kit::Rect;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_ENTER = 13;
 
-class TrackAreaTest : public test::GlFixture {
+class TrackAreaTest : public test::TimelineWindowFixture {
 protected:
     void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-        globZoom = 0.1f;
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globMusicLength = 0;
-        globEndMarkDrag = false;
-        globCursorId = -1;
-        globTracksCollapsed = false;
-        setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });
-        trackList = std::make_shared<TrackList>();
-        history = std::make_shared<History>();
-        window = std::make_unique<TimelineWindow>(&rect, trackList, nullptr, history);
-        history->setup(trackList);
+        TimelineWindowFixture::SetUp();
         moving()->setClock([this] { return now; });
         frame();
     }
-    void TearDown() override {
-        window.reset();
-        setAppWindowSizeSource({});
-        globCursorId = -1;
-    }
 
-    Composition& area() { return window->getComposition(); }
     TrackHandleMoving* moving() { return area().getHandleMoving(); }
-    void frame() {
-        window->update();
-        window->update();
-    }
     // Adds groups of the given type codes, named "g0", "g1", ...
     void addGroups(const std::vector<int32_t>& codes) {
         for (int32_t code : codes) {
@@ -126,11 +100,7 @@ protected:
         return out;
     }
 
-    Rect rect{250, 200, 1280, 776};
     double now = 100;
-    std::shared_ptr<TrackList> trackList;
-    std::shared_ptr<History> history;
-    std::unique_ptr<TimelineWindow> window;
 };
 
 TEST_F(TrackAreaTest, ContentWidthFollowsShowAndMusic) {
