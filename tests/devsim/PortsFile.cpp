@@ -31,7 +31,8 @@ namespace {
 // what they read, and one of the two changes is lost.
 class FileLock {
 public:
-    explicit FileLock(const std::string& file) : fd_(::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    explicit FileLock(const std::string& file)
+        : fd_(::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
         if (fd_ < 0) throw std::runtime_error("cannot open " + file + ".lock");
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {

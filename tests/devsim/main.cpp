@@ -40,8 +40,8 @@ std::vector<std::string> storedShows(const bw::devsim::DeviceSim& sim) {
     auto kxBanks = [&lines](const std::string& owner, const bw::devsim::KxProp& prop) {
         for (int bank = 0; bank < 4; ++bank) {
             if (const auto* show = prop.bankShow(bank)) {
-                lines.push_back(owner + " bank " + std::to_string(bank + 1) + ": \"" + show->name + "\" uid " +
-                                show->uid + ", " + std::to_string(show->bytes.size()) + " bytes");
+                lines.push_back(owner + " bank " + std::to_string(bank + 1) + ": \"" + show->name +
+                                "\" uid " + show->uid + ", " + std::to_string(show->bytes.size()) + " bytes");
             }
         }
     };
@@ -55,8 +55,7 @@ std::vector<std::string> storedShows(const bw::devsim::DeviceSim& sim) {
                             std::to_string(banks[bank].script.size()) + " bytes of script");
         }
     } else if (const auto* remote = dynamic_cast<const bw::devsim::RemoteSim*>(&sim)) {
-        for (const auto& prop : remote->props())
-            kxBanks("paired prop " + prop.address(), prop.prop());
+        for (const auto& prop : remote->props()) kxBanks("paired prop " + prop.address(), prop.prop());
     }
     return lines;
 }
@@ -145,8 +144,7 @@ int main(int argc, char** argv) {
             if (stored != storedShown) {
                 storedShown = stored;
                 std::printf("stored:%s\n", stored.empty() ? " nothing" : "");
-                for (const auto& line : stored)
-                    std::printf("  %s\n", line.c_str());
+                for (const auto& line : stored) std::printf("  %s\n", line.c_str());
             }
             // A QPOI prop that restarts into its boot loader moves to a new port; say where.
             const std::string path = sim->isUnplugged() ? std::string() : sim->portPath();

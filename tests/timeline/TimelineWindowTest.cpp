@@ -14,8 +14,8 @@
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
 #include "timeline/Composition.h"
-#include "timeline/TimelineWindowFixture.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/TimelineWindowFixture.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
@@ -50,7 +50,6 @@ protected:
         MouseEvent e(kit::Button::None, {int(p.x), int(p.y)}, 0);
         window->mouseMove(e);
     }
-
 };
 
 TEST_F(TimelineWindowTest, RowsAndTheTrackListSetUpOnThem) {
