@@ -21,20 +21,6 @@
 
 namespace bw {
 
-namespace {
-
-ScrollbarStyle scrollbarStyle() {
-    ScrollbarStyle style;
-    style.normalColor = {0.345f, 0.345f, 0.345f};
-    style.trackColor = {0.159f, 0.159f, 0.159f};
-    style.hoverColor = {0.44f, 0.44f, 0.44f};
-    style.pressedColor = {0.442f, 0.442f, 0.458f};
-    style.thickness = 12;
-    return style;
-}
-
-}  // namespace
-
 bool ServiceDialog::Identity::operator==(const Identity& other) const {
     return !object.owner_before(other.object) && !other.object.owner_before(object) &&
            address == other.address;
@@ -50,10 +36,10 @@ ServiceDialog::ServiceDialog(const DialogOptions& options, std::shared_ptr<Devic
     listWindow->setWheelVertical();
     listWindow->horizontalBar.disabled = true;
     listWindow->verticalBar.alwaysShown = true;
-    listWindow->setScrollbarStyle(scrollbarStyle());
+    listWindow->setScrollbarStyle(ScrollbarStyle::dialogList());
     detailWindow->setWheelVertical();
     detailWindow->horizontalBar.disabled = true;
-    detailWindow->setScrollbarStyle(scrollbarStyle());
+    detailWindow->setScrollbarStyle(ScrollbarStyle::dialogList());
     windows = {filterWindow, listWindow, detailWindow};
 
     // The callbacks only set the request: a click must not rebuild the list it is being delivered to.

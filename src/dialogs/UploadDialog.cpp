@@ -18,21 +18,11 @@ namespace {
 const kit::ColorA DIALOG_WHITE{1, 1, 1, 1};
 constexpr float DIALOG_FONT_SIZE = 13;
 
-ScrollbarStyle listScrollbarStyle() {
-    ScrollbarStyle style;
-    style.normalColor = {0.345f, 0.345f, 0.345f};
-    style.trackColor = {0.159f, 0.159f, 0.159f};
-    style.hoverColor = {0.44f, 0.44f, 0.44f};
-    style.pressedColor = {0.442f, 0.442f, 0.458f};
-    style.thickness = 12;
-    return style;
-}
-
 std::shared_ptr<ScrollableWindow> makeListWindow(const kit::Rect* rect) {
     auto window = std::make_shared<ScrollableWindow>(rect);
     window->setWheelVertical();
     window->horizontalBar.disabled = true;
-    window->setScrollbarStyle(listScrollbarStyle());
+    window->setScrollbarStyle(ScrollbarStyle::dialogList());
     return window;
 }
 }  // namespace

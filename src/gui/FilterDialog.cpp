@@ -122,13 +122,7 @@ FilterDialog::FilterDialog(const Options& opts)
     listWindow = std::make_shared<ScrollableWindow>(&listRect);
     listWindow->setWheelVertical();
     listWindow->horizontalBar.disabled = true;
-    ScrollbarStyle style;
-    style.normalColor = {0.345f, 0.345f, 0.345f};
-    style.trackColor = {0.159f, 0.159f, 0.159f};
-    style.hoverColor = {0.44f, 0.44f, 0.44f};
-    style.pressedColor = {0.442f, 0.442f, 0.458f};
-    style.thickness = 12;
-    listWindow->setScrollbarStyle(style);
+    listWindow->setScrollbarStyle(ScrollbarStyle::dialogList());
     windows.push_back(listWindow);
     listContent = std::make_shared<Panel>(listWindow->getAreaRectPointer(), listWindow->getViewRectPointer());
     listContent->setBackgroundColor(BACKGROUND);

@@ -22,6 +22,17 @@ struct ScrollbarStyle {
     kit::Color hoverColor{0.2421f, 0.2421f, 0.2578f};
     kit::Color pressedColor{0.442f, 0.442f, 0.458f};
     float thickness = 16;  // points
+
+    // The thinner, lighter bars of the dialogs' lists, on the dialogs' panel grey.
+    static ScrollbarStyle dialogList() {
+        ScrollbarStyle style;
+        style.normalColor = {0.345f, 0.345f, 0.345f};
+        style.trackColor = {0.159f, 0.159f, 0.159f};
+        style.hoverColor = {0.44f, 0.44f, 0.44f};
+        style.pressedColor = {0.442f, 0.442f, 0.458f};
+        style.thickness = 12;
+        return style;
+    }
 };
 
 class Scrollbar {

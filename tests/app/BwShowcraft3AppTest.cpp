@@ -38,6 +38,7 @@
 #include "project/ZipWriter.h"
 #include "show/ExportDialogs.h"
 #include "show/UploadManager.h"
+#include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
@@ -291,7 +292,7 @@ protected:
         fs::create_directories(scratch / "tmp");
         setenv("HOME", (scratch / "home").c_str(), 1);
         setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
-        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
+        test::clearActions();
         globStatusMessageQueue.drain();
         globSaved = true;
         globUntitled = true;

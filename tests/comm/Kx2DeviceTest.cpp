@@ -64,11 +64,6 @@ struct Rig {
         if (options.firmware == Kx2Sim::Options{}.firmware) options.firmware = RAW_FIRMWARE;
         return options;
     }
-    // Commands the prop received from `from` on.
-    Commands commandsFrom(std::size_t from) const {
-        const Commands all = sim.commands();
-        return Commands(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-    }
     void upload(int bank, const std::string& name, const std::string& script = "*J7\n*E\n") {
         device->importQpoiSequence(bank, name, script, 100);
         device->waitIdle();
@@ -167,7 +162,7 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
     // A line end in a name cannot start a second command.
     std::size_t mark = rig.sim.commands().size();
     EXPECT_TRUE(rig.device->setName("Stage\nfDe"));
-    EXPECT_EQ(rig.commandsFrom(mark), (Commands{"tsn StagefDe", "trn"}));
+    EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"tsn StagefDe", "trn"}));
     EXPECT_EQ(rig.sim.prop().name(), "StagefDe");
     EXPECT_EQ(rig.device->getName(), "StagefDe");
     EXPECT_EQ(rig.sim.prop().bankShow(0)->name, "One");
@@ -175,7 +170,7 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
     mark = rig.sim.commands().size();
     EXPECT_TRUE(rig.device->eraseBank(2));  // empty: nothing is sent
     EXPECT_TRUE(rig.device->eraseBank(1));
-    EXPECT_EQ(rig.commandsFrom(mark), (Commands{"sm 2 0", "fd bbbbbbbb", "sd", "fsem", "fse"}));
+    EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sm 2 0", "fd bbbbbbbb", "sd", "fsem", "fse"}));
     EXPECT_EQ(rig.sim.prop().bankShow(1), nullptr);
     EXPECT_NE(rig.sim.prop().bankShow(0), nullptr);
     EXPECT_EQ(rig.device->getMainVariables().banks[1].uid, "");
@@ -201,7 +196,7 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
     rig.device->stopShow();
     rig.device->ping();
     rig.device->waitIdle();
-    const Commands last = rig.commandsFrom(rig.sim.commands().size() - 3);
+    const Commands last = rig.sim.commandsFrom(rig.sim.commands().size() - 3);
     EXPECT_EQ(last, (Commands{"s3 o-1000 d61000 b5", "s0", "p"}));
     EXPECT_EQ(rig.sim.prop().play().bank, 0);
     EXPECT_EQ(rig.sim.prop().pings(), 1);
@@ -236,8 +231,8 @@ TEST(Kx2DeviceUpload, RawBlocksCarryCheckBytesAndTheBankHoldsTheShow) {
     rig.upload(1, "Show");
 
     // The old show goes first, then the header; the blocks are not commands.
-    EXPECT_EQ(rig.commandsFrom(mark), (Commands{"sm 2 0", "fd 0a0b0c0d", "sd", "fsem", "fse",
-                                                "fW e 7b5a0c29 b2 2049 Show", "sd", "fsem", "fse"}));
+    EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sm 2 0", "fd 0a0b0c0d", "sd", "fsem", "fse",
+                                                    "fW e 7b5a0c29 b2 2049 Show", "sd", "fsem", "fse"}));
     const std::string wire = rig.sim.received().substr(receivedBefore);
     const std::string header = "fW e 7b5a0c29 b2 2049 Show\n";
     const std::size_t at = wire.find(header);
@@ -440,7 +435,7 @@ TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
     EXPECT_EQ(drainStatus().size(), 4u);
 
     rig.device->waitIdle();
-    EXPECT_EQ(rig.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
+    EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
     ASSERT_NE(rig.sim.prop().bankShow(0), nullptr);
     EXPECT_EQ(rig.sim.prop().bankShow(2), nullptr);
 }

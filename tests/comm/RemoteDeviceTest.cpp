@@ -127,10 +127,6 @@ protected:
     std::shared_ptr<SlaveDevice> slave(const std::string& address) {
         return remote->slaves->findByAddress(address);
     }
-    Lines sentSince(std::size_t from) {
-        const Lines all = sim->commands();
-        return Lines(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-    }
     void TearDown() override {
         remote.reset();
         globPlayhead = 0;
@@ -175,7 +171,7 @@ TEST_F(RemoteDeviceTest, NewestRemoteRefreshFillsTheGroupAndItsProps) {
     // Later cycles ask only for the remote and its group.
     const auto before = sim->commands().size();
     refreshed();
-    EXPECT_EQ(sentSince(before), (Lines{"minfo", "glist"}));
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"minfo", "glist"}));
 }
 
 TEST_F(RemoteDeviceTest, OlderGenerationsAskEachPropForItsDetails) {
@@ -185,7 +181,7 @@ TEST_F(RemoteDeviceTest, OlderGenerationsAskEachPropForItsDetails) {
               (Lines{"minfo", "glist", "gname 2", "gid 2", "ginfo 2", "dcmd 2,fc0", "dcmd 2,clf"}));
     auto before = sim->commands().size();
     refreshed();
-    EXPECT_EQ(sentSince(before),
+    EXPECT_EQ(sim->commandsFrom(before),
               (Lines{"minfo", "glist", "dcmd 2,sd", "dcmd 2,fsem", "dcmd 2,fse", "dcmd 2,cr vmin",
                      "dcmd 2,cr vmax", "dcmd 2,cr ustr", "dcmd 2,cr buf-sz"}));
     const auto prop = slave("5A0001");
@@ -199,7 +195,7 @@ TEST_F(RemoteDeviceTest, OlderGenerationsAskEachPropForItsDetails) {
                                       "gskcfg 2,00A1B2,1,7,3", "gskcfg 2,00A1B2,1,11,8"}));
     before = sim->commands().size();
     refreshed();
-    EXPECT_EQ(sentSince(before), (Lines{"minfo", "glist", "slist 2"}));
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"minfo", "glist", "slist 2"}));
     EXPECT_FLOAT_EQ(slave("5A0001")->settings->getVmax(), 4.2f);
     EXPECT_EQ(slave("5A0001")->settings->getValue("ustr"), "prop1");
 }
@@ -226,7 +222,7 @@ TEST_F(RemoteDeviceTest, GroupAndShowCommandsFollowTheGeneration) {
     remote->playShow();  // dropped while the first is still queued
     remote->stopShow();
     ASSERT_TRUE(settle());
-    const Lines shows = sentSince(before);
+    const Lines shows = sim->commandsFrom(before);
     ASSERT_EQ(shows.size(), 3u);
     EXPECT_EQ(shows[1], "splay 0,2,o10000,b5");
     EXPECT_EQ(shows.back(), "sstop 0");
@@ -242,7 +238,7 @@ TEST_F(RemoteDeviceTest, GroupAndShowCommandsFollowTheGeneration) {
     remote->turnOffDevices();
     // "goff" holds the queue for five seconds after its answer; the props are marked at once.
     ASSERT_TRUE(eventually([&] { return !sim->commands().empty() && sim->commands().back() == "goff 6"; }));
-    EXPECT_EQ(sentSince(before), (Lines{"gping 6", "gmute 1", "splay 6,2,o-500,b5", "goff 6"}));
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"gping 6", "gmute 1", "splay 6,2,o-500,b5", "goff 6"}));
     EXPECT_EQ(sim->pings(), Lines{"6"});
     EXPECT_FALSE(slave("5A0001")->isOnline());
     ASSERT_TRUE(eventually([&] { return !sim->props()[0].online(); }));
@@ -257,7 +253,8 @@ TEST_F(RemoteDeviceTest, GroupAndShowCommandsFollowTheGeneration) {
     remote->playShow();
     remote->stopShow();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(sentSince(before), (Lines{"lstop 6", "gping 6", "gmute 6,1", "sstart 6,2,0,0", "sstop 6"}));
+    EXPECT_EQ(sim->commandsFrom(before),
+              (Lines{"lstop 6", "gping 6", "gmute 6,1", "sstart 6,2,0,0", "sstop 6"}));
     EXPECT_EQ(sim->showCommands().size(), 2u);
 }
 
@@ -271,7 +268,7 @@ TEST_F(RemoteDeviceTest, PairingCollectsEachAnsweringPropOnce) {
     auto before = sim->commands().size();
     remote->groupAdd(false);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(sentSince(before), (Lines{"gadd g0", "minfo"}));  // no "glist" while pairing
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"gadd g0", "minfo"}));  // no "glist" while pairing
     EXPECT_EQ(remote->getStatusText(), "pairing");
     EXPECT_EQ(remote->getPairingAddresses(), Lines{"5A0006"});
 
@@ -284,7 +281,7 @@ TEST_F(RemoteDeviceTest, PairingCollectsEachAnsweringPropOnce) {
     before = sim->commands().size();
     remote->groupRemove(slave("5A0006")->getUid());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(sentSince(before).front(), "grem 8");
+    EXPECT_EQ(sim->commandsFrom(before).front(), "grem 8");
     EXPECT_FALSE(slave("5A0006"));
 }
 
@@ -308,7 +305,7 @@ TEST_F(RemoteDeviceTest, EraseOfAPropAndItsBankCheck) {
     auto before = sim->commands().size();
     remote->eraseSlave(prop);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(sentSince(before), (Lines{"dcmd 4,fDe", "dcmd 4,fse"}));  // the banks were read already
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"dcmd 4,fDe", "dcmd 4,fse"}));  // the banks were read already
     EXPECT_EQ(sim->findProp("5A0002")->prop().bankShow(0), nullptr);
 
     // The erase check of a bank list that still names the show leaves a message.
@@ -324,7 +321,7 @@ TEST_F(RemoteDeviceTest, EraseOfAPropAndItsBankCheck) {
     before = sim->commands().size();
     remote->eraseSlave(prop);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(sentSince(before).empty());  // an unreachable prop is left alone
+    EXPECT_TRUE(sim->commandsFrom(before).empty());  // an unreachable prop is left alone
 }
 
 TEST_F(RemoteDeviceTest, ServingRulesForWriteOnlyRetriesConfirmationsAndSilence) {
@@ -351,7 +348,7 @@ TEST_F(RemoteDeviceTest, ServingRulesForWriteOnlyRetriesConfirmationsAndSilence)
     sim->failNext("loprc", 2, "Error 5");
     remote->queue->addCommandWithConfirm("ldson 2", "loprc 2");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(sentSince(before), (Lines{"ldson 2", "loprc 2", "loprc 2", "loprc 2"}));
+    EXPECT_EQ(sim->commandsFrom(before), (Lines{"ldson 2", "loprc 2", "loprc 2", "loprc 2"}));
 
     // A write-only command is followed at once; its answer is dropped before the next echo.
     before = sim->commands().size();

@@ -135,8 +135,8 @@ protected:
         const std::size_t before = sim->commands().size();
         remote->refresh();
         EXPECT_TRUE(eventually([&] {
-            const Lines all = sim->commands();
-            return std::find(all.begin() + static_cast<long>(before), all.end(), "minfo") != all.end();
+            const Lines sent = sim->commandsFrom(before);
+            return std::find(sent.begin(), sent.end(), "minfo") != sent.end();
         }));
     }
 

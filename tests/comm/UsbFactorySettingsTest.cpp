@@ -33,10 +33,6 @@ struct UsbRig {
         settings = device->getFactorySettings();
     }
     Texts messages() const { return settings->getMessages()->all(); }
-    Texts commandsFrom(std::size_t from) const {
-        const Texts all = sim.commands();
-        return Texts(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
-    }
     void clearMessages() const {
         while (!settings->getMessages()->isEmpty()) settings->getMessages()->pop();
     }
@@ -91,7 +87,7 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     EXPECT_EQ(rig.completions, 1);
     EXPECT_EQ(rig.messages(), (Texts{"Applying 100 %", "Applying 100 %",
                                      "Loading configuration from device...", "Configuration loaded"}));
-    const Texts sent = rig.commandsFrom(from);
+    const Texts sent = rig.sim.commandsFrom(from);
     ASSERT_GE(sent.size(), 6u);
     EXPECT_EQ(Texts(sent.begin(), sent.begin() + 6),
               (Texts{"cw buf-sz=100", "cw ls0-sz=100", "cw ustr=New name", "cw vmin=3.6", "csf", "cu"}));
@@ -110,7 +106,7 @@ TEST(UsbConfigTest, NoChangesAndWritesThePropDropped) {
     const std::size_t from = rig.sim.commands().size();
     rig.settings->apply([&] { ++rig.completions; });
     EXPECT_EQ(rig.messages(), Texts{"No changes for apply"});
-    EXPECT_TRUE(rig.commandsFrom(from).empty());
+    EXPECT_TRUE(rig.sim.commandsFrom(from).empty());
     EXPECT_EQ(rig.completions, 0);
 
     // The reload shows what the prop really holds: the dropped write is still a change.

@@ -95,6 +95,12 @@ std::vector<std::string> DeviceSim::commands() const {
     return commands_;
 }
 
+std::vector<std::string> DeviceSim::commandsFrom(std::size_t from) const {
+    std::lock_guard lock(mutex_);
+    return {commands_.begin() + static_cast<std::ptrdiff_t>(std::min(from, commands_.size())),
+            commands_.end()};
+}
+
 bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(waitMutex_);

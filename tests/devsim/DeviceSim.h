@@ -56,6 +56,8 @@ public:
 
     // Every command line received, in order (binary data blocks are not commands).
     std::vector<std::string> commands() const;
+    // The command lines received from the `from`-th on (none when fewer came).
+    std::vector<std::string> commandsFrom(std::size_t from) const;
 
     // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
     // tested after every change of the device's state and every few milliseconds between, without

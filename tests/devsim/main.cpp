@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> storedShown;
     try {
         while (!globInterrupted) {
-            const auto commands = sim->commands();
-            for (; commandsShown < commands.size(); ++commandsShown)
-                std::printf("<- %s\n", printable(commands[commandsShown]).c_str());
+            for (const auto& command : sim->commandsFrom(commandsShown)) {
+                std::printf("<- %s\n", printable(command).c_str());
+                ++commandsShown;
+            }
             const auto stored = storedShows(*sim);
             if (stored != storedShown) {
                 storedShown = stored;

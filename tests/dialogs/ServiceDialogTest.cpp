@@ -28,6 +28,7 @@
 #include "dialogs/ServiceListContent.h"
 #include "dialogs/ServiceListLine.h"
 #include "kit/Json.h"
+#include "support/Actions.h"
 #include "support/DeviceScanSupport.h"
 #include "support/GlFixture.h"
 #include "ui/Draw.h"
@@ -72,7 +73,7 @@ protected:
         GlFixture::SetUp();
         Draw::init();
         Dialog::clearStack();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        test::clearActions();
         globFocusedId = -1;
         globCursorId = -1;
         setAppWindowSizeSource([] { return kit::ivec2{1280, 800}; });

@@ -110,8 +110,8 @@ protected:
             return false;
         const std::size_t before = sim->commands().size();
         return eventually([&] {
-            const std::vector<std::string> all = sim->commands();
-            return std::find(all.begin() + static_cast<long>(before), all.end(), "minfo") != all.end();
+            const std::vector<std::string> sent = sim->commandsFrom(before);
+            return std::find(sent.begin(), sent.end(), "minfo") != sent.end();
         });
     }
 

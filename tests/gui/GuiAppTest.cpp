@@ -23,6 +23,7 @@
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
+#include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/TimelineWindow.h"
@@ -75,7 +76,7 @@ protected:
         fs::create_directories(scratch / "tmp");
         setenv("HOME", (scratch / "home").c_str(), 1);
         setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        test::clearActions();
         globStatusMessageQueue.drain();
         globSaved = true;
         globUntitled = true;

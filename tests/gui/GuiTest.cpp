@@ -12,6 +12,7 @@
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/TrackList.h"
+#include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Dialog.h"
@@ -35,7 +36,7 @@ protected:
         Draw::init();
         DrawRealtime::init();
         Dialog::clearStack();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        test::clearActions();
         globCursorId = -1;
         globPlayhead = 0;
         globShowStart = 0;

@@ -18,6 +18,7 @@
 #include "model/FakeElement.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
+#include "support/Actions.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
@@ -47,7 +48,7 @@ public:
 class TrackListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        clearActions();
         savedTmp_ = globTmpDir;
         globTmpDir = dir_ / "tmp";
         resetGlobals();
@@ -75,7 +76,7 @@ protected:
     void TearDown() override {
         list.reset();
         TrackGroup::setHeaderFactory(nullptr);
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        clearActions();
         resetGlobals();
         resetZoom();
         globTmpDir = savedTmp_;

@@ -12,21 +12,13 @@
 #include "core/Globals.h"
 #include "model/TrackListFixture.h"
 #include "show/DataCacheList.h"
+#include "support/Actions.h"
 
 namespace bw {
 namespace {
 
 using test::asFake;
 using test::StubHeader;
-
-size_t queued(int32_t id) {
-    const auto& ids = globActionQueue.ids();
-    return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
-}
-
-void drainActions() {
-    while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-}
 
 // The rows' names and types, in list order.
 std::vector<std::string> describe(const TrackList::GroupVector& groups) {
@@ -69,7 +61,7 @@ TEST_F(TrackListTest, NewTrackActionAsksForATypeFirstThenRepeatsTheLastOne) {
     pushAction(ACTION_NEW_TRACK);
     frame();
     EXPECT_TRUE(list->isEmpty());
-    EXPECT_EQ(queued(ACTION_NEW_TRACK_MENU), 1u);
+    EXPECT_EQ(test::countAction(ACTION_NEW_TRACK_MENU), 1);
 
     list->newTrack(DeviceType(48));  // picked from the menu
     pushAction(ACTION_NEW_TRACK);
@@ -90,7 +82,7 @@ TEST_F(TrackListTest, NewAbTrackOnAnEmptyProjectHasTwoChannels) {
     EXPECT_EQ(describe(list->getGroups()), std::vector<std::string>{"Device AB 1:2x2 sel cur"});
     for (const auto& t : g->getTracks()) EXPECT_EQ(t->getDeviceType().type, 2);
     EXPECT_EQ(list->getLastUsedDeviceType().type, 2);
-    EXPECT_EQ(queued(ACTION_RECORD_HISTORY), 1u);
+    EXPECT_EQ(test::countAction(ACTION_RECORD_HISTORY), 1);
 }
 
 TEST_F(TrackListTest, NewTrackUnderAViewCountsOnlyTheViewsRows) {
@@ -325,18 +317,18 @@ TEST_F(TrackListTest, OwnCallbacksRunOncePerEventAfterANewProject) {
     list->reset();
     list->reset();
     buildThreeRows();
-    drainActions();
+    test::clearActions();
     auto changes = std::make_shared<int>(0);
     tracksChangedListeners.add([changes] { ++*changes; });
     const int& changed = *changes;
     list->getGroup(0)->setSelected(true);
     list->deleteSelectedGroups();
-    EXPECT_EQ(queued(ACTION_RECORD_HISTORY), 1u);
+    EXPECT_EQ(test::countAction(ACTION_RECORD_HISTORY), 1);
     EXPECT_EQ(changed, 2);  // syncViews, then the list's groups callback
 
-    drainActions();
+    test::clearActions();
     list->deleteSelectedElements(false);
-    EXPECT_EQ(queued(ACTION_RECORD_HISTORY), 1u);
+    EXPECT_EQ(test::countAction(ACTION_RECORD_HISTORY), 1);
 }
 
 TEST_F(TrackListTest, PriorityListsFoldInRegistrationOrder) {
@@ -543,14 +535,14 @@ TEST_F(TrackListTest, DeleteWithoutSelectionGoesToTheMarkers) {
     const std::string before = dump();
     pushAction(ACTION_DELETE);
     frame();
-    EXPECT_EQ(queued(ACTION_DELETE_MARKERS), 1u);
+    EXPECT_EQ(test::countAction(ACTION_DELETE_MARKERS), 1);
     EXPECT_EQ(dump(), before);
 
     list->getTracks()[0]->getElement(0)->selected = true;
     pushAction(ACTION_DELETE);
     frame();
     EXPECT_EQ(list->countElements(), 2u);
-    EXPECT_EQ(queued(ACTION_DELETE_MARKERS), 1u);
+    EXPECT_EQ(test::countAction(ACTION_DELETE_MARKERS), 1);
 }
 
 TEST_F(TrackListTest, MoveAndResizeTheSelection) {

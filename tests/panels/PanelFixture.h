@@ -12,6 +12,7 @@
 #include "kit/Surface.h"
 #include "model/TrackList.h"
 #include "model/TrackListFixture.h"
+#include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "ui/Draw.h"
 #include "ui/TextArrayNumeric.h"
@@ -44,10 +45,6 @@ protected:
         clearActions();
         globOptionsPanelKey = 1;
         globMouseTime = 0;
-    }
-
-    static void clearActions() {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
     }
 
     // Puts a placed element on the track; selected and active as asked.

@@ -25,6 +25,7 @@
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
 #include "project/ZipWriter.h"
+#include "support/Actions.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
 #include "utils/ZipReader.h"
@@ -83,10 +84,6 @@ protected:
         resetGlobals();
         globTmpDir.clear();
         globAppDataDir.clear();
-    }
-
-    static void clearActions() {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
     }
 
     static void resetGlobals() {

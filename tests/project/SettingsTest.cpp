@@ -5,6 +5,7 @@
 #include "core/ColorHistory.h"
 #include "model/DeviceType.h"
 #include "project/ProjectFixture.h"
+#include "support/Actions.h"
 
 namespace bw::test {
 namespace {
@@ -18,10 +19,6 @@ protected:
     }
     kit::Json file() const { return kit::Json::parse(readText(Settings::filePath())); }
     void writeFile(const std::string& text) const { std::ofstream(Settings::filePath()) << text; }
-    static int count(int32_t action) {
-        const auto& ids = globActionQueue.ids();
-        return static_cast<int>(std::count(ids.begin(), ids.end(), action));
-    }
 };
 
 TEST_F(SettingsTest, AFirstStartWritesTheDefaultsMarkedAsRunning) {
@@ -106,8 +103,8 @@ TEST_F(SettingsTest, TheMarksOfAnUncleanEndOfferTheAutosaveOnce) {
         clearActions();
         writeFile(c.text);
         start();
-        EXPECT_EQ(count(ACTION_RESTORE_AUTOSAVE), c.restoreActions);
-        EXPECT_EQ(count(ACTION_TOGGLE_COLLAPSED), c.collapseActions);
+        EXPECT_EQ(countAction(ACTION_RESTORE_AUTOSAVE), c.restoreActions);
+        EXPECT_EQ(countAction(ACTION_TOGGLE_COLLAPSED), c.collapseActions);
         EXPECT_TRUE(file()["appCrashed"].as<bool>());
     }
 }

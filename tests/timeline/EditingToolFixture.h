@@ -10,6 +10,7 @@
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
+#include "support/Actions.h"
 #include "timeline/Composition.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/TimelineWindowFixture.h"
@@ -25,16 +26,6 @@ namespace bw::test {
 
 using Span = std::pair<int32_t, int32_t>;
 using Spans = std::vector<Span>;
-
-inline void clearActions() {
-    TimelineWindowFixture::clearActions();
-}
-
-inline int countAction(int id) {
-    int n = 0;
-    for (int a : globActionQueue.ids()) n += a == id;
-    return n;
-}
 
 class EditingToolFixture : public TimelineWindowFixture {
 protected:

@@ -10,6 +10,8 @@
 namespace bw {
 namespace {
 
+using test::clearActions;
+
 class ElementMultiselectTest : public test::ElementToolFixture {
 protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
 #include "kit/Dialogs.h"
+#include "support/Actions.h"
 #include "support/TempDir.h"
 #include "ui/DrawTestSupport.h"
 #include "ui/TooltipRequest.h"
@@ -71,10 +72,6 @@ protected:
         globSnapPlayhead = true;
         resetZoom();
         DrawFixture::TearDown();
-    }
-
-    static void clearActions() {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
     }
 
     void loadMusic() {

@@ -1,4 +1,5 @@
 #include "model/TrackListFixture.h"
+#include "support/Actions.h"
 #include "ui/DrawTestSupport.h"
 
 #include "PreviewTestSupport.h"
@@ -266,7 +267,7 @@ protected:
     void TearDown() override {
         panel.reset();
         list.reset();
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        clearActions();
         globPlayhead = 0;
         DrawFixture::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "model/TrackList.h"
+#include "support/Actions.h"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ using kit::MouseEvent;
 class TimeRulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
+        test::clearActions();
         globMarkers.clear();
         globMarkersVisible = true;
         globZoom = 0.1f;  // 10 ms per point

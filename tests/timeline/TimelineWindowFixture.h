@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "model/History.h"
 #include "model/TrackList.h"
+#include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "timeline/Composition.h"
 #include "timeline/TimelineWindow.h"
@@ -24,11 +25,6 @@
 namespace bw::test {
 
 class TimelineWindowFixture : public GlFixture {
-public:
-    static void clearActions() {
-        while (!globActionQueue.empty()) takeAction(globActionQueue.ids().front());
-    }
-
 protected:
     void SetUp() override {
         GlFixture::SetUp();

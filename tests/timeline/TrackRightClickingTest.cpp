@@ -16,6 +16,8 @@
 namespace bw {
 namespace {
 
+using test::clearActions;
+
 using Texts = std::vector<std::string>;
 
 // An entry as "text" or "text|icon text"; a separator as "-".

@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "support/Actions.h"
 #include "ui/Button.h"
 #include "ui/TooltipRequest.h"
 
@@ -30,9 +31,6 @@ struct ButtonTest : ::testing::Test {
     void TearDown() override {
         clearActions();
         TooltipRequest::setSink({});
-    }
-    static void clearActions() {
-        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
     }
 
     Rect parent{100, 50, 400, 300};

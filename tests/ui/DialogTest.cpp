@@ -3,6 +3,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "support/Actions.h"
 #include "ui/Dialog.h"
 #include "ui/SimpleWindow.h"
 
@@ -26,10 +27,6 @@ public:
     int closed = 0;
     bool oneUse = false;
 };
-
-void clearActions() {
-    while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
-}
 
 struct DialogTest : ::testing::Test {
     void SetUp() override {

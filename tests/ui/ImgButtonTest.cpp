@@ -2,6 +2,7 @@
 #include "WidgetTestSupport.h"
 
 #include "core/ActionQueue.h"
+#include "support/Actions.h"
 #include "ui/ImgButton.h"
 #include "ui/ImgSwitch.h"
 #include "ui/ImgToggle.h"
@@ -32,7 +33,7 @@ struct RecordingDrawable : DrawableBase {
 // Drawn into the fixture's buffer, so that no quad is left pending for a later test.
 struct ImgButtonTest : DrawFixture {
     void TearDown() override {
-        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
+        clearActions();
         DrawFixture::TearDown();
     }
     Rect parent{10, 20, 300, 200};

@@ -3,6 +3,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "support/Actions.h"
 #include "ui/CheckboxMenuItem.h"
 #include "ui/Menu.h"
 #include "ui/SeparatorMenuItem.h"
@@ -38,9 +39,6 @@ struct MenuTest : ::testing::Test {
     void TearDown() override {
         Menu::closeOpenMenu();
         clearActions();
-    }
-    static void clearActions() {
-        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
     }
     // Presses and releases the left button at the point, as the main window delivers them to the
     // open pop-up; returns whether the release was handled.

@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "support/Actions.h"
 #include "ui/ToolbarMenu.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,6 @@ struct ToolbarMenuTest : ::testing::Test {
         Menu::closeOpenMenu();
         clearActions();
     }
-    static void clearActions() {
-        while (!globActionQueue.empty()) globActionQueue.take(globActionQueue.ids().front());
-    }
-
     // Delivers an event as the main window does: to the open pop-up first, then to the bar as a
     // component of its window.
     template <class Event, class Handler>
