@@ -63,6 +63,9 @@ void SlaveList::update(const std::vector<RemoteCmdLine>& slaveLines) {
             it->second->parseInfo(line, broadcast);
         } else if (queue) {
             auto slave = SlaveDevice::create(line, firmwareConfig_, queue);
+            // A line the prop does not read (in broadcast mode one whose "R" is not exactly "s") leaves
+            // it without an address, which no command could reach: no prop is made from it.
+            if (slave->getAddress().empty()) continue;
             known.emplace(address, slave);
             merged.push_back(std::move(slave));
         }

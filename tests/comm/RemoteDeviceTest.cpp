@@ -500,6 +500,18 @@ TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIds) {
     for (const Case& c : cases) EXPECT_EQ(DeviceList::isKxRemote(c.hardwareId), c.remote) << c.hardwareId;
 }
 
+TEST(SlaveListTest, ABroadcastLineThePropDoesNotReadMakesNoProp) {
+    auto firmware = std::make_shared<KxFirmware>();
+    firmware->setMode("B");
+    auto queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
+    SlaveList list(nullptr, queue);
+    const RemoteCmdList answer("glist", "glist\r\nGRP>R:s;DA:1A2B\r\nGRP>R:slave;DA:1A2C\r\nCMD>OK\r\n");
+    list.update(answer.getSlaveLines());
+    const auto all = list.getAllSlaves();
+    ASSERT_EQ(all.size(), 1u);  // no prop without an address for "R:slave"
+    EXPECT_EQ(all.front()->getAddress(), "1A2B");
+}
+
 TEST(SlaveDeviceTest, BankLinesBatteryAndAddressRules) {
     auto firmware = std::make_shared<KxFirmware>();
     auto queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
