@@ -308,12 +308,14 @@ TEST_F(RemoteDeviceTest, APairingFloodIsCutAndNeitherHoldsTheRemoteNorItsShutdow
 
 TEST_F(RemoteDeviceTest, TenThousandPairedPropsAreCutWithoutHoldingTheMainThread) {
     connect(RemoteSim::Options{.props = 10'000});
-    remote->refresh();
     // The main thread reads the list every frame. The longest of those reads, nearly all of it the
     // wait for the list's lock, while the I/O thread reads and merges the remote's list:
     auto longest = std::chrono::steady_clock::duration::zero();
     ASSERT_TRUE(eventually(
         [&] {
+            // On a busy machine the simulator may not list 10,000 props within the second the remote
+            // is given for an answer: the refresh cycle asks again, as the device list would.
+            if (remote->isIdle()) remote->refresh();
             const auto start = std::chrono::steady_clock::now();
             const std::size_t n = remote->slaves->getAllSlaves().size();
             longest = std::max(longest, std::chrono::steady_clock::now() - start);
