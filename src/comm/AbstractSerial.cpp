@@ -1,5 +1,6 @@
 #include "comm/AbstractSerial.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -57,7 +58,7 @@ void AbstractSerial::fail(const char* what, const std::exception& e) {
 
 bool AbstractSerial::isOpen() {
     if (!port_) return false;
-    if (failed_) return false;
+    if (failed_ || cancelled_) return false;
     try {
         return port_->isOpen();
     } catch (const std::exception& e) {
@@ -97,18 +98,36 @@ std::string AbstractSerial::read() {
 }
 
 std::string AbstractSerial::readline(std::chrono::milliseconds deadline) {
+    return readLineUpTo(deadline, MAX_LINE);
+}
+
+std::string AbstractSerial::readLineUpTo(std::chrono::milliseconds deadline, std::size_t max) {
     if (!usable()) return {};
     std::string line;
+    // The wait goes in slices, so that a cancel ends it soon, whatever the deadline.
+    const bool endless = deadline == kit::serial::NO_LIMIT;
+    const auto end = std::chrono::steady_clock::now() + std::min(deadline, kit::serial::LONGEST_WAIT);
+    const auto complete = [&line, max] {
+        return line.size() >= max || (!line.empty() && line.back() == '\n');
+    };
     try {
         kit::serial::Timeouts timeouts = port_->timeouts();
-        timeouts.line = deadline;
-        port_->setTimeouts(timeouts);
-        line = port_->readLine(MAX_LINE, '\n');
+        while (!complete() && !cancelled_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (!endless && left <= std::chrono::milliseconds(0) && !line.empty()) break;
+            timeouts.line = std::clamp(left, std::chrono::milliseconds(0), CANCEL_SLICE);
+            if (endless) timeouts.line = CANCEL_SLICE;
+            port_->setTimeouts(timeouts);
+            line += port_->readLine(max - line.size(), '\n');
+            if (!endless && left <= std::chrono::milliseconds(0)) break;
+        }
     } catch (const std::exception& e) {
         fail("Failed read line", e);
         return {};
     }
-    if (line.size() == MAX_LINE || (!line.empty() && line.back() == '\n')) return line;
+    if (cancelled_) return {};
+    if (complete()) return line;
     // The wait ran out before the line was complete: a later rest of it must not start the next answer.
     const std::size_t dropped = clearBuffer();
     KIT_LOG_ERROR("Failed read line (" << name_ << "): no line within " << deadline.count() << " ms, "
@@ -133,15 +152,72 @@ std::size_t AbstractSerial::clearBuffer() {
     return dropped;
 }
 
+AbstractSerial::ReadBudget::ReadBudget(std::chrono::milliseconds time, std::size_t maxBytes,
+                                       std::size_t maxLines)
+    : deadline(std::chrono::steady_clock::now() + time), bytes(maxBytes), lines(maxLines) {}
+
+bool AbstractSerial::ReadBudget::spent() const {
+    return bytes == 0 || lines == 0 || std::chrono::steady_clock::now() >= deadline;
+}
+
+std::chrono::milliseconds AbstractSerial::ReadBudget::left() const {
+    const auto rest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(rest, std::chrono::milliseconds(0));
+}
+
+void AbstractSerial::noteCut(ReadBudget& budget) {
+    if (budget.cut) return;
+    budget.cut = true;
+    KIT_LOG_WARNING("Stopped reading " << name_ << ": the device sent more than its answer may hold"
+                                       << (budget.bytes == 0   ? " (byte budget used up)"
+                                           : budget.lines == 0 ? " (line budget used up)"
+                                                               : " (deadline passed)"));
+}
+
+std::string AbstractSerial::readWaiting(ReadBudget& budget) {
+    std::string bytes;
+    while (usable()) {
+        const std::size_t waiting = available();
+        if (waiting == 0) break;
+        if (budget.spent()) {
+            noteCut(budget);
+            break;
+        }
+        try {
+            const std::string piece = port_->read(std::min(waiting, budget.bytes));
+            if (piece.empty()) break;
+            budget.bytes -= piece.size();
+            bytes += piece;
+        } catch (const std::exception& e) {
+            fail("Failed read data", e);
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::string AbstractSerial::readWaitingLine(ReadBudget& budget) {
+    if (available() == 0) return {};
+    if (budget.spent()) {
+        noteCut(budget);
+        return {};
+    }
+    std::string line =
+        readLineUpTo(std::max(budget.left(), std::chrono::milliseconds(1)), std::min(budget.bytes, MAX_LINE));
+    budget.bytes -= std::min(budget.bytes, line.size());
+    if (!line.empty()) --budget.lines;
+    return line;
+}
+
 std::string AbstractSerial::sendCommand(const std::string& command) {
     if (std::size_t stale = clearBuffer()) {
         KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
     }
     write(command + "\n");
     utils::sleep(ms(QUICK_ANSWER_PAUSE));
-    std::string answer;
-    while (available() > 0) answer += read();
-    return answer;
+    ReadBudget budget(COMMAND_PAUSE * COMMAND_POLLS, LONG_ANSWER);
+    return readWaiting(budget);
 }
 
 std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
@@ -153,17 +229,17 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
     utils::sleep(ms(COMMAND_PAUSE));
     // The window is measured on the clock, not by counting polls, whose pauses stretch on a busy
     // machine: an answer later than the window must never be taken for this command's.
-    const auto deadline = std::chrono::steady_clock::now() + COMMAND_PAUSE * COMMAND_POLLS;
+    ReadBudget budget(COMMAND_PAUSE * COMMAND_POLLS, LONG_ANSWER);
     bool ended = false;
-    while (!ended && usable()) {
-        while (available() > 0) {
+    while (!ended && usable() && !budget.spent()) {
+        for (;;) {
             // The device writes each answer whole, so a waiting line is complete or nearly so.
-            std::string line = readline(COMMAND_PAUSE * COMMAND_POLLS);
+            std::string line = readWaitingLine(budget);
             if (line.empty()) break;
             if (isAnswerEnd(line)) ended = true;
             answer += line;
         }
-        if (ended || std::chrono::steady_clock::now() >= deadline) break;
+        if (ended || budget.spent()) break;
         utils::sleep(ms(COMMAND_PAUSE));
     }
     if (!ended) {

@@ -49,6 +49,29 @@ public:
     // input continuously; even while it writes flash it takes bytes within a few hundred milliseconds.
     static constexpr std::chrono::milliseconds WRITE_DEADLINE{5'000};
     static constexpr int BAUD_RATE = 115200;
+    // Byte budgets of the read loops: an identification, an acknowledgement or a prop's short answer
+    // fits SHORT_ANSWER; a bank list, a configuration dump or a remote's "glist" of every prop it can
+    // pair fits LONG_ANSWER. A device that sends more is cut off there, whatever it sends.
+    static constexpr std::size_t SHORT_ANSWER = 4096;
+    static constexpr std::size_t LONG_ANSWER = std::size_t{1} << 20;
+
+    // The limits of one "read while bytes are waiting" loop: the operation's deadline, the bytes it may
+    // take in all and the lines it may take. Every such loop reads through readWaiting or
+    // readWaitingLine with one budget, so that no device, however fast or long it sends, keeps a
+    // thread reading past the deadline or makes an answer grow past the byte budget.
+    struct ReadBudget {
+        std::chrono::steady_clock::time_point deadline;
+        std::size_t bytes = 0;  // bytes still allowed
+        std::size_t lines = 0;  // lines still allowed (readWaitingLine)
+        bool cut = false;       // the loop stopped on the budget while the device was still sending
+
+        ReadBudget(std::chrono::milliseconds time, std::size_t maxBytes,
+                   std::size_t maxLines = static_cast<std::size_t>(-1));
+        // The deadline has passed or the bytes or lines are used up.
+        bool spent() const;
+        // Time left until the deadline (zero once it has passed).
+        std::chrono::milliseconds left() const;
+    };
 
     // Opens the port at 115200 baud, 8N1, without flow control. Logs "Opening port<name>" and
     // "<name> is open, baud rate:<baud>"; on failure logs "Failed opening port" and returns empty.
@@ -79,6 +102,13 @@ public:
     std::string readline(std::chrono::milliseconds deadline = READLINE_DEADLINE);
     // Drops every waiting byte; returns how many there were.
     std::size_t clearBuffer();
+    // The bytes waiting now, and those that keep arriving while they are read, until none waits or
+    // the budget is spent. A cut (bytes still waiting when the budget ran out) is logged once and
+    // marked in the budget; the bytes past it stay waiting for the next exchange to drop.
+    std::string readWaiting(ReadBudget& budget);
+    // One line when bytes are waiting and the budget is not spent, else "". A started line is waited
+    // for until the budget's deadline (see readline for what happens when it does not complete).
+    std::string readWaitingLine(ReadBudget& budget);
 
     // Writes the command and "\n"; the answer is what arrived within QUICK_ANSWER_PAUSE ("" when the
     // device had not begun to answer). Bytes left over from an earlier exchange are dropped first.
@@ -89,6 +119,15 @@ public:
     // from an earlier exchange are dropped first, and when the answer did not end, whatever arrived is
     // dropped afterwards, so that a late answer cannot be taken for the answer to the next command.
     std::string sendCommandWaitOk(const std::string& command);
+
+    // Ends the port's use for good: a read or wait in progress on another thread returns within
+    // CANCEL_SLICE, and every later operation does nothing (as on a failed port), without logging.
+    // The device that owns the port calls it before it joins its threads, so that quitting never waits
+    // for a device's deadline. Any thread.
+    void cancel() { cancelled_ = true; }
+    bool isCancelled() const { return cancelled_.load(); }
+    // The longest stretch a blocking read runs before it looks at the cancel mark again.
+    static constexpr std::chrono::milliseconds CANCEL_SLICE{50};
 
     // True for exactly "OK\r\n" and for an error line (getErrorCode non-zero).
     static bool isAnswerEnd(std::string_view line);
@@ -102,11 +141,16 @@ public:
 private:
     // Logs the failure once (the first one after the port went bad) and marks the port failed.
     void fail(const char* what, const std::exception& e);
-    bool usable() const { return port_ && !failed_; }
+    bool usable() const { return port_ && !failed_ && !cancelled_; }
+    // readline with lines of at most `max` bytes (1 to MAX_LINE).
+    std::string readLineUpTo(std::chrono::milliseconds deadline, std::size_t max);
+    // Marks the budget cut and logs it, once per budget.
+    void noteCut(ReadBudget& budget);
 
     const std::string name_;
     const std::shared_ptr<kit::serial::Port> port_;
     bool failed_ = false;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace bw

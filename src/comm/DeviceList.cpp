@@ -24,6 +24,9 @@ namespace {
 
 // QPOI firmware from this version on plays shows in step with the timeline.
 constexpr float PLAYABLE_QPOI_FIRMWARE = 0.44f;
+// A prop whose identification has not ended with a line end after the probe's pause is given this much
+// longer for it, so that a late prop is recognised at the first probe.
+constexpr std::chrono::milliseconds PROBE_LATE_LINE{500};
 
 }  // namespace
 
@@ -41,6 +44,11 @@ DeviceList::~DeviceList() {
         running_ = false;
     }
     wake_.notify_all();
+    // The scan thread may be reading a device's answer (a refresh, a probe of a port already listed):
+    // cancelled ports end such reads at once, so quitting never waits for a device's deadline.
+    for (const auto& device : getDevices()) {
+        if (const auto port = device->getPort()) port->cancel();
+    }
     if (scanThread_.joinable()) scanThread_.join();
     // The devices go now, each joining its own threads; take them out of the list first so that no
     // destructor runs under the mutex.
@@ -125,7 +133,7 @@ std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getUploadHandles() {
     for (const auto& device : getQpoiDevices()) handles.push_back(std::make_shared<QpoiHandle>(device));
     for (const auto& device : getKx2Devices()) handles.push_back(std::make_shared<Kx2DeviceHandle>(device));
     for (const auto& remote : getRemoteDevices()) {
-        for (const auto& slave : remote->getSlaves())
+        for (const auto& slave : remote->getUploadSlaves())
             handles.push_back(std::make_shared<SlaveHandle>(remote, slave));
     }
     return handles;
@@ -439,7 +447,7 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
             if (!pause(std::chrono::milliseconds(1))) return nullptr;
         }
         if (port->available() > 0) {
-            if (port->readline() == "BOOT01\r\n") {
+            if (port->readline(timing_.bootloaderWait) == "BOOT01\r\n") {
                 report_ << "\t\t - yes, this is port for qpoi bootloader\n";
                 waiting->updateFw(port);
             } else {
@@ -451,11 +459,18 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
     }
 
     if (!pause(timing_.probeSettle)) return nullptr;
+    // A late identification from an earlier probe of this port must not be read as this one's.
+    port->clearBuffer();
     port->write("v\n");
     if (!pause(timing_.probeAnswer)) return nullptr;
     report_ << "\t\t - send command \"v\" for recognize device\n";
-    std::string answer;
-    while (port->available() > 0) answer += port->read();
+    // An identification is one short line; a device that streams must not hold the scan thread.
+    AbstractSerial::ReadBudget budget(PROBE_LATE_LINE, AbstractSerial::SHORT_ANSWER);
+    std::string answer = port->readWaiting(budget);
+    while (answer.find('\n') == std::string::npos && !budget.spent()) {
+        if (!pause(std::chrono::milliseconds(5))) return nullptr;
+        answer += port->readWaiting(budget);
+    }
     report_ << "\t\t - returned: " << answer << "\n";
 
     if (answer.size() > 5 && answer.starts_with("HW:KX2")) {

@@ -26,6 +26,21 @@ bool endsWithOk(const std::vector<std::string>& p) {
     return !p.empty() && p.back() == "OK";
 }
 
+void readBankLine(const std::string& line, KxMainVariables& state) {
+    const auto halves = utils::split(line, ":");
+    if (halves.size() != 2 || halves[0][0] < '1' || halves[0][0] > '4') return;
+    const int bank = halves[0][0] - '1';
+    const auto parts = utils::split(halves[1], "[]");
+    if (parts.size() < 2) return;
+    const auto items = utils::split(parts[0], " ");
+    if (items.size() != 3) return;
+    KxBank& b = state.banks[static_cast<std::size_t>(bank)];
+    b.name = utils::replaceNonAscii(parts[1], '?');
+    b.uid = items[0];
+    b.size = utils::safeStoi(items[1], 0);
+    b.extra = utils::safeStoi(items[2], 0);
+}
+
 void sleepFor(std::chrono::microseconds d) {
     std::this_thread::sleep_for(d);
 }
@@ -97,6 +112,8 @@ Kx2Device::~Kx2Device() {
         queue_.clear();
     }
     abort_ = true;
+    // A command waiting for a silent or streaming prop stops at once instead of at its deadline.
+    if (const auto port = getPort()) port->cancel();
     queueChanged_.notify_all();
     worker_.join();
 }
@@ -246,12 +263,8 @@ void Kx2Device::loadConfigData() {
 void Kx2Device::loadBanks() {
     KxMainVariables state = getMainVariables();
     state.resetBanks();
-    auto p = pieces(send("sd"));
-    if (endsWithOk(p)) {
-        p.pop_back();
-        for (const std::string& line : p) parseBankLine(line, state);
-    }
-    p = pieces(send("fsem"));
+    parseBankList(send("sd"), state);
+    auto p = pieces(send("fsem"));
     if (p.size() == 2 && p[1] == "OK") state.memorySize = utils::safeStoi(p[0], -1);
     if (state.memorySize >= 0) {
         p = pieces(send("fse"));
@@ -271,19 +284,11 @@ void Kx2Device::loadBanks() {
     changed = true;
 }
 
-void Kx2Device::parseBankLine(const std::string& line, KxMainVariables& state) {
-    const auto halves = utils::split(line, ":");
-    if (halves.size() != 2 || halves[0][0] < '1' || halves[0][0] > '4') return;
-    const int bank = halves[0][0] - '1';
-    const auto parts = utils::split(halves[1], "[]");
-    if (parts.size() < 2) return;
-    const auto items = utils::split(parts[0], " ");
-    if (items.size() != 3) return;
-    KxBank& b = state.banks[static_cast<std::size_t>(bank)];
-    b.name = utils::replaceNonAscii(parts[1], '?');
-    b.uid = items[0];
-    b.size = utils::safeStoi(items[1], 0);
-    b.extra = utils::safeStoi(items[2], 0);
+void Kx2Device::parseBankList(const std::string& answer, KxMainVariables& state) {
+    auto p = pieces(answer);
+    if (!endsWithOk(p)) return;
+    p.pop_back();
+    for (const std::string& line : p) readBankLine(line, state);
 }
 
 // ---- main-thread commands ------------------------------------------------------------------------------
@@ -443,9 +448,15 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::strin
         // neither end the upload nor have its late "OK" taken for the answer to a later command.
         const std::string answer = port->sendCommandWaitOk(header);
         KIT_LOG_INFO((raw ? "Upload bin show:\n" : "Upload hexbin show:\n") << answer);
-        if (!endsWithOk(pieces(answer))) {
-            setError(what + " was not accepted by the prop" +
-                     (answer.empty() ? std::string(" (no answer)") : " (" + pieces(answer).back() + ")"));
+        const auto lines = pieces(answer);
+        if (!endsWithOk(lines)) {
+            // The answer may hold nothing but line ends, or a long stream: only a short, printable
+            // last line is shown.
+            std::string said =
+                answer.empty() ? std::string(" (no answer)") : std::string(" (an empty answer)");
+            if (!lines.empty())
+                said = " (" + utils::replaceNonAscii(lines.back().substr(0, SHOWN_ANSWER), '?') + ")";
+            setError(what + " was not accepted by the prop" + said);
         } else {
             KIT_LOG_INFO("No.of blocks: " << blocks.size());
             const std::size_t acknowledged = writeBlocksOfData(blocks);
@@ -487,9 +498,14 @@ std::size_t Kx2Device::writeBlocksOfData(const std::vector<std::string>& blocks)
         const auto start = Clock::now();
         const auto deadline = start + BLOCK_ACK_WAIT + wireTime;
         bool acknowledged = false;
+        // The acknowledgement is one short line; a prop that streams is cut off at the budget.
+        AbstractSerial::ReadBudget budget(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start) +
+                std::chrono::milliseconds(1),
+            AbstractSerial::SHORT_ANSWER);
         while (!acknowledged) {
-            while (port->available() > 0) {
-                const std::string line = port->readline(BLOCK_ACK_WAIT);
+            for (;;) {
+                const std::string line = port->readWaitingLine(budget);
                 if (line.empty()) break;
                 KIT_LOG_DEBUG("upload response << " << utils::escapeLineEnds(line));
                 if (line == "OK\r\n") {
@@ -502,7 +518,7 @@ std::size_t Kx2Device::writeBlocksOfData(const std::vector<std::string>& blocks)
             }
             if (acknowledged) break;
             if (abort_ || !port->isOpen()) return k;
-            if (Clock::now() >= deadline) {
+            if (Clock::now() >= deadline || budget.spent()) {
                 KIT_LOG_ERROR(
                     "End of limit for read OK, micross: "
                     << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()

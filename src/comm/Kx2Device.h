@@ -58,6 +58,8 @@ public:
     // are listed again (it stores the show meanwhile).
     static constexpr std::chrono::milliseconds ERASE_SETTLE{100};
     static constexpr std::chrono::milliseconds STORE_SETTLE{550};
+    // The longest part of a refused answer that goes into the error text shown to the user.
+    static constexpr std::size_t SHOWN_ANSWER = 64;
 
     // `identification` is the port's answer to "v"; nothing is sent to the prop here.
     Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& identification,
@@ -117,6 +119,11 @@ public:
     // thread of a running program.
     void waitIdle();
 
+    // Reads the bank lines of an "sd" answer ("<n>:<uid> <size> <extra>[<name>]", closed by "OK") into
+    // the banks of `state`; an answer without its "OK" changes nothing. Lines of another form are
+    // skipped. Any thread.
+    static void parseBankList(const std::string& answer, KxMainVariables& state);
+
 private:
     using Task = std::function<void()>;
 
@@ -125,7 +132,6 @@ private:
     void loadName();
     void loadConfigData();
     void loadBanks();
-    void parseBankLine(const std::string& line, KxMainVariables& state);
     void eraseBankLocked(int bank);
 
     // Worker thread bodies; each runs with deviceMutex_ held.

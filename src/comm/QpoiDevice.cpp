@@ -43,6 +43,8 @@ QpoiDevice::QpoiDevice(std::shared_ptr<AbstractSerial> port, const std::string& 
 }
 
 QpoiDevice::~QpoiDevice() {
+    // A worker waiting for a silent or streaming prop stops at once instead of at its deadline.
+    if (const auto port = getPort()) port->cancel();
     workers_.joinAll();
 }
 
@@ -132,7 +134,9 @@ bool QpoiDevice::hasSpaceFor(int32_t size, int bank) const {
 // --------------------------------------------------------------------------------- identification
 
 void QpoiDevice::parseHardwareInfo(const std::string& answer) {
-    const auto pieces = utils::split(answer, "_ \r\n");
+    // A late identification may arrive together with the one asked for: the first line counts.
+    const auto lines = utils::split(answer, "\r\n");
+    const auto pieces = utils::split(lines.empty() ? std::string() : lines.front(), "_ ");
     if (pieces.size() == 4) {
         typeCode = utils::safeStoi(pieces[1], -1);
         firmwareVersion = utils::safeStof(pieces[2].substr(1), 0.0f);
@@ -143,9 +147,16 @@ void QpoiDevice::parseHardwareInfo(const std::string& answer) {
 }
 
 std::string QpoiDevice::readWaiting(AbstractSerial& port) {
-    std::string answer;
-    while (port.available() > 0) answer += port.read();
-    return answer;
+    AbstractSerial::ReadBudget budget(SHORT_ANSWER_TIME, AbstractSerial::SHORT_ANSWER);
+    return port.readWaiting(budget);
+}
+
+std::size_t QpoiDevice::sendCommand(AbstractSerial& port, const std::string& command) {
+    // A late answer to an earlier command (or a second identification) must not be read as this
+    // command's answer.
+    if (const std::size_t stale = port.clearBuffer())
+        KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
+    return port.write(command + "\n");
 }
 
 void QpoiDevice::refresh() {
@@ -160,17 +171,13 @@ void QpoiDevice::loadBanks() {
     const int type = typeCode.load();
     const auto port = getPort();
     if (type <= 0 || !port) return;
-    port->write("d\n");
+    sendCommand(*port, "d");
     const auto pause = type == 48 || type == 80 ? timing_.v3BankListPause : timing_.answerPause;
     utils::sleep(static_cast<unsigned>(pause.count()));
     const std::string answer = readWaiting(*port);
     KIT_LOG_INFO(utils::threadLogPrefix() << "banks:\n" << answer);
 
-    std::array<QpoiBank, 4> banks;
-    for (const std::string& line : utils::split(answer, "\r\n")) {
-        const char c = line[0];
-        if (c >= '1' && c <= '4') banks[c - '1'].name = line.size() > 2 ? line.substr(2) : std::string();
-    }
+    const std::array<QpoiBank, 4> banks = parseBankList(answer);
     {
         std::lock_guard lock(stateMutex_);
         banks_ = banks;
@@ -188,17 +195,37 @@ bool QpoiDevice::loadMemory() {
     const auto port = getPort();
     if (!port) return false;
     utils::sleep(10);
-    port->write("n\n");
+    sendCommand(*port, "n");
     utils::sleep(static_cast<unsigned>(timing_.answerPause.count()));
     const std::string answer = readWaiting(*port);
     KIT_LOG_INFO(utils::threadLogPrefix() << "capacity: " << answer);
-    if (answer.size() <= MEMORY_PREFIX_LENGTH) return false;
+    const std::optional<MemoryInfo> memory = parseMemory(answer);
+    if (!memory) return false;
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Correct memory info data: \n" << answer);
+    if (memory->capacity) memorySize = *memory->capacity;
+    {
+        std::lock_guard lock(stateMutex_);
+        for (std::size_t i = 0; i < memory->bankSizes.size(); ++i) banks_[i].size = memory->bankSizes[i];
+    }
+    changed = true;
+    return true;
+}
+
+std::array<QpoiBank, 4> QpoiDevice::parseBankList(const std::string& answer) {
+    std::array<QpoiBank, 4> banks;
+    for (const std::string& line : utils::split(answer, "\r\n")) {
+        const char c = line[0];  // split gives no empty piece
+        if (c >= '1' && c <= '4') banks[c - '1'].name = line.size() > 2 ? line.substr(2) : std::string();
+    }
+    return banks;
+}
+
+std::optional<QpoiDevice::MemoryInfo> QpoiDevice::parseMemory(const std::string& answer) {
+    if (answer.size() <= MEMORY_PREFIX_LENGTH) return std::nullopt;
     if (answer.compare(0, MEMORY_PREFIX_LENGTH, MEMORY_PREFIX) != 0) {
         KIT_LOG_WARNING("Incorrect memory info data: \n" << answer);
-        return false;
+        return std::nullopt;
     }
-    KIT_LOG_INFO(utils::threadLogPrefix() << "Correct memory info data: \n" << answer);
-
     const auto items = utils::split(answer.substr(MEMORY_PREFIX_LENGTH), ",\r\n");
     auto number = [](const std::string& item) {
         std::size_t used = 0;
@@ -206,13 +233,10 @@ bool QpoiDevice::loadMemory() {
         if (used == 0) KIT_LOG_ERROR("Incorrect memory data " << item);
         return used == 0 ? -1 : value;
     };
-    if (!items.empty()) memorySize = number(items[0]);
-    {
-        std::lock_guard lock(stateMutex_);
-        for (std::size_t i = 1; i < items.size() && i <= 4; ++i) banks_[i - 1].size = number(items[i]);
-    }
-    changed = true;
-    return true;
+    MemoryInfo memory;
+    if (!items.empty()) memory.capacity = number(items[0]);
+    for (std::size_t i = 1; i < items.size() && i <= 4; ++i) memory.bankSizes.push_back(number(items[i]));
+    return memory;
 }
 
 // ------------------------------------------------------------------------------------------ upload
@@ -248,7 +272,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, std::string data)
 
     if (port->isOpen()) {
         utils::sleep(10);
-        if (port->write("w" + std::to_string(number) + "," + name + "\n") == 0) {
+        if (sendCommand(*port, "w" + std::to_string(number) + "," + name) == 0) {
             KIT_LOG_ERROR("Failed write command \"w\" ");
         }
         utils::sleep(100);
@@ -324,7 +348,7 @@ void QpoiDevice::tEraseBank(int number) {
     } else {
         KIT_LOG_INFO(utils::threadLogPrefix() << "Erase bank - " << number);
     }
-    port->write("e" + std::to_string(number) + "\n");
+    sendCommand(*port, "e" + std::to_string(number));
     utils::sleep(500);
     if (number > 0) {
         if (port->readline(timing_.answerLine).empty()) {
@@ -361,10 +385,10 @@ void QpoiDevice::tPlayShow(int number) {
     if (number != 0) {
         // The bank and the times are those of the moment the thread runs.
         const int64_t offset = static_cast<int64_t>(globPlayhead.load()) - globShowStart.load();
-        port->write("t" + std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) + "," +
-                    std::to_string(globBrightness.load() * 51) + "\n");
+        sendCommand(*port, "t" + std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) +
+                               "," + std::to_string(globBrightness.load() * 51));
     } else {
-        port->write("s0\n");
+        sendCommand(*port, "s0");
     }
     port->busy = false;
 }
@@ -380,7 +404,7 @@ void QpoiDevice::tBlink() {
     const auto port = getPort();
     port->busy = true;
     utils::sleep(10);
-    port->write("l0x0f0f0f\n");
+    sendCommand(*port, "l0x0f0f0f");
     utils::sleep(50);
     port->write("l0x000000\n");
     utils::sleep(100);
@@ -483,27 +507,27 @@ void QpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort) {
 
 int QpoiDevice::waitRecordAnswer(AbstractSerial& port, int& errors) {
     const auto written = std::chrono::steady_clock::now();
-    std::string answer;
+    // The boot loader's answer is a few bytes; a prop that streams is cut off at the byte budget.
+    AbstractSerial::ReadBudget budget(timing_.bootAnswer, AbstractSerial::SHORT_ANSWER);
     bool sawAck = false, sawError = false;
     for (;;) {
-        while (port.available() > 0) {
-            const std::string c = port.read();
-            answer += c;
-            KIT_LOG_INFO("upload response << " << utils::escapeLineEnds(answer));
-            if (c == "O") sawAck = true;
-            if (c == "E") {
+        const std::string piece = port.readWaiting(budget);
+        if (!piece.empty()) KIT_LOG_INFO("upload response << " << utils::escapeLineEnds(piece));
+        for (const char c : piece) {
+            if (c == 'O') sawAck = true;
+            if (c == 'E') {
                 KIT_LOG_INFO("ERORR");
                 ++errors;
                 sawError = true;
             }
         }
-        if (std::chrono::steady_clock::now() - written > timing_.bootAnswer) {
+        if (std::chrono::steady_clock::now() - written > timing_.bootAnswer || budget.spent()) {
             KIT_LOG_INFO("End of limit for read OK, errors: " << errors);
             return -1;
         }
         if (sawAck) return 1;
         if (sawError) return 0;
-        if (!port.isOpen()) return -1;
+        if (!port.isOpen() || port.isCancelled()) return -1;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -524,7 +548,9 @@ void QpoiDevice::tUpdateFw() {
     const auto port = getPort();
     if (lines.empty() || !port) return;
     KIT_LOG_INFO("Clear buffer");
-    while (port->available() > 0) KIT_LOG_INFO(port->read());
+    AbstractSerial::ReadBudget drain(SHORT_ANSWER_TIME, AbstractSerial::LONG_ANSWER);
+    if (const std::string stale = port->readWaiting(drain); !stale.empty())
+        KIT_LOG_INFO(utils::escapeLineEnds(stale));
     KIT_LOG_INFO("Lines size: " << lines.size());
 
     const float step = 100.0f / static_cast<float>(lines.size());

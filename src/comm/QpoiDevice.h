@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,16 @@ public:
     // Reads the memory answer; false when it is malformed. Worker or scan thread.
     bool loadMemory();
 
+    // The bank names of a bank list answer ("1:<name>" .. "4:<name>"; other lines are ignored).
+    static std::array<QpoiBank, 4> parseBankList(const std::string& answer);
+    // The figures of a memory answer "MEM[kB]: <capacity>,<b1>,..": a figure that is not a number is
+    // -1; nothing when the answer lacks the prefix.
+    struct MemoryInfo {
+        std::optional<int32_t> capacity;
+        std::vector<int32_t> bankSizes;  // at most four
+    };
+    static std::optional<MemoryInfo> parseMemory(const std::string& answer);
+
     // ---- firmware update ----
     // Main thread. Checks the image (Intel HEX: every record well formed, an end record last) and, when
     // the port is free, asks the prop to restart into its boot loader ("R55"). Failures are reported at
@@ -178,8 +189,12 @@ private:
     void report(const FormatedPageData& page, bool failed);
     // Ends the update's run: frees the boot loader's port and the package.
     void finishUpdate(AbstractSerial& port);
-    // What has arrived after the pause: the prop's short answers come whole within it.
+    // What has arrived after the pause: the prop's short answers come whole within it. Reads for at
+    // most SHORT_ANSWER_TIME and AbstractSerial::SHORT_ANSWER bytes.
     static std::string readWaiting(AbstractSerial& port);
+    static constexpr std::chrono::milliseconds SHORT_ANSWER_TIME{1000};
+    // Drops what is waiting (logged), then writes the command and "\n"; the bytes written.
+    static std::size_t sendCommand(AbstractSerial& port, const std::string& command);
 
     Timing timing_;
     std::mutex deviceMutex_;

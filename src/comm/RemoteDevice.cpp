@@ -1,6 +1,7 @@
 #include "comm/RemoteDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <utility>
 
@@ -66,6 +67,8 @@ RemoteDevice::~RemoteDevice() {
     updater->close();  // wakes a pause of the updater on the I/O thread
     queue->clear();
     running_ = false;
+    // A read in progress on the I/O thread ends at once, whatever the remote sends or withholds.
+    if (const auto port = getPort()) port->cancel();
     {
         std::lock_guard lock(pauseMutex_);
         pauseWake_.notify_all();
@@ -119,10 +122,12 @@ RemoteCmdList RemoteDevice::readAnswer(const std::string& commandText) {
     bool done = false;
     const auto port = getPort();
     const auto testBoot = services().testBootResponse;
-    for (int poll = 0; poll < ANSWER_POLLS && !done && port; ++poll) {
-        while (!done && port->available() > 0) {
-            // Bounded: the remote writes whole lines, so a started line completes within the answer time.
-            const std::string line = port->readline(ANSWER_PAUSE * ANSWER_POLLS);
+    // A remote that streams (a pairing flood, an endless answer) is cut off here; the lines after the
+    // cut are dropped before the next command.
+    AbstractSerial::ReadBudget budget(ANSWER_DEADLINE, AbstractSerial::LONG_ANSWER, ANSWER_LINES);
+    for (int poll = 0; poll < ANSWER_POLLS && !done && port && running_ && !budget.spent(); ++poll) {
+        while (!done && running_) {
+            const std::string line = port->readWaitingLine(budget);
             if (line.empty()) break;
             if (testBoot) testBoot(command, line);
             if (pairing) {
@@ -132,10 +137,17 @@ RemoteCmdList RemoteDevice::readAnswer(const std::string& commandText) {
                 if (parsed.prefix == "GRP" && (role == "slave" || role == "s")) {
                     const std::string address = withoutLineEnd(parsed.getValue("DA"));
                     std::lock_guard lock(fieldsMutex_);
-                    // A prop may report itself more than once; it is one pairing entry.
-                    if (!address.empty() && std::find(pairingAddresses_.begin(), pairingAddresses_.end(),
-                                                      address) == pairingAddresses_.end()) {
-                        pairingAddresses_.push_back(address);
+                    // A prop may report itself more than once; it is one pairing entry. No remote pairs
+                    // more props than the list holds: the reports past that are left out, once logged.
+                    if (!address.empty() && !pairingSeen_.contains(address)) {
+                        if (pairingAddresses_.size() < SlaveList::MAX_PROPS) {
+                            pairingSeen_.insert(address);
+                            pairingAddresses_.push_back(address);
+                        } else if (!pairingCut_) {
+                            pairingCut_ = true;
+                            KIT_LOG_WARNING("More than " << SlaveList::MAX_PROPS
+                                                         << " props reported pairing; the rest are left out");
+                        }
                     }
                 }
             }
@@ -242,9 +254,10 @@ void RemoteDevice::onMinfo(const RemoteCmdList& answer) {
     } else if (dt.size() == 14) {
         firmware->setDate(dt.substr(0, 8));
     }
-    const auto count = static_cast<uint32_t>(info.getFloat("NS"));
-    if (static_cast<float>(slaveCount.load()) != info.getFloat("NS")) {
-        slaveCount = count;
+    if (const auto count = pairedCount(info); !count) {
+        KIT_LOG_WARNING("minfo: paired prop count out of range: " << info.getValue("NS"));
+    } else if (*count != slaveCount.load()) {
+        slaveCount = *count;
         statusChanged = true;
     }
     const bool wasBroadcast = firmware->isBroadcast();
@@ -259,7 +272,11 @@ void RemoteDevice::onMinfo(const RemoteCmdList& answer) {
             state_ = newState;
             stateChanged = true;
             pairing = newState == "pair";
-            if (!pairing) pairingAddresses_.clear();
+            if (!pairing) {
+                pairingAddresses_.clear();
+                pairingSeen_.clear();
+                pairingCut_ = false;
+            }
         }
     }
     if (stateChanged) {
@@ -275,6 +292,13 @@ void RemoteDevice::onMinfo(const RemoteCmdList& answer) {
         queue->addCommandWithCallback(
             "glist", [this](RemoteCmdList a) { onGlist(a); }, 1);
     KIT_LOG_INFO(getMinfoText());
+}
+
+std::optional<uint32_t> RemoteDevice::pairedCount(const RemoteCmdLine& info) {
+    std::size_t used = 0;
+    const float ns = utils::safeStof(info.getValue("NS"), 0.0f, &used);
+    if (used == 0 || !std::isfinite(ns) || ns < 0.0f || ns > static_cast<float>(SlaveList::MAX_PROPS)) return std::nullopt;
+    return static_cast<uint32_t>(ns);
 }
 
 void RemoteDevice::onGlist(const RemoteCmdList& answer) {

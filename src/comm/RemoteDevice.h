@@ -21,8 +21,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "comm/KxFirmware.h"
@@ -43,6 +45,10 @@ public:
     // The reading of one answer: up to ANSWER_POLLS passes, ANSWER_PAUSE apart.
     static constexpr int ANSWER_POLLS = 100;
     static constexpr std::chrono::milliseconds ANSWER_PAUSE{10};
+    // Whatever the remote sends, the reading of one answer ends after this long, this many lines or
+    // AbstractSerial::LONG_ANSWER bytes (a "glist" of the most props a list holds fits easily).
+    static constexpr std::chrono::milliseconds ANSWER_DEADLINE{5000};
+    static constexpr std::size_t ANSWER_LINES = 4 * 4096;
     // The remote has just come back after not answering "minfo": it is given this long.
     static constexpr std::chrono::milliseconds RECOVERY_PAUSE{2000};
     // Confirmation commands: tries and the pause between them.
@@ -102,6 +108,8 @@ public:
     std::vector<std::shared_ptr<SlaveDevice>> getAllSlaves() const;
     // The paired props that are not image props.
     std::vector<std::shared_ptr<SlaveDevice>> getSlaves() const;
+    // The paired props that can be told apart as upload targets (SlaveList::getUploadSlaves).
+    std::vector<std::shared_ptr<SlaveDevice>> getUploadSlaves() const { return slaves->getUploadSlaves(); }
     std::string getHardware() const;
     std::string getState() const;
     std::string getMasterAddress() const;
@@ -134,6 +142,9 @@ public:
     RemoteCmdList readAnswer(const std::string& command);
     // Serves one command as taken from the queue.
     void serveCommand(RemoteCmd command);
+    // The "NS" value of a "minfo" answer's "INF" line: the number of paired props, a whole number from
+    // 0 to SlaveList::MAX_PROPS (a fraction is cut off); nothing for any other value.
+    static std::optional<uint32_t> pairedCount(const RemoteCmdLine& info);
 
 private:
     void serialLoop();
@@ -154,7 +165,9 @@ private:
     std::string state_;
     std::string masterAddress_;
     std::vector<std::string> pairingAddresses_;
-    std::string statusText_;  // main thread only
+    std::unordered_set<std::string> pairingSeen_;  // the same addresses, for the look-up per line
+    bool pairingCut_ = false;                      // the cap was logged
+    std::string statusText_;                       // main thread only
     Services services_;
 
     std::atomic<bool> running_{true};

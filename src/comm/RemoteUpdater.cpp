@@ -228,21 +228,28 @@ RemoteUpdater::AckResult RemoteUpdater::awaitAcknowledgement(const std::function
     }
 }
 
+void RemoteUpdater::logDrained(AbstractSerial* port) {
+    if (!port) return;
+    AbstractSerial::ReadBudget budget(DRAIN_TIME, AbstractSerial::LONG_ANSWER);
+    if (const std::string bytes = port->readWaiting(budget); !bytes.empty())
+        KIT_LOG_INFO(utils::escapeLineEnds(bytes));
+}
+
 void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     const auto& port = links_.port;
     const Timing t = timing();
     KIT_LOG_INFO("Clear buffer");
-    while (port && port->available() > 0) KIT_LOG_INFO(utils::escapeLineEnds(port->read()));
+    logDrained(port.get());
     KIT_LOG_INFO("Lines size: " << lines.size());
 
-    const auto readWaiting = [&port] {
-        std::string bytes;
-        while (port && port->available() > 0) {
-            const std::string c = port->read();
-            if (c.empty()) break;
-            bytes += c;
-        }
-        return bytes;
+    // One call reads what waits now; the acknowledgement wait calls it until its own limit, so each
+    // call is held to that limit and to a boot loader's short answer.
+    const auto readWaiting = [&port, &t] {
+        if (!port) return std::string();
+        AbstractSerial::ReadBudget budget(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.recordAck) + std::chrono::milliseconds(1),
+            AbstractSerial::SHORT_ANSWER);
+        return port->readWaiting(budget);
     };
     const float share = 100.0f / static_cast<float>(lines.size());
     int repeats = 0;
@@ -283,7 +290,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     if (port) port->write("=r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bootMode = false;
-    while (port && port->available() > 0) KIT_LOG_INFO(utils::escapeLineEnds(port->read()));
+    logDrained(port.get());
     std::string finish;
     {
         std::lock_guard lock(mutex_);

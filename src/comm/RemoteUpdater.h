@@ -194,6 +194,10 @@ private:
 
     Timing timing() const;
     void sendRemoteImage(std::vector<std::string> lines);
+    // Reads and logs what waits on the port, for at most DRAIN_TIME and AbstractSerial::LONG_ANSWER
+    // bytes.
+    static void logDrained(AbstractSerial* port);
+    static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     void finishRemote(int repeats);
 
     // Queues an updater command whose answer comes back to updateSlaveFw. `run` is the run the sender

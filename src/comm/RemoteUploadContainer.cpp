@@ -68,6 +68,7 @@ void RemoteUploadContainer::sendCommand(const std::string& text) {
 
 void RemoteUploadContainer::sendInitCommand() {
     startTime = now();
+    lastProgressTime = startTime;
     KIT_LOG_INFO("UPLOAD PHASE - 1 - InitUpload");
     phase = INIT_UPLOAD;
     sendCommand("hswr " + address() + "," + showId + "," + kind + ",b" + std::to_string(bank + 1) + "," +
@@ -163,6 +164,14 @@ void RemoteUploadContainer::recordBlock(int offset) {
         sameBlockRun = 0;
     }
     lastBlock = offset;
+    if (offset > furthestOffset) {
+        furthestOffset = offset;
+        lastProgressTime = now();
+    }
+}
+
+bool RemoteUploadContainer::isStalled() const {
+    return sameBlockRun >= MAX_SAME_OFFSET || now() - lastProgressTime > NO_PROGRESS_TIME;
 }
 
 void RemoteUploadContainer::onBanksLoaded(const RemoteCmdList& answer) {

@@ -28,6 +28,11 @@ class SlaveDevice;
 class RemoteUploadContainer {
 public:
     enum Phase { INIT_UPLOAD, UPLOADING_DATA, CLOSE_FILE, CHECK_FILE, ERASE_SHOW, LOAD_BANKS, LOAD_MEMORY };
+    // An upload whose prop asks for the same offset this many times in a row, or whose furthest
+    // offset has not grown for NO_PROGRESS_TIME, has stalled: it ends with STALLED_ERROR on its row.
+    static constexpr int MAX_SAME_OFFSET = 10;
+    static constexpr double NO_PROGRESS_TIME = 30.0;  // seconds
+    static constexpr const char* STALLED_ERROR = "ERROR: Uploading show makes no progress";
     using Clock = std::function<double()>;  // application time, seconds
 
     // `data` is the show's bytes as two lower-case hexadecimal digits each; `kind` "i" or "e";
@@ -52,7 +57,10 @@ public:
     void sendLoadMemory();
     // Sends the current command once more; false (and nothing sent) when it was sent `maxRetries` times.
     bool sendCommandAgain();
+    // Counts the offset the prop asked for next: repeats, and the time of the last forward step.
     void recordBlock(int offset);
+    // See MAX_SAME_OFFSET.
+    bool isStalled() const;
     void onBanksLoaded(const RemoteCmdList& answer);
     void onMemoryLoaded(const RemoteCmdList& answer);
     void setError(const std::string& text) { error = text; }
@@ -74,6 +82,8 @@ public:
     uint32_t repeats = 0;
     int sameBlockRun = 0;
     int maxSameBlock = 0;
+    int furthestOffset = 0;
+    double lastProgressTime = 0;  // application seconds
     uint32_t checkFileCalls = 0;
     std::vector<std::string> sentBlocks;
     std::atomic<int> phase{INIT_UPLOAD};

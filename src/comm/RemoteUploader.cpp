@@ -255,15 +255,20 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
             const auto next = hkxValue(answer, "R");
             if (!ok || !next || *next < 0) {
                 job->checkFile();
+                break;
+            }
+            job->recordBlock(*next);
+            if (job->isStalled()) {
+                stopStalled(*job);
             } else {
                 job->sendHexBlock(*next);
-                job->recordBlock(*next);
             }
             break;
         }
         case RemoteUploadContainer::CLOSE_FILE:
             if (ok) {
-                if (job->needEraseBank()) {
+                // A failed upload leaves the bank's show as it was.
+                if (job->error.empty() && job->needEraseBank()) {
                     job->sendEraseOldShow();
                 } else {
                     job->sendLoadBanks();
@@ -284,8 +289,13 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
             } else if (*next < 0) {
                 job->checkFile();
             } else {
-                job->sendHexBlock(*next);
                 ++job->checkFileCalls;
+                job->recordBlock(*next);
+                if (job->isStalled()) {
+                    stopStalled(*job);
+                } else {
+                    job->sendHexBlock(*next);
+                }
             }
             break;
         }
@@ -313,6 +323,15 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
         default:
             break;
     }
+}
+
+void RemoteUploader::stopStalled(RemoteUploadContainer& job) {
+    KIT_LOG_ERROR("Upload stalled at offset " << job.lastBlock << " (asked " << job.sameBlockRun + 1
+                                              << " times in a row, furthest offset " << job.furthestOffset
+                                              << ")");
+    job.note("UPLOAD STALLED at offset " + std::to_string(job.lastBlock));
+    job.setError(RemoteUploadContainer::STALLED_ERROR);
+    job.forceCloseFile();
 }
 
 void RemoteUploader::update() {

@@ -69,6 +69,8 @@ private:
                          const std::shared_ptr<SlaveDevice>& slave);
     void startJob(std::shared_ptr<RemoteUploadContainer> job);
     void quitLocked();  // with mutex_ held
+    // Ends a job that makes no progress: the file is closed and the error goes to the prop's row.
+    void stopStalled(RemoteUploadContainer& job);  // with mutex_ held
     int packetSize() const;
     double now() const { return clock_(); }
 

@@ -3,8 +3,12 @@
 // "glist" answer: props no longer listed are dropped, listed ones updated in place, new ones appended.
 //
 // Owned by its remote. `update` runs on the remote's I/O thread; the queries run on any thread and
-// hand out copies of the shared pointers. The vector is behind the list's lock.
+// hand out copies of the shared pointers. The vector is behind the list's lock, which `update` holds
+// only to copy the vector and to swap in the merged one: the main thread, which reads the list every
+// frame, never waits for a merge.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,10 +26,15 @@ class SlaveDevice;
 class SlaveList {
 public:
     using SlavePtr = std::shared_ptr<SlaveDevice>;
+    // The most props the list holds. A remote addresses at most 32 props in group mode and a few dozen
+    // in broadcast mode; a longer list comes from a faulty remote and is cut here (logged).
+    static constexpr std::size_t MAX_PROPS = 1024;
 
     SlaveList(std::shared_ptr<FirmwareConfig> firmwareConfig, std::shared_ptr<RemoteCmdQueue> queue);
 
-    // Merges the paired-prop lines of one "glist" answer.
+    // Merges the paired-prop lines of one "glist" answer, in time linear in the number of lines. Lines
+    // past MAX_PROPS distinct addresses are left out. A `clear` while the merge runs wins: the merge is
+    // dropped.
     void update(const std::vector<RemoteCmdLine>& slaveLines);
     // Drops every prop at once (a new pairing).
     void clear();
@@ -33,6 +42,11 @@ public:
     std::vector<SlavePtr> getAllSlaves() const;
     // The props that are not image props.
     std::vector<SlavePtr> getSlaves() const;
+    // The props that may be offered as upload targets: those of getSlaves whose command address
+    // (getUid) is their own. In group mode a position above 31 wraps onto a lower one, and two props
+    // listed at one position share it: a show meant for one of them would reach another, so none of
+    // them is offered.
+    std::vector<SlavePtr> getUploadSlaves() const;
     std::vector<SlavePtr> getSelectedSlaves() const;
     std::vector<SlavePtr> getWaitingSlaves() const;
     // The first non-image prop marked active; empty when none.
@@ -51,7 +65,8 @@ private:
     std::shared_ptr<FirmwareConfig> firmwareConfig_;
     std::weak_ptr<RemoteCmdQueue> queue_;
     mutable std::mutex mutex_;
-    std::vector<SlavePtr> slaves_;
+    std::vector<SlavePtr> slaves_;  // guarded by mutex_
+    uint64_t clears_ = 0;           // guarded by mutex_; counts `clear` calls
 };
 
 }  // namespace bw

@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "devsim/QpoiSim.h"
 #include "kit/Log.h"
 #include "kit/Serial.h"
+#include "support/Eventually.h"
 
 namespace bw {
 namespace {
@@ -221,6 +223,47 @@ TEST(AbstractSerialLine, LongLineComesInPiecesAndAnUnfinishedLineIsDropped) {
     EXPECT_EQ(port->available(), 0u);  // the unfinished line was drained with the time-out
     ASSERT_EQ(errors.log->messages().size(), 1u);
     EXPECT_NE(errors.log->messages()[0].find("Failed read line"), std::string::npos);
+}
+
+TEST(AbstractSerialBudget, ReadLoopsEndAtTheirBudgetWhateverTheDeviceSends) {
+    devsim::QpoiSim sim;
+    sim.streamAfter("d");  // the prop never stops sending after "d"
+    auto port = AbstractSerial::makePort(sim.portPath());
+    ASSERT_TRUE(port);
+    port->write("d\n");
+    ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
+
+    AbstractSerial::ReadBudget bytes(10s, 10000);
+    EXPECT_EQ(port->readWaiting(bytes).size(), 10000u);
+    EXPECT_TRUE(bytes.spent());
+    AbstractSerial::ReadBudget lines(10s, AbstractSerial::LONG_ANSWER, 5);
+    int n = 0;
+    while (!port->readWaitingLine(lines).empty()) ++n;
+    EXPECT_EQ(n, 5);
+    AbstractSerial::ReadBudget time(100ms, static_cast<std::size_t>(-1));
+    auto start = Clock::now();
+    port->readWaiting(time);
+    EXPECT_LT(Clock::now() - start, 2s);
+    // The command exchanges keep to their second however much comes.
+    start = Clock::now();
+    EXPECT_LE(port->sendCommand("x").size(), AbstractSerial::LONG_ANSWER);
+    EXPECT_LE(port->sendCommandWaitOk("x").size(), AbstractSerial::LONG_ANSWER);
+    EXPECT_LT(Clock::now() - start, 4s);
+}
+
+TEST(AbstractSerialBudget, ACancelEndsAWaitAtOnceAndEveryLaterOperation) {
+    Responder silent([](const std::string&) { return Responder::Reply{}; });
+    auto port = AbstractSerial::makePort(silent.name());
+    ASSERT_TRUE(port);
+    std::string line = "not read";
+    const auto start = Clock::now();
+    std::thread reader([&] { line = port->readline(kit::serial::NO_LIMIT); });
+    port->cancel();
+    reader.join();
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(port->write("v\n"), 0u);
+    EXPECT_FALSE(port->isOpen());
 }
 
 TEST(AbstractSerialFailure, MissingPortAndUnpluggedDeviceGiveNeutralResults) {

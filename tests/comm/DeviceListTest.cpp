@@ -112,6 +112,33 @@ TEST(DeviceListTest, AnUnrecognisedPropPortIsProbedAgainUntilItAnswers) {
     EXPECT_TRUE(devices.getDevices().empty());
 }
 
+TEST(DeviceListTest, APropThatIdentifiesLateIsRecognisedAtTheFirstProbe) {
+    FakePorts ports;
+    QpoiSim qpoi;
+    qpoi.setIdentificationDelay(150ms);
+    DeviceList devices(nullptr, test::fastScanTiming());
+    ports.plug(qpoi.portPath(), PROP_ID);
+    ASSERT_TRUE(eventually([&] { return devices.getQpoiDevices().size() == 1; }));
+    EXPECT_EQ(devices.getQpoiDevices().front()->getModelName(), "Qpoi V4 CLASSIC");
+    EXPECT_EQ(countOf(qpoi.commands(), "v"), 1);
+}
+
+TEST(DeviceListTest, AStreamingPropHoldsNeitherTheScanNorTheShutdown) {
+    FakePorts ports;
+    QpoiSim qpoi;
+    qpoi.streamAfter("d");  // from its first bank list on, the prop never stops sending
+    auto devices = std::make_unique<DeviceList>(nullptr, test::fastScanTiming());
+    ports.plug(qpoi.portPath(), PROP_ID);
+    ASSERT_TRUE(eventually([&] { return qpoi.streaming(); }));
+    // Other devices still come and go.
+    Kx2Sim kx2;
+    ports.plug(kx2.portPath(), PROP_ID);
+    ASSERT_TRUE(eventually([&] { return devices->getKx2Devices().size() == 1; }));
+    ports.unplug(kx2.portPath());
+    ASSERT_TRUE(eventually([&] { return devices->getKx2Devices().empty(); }));
+    EXPECT_LT(test::timeToRelease(devices), 2s);
+}
+
 TEST(DeviceListTest, SeveralPropsOfOneModelAreSeparateDevicesWithHandlesThatOutliveThem) {
     FakePorts ports;
     Kx2Sim first;

@@ -22,6 +22,7 @@
 #include "core/StatusMessageQueue.h"
 #include "devsim/Kx2Sim.h"
 #include "show/iQPOI.h"
+#include "support/Eventually.h"
 
 namespace bw {
 namespace {
@@ -355,6 +356,7 @@ void expectFailedUpload(const FailureCase& c) {
     EXPECT_EQ(rig.sim.commands().back(), "fse") << c.what;
     EXPECT_TRUE(rig.device->setName("After")) << c.what;
     EXPECT_EQ(rig.device->getName(), "After") << c.what;
+    EXPECT_LT(test::timeToRelease(rig.device), 1s) << c.what;
 }
 
 TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
@@ -362,6 +364,10 @@ TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
                         "not accepted by the prop (E7)", 0});
     expectFailedUpload({"header unanswered", [](Rig& r) { r.sim.delayNext("fW e", 1, 1500ms); },
                         "not accepted by the prop (no answer)", 0});
+    // "\r\n\r\n": line ends and nothing else.
+    expectFailedUpload({"header answered with bare line ends",
+                        [](Rig& r) { r.sim.failNext("fW e", 1, "\r\n"); },
+                        "not accepted by the prop (an empty answer)", 0});
 }
 
 TEST(Kx2DeviceUpload, BlockFailuresLeaveAnErrorForTheUser) {

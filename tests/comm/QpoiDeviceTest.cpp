@@ -100,6 +100,9 @@ TEST(QpoiDeviceIdentification, ReadsModelAndVersionFromExactlyFourPieces) {
         {"QPOI_136_v0.45\r\n", -1, 0.0f, "not init", false},      // three pieces
         {"QPOI_136_v0.45_A_B\r\n", -1, 0.0f, "not init", false},  // five pieces
         {"QPOI_abc_vx_A\r\n", -1, 0.0f, "not init", false},       // four pieces, no numbers
+        // A late identification arrived with the one asked for: the first counts.
+        {"QPOI_136_v0.45_A\r\nQPOI_136_v0.45_A\r\n", 136, 0.45f, "Qpoi V4 CLASSIC", true},
+        {"\r\n\r\nQPOI_72_v0.44_0001\r\nQPOI_x\r\n", 72, 0.44f, "Qpoi V4 MINI", true},
     };
     for (const Case& c : cases) {
         QpoiDevice device(nullptr, c.answer, nullptr);
@@ -232,6 +235,31 @@ TEST_F(QpoiDeviceTest, RefusedUnconfirmedAndUnansweredUploadsEndWithAnError) {
         device->loadBanks();
         EXPECT_EQ(device->getBanks()[3].name, "Next") << c.what;
     }
+}
+
+TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
+    connect();
+    sim->setIdentificationDelay(150ms);
+    port->write("v\n");  // a probe that gave up before the prop answered
+    ASSERT_TRUE(eventually([&] { return port->available() > 0; }));
+    device->uploadSequence(0, "Show", script(5000), 5);
+    ASSERT_TRUE(eventually([&] { return idle() && device->progress.load() == -1; }));
+    EXPECT_EQ(device->getErrorText(), "");
+    EXPECT_EQ(sim->banks()[0].name, "Show");
+}
+
+TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
+    connect();
+    sim->streamAfter("d");
+    const auto start = std::chrono::steady_clock::now();
+    device->refresh();  // the bank list, then the memory answer three times over, all drowned
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(sim->streaming());
+    EXPECT_EQ(device->memorySize.load(), -1);
+    device->uploadSequence(0, "Show", script(5000), 5);
+    ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
+    EXPECT_EQ(device->getErrorText(), "Upload to bank 1 refused");
+    EXPECT_LT(test::timeToRelease(device), 1s);
 }
 
 TEST_F(QpoiDeviceTest, UnplugMidUploadEndsTheUploadWithoutHanging) {

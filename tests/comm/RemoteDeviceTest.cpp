@@ -15,6 +15,7 @@
 #include "comm/RemoteCmdQueue.h"
 #include "comm/RemoteDevice.h"
 #include "comm/SlaveDevice.h"
+#include "comm/SlaveList.h"
 #include "core/Globals.h"
 #include "devsim/RemoteSim.h"
 #include "support/Eventually.h"
@@ -285,6 +286,78 @@ TEST_F(RemoteDeviceTest, PairingCollectsEachAnsweringPropOnce) {
     EXPECT_FALSE(slave("5A0006"));
 }
 
+TEST_F(RemoteDeviceTest, APairingFloodIsCutAndNeitherHoldsTheRemoteNorItsShutdown) {
+    connect();
+    refreshed();
+    sim->floodPairing(true);  // a new address on every report, without a pause
+    remote->groupAdd(false);
+    ASSERT_TRUE(
+        eventually([&] { return remote->getPairingAddresses().size() == SlaveList::MAX_PROPS; }, 30s));
+    EXPECT_GT(sim->pairingReportsSent(), SlaveList::MAX_PROPS);
+    // Commands are still served while the flood goes on.
+    const auto before = sim->commands().size();
+    remote->pingAll();
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& c : sim->commandsFrom(before))
+            if (c.starts_with("gping")) return true;
+        return false;
+    }));
+    EXPECT_EQ(remote->getPairingAddresses().size(), SlaveList::MAX_PROPS);
+    EXPECT_LT(test::timeToRelease(remote), 1s);
+}
+
+TEST_F(RemoteDeviceTest, TenThousandPairedPropsAreCutWithoutHoldingTheMainThread) {
+    connect(RemoteSim::Options{.props = 10'000});
+    // The main thread reads the list every frame. The longest of those reads, nearly all of it the
+    // wait for the list's lock, while the I/O thread reads and merges the remote's list:
+    auto longest = std::chrono::steady_clock::duration::zero();
+    ASSERT_TRUE(eventually(
+        [&] {
+            // On a busy machine the simulator may not list 10,000 props within the second the remote
+            // is given for an answer: the refresh cycle asks again, as the device list would.
+            if (remote->isIdle()) remote->refresh();
+            const auto start = std::chrono::steady_clock::now();
+            const std::size_t n = remote->slaves->getAllSlaves().size();
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+            return n == SlaveList::MAX_PROPS;
+        },
+        60s));
+    EXPECT_LT(longest, 100ms);
+    EXPECT_EQ(remote->getAllSlaves().back()->getAddress(), "5A0400");  // the first 1024 in list order
+    EXPECT_LT(test::timeToRelease(remote), 1s);
+}
+
+TEST_F(RemoteDeviceTest, PropsThatShareACommandAddressAreNotUploadTargets) {
+    connect(RemoteSim::Options{.props = 0});
+    for (int n : {0, 1, 32}) sim->addProp(RemoteSim::defaultProp(n));  // positions 1, 2 and 33
+    refreshed();
+    ASSERT_EQ(remote->getAllSlaves().size(), 3u);
+    // Position 33 is addressed as 2, like position 1: neither can be told apart from the other.
+    const auto targets = remote->getUploadSlaves();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets.front()->getAddress(), "5A0002");
+
+    connect(RemoteSim::Options{.broadcast = true, .props = 0});
+    for (int n : {0, 1, 32}) sim->addProp(RemoteSim::defaultProp(n));
+    refreshed();
+    EXPECT_EQ(remote->getUploadSlaves().size(), 3u);  // radio addresses differ
+}
+
+TEST_F(RemoteDeviceTest, APairedPropCountOutOfRangeIsIgnored) {
+    connect();
+    refreshed();
+    ASSERT_EQ(remote->slaveCount.load(), 2u);
+    for (const char* count : {"4.4e29", "-1", "nan", "inf", "1e10", "-4.4e29"}) {
+        sim->setReportedPropCount(count);
+        refreshed();
+        EXPECT_EQ(remote->slaveCount.load(), 2u) << count;
+    }
+    sim->setReportedPropCount("3");
+    refreshed();
+    EXPECT_EQ(remote->slaveCount.load(), 3u);
+    EXPECT_LT(test::timeToRelease(remote), 1s);
+}
+
 TEST_F(RemoteDeviceTest, ARefusedGroupListKeepsThePairedProps) {
     connect();
     refreshed();
@@ -427,6 +500,18 @@ TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIds) {
         {"USB\\VID_04d8&PID_00df", false},     {"USB\\VID_04D8&PID_0102", false},
     };
     for (const Case& c : cases) EXPECT_EQ(DeviceList::isKxRemote(c.hardwareId), c.remote) << c.hardwareId;
+}
+
+TEST(SlaveListTest, ABroadcastLineThePropDoesNotReadMakesNoProp) {
+    auto firmware = std::make_shared<KxFirmware>();
+    firmware->setMode("B");
+    auto queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
+    SlaveList list(nullptr, queue);
+    const RemoteCmdList answer("glist", "glist\r\nGRP>R:s;DA:1A2B\r\nGRP>R:slave;DA:1A2C\r\nCMD>OK\r\n");
+    list.update(answer.getSlaveLines());
+    const auto all = list.getAllSlaves();
+    ASSERT_EQ(all.size(), 1u);  // no prop without an address for "R:slave"
+    EXPECT_EQ(all.front()->getAddress(), "1A2B");
 }
 
 TEST(SlaveDeviceTest, BankLinesBatteryAndAddressRules) {

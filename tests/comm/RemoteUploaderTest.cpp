@@ -176,6 +176,48 @@ TEST_F(UploadJobTest, RetriesAndChecksAreBounded) {
     EXPECT_EQ(prop->getErrorMessage(), "ERROR: Bad memory allocation");
 }
 
+TEST_F(UploadJobTest, AnUploadThatMakesNoProgressEndsWithAnErrorAndKeepsTheOldShow) {
+    const auto oldShow = [this] {
+        prop->parseBanks(RemoteCmdList("dcmd 2,sd", "dcmd 2,sd\r\nDCR>2:0badcafe 100 1[Old]\r\nCMD>OK\r\n"));
+    };
+    // Each block acknowledged with "next offset 0": a bounded number of sends, then the file is
+    // closed, the old show left alone and the failure put on the prop's row.
+    oldShow();
+    startQpoi(1000);
+    answer("CMD>OK");
+    int sends = 0;
+    while (head().starts_with("hswr 2,o0,") && sends < 100) {
+        answer("HKX>R:0;S:1000\r\nCMD>OK");
+        ++sends;
+    }
+    EXPECT_EQ(sends, RemoteUploadContainer::MAX_SAME_OFFSET + 1);
+    EXPECT_EQ(head(), "hswr 2,h");
+    answer("CMD>OK");
+    EXPECT_EQ(head(), "dcmd 2,sd");  // no "fd" of the old show
+    answer("DCR>2:0badcafe 100 1[Old]\r\nCMD>OK");
+    answer("DCR>1\r\nCMD>OK");
+    EXPECT_FALSE(uploader->uploading);
+    EXPECT_EQ(prop->getErrorMessage(), RemoteUploadContainer::STALLED_ERROR);
+    EXPECT_EQ(prop->getMainVariables().banks[1].uid, "0badcafe");
+
+    // Offsets that go back and forth never repeat one in a row: the time without a step forward ends
+    // the upload.
+    prop->setErrorMessage("");
+    startQpoi(1000);
+    answer("CMD>OK");
+    answer("HKX>R:512;S:1000\r\nCMD>OK");
+    const double since = clock;
+    for (int i = 0; i < 100 && head().starts_with("hswr 2,o"); ++i) {
+        clock += 1.0;
+        answer(i % 2 ? "HKX>R:512;S:1000\r\nCMD>OK" : "HKX>R:0;S:1000\r\nCMD>OK");
+    }
+    EXPECT_EQ(head(), "hswr 2,h");
+    EXPECT_NEAR(clock - since, RemoteUploadContainer::NO_PROGRESS_TIME, 1.5);
+    answer("CMD>OK");
+    answer("DCR>1\r\nCMD>OK");
+    EXPECT_EQ(prop->getErrorMessage(), RemoteUploadContainer::STALLED_ERROR);
+}
+
 TEST_F(UploadJobTest, TheWatchdogActsAfterTwoSecondsInEachPhase) {
     struct Case {
         int answersBefore;  // OK answers that bring the job into the phase
@@ -276,24 +318,38 @@ TEST_F(UploadJobTest, OldRemotesGetARecordBatch) {
 
 // ------------------------------------------------------------------------ end to end, simulator
 
-TEST(RemoteUploaderSimTest, AQpoiShowReachesTheBankAndTheOldShowIsGone) {
-    FixedRemoteCompiler compiler(1000);
-    RemoteSim sim;
-    sim.editProp("5A0001",
-                 [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
-    auto port = AbstractSerial::makePort(sim.portPath());
-    auto remote = std::make_shared<RemoteDevice>(port, nullptr);
-    remote->refresh();
-    ASSERT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
-    const auto prop = remote->slaves->findByAddress("5A0001");
-    ASSERT_TRUE(prop);
-    ASSERT_TRUE(eventually([&] { return prop->getMainVariables().banks[2].uid == "0badcafe"; }));
+// A remote simulator whose prop 5A0001 holds an old show in bank 3, and the remote that has read it.
+class RemoteUploaderSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.editProp("5A0001",
+                     [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
+        port = AbstractSerial::makePort(sim.portPath());
+        remote = std::make_shared<RemoteDevice>(port, nullptr);
+        remote->refresh();
+        ASSERT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
+        prop = remote->slaves->findByAddress("5A0001");
+        ASSERT_TRUE(prop);
+        ASSERT_TRUE(eventually([&] { return prop->getMainVariables().banks[2].uid == "0badcafe"; }));
+    }
+    // Uploads a show of 1000 bytes into bank 3 and waits for the upload's end, stepping the watchdog.
+    void upload() {
+        remote->uploader->uploadQpoiSequence(prop, 2, "New show", "*E\n");
+        ASSERT_TRUE(eventually([&] {
+            remote->update();
+            return !remote->uploader->uploading;
+        }));
+    }
 
-    remote->uploader->uploadQpoiSequence(prop, 2, "New show", "*E\n");
-    ASSERT_TRUE(eventually([&] {
-        remote->update();
-        return !remote->uploader->uploading;
-    }));
+    FixedRemoteCompiler compiler{1000};
+    RemoteSim sim;
+    std::shared_ptr<AbstractSerial> port;
+    std::shared_ptr<RemoteDevice> remote;
+    std::shared_ptr<SlaveDevice> prop;
+};
+
+TEST_F(RemoteUploaderSimTest, AQpoiShowReachesTheBankAndTheOldShowIsGone) {
+    upload();
     const auto simProp = sim.findProp("5A0001");
     ASSERT_TRUE(simProp);
     const auto stored = simProp->prop().bankShow(2);
@@ -307,6 +363,22 @@ TEST(RemoteUploaderSimTest, AQpoiShowReachesTheBankAndTheOldShowIsGone) {
     for (const auto& c : sim.commands()) deleted |= c == "dcmd 2,fd 0badcafe";
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(port->busy);
+}
+
+TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
+    sim.dropNextBlocks(1'000'000);  // every block answered "HKX>R:0;S:1000" and "CMD>OK"
+    upload();
+    int sends = 0;
+    for (const auto& c : sim.commands()) sends += c.starts_with("hswr 2,o0,");
+    EXPECT_EQ(sends, RemoteUploadContainer::MAX_SAME_OFFSET + 1);
+    EXPECT_EQ(prop->getErrorMessage(), RemoteUploadContainer::STALLED_ERROR);
+    auto simProp = sim.findProp("5A0001");
+    ASSERT_TRUE(simProp);
+    const auto stored = simProp->prop().bankShow(2);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->name, "Old");
+    EXPECT_FALSE(port->busy);
+    EXPECT_LT(test::timeToRelease(remote), 1s);
 }
 
 }  // namespace

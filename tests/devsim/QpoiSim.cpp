@@ -8,6 +8,9 @@ namespace bw::devsim {
 
 namespace {
 
+// How far the endless stream runs ahead of what the program has taken, in bytes.
+constexpr std::size_t STREAM_BACKLOG = 65536;
+
 bool parseInt(const std::string& text, long long& value) {
     const bool negative = !text.empty() && text[0] == '-';
     const std::string digits = negative ? text.substr(1) : text;
@@ -124,8 +127,32 @@ void QpoiSim::onDisconnected() {
     input_.clear();
 }
 
+void QpoiSim::streamAfter(std::string prefix) {
+    std::lock_guard lock(mutex_);
+    streamAfter_ = std::move(prefix);
+}
+
+bool QpoiSim::streaming() const {
+    std::lock_guard lock(mutex_);
+    return streaming_;
+}
+
+void QpoiSim::setIdentificationDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    identificationDelay_ = delay;
+}
+
 void QpoiSim::onTick() {
     const auto now = std::chrono::steady_clock::now();
+    if (streaming_ && streamed_ < bytesSent() + STREAM_BACKLOG) {
+        // Bank-list-like lines, so that a reader that looks for lines keeps finding them; the backlog
+        // is held small, so the stream follows the reader's pace without end.
+        std::string chunk;
+        while (chunk.size() < STREAM_BACKLOG / 4)
+            chunk += "1:stream " + std::to_string(streamed_ + chunk.size()) + "\r\n";
+        streamed_ += chunk.size();
+        send(chunk);
+    }
     if (!pendingAnswer_.empty() && now >= pendingDue_) {
         send(pendingAnswer_);
         pendingAnswer_.clear();
@@ -217,8 +244,13 @@ void QpoiSim::handleCommand(const std::string& line) {
         send(line.rfind('w', 0) == 0 ? *failure + "\r\n" + *failure + "\r\n" : *failure + "\r\n");
         return;
     }
+    if (!streamAfter_.empty() && line.rfind(streamAfter_, 0) == 0) {
+        streamAfter_.clear();
+        streaming_ = true;
+        streamed_ = bytesSent();
+    }
     if (line == "v") {
-        send(identification() + "\r\n");
+        send(identification() + "\r\n", identificationDelay_);
         return;
     }
     if (line == "d") {

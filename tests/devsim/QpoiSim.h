@@ -78,6 +78,13 @@ public:
 
     // Fault: the next `count` uploads are not confirmed after their data ("E3" instead of "OK").
     void refuseNextData(int count);
+    // Misbehaviour: after its answer to the next command that begins with `prefix`, the prop sends
+    // bytes without a pause and never stops (until the simulator goes or the program closes the port).
+    void streamAfter(std::string prefix);
+    // Whether the endless stream has begun.
+    bool streaming() const;
+    // Misbehaviour: the identification leaves this much later than asked (0: at once).
+    void setIdentificationDelay(std::chrono::milliseconds delay);
 
     // Boot loader.
     bool inBootLoader() const;
@@ -114,6 +121,10 @@ private:
     std::string data_;
     std::chrono::steady_clock::time_point lastData_;
     int refuseData_ = 0;
+    std::string streamAfter_;  // empty: no endless stream armed
+    bool streaming_ = false;
+    std::size_t streamed_ = 0;  // bytes of the stream handed to the endpoint
+    std::chrono::milliseconds identificationDelay_{0};
 
     std::string pendingAnswer_;  // an answer that leaves at `pendingDue_`
     std::chrono::steady_clock::time_point pendingDue_;

@@ -132,6 +132,35 @@ void RemoteSim::editProp(const std::string& address, const std::function<void(Pa
     notifyChanged();
 }
 
+void RemoteSim::floodPairing(bool flood) {
+    std::lock_guard lock(mutex_);
+    flood_ = flood;
+}
+
+std::size_t RemoteSim::pairingReportsSent() const {
+    std::lock_guard lock(mutex_);
+    return floodReports_;
+}
+
+void RemoteSim::setReportedPropCount(std::string text) {
+    std::lock_guard lock(mutex_);
+    reportedCount_ = std::move(text);
+}
+
+void RemoteSim::onTick() {
+    // The flood runs at most this many bytes ahead of what the program has taken.
+    constexpr std::size_t BACKLOG = 65536;
+    if (!flood_ || state_ != "pair" || floodBytes_ >= bytesSent() + BACKLOG) return;
+    std::string chunk;
+    while (chunk.size() < BACKLOG / 4) {
+        char address[16];
+        std::snprintf(address, sizeof address, "%06zX", 0x100000 + floodReports_++);
+        chunk += std::string("GRP>R:s;LA:1;DA:") + address + "\r\n";
+    }
+    floodBytes_ = std::max(floodBytes_, bytesSent()) + chunk.size();
+    send(chunk);
+}
+
 void RemoteSim::addPairingCandidate(PairedProp::Options options) {
     std::lock_guard lock(mutex_);
     candidates_.emplace_back(std::move(options));
@@ -388,10 +417,11 @@ void RemoteSim::handleCommand(const std::string& line) {
 
     if (word == "minfo") {
         const uint32_t mask = currentMask();
-        std::vector<std::string> lines = {"INF>HW:" + options_.hardware + ";DT:" + firmwareText() +
-                                          ";NS:" + std::to_string(props_.size()) +
-                                          ";M:" + (options_.broadcast ? "B" : "G") + ";SB:" + hex(mask) +
-                                          ";ST:" + state_ + ";VC:" + options_.voltage};
+        std::vector<std::string> lines = {
+            "INF>HW:" + options_.hardware + ";DT:" + firmwareText() +
+            ";NS:" + (reportedCount_.empty() ? std::to_string(props_.size()) : reportedCount_) +
+            ";M:" + (options_.broadcast ? "B" : "G") + ";SB:" + hex(mask) + ";ST:" + state_ +
+            ";VC:" + options_.voltage};
         reply(line, lines, OK);
         return;
     }

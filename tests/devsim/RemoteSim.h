@@ -155,10 +155,19 @@ public:
     void dropPromptNext(std::string prefix, int count);
     // Fault: the next `count` commands that begin with `prefix` get no answer at all.
     void ignoreNext(std::string prefix, int count);
+    // Misbehaviour: while pairing, the remote streams pairing reports without a pause, each from a
+    // prop with a new radio address ("GRP>R:s;LA:1;DA:<new>"), for as long as it pairs.
+    void floodPairing(bool flood);
+    // Pairing reports sent by the flood so far.
+    std::size_t pairingReportsSent() const;
+    // Misbehaviour: "minfo" reports this text as the number of paired props ("NS"); empty: the true
+    // number.
+    void setReportedPropCount(std::string text);
 
 private:
     void onBytes(std::string_view bytes) override;
     void onDisconnected() override;
+    void onTick() override;
     void handleCommand(const std::string& line);
     void handleBootLine(const std::string& line);
     void handleUpdate(const std::string& line, const std::string& arguments);
@@ -211,6 +220,10 @@ private:
     int tests_ = 0;
     std::string installed_;
     int bootloaderInstalls_ = 0;
+    bool flood_ = false;
+    std::size_t floodReports_ = 0;
+    std::size_t floodBytes_ = 0;  // flood bytes handed to the endpoint
+    std::string reportedCount_;
 };
 
 }  // namespace bw::devsim

@@ -3,10 +3,17 @@
 //   devsim [--ports-file FILE] kx2
 //   devsim [--ports-file FILE] qpoi
 //   devsim [--ports-file FILE] remote [--props N] [--boot] [--update-mode]
+//   ... [--misbehave MODE]
 //
 // --boot starts the remote in its boot loader, as holding its buttons 1 and 4 while switching it on
 // does, ready for its own firmware update. --update-mode puts its first paired prop (a KX2 prop) in
 // update mode, as ten clicks of the prop's button do, so the wizard's KX2 update finds it.
+//
+// MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
+// bare line ends), for qpoi "stream" (endless bytes after the bank list) or "late" (the identification
+// 150 ms late), for remote "flood" (endless pairing reports while pairing), "offset-zero" (every upload
+// block acknowledged with next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop
+// count of 4.4e29).
 //
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
@@ -14,6 +21,7 @@
 // While it runs, devsim prints every command line the device receives ("<- ...") and, whenever it
 // changes, what the device stores ("stored: ..."), so a run by hand shows what reached the device.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +92,9 @@ std::string printable(const std::string& line) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: devsim [--ports-file FILE] kx2 | qpoi | remote [--props N] [--boot] [--update-mode]\n");
+    std::fprintf(stderr,
+                 "usage: devsim [--ports-file FILE] kx2 | qpoi | remote [--props N] [--boot] [--update-mode]"
+                 " [--misbehave MODE]\n");
     return 2;
 }
 
@@ -98,7 +106,12 @@ int main(int argc, char** argv) {
     int props = 2;
     bool boot = false;
     bool updateMode = false;
+    std::string misbehave;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--misbehave") == 0 && i + 1 < argc) {
+            misbehave = argv[++i];
+            continue;
+        }
         if (std::strcmp(argv[i], "--props") == 0 && i + 1 < argc) {
             props = std::atoi(argv[++i]);
             if (props < 0 || props > 31) return usage();
@@ -123,13 +136,36 @@ int main(int argc, char** argv) {
     std::unique_ptr<bw::devsim::DeviceSim> sim;
     try {
         if (kind == "kx2") {
-            sim = std::make_unique<bw::devsim::Kx2Sim>();
+            auto kx2 = std::make_unique<bw::devsim::Kx2Sim>();
+            if (misbehave == "bare-header") {
+                kx2->failNext("fW e", 1 << 30, "\r\n");
+            } else if (!misbehave.empty()) {
+                return usage();
+            }
+            sim = std::move(kx2);
         } else if (kind == "qpoi") {
-            sim = std::make_unique<bw::devsim::QpoiSim>();
+            auto qpoi = std::make_unique<bw::devsim::QpoiSim>();
+            if (misbehave == "stream") {
+                qpoi->streamAfter("d");
+            } else if (misbehave == "late") {
+                qpoi->setIdentificationDelay(std::chrono::milliseconds(150));
+            } else if (!misbehave.empty()) {
+                return usage();
+            }
+            sim = std::move(qpoi);
         } else if (kind == "remote") {
             bw::devsim::RemoteSim::Options options;
-            options.props = props;
+            options.props = misbehave == "many-props" ? 10'000 : props;
             auto remote = std::make_unique<bw::devsim::RemoteSim>(options);
+            if (misbehave == "flood") {
+                remote->floodPairing(true);
+            } else if (misbehave == "offset-zero") {
+                remote->dropNextBlocks(1 << 30);
+            } else if (misbehave == "ns") {
+                remote->setReportedPropCount("4.4e29");
+            } else if (!misbehave.empty() && misbehave != "many-props") {
+                return usage();
+            }
             if (updateMode) {
                 // A KX2 prop with a new boot loader (family digit 3) as recent as the simulator package's,
                 // so that its update sends the application straight away.

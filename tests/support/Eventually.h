@@ -17,4 +17,13 @@ bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seco
     return true;
 }
 
+// How long letting go of the object takes (the last reference of a shared or unique pointer): its
+// destructor stops and joins the threads it started, however its device behaves.
+template <class Pointer>
+std::chrono::steady_clock::duration timeToRelease(Pointer& object) {
+    const auto start = std::chrono::steady_clock::now();
+    object.reset();
+    return std::chrono::steady_clock::now() - start;
+}
+
 }  // namespace bw::test

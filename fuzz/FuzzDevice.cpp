@@ -1,0 +1,112 @@
+// Device answers: whatever a prop or a remote controller sends, the readers of its answers keep their
+// promises. The first byte picks the reader, the rest is the answer:
+// 0 a remote's answer (its lines, the identity line, the paired-prop list merged into a list, a bank
+//   list read by a paired prop), 1 a KX2 identification and bank list, 2 a QPOI identification, bank
+//   list and memory answer, 3 configuration pairs (a "cp" answer and an old "gskcfg" answer).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "comm/CommUtils.h"
+#include "comm/Kx2Device.h"
+#include "comm/KxFirmware.h"
+#include "comm/KxMainVariables.h"
+#include "comm/QpoiDevice.h"
+#include "comm/RemoteCmdList.h"
+#include "comm/RemoteCmdQueue.h"
+#include "comm/RemoteDevice.h"
+#include "comm/RemoteFactorySettings.h"
+#include "comm/SlaveDevice.h"
+#include "comm/SlaveList.h"
+
+namespace {
+
+using bw::fuzz::require;
+
+void remoteAnswer(const std::string& answer, bool broadcast) {
+    const bw::RemoteCmdList list("glist", answer);
+    require(!(list.answered && list.noAnswer), "an answer both answered and missing");
+    require(!list.ok || list.answered, "an ok answer that did not end");
+    if (const auto count = bw::RemoteDevice::pairedCount(list.getLine("INF")))
+        require(*count <= bw::SlaveList::MAX_PROPS, "a paired count past the list's bound");
+
+    auto firmware = std::make_shared<bw::KxFirmware>();
+    firmware->setMode(broadcast ? "B" : "G");
+    auto queue = std::make_shared<bw::RemoteCmdQueue>(nullptr, nullptr, firmware);
+    auto slaves = std::make_shared<bw::SlaveList>(nullptr, queue);
+    const auto lines = list.getSlaveLines();
+    slaves->update(lines);
+    slaves->update(lines);  // the same list again changes nothing
+    const auto all = slaves->getAllSlaves();
+    require(all.size() <= bw::SlaveList::MAX_PROPS, "a paired-prop list past its bound");
+    std::set<std::string> addresses;
+    for (const auto& s : all) {
+        require(!s->getAddress().empty(), "a paired prop without an address");
+        require(addresses.insert(s->getAddress()).second, "a paired prop listed twice");
+    }
+    std::set<std::string> uids;
+    for (const auto& s : slaves->getUploadSlaves())
+        require(uids.insert(s->getUid()).second, "two upload targets with one address");
+    if (!all.empty()) all.front()->parseBanks(list);
+}
+
+void kx2Answer(const std::string& answer) {
+    const bw::Kx2Device device(nullptr, answer, nullptr);
+    (void)device.getHardware();
+    bw::KxMainVariables state;
+    bw::Kx2Device::parseBankList(answer, state);
+}
+
+void qpoiAnswer(const std::string& answer) {
+    const bw::QpoiDevice device(nullptr, answer, nullptr);
+    (void)device.getModelName();
+    (void)bw::QpoiDevice::parseBankList(answer);
+    if (const auto memory = bw::QpoiDevice::parseMemory(answer))
+        require(memory->bankSizes.size() <= 4, "more than four bank sizes");
+}
+
+void configAnswer(const std::string& answer) {
+    auto firmware = std::make_shared<bw::KxFirmware>();
+    auto queue = std::make_shared<bw::RemoteCmdQueue>(nullptr, nullptr, firmware);
+    auto settings = std::make_shared<bw::RemoteFactorySettings>(queue, [] { return std::string("2"); });
+    settings->setProductIdGetter([] { return std::string("F020"); });
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& line : bw::utils::split(answer, "\r\n")) {
+        const auto pieces = bw::utils::split(line, ":");
+        if (pieces.size() >= 2) pairs.emplace_back(pieces[0], pieces[1]);
+    }
+    settings->setFromPairs(pairs);
+    settings->readOldConfig(bw::RemoteCmdList("gskcfg 2,00A1B2,1,7,3", answer));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    bw::fuzz::quietLogs();
+    if (size == 0) return 0;
+    const std::string answer(bw::fuzz::text(data + 1, size - 1));
+    switch (data[0] % 5) {
+        case 0:
+            remoteAnswer(answer, false);
+            break;
+        case 1:
+            remoteAnswer(answer, true);
+            break;
+        case 2:
+            kx2Answer(answer);
+            break;
+        case 3:
+            qpoiAnswer(answer);
+            break;
+        default:
+            configAnswer(answer);
+            break;
+    }
+    return 0;
+}
