@@ -22,7 +22,10 @@ constexpr sf_count_t READ_FRAMES = 8192;
 constexpr size_t STREAM_CHUNK = 65536;
 
 std::string quoted(const std::filesystem::path& p) {
-    return "\"" + p.string() + "\"";
+    std::string text = p.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
 }
 
 void checkRate(int rate, const char* what) {

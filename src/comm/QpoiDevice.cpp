@@ -19,6 +19,15 @@ namespace bw {
 
 namespace {
 
+// One command line: its letter, its arguments and the line end. Built by appending, since a literal
+// prefix added to a temporary string makes GCC 12 warn about overlapping copies that cannot happen.
+std::string commandLine(char letter, const std::string& arguments) {
+    std::string line(1, letter);
+    line += arguments;
+    line += '\n';
+    return line;
+}
+
 constexpr const char* MEMORY_PREFIX = "MEM[kB]: ";
 constexpr std::size_t MEMORY_PREFIX_LENGTH = 9;
 constexpr int MEMORY_RETRIES = 3;
@@ -91,7 +100,9 @@ bool QpoiDevice::isV3Model() const {
 }
 
 std::string QpoiDevice::getFirmwareText() const {
-    return "v" + fixed(firmwareVersion.load());
+    std::string text = fixed(firmwareVersion.load());
+    text.insert(text.begin(), 'v');
+    return text;
 }
 
 bool QpoiDevice::isFirmwareOutdated() {
@@ -248,7 +259,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, std::string data)
 
     if (port->isOpen()) {
         utils::sleep(10);
-        if (port->write("w" + std::to_string(number) + "," + name + "\n") == 0) {
+        if (port->write(commandLine('w', std::to_string(number) + "," + name)) == 0) {
             KIT_LOG_ERROR("Failed write command \"w\" ");
         }
         utils::sleep(100);
@@ -324,7 +335,7 @@ void QpoiDevice::tEraseBank(int number) {
     } else {
         KIT_LOG_INFO(utils::threadLogPrefix() << "Erase bank - " << number);
     }
-    port->write("e" + std::to_string(number) + "\n");
+    port->write(commandLine('e', std::to_string(number)));
     utils::sleep(500);
     if (number > 0) {
         if (port->readline(timing_.answerLine).empty()) {
@@ -361,8 +372,8 @@ void QpoiDevice::tPlayShow(int number) {
     if (number != 0) {
         // The bank and the times are those of the moment the thread runs.
         const int64_t offset = static_cast<int64_t>(globPlayhead.load()) - globShowStart.load();
-        port->write("t" + std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) + "," +
-                    std::to_string(globBrightness.load() * 51) + "\n");
+        port->write(commandLine('t', std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) +
+                                         "," + std::to_string(globBrightness.load() * 51)));
     } else {
         port->write("s0\n");
     }

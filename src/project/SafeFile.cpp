@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 // A name next to the target that no other writer of this process uses at the same time.
 fs::path temporaryNextTo(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() /
-           ("." + target.filename().string() + ".tmp" + std::to_string(counter.fetch_add(1)));
+    std::string name = target.filename().string();
+    name.insert(name.begin(), '.');
+    name += ".tmp";
+    name += std::to_string(counter.fetch_add(1));
+    return target.parent_path() / name;
 }
 
 void removeQuietly(const fs::path& path) {
