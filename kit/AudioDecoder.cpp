@@ -9,8 +9,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace kit::audio {
 
@@ -22,7 +25,26 @@ constexpr sf_count_t READ_FRAMES = 8192;
 constexpr size_t STREAM_CHUNK = 65536;
 
 std::string quoted(const std::filesystem::path& p) {
-    return "\"" + p.string() + "\"";
+    std::string text = p.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
+
+// Why the file could not be opened. libsndfile calls a file it cannot make sense of "does not exist
+// or is not a regular file" even when it is a plain readable file, so the file is looked at first and
+// the library's text is used only for what the file itself does not explain.
+std::string openFailure(const std::filesystem::path& file, const std::string& libraryText) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) return "the file does not exist";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe) return "the file cannot be opened";
+    if (probe.peek() == std::ifstream::traits_type::eof()) return "the file is empty";
+    if (libraryText.rfind("File does not exist", 0) == 0)
+        return "the file is damaged or not in a known sound format";
+    return libraryText;
 }
 
 void checkRate(int rate, const char* what) {
@@ -52,7 +74,8 @@ Decoder::Decoder(const std::filesystem::path& file) : path_(file), file_(std::ma
     SF_INFO info{};
     file_->handle = sf_open(file.c_str(), SFM_READ, &info);
     if (!file_->handle)
-        throw AudioError("Cannot read audio file " + quoted(file) + ": " + sf_strerror(nullptr));
+        throw AudioError("Cannot read audio file " + quoted(file) + ": " +
+                         openFailure(file, sf_strerror(nullptr)));
     if (info.channels < 1) throw AudioError("Audio file " + quoted(file) + " has no channels");
     checkRate(info.samplerate, ("Audio file " + quoted(file) + ":").c_str());
     nativeRate_ = info.samplerate;

@@ -291,14 +291,40 @@ stbir_filter stbFilter(Filter f) {
     return f == Filter::Box ? STBIR_FILTER_BOX : STBIR_FILTER_TRIANGLE;
 }
 
-void resample(const uint8_t* in, int iw, int ih, int inStride, uint8_t* out, int ow, int oh, int outStride,
-              int channels, Filter filter) {
+void resampleOnce(const uint8_t* in, int iw, int ih, int inStride, uint8_t* out, int ow, int oh,
+                  int outStride, int channels, Filter filter) {
     // Linear colour space, edges clamped, alpha resampled like any other channel (no
     // premultiplication), as the program's pictures expect.
     if (!stbir_resize_uint8_generic(in, iw, ih, inStride, out, ow, oh, outStride, channels,
                                     STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, stbFilter(filter),
                                     STBIR_COLORSPACE_LINEAR, nullptr))
         throw ImageError("Image resize failed");
+}
+
+// The size a side passes through on its way from `in` to `out` pixels. The resampler's triangle
+// filter shrinks exactly only by whole factors: at any other ratio its weights for one output pixel
+// add up to anything between about 0.8 and 1.2, which its debug checks refuse and its release code
+// quietly rescales. Such a side is first enlarged to the next whole multiple of the target (enlarging
+// is exact at any ratio) and then shrunk by that whole factor.
+int intermediateSide(int in, int out, Filter filter) {
+    if (filter != Filter::Triangle || in <= out || in % out == 0) return in;
+    const int64_t factor = (int64_t(in) + out - 1) / out;
+    return static_cast<int>(factor * out);
+}
+
+void resample(const uint8_t* in, int iw, int ih, int inStride, uint8_t* out, int ow, int oh, int outStride,
+              int channels, Filter filter) {
+    const int mw = intermediateSide(iw, ow, filter);
+    const int mh = intermediateSide(ih, oh, filter);
+    if (mw == iw && mh == ih) {
+        resampleOnce(in, iw, ih, inStride, out, ow, oh, outStride, channels, filter);
+        return;
+    }
+    // Each side is below twice its source side, so the source bounds the extra memory.
+    const int midStride = mw * channels;
+    std::vector<uint8_t> mid(static_cast<size_t>(midStride) * mh);
+    resampleOnce(in, iw, ih, inStride, mid.data(), mw, mh, midStride, channels, filter);
+    resampleOnce(mid.data(), mw, mh, midStride, out, ow, oh, outStride, channels, filter);
 }
 
 Area clipped(const Area& a, const Surface& s) {

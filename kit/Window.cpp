@@ -5,12 +5,44 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KIT_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace kit {
 namespace {
+
+#ifdef KIT_LEAK_CHECKED
+// The leak checker reports at exit, after the GL driver has unloaded its own module: the driver's
+// one-time allocations are then named after the program's executable, so no suppression can tell
+// them from the program's own leaks. Holding the driver's modules loaded for the whole run keeps
+// their names in the report, where the suppressions of the driver match them and nothing else.
+void keepGlDriverNamedForLeakReports() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos ||
+                name.find("libgallium") != std::string_view::npos)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keepGlDriverNamedForLeakReports() {}
+#endif
 
 void setGlAttributes(const GlSettings& gl) {
     SDL_GL_ResetAttributes();
@@ -69,6 +101,7 @@ Window::Window(const WindowSettings& settings, const GlSettings& gl) : title_(se
                           std::to_string(gl.minor) + " context: " + error);
     }
     SDL_GL_MakeCurrent(native_, context_);
+    keepGlDriverNamedForLeakReports();
     gl::setContextAlive(true);
     // Adaptive sync where the driver has it, plain vsync otherwise; pacing also sleeps, so a driver
     // without either still runs at the frame rate.

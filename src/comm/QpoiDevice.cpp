@@ -19,6 +19,14 @@ namespace bw {
 
 namespace {
 
+// One command: its letter and its arguments (sendCommand adds the line end). Built by appending, since a
+// literal prefix added to a temporary string makes GCC 12 warn about overlapping copies that cannot happen.
+std::string commandText(char letter, const std::string& arguments) {
+    std::string line(1, letter);
+    line += arguments;
+    return line;
+}
+
 constexpr const char* MEMORY_PREFIX = "MEM[kB]: ";
 constexpr std::size_t MEMORY_PREFIX_LENGTH = 9;
 constexpr int MEMORY_RETRIES = 3;
@@ -93,7 +101,9 @@ bool QpoiDevice::isV3Model() const {
 }
 
 std::string QpoiDevice::getFirmwareText() const {
-    return "v" + fixed(firmwareVersion.load());
+    std::string text = fixed(firmwareVersion.load());
+    text.insert(text.begin(), 'v');
+    return text;
 }
 
 bool QpoiDevice::isFirmwareOutdated() {
@@ -272,7 +282,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, std::string data)
 
     if (port->isOpen()) {
         utils::sleep(10);
-        if (sendCommand(*port, "w" + std::to_string(number) + "," + name) == 0) {
+        if (sendCommand(*port, commandText('w', std::to_string(number) + "," + name)) == 0) {
             KIT_LOG_ERROR("Failed write command \"w\" ");
         }
         utils::sleep(100);
@@ -348,7 +358,7 @@ void QpoiDevice::tEraseBank(int number) {
     } else {
         KIT_LOG_INFO(utils::threadLogPrefix() << "Erase bank - " << number);
     }
-    sendCommand(*port, "e" + std::to_string(number));
+    sendCommand(*port, commandText('e', std::to_string(number)));
     utils::sleep(500);
     if (number > 0) {
         if (port->readline(timing_.answerLine).empty()) {
@@ -385,8 +395,9 @@ void QpoiDevice::tPlayShow(int number) {
     if (number != 0) {
         // The bank and the times are those of the moment the thread runs.
         const int64_t offset = static_cast<int64_t>(globPlayhead.load()) - globShowStart.load();
-        sendCommand(*port, "t" + std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) +
-                               "," + std::to_string(globBrightness.load() * 51));
+        sendCommand(*port,
+                    commandText('t', std::to_string(globPlayBank.load() + 1) + "," + std::to_string(offset) +
+                                         "," + std::to_string(globBrightness.load() * 51)));
     } else {
         sendCommand(*port, "s0");
     }

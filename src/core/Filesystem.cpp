@@ -1,13 +1,18 @@
 #include "core/Filesystem.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/Globals.h"
 #include "kit/Errors.h"
@@ -54,6 +59,70 @@ bool isOwnPrivateFolder(const fs::path& path) {
            (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+// The open temporary folders of this run, each locked until the end of the run: a later start that
+// finds a folder's lock free knows that the run which made it has ended. Main thread.
+std::vector<int> globTmpDirLocks;
+
+// Locks the folder for this run. The lock goes with the process, so a killed run leaves its folder
+// unlocked.
+bool lockTmpDir(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    globTmpDirLocks.push_back(fd);
+    return true;
+}
+
+void unlockTmpDirs() {
+    for (int fd : globTmpDirLocks) ::close(fd);
+    globTmpDirLocks.clear();
+}
+
+bool isTmpDirName(const std::string& name) {
+    if (name.size() != 13 || name.compare(0, 3, "BWX") != 0) return false;
+    for (size_t i = 3; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+// Removes the temporary folders of earlier runs that ended without removing them (a kill, a crash,
+// a power cut): folders of this program's name pattern, this user's and private, whose lock no running
+// instance holds. A folder without entries younger than a minute may be one another instance has just
+// made and not yet locked; it is left for a later start.
+void removeLeftoverTmpDirs(const fs::path& parent, const fs::path& own) {
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        if (isTmpDirName(it->path().filename().string()) && it->path() != own)
+            candidates.push_back(it->path());
+    }
+    for (const fs::path& folder : candidates) {
+        if (!isOwnPrivateFolder(folder)) continue;
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code fec;
+            const bool empty = fs::is_empty(folder, fec);
+            const auto age = fs::file_time_type::clock::now() - fs::last_write_time(folder, fec);
+            if (!fec && (!empty || age > std::chrono::minutes(1))) {
+                std::error_code rec;
+                fs::remove_all(folder, rec);
+                if (rec) {
+                    KIT_LOG_WARNING("Temporary folder of an earlier run not removed: "
+                                    << folder.string() << ", " << rec.message());
+                } else {
+                    KIT_LOG_INFO("Removed the temporary folder of an earlier run: " << folder.string());
+                }
+            }
+        }
+        ::close(fd);
+    }
+}
+
 // Removes what the folder holds but keeps the folder itself, so that it stays the private folder that
 // mkdtemp made instead of being re-created under a name another user could have taken meanwhile.
 // Anything else under its name (a link, a file, a folder another user made after ours was deleted by
@@ -89,6 +158,7 @@ Filesystem::~Filesystem() {
         if (!globTmpDir.empty()) {
             std::error_code ec;
             fs::remove_all(globTmpDir, ec);
+            unlockTmpDirs();
             if (ec) {
                 KIT_LOG_ERROR("Delete temporary files, error code: " << ec.value()
                                                                      << ", what: " << ec.message());
@@ -108,6 +178,9 @@ void Filesystem::setup() {
     } catch (const std::exception& e) {
         BW_FAIL_WORKING_FOLDER(tempParent / "BWX", e);
     }
+    if (!lockTmpDir(globTmpDir))
+        KIT_LOG_WARNING("The temporary folder could not be locked: " << globTmpDir.string());
+    removeLeftoverTmpDirs(tempParent, globTmpDir);
     try {
         if (!fs::exists(globAppDataDir)) fs::create_directories(globAppDataDir);
     } catch (const std::exception& e) {
@@ -146,7 +219,10 @@ void Filesystem::setDirectories() {
         throw WorkingFolderError("The temporary folder has not been set up.");
     }
     try {
-        if (!occupied(globTmpDir)) createPrivateFolder(globTmpDir);
+        if (!occupied(globTmpDir)) {
+            createPrivateFolder(globTmpDir);
+            lockTmpDir(globTmpDir);
+        }
         if (!isOwnPrivateFolder(globTmpDir)) {
             throw fs::filesystem_error("not this program's private temporary folder", globTmpDir,
                                        std::make_error_code(std::errc::permission_denied));

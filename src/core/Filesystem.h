@@ -31,8 +31,10 @@ public:
     Filesystem& operator=(const Filesystem&) = delete;
 
     // Creates this run's temporary folder ("BWX" and ten letters or digits in the system temporary
-    // folder) atomically and readable by the user alone, creates the application-data folder when it is
-    // missing, and sets the library and dialog folders. Throws WorkingFolderError (after logging it).
+    // folder) atomically and readable by the user alone, and locks it for the run; removes the
+    // temporary folders earlier runs left behind (killed, crashed) that no running instance holds;
+    // creates the application-data folder when it is missing, and sets the library and dialog folders.
+    // Throws WorkingFolderError (after logging it).
     static void setup();
 
     // Empties the temporary folder (re-creating it, privately, when it has gone), makes its "images"

@@ -122,6 +122,20 @@ int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFin
     }
 }
 
+int32_t ImageStore::addUnreadable(const std::filesystem::path& file) {
+    std::string name = utils::toAscii(file.filename().string());
+    if (name.empty() || name == "." || name == "..") name = "image";
+    const std::filesystem::path folder = imagesFolder();
+    std::filesystem::create_directories(folder);
+    std::filesystem::path target = folder / name;
+    while (std::filesystem::exists(target)) target = utils::nextNumberedPath(target);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) std::filesystem::copy_file(file, target);
+    const int32_t id = append(target, ImageFingerprint{}, nullptr, nullptr);
+    entries_.back().unreadable = true;
+    return id;
+}
+
 int32_t ImageStore::append(const std::filesystem::path& target, const ImageFingerprint& fingerprint,
                            const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture) {
     const int32_t id = lowestFreeId();

@@ -38,8 +38,10 @@ struct ImageStoreEntry {
     int32_t id = 0;               // unique in the store, >= 0
     std::filesystem::path path;   // the image's file in the "images" folder
     kit::gl::TextureRef texture;  // the picture 200 px high, repeating on both axes; may be empty
-    kit::SurfaceRef surface;      // the full picture, alpha premultiplied when it has alpha
+    kit::SurfaceRef surface;      // the full picture, alpha premultiplied when it has alpha; null for
+                                  // a picture that could not be read
     ImageFingerprint fingerprint;
+    bool unreadable = false;  // added by addUnreadable: the project held no usable picture for it
 };
 
 class ImageStore {
@@ -59,6 +61,11 @@ public:
     // in place when it holds this picture.
     int32_t addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,
                      const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture);
+    // Adds a picture a project names but whose file is missing or cannot be decoded: the entry has
+    // no picture nor texture (its elements show as elements without a picture do), and its file, when
+    // there is one, is copied into the "images" folder unchanged, so that a later save keeps it as it
+    // came. Raises the file-system error of a failed copy.
+    int32_t addUnreadable(const std::filesystem::path& file);
     // The id of the first entry whose file name equals the path's file name, or -1.
     int32_t findByPath(const std::filesystem::path& path) const;
 

@@ -41,6 +41,9 @@ struct ProjectData {
     // Copied here rather than read by the save thread, which must not race the main thread's edits.
     PreviewSettings previewSettings;
     kit::Json colorHistory = kit::Json::array();
+    // An autosave only: the project file it was taken from, empty for an untitled project. A restore
+    // binds to that file and to no other.
+    std::string autosaveOf;  // UTF-8
 };
 
 }  // namespace bw

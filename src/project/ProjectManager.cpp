@@ -84,6 +84,9 @@ void ProjectManager::newProjectStep() {
     globUntitled = true;
     globSaved = true;
     globLastSaveTime = 0;
+    // The settings must stop naming the previous project at once: a crash from here on must not
+    // restore this project's autosave into that file.
+    if (settings_) settings_->save(true);
     resetZoom();
     updateWindowTitle();
     resetZoom();
@@ -176,6 +179,9 @@ bool ProjectManager::openByExtension(const fs::path& path, bool open) {
     }
     updateWindowTitle();
     postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
+    if (projectTree_ && ext == "." + EXT_PROJECT) {
+        for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusMessage(problem);
+    }
     return true;
 }
 
@@ -189,10 +195,21 @@ void ProjectManager::restoreAutosave() {
 void ProjectManager::restoreStep(const fs::path& autosave) {
     if (!projectTree_ || !projectTree_->openProject(autosave, true, [this] { resetProject(); })) return;
     globLastAutosaveTime = kit::elapsedSeconds();
-    if (!globRestoreProjectPath.empty()) {
+    // The restored project keeps its file only when the autosave was taken from that very file and the
+    // settings still name it; otherwise it is untitled and its first save asks where to go, so that
+    // no file the user never chose is overwritten.
+    const std::string origin = projectTree_->lastAutosaveOrigin();
+    if (!origin.empty() && fs::path(origin) == globRestoreProjectPath && pathExists(globRestoreProjectPath)) {
         globProjectPath = globRestoreProjectPath;
         globUntitled = false;
+    } else {
+        globUntitled = true;
+        if (!origin.empty() || !globRestoreProjectPath.empty())
+            KIT_LOG_INFO("Autosave restored as untitled; taken from \""
+                         << origin << "\", settings name \"" << globRestoreProjectPath.string() << "\"");
     }
+    globSaved = false;
+    if (settings_) settings_->save(true);
     updateWindowTitle();
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
@@ -219,11 +236,12 @@ void ProjectManager::saveAs() {
 
 void ProjectManager::saveTo(const fs::path& path) {
     if (projectTree_) projectTree_->saveProject(path);
+    globProjectPath = path;
     if (settings_) {
         settings_->addRecentProject(path);
-        settings_->save(true);
+        // The save itself marks the project titled when it lands; the settings name the file now.
+        settings_->saveNaming(true, path);
     }
-    globProjectPath = path;
 }
 
 void ProjectManager::onExit() {

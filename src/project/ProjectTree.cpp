@@ -135,13 +135,15 @@ void ProjectTree::autosave() {
     if (history_) history_->autosaveStepCount = 0;
     globLastAutosaveTime = autosaveStamp_;
     const fs::path target = globAppDataDir / AUTOSAVE_NAME;
-    startSave(target, [] {});
+    startSave(
+        target, [] {}, globUntitled.load() ? std::string() : globProjectPath.string());
     KIT_LOG_INFO("Saving project: " << target.string());
 }
 
-void ProjectTree::startSave(const fs::path& target, Completion completion) {
+void ProjectTree::startSave(const fs::path& target, Completion completion, std::string autosaveOf) {
     auto job = std::make_shared<SaveJob>();
     job->data = std::make_unique<ProjectData>(getProjectData());
+    job->data->autosaveOf = std::move(autosaveOf);
     const uint64_t ticket = nextTicket_++;
     // Counted before the thread starts, so that a reap in between never sees 0.
     ++runningSaves_;
@@ -189,6 +191,13 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
             // stays complete. The copy goes into this save's own folder: saves running side by side
             // must not write the same file.
             fs::path source = image.path;
+            if (image.unreadable && !utils::isRegularFile(source)) {
+                // A picture the project lacked when it was opened: the document still names it, as
+                // the project did, and the archive stays as incomplete as it came.
+                KIT_LOG_WARNING("Picture not packed, it was missing when the project was opened: "
+                                << image.path.filename().string());
+                continue;
+            }
             if (!utils::isRegularFile(source) && image.surface) {
                 source = work / "images" / image.path.filename();
                 fs::create_directories(source.parent_path());

@@ -111,6 +111,15 @@ public:
     // The clock of the autosave timing, seconds since program start.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
+    // The project file the last document read names as its origin when it is an autosave; empty for
+    // any other document and for the autosave of an untitled project.
+    const std::string& lastAutosaveOrigin() const { return lastAutosaveOf_; }
+
+    // What the last project opened or imported lacked (pictures that could not be read, music that
+    // cannot be played), one text for the status line each; the caller shows them after its own
+    // message about the opening.
+    const std::vector<std::string>& lastLoadProblems() const { return loadProblems_; }
+
     // Image ids as written in the last document read → the ids they received in the store.
     std::map<int32_t, int32_t> imageIdMap;
 
@@ -125,7 +134,7 @@ private:
 
     bool hasMusic() const;
     std::filesystem::path musicPath() const;
-    void startSave(const std::filesystem::path& target, Completion completion);
+    void startSave(const std::filesystem::path& target, Completion completion, std::string autosaveOf = {});
     void tSaveProject(std::filesystem::path target, const ProjectData& data, Completion completion,
                       uint64_t ticket);
     void lockPath(const std::string& path);
@@ -155,6 +164,8 @@ private:
     std::function<double()> clock_;
 
     double autosaveStamp_ = 0;
+    std::string lastAutosaveOf_;                         // main thread
+    std::vector<std::string> loadProblems_;              // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::atomic<int32_t> runningSaves_{0};
     std::atomic<bool> titleRequested_{false};

@@ -73,6 +73,7 @@ kit::Json ProjectTree::toJson(const ProjectData& data) {
     root.add("markers", toJsonMarkers(data.markers));
     root.add("appVersion", APP_VERSION_TEXT);
     root.add("formatVersion", FORMAT_VERSION);
+    if (!data.autosaveOf.empty()) root.add("autosaveOf", data.autosaveOf);
     return root;
 }
 

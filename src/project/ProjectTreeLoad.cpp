@@ -15,6 +15,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "kit/AudioDecoder.h"
 #include "kit/Browser.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
@@ -71,9 +72,10 @@ struct ProjectTree::LoadedProject {
     };
     int32_t formatVersion = 0;
     struct Image {
-        int32_t id = 0;        // as written
-        fs::path file;         // in the staging folder
-        kit::Surface picture;  // decoded once, while reading
+        int32_t id = 0;           // as written
+        fs::path file;            // in the staging folder
+        kit::Surface picture;     // decoded once, while reading
+        bool unreadable = false;  // missing or damaged: kept without a picture
     };
     std::vector<Image> images;
     std::vector<LoadedTrack> tracks;
@@ -90,8 +92,10 @@ struct ProjectTree::LoadedProject {
     std::optional<DeviceType> userCustomDevice;
     PreviewSettings preview;
     kit::Json solution;
-    std::vector<int32_t> markers;  // ms
-    LoadReport report;             // what was changed to fit the model
+    std::vector<int32_t> markers;                 // ms
+    LoadReport report;                            // what was changed to fit the model
+    std::string autosaveOf;                       // see ProjectData
+    std::vector<std::string> unreadablePictures;  // names as the document gives them
 };
 
 namespace {
@@ -151,11 +155,20 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
         const fs::path file = folder / "images" / ZipReader::plainFileName(name);
-        // Decoded here, so that a damaged picture refuses the project before anything changes, and
-        // only here: the store takes the decoded picture.
-        project.images.push_back({id, file, kit::loadImage(file)});
+        // Decoded here, and only here: the store takes the decoded picture. A picture that is missing
+        // or cannot be decoded costs the project only that picture: its elements stay, without it.
+        LoadedProject::Image image{id, file, {}, false};
+        try {
+            image.picture = kit::loadImage(file);
+        } catch (const std::exception& e) {
+            logLoadFailure("Picture not read: " + name + ".", e);
+            image.unreadable = true;
+            project.unreadablePictures.push_back(name);
+        }
+        project.images.push_back(std::move(image));
     }
     project.formatVersion = utils::safeGet<int32_t>(doc, "formatVersion", 0);
+    project.autosaveOf = utils::safeGet<std::string>(doc, "autosaveOf", "");
 
     size_t trackIndex = 0;
     for (const kit::Json& entry : doc["tracks"]) {
@@ -315,6 +328,8 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
         postStatusMessage("Failed to load project.", true);
         return false;
     }
+    lastAutosaveOf_ = project.autosaveOf;
+    loadProblems_.clear();
     if (beforeApply) beforeApply();
     try {
         applyProject(project, open);
@@ -324,6 +339,14 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
         return false;
     }
     project.report.log(path.filename().string());
+    if (!project.unreadablePictures.empty()) {
+        std::string names;
+        for (const std::string& name : project.unreadablePictures) {
+            if (!names.empty()) names += ", ";
+            names += name;
+        }
+        loadProblems_.insert(loadProblems_.begin(), "Pictures that could not be read: " + names);
+    }
     KIT_LOG_INFO("End of opening");
     return true;
 }
@@ -332,7 +355,9 @@ void ProjectTree::applyProject(LoadedProject& project, bool open) {
     trackList_->setActiveView(nullptr);
     imageIdMap.clear();
     for (LoadedProject::Image& image : project.images) {
-        const int32_t storeId = trackList_->getImageStore().loadImage(image.file, std::move(image.picture));
+        ImageStore& store = trackList_->getImageStore();
+        const int32_t storeId = image.unreadable ? store.addUnreadable(image.file)
+                                                 : store.loadImage(image.file, std::move(image.picture));
         imageIdMap.emplace(image.id, storeId);
     }
     KIT_LOG_INFO("Format version: " << project.formatVersion);
@@ -434,6 +459,14 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
         if (fs::exists(project.musicFile, ec)) {
             fs::create_directories(globTmpDir);
             fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
+            // Opening the file tells at once whether it can be played; the loader's own report comes
+            // from its thread and may arrive before the message of the opened project replaces it.
+            try {
+                kit::audio::Decoder probe(target);
+            } catch (const kit::Error& e) {
+                KIT_LOG_ERROR("Music not loaded: " << e.what());
+                loadProblems_.push_back(std::string("Music loading failed: ") + e.what());
+            }
         }
         waveform_->loadMusic(target, false);
     } catch (const std::exception& e) {

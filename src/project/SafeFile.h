@@ -1,7 +1,11 @@
 #pragma once
 // Replacing a user's file without ever leaving it half written: the new content goes to a temporary
-// file in the target's folder, which is then renamed over the target in one step. Until the rename
-// the previous file is untouched, so a failed write (full disk, missing rights, a crash) keeps it.
+// file in the target's folder (".<name>.tmp<n>"), which is synced to the disk and then renamed over the
+// target in one step, and the folder is synced after the rename. Until the rename the previous file is
+// untouched, so a failed write (full disk, missing rights, a crash, a power cut) keeps it.
+//
+// The temporary file stays locked while it exists under its name; what a killed run leaves behind is
+// found by that lock being free.
 //
 // Any thread; two callers must not replace the same target at the same time.
 
@@ -15,5 +19,9 @@ namespace bw {
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 // The same with the content of a finished file (copied, so the source stays).
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Removes the temporary files of replacements of the target that no longer run (their writer was
+// killed); those of a running save stay. Returns how many were removed. Never throws.
+int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 }  // namespace bw

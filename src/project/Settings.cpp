@@ -9,7 +9,9 @@
 
 #include "core/ActionQueue.h"
 #include "core/ColorHistory.h"
+#include "core/Constants.h"
 #include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Json.h"
@@ -125,9 +127,22 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
 
     kit::Json doc = kit::Json::object();
     if (pathExists(filePath())) {
+        std::string text;
         try {
-            kit::Json parsed = kit::Json::parse(kit::readFile(filePath()));
-            if (parsed.isObject()) doc = parsed;
+            text = kit::readFile(filePath());
+        } catch (const std::exception& e) {
+            // The user's recent projects and folders are in there: a file that cannot be read now
+            // (rights, a folder in its place) is kept as it is rather than replaced by the defaults.
+            logSettingsFailure(
+                "Failed to read showcraft settings; running on defaults, the file is left unchanged", e);
+            postStatusMessage(UNREADABLE_MESSAGE, true);
+            unreadable_ = true;
+        }
+        try {
+            if (!unreadable_) {
+                kit::Json parsed = kit::Json::parse(text);
+                if (parsed.isObject()) doc = parsed;
+            }
         } catch (const std::exception& e) {
             logSettingsFailure("Failed to load showcraft settings.", e);
         }
@@ -168,19 +183,40 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
     } catch (const std::exception& e) {
         logSettingsFailure("Failed to read the colour history", e);
     }
+    // Saves a killed run could not finish leave their temporary files beside the files the settings
+    // know of; they are removed unless a running instance is still writing them.
+    removeAbandonedTemporaries(filePath());
+    removeAbandonedTemporaries(globAppDataDir / AUTOSAVE_NAME);
+    // The recent list as written: a project whose first save was killed is listed but not there yet.
+    std::vector<fs::path> projects = {globRestoreProjectPath};
+    try {
+        if (doc.has(KEY_RECENT_PROJECT_DIR)) {
+            for (const kit::Json& entry : doc[KEY_RECENT_PROJECT_DIR])
+                if (entry.isString()) projects.emplace_back(entry.as<std::string>());
+        }
+    } catch (const std::exception& e) {
+        logSettingsFailure("Failed to read the recent list", e);
+    }
+    for (const fs::path& project : projects)
+        if (!project.empty()) removeAbandonedTemporaries(project);
+
     bool restoreAutosave = false;
     bool appCrashed = false;
     readNumber(doc, KEY_RESTORE_AUTOSAVE, restoreAutosave);
     readNumber(doc, KEY_APP_CRASHED, appCrashed);
     if (restoreAutosave || appCrashed) pushAction(ACTION_RESTORE_AUTOSAVE);
 
-    // "projectPath" keeps the value read until the next write after a project is opened or saved.
-    globProjectPath = globRestoreProjectPath;
-    save(true);
-    globProjectPath.clear();
+    // "projectPath" keeps the value read until the next write after a project is opened, saved,
+    // restored or replaced by a new one.
+    saveNaming(true, globRestoreProjectPath);
 }
 
 void Settings::save(bool appCrashed) {
+    saveNaming(appCrashed, globUntitled.load() ? fs::path() : globProjectPath);
+}
+
+void Settings::saveNaming(bool appCrashed, const fs::path& projectPath) {
+    if (unreadable_) return;
     try {
         kit::Json doc = kit::Json::object();
         doc.add(KEY_APP_CRASHED, appCrashed);
@@ -188,7 +224,7 @@ void Settings::save(bool appCrashed) {
         for (const FolderKey& entry : FOLDER_KEYS) doc.add(entry.key, entry.folder->string());
         doc.add(KEY_RECENT_PROJECT_DIR, pathArray(recentProjects_));
         doc.add(KEY_RECENT_LIBRARY_DIR, pathArray(recentLibraryDirs_));
-        doc.add(KEY_PROJECT_PATH, globProjectPath.string());
+        doc.add(KEY_PROJECT_PATH, projectPath.string());
         doc.add(KEY_TRACKS_COLLAPSED, globTracksCollapsed);
         doc.add(KEY_LIBRARY_ID, globLibraryId);
         doc.add(KEY_REALTIME_DISPLAY, globRealtimeDisplay);

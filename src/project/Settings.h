@@ -31,11 +31,16 @@ public:
     // Keeps both, reads the file (every key is optional; a missing, unreadable or malformed file leaves
     // every value at its default), queues the autosave offer when the last run did not end in order or
     // left an autosave, then writes the file back marked as crashed until save(false) clears the mark.
-    // Never throws.
+    // A file that exists but cannot be read is never written in this run (UNREADABLE_MESSAGE is posted
+    // and logged). Never throws.
     virtual void setup(std::shared_ptr<PreviewSettings> previewSettings,
                        std::shared_ptr<TrackList> trackList);
-    // Writes the whole file with "appCrashed" set to the argument. A failure is logged. Never throws.
+    // Writes the whole file with "appCrashed" set to the argument and "projectPath" naming the open
+    // project file (empty while the project is untitled). A failure is logged. Never throws.
     virtual void save(bool appCrashed);
+    // The same naming the given project file, for the moment a file is chosen before the program's
+    // state says so (a save in progress).
+    void saveNaming(bool appCrashed, const std::filesystem::path& projectPath);
 
     // Moves the path to the end of its list (the newest), dropping the oldest entry beyond eight, and
     // calls onRecentChanged.
@@ -49,6 +54,10 @@ public:
     std::function<void()> onRecentChanged;
 
     static std::filesystem::path filePath();
+    static constexpr const char* UNREADABLE_MESSAGE =
+        "The settings could not be read: running on defaults, the settings file is left unchanged.";
+    // The file was there but could not be read; nothing is written to it during this run.
+    bool isUnreadable() const { return unreadable_; }
 
 private:
     void addRecent(std::vector<std::filesystem::path>& list, const std::filesystem::path& path);
@@ -58,6 +67,7 @@ private:
     std::vector<std::filesystem::path> recentProjects_;
     std::vector<std::filesystem::path> recentLibraryDirs_;
     std::shared_ptr<ColorHistory> colorHistory_;
+    bool unreadable_ = false;
 };
 
 }  // namespace bw

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -153,6 +158,44 @@ TEST_F(FilesystemTest, EachInstanceGetsItsOwnPrivateTemporaryFolder) {
     }
     EXPECT_EQ(folders.size(), 20u);
     for (const auto& folder : folders) EXPECT_TRUE(fs::exists(folder));  // none adopted or removed another
+}
+
+// A killed run leaves its temporary folder behind; the next start removes it, but never the folder of
+// an instance that is still running (it holds its folder's lock), nor anything that is not ours.
+TEST_F(FilesystemTest, StartRemovesTheTemporaryFoldersOfKilledRuns) {
+    auto privateFolder = [&](const std::string& name, bool withContent) {
+        const fs::path folder = tmp / name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        if (withContent) kit::writeFile(folder / "images" / "a.png", "png");
+        return folder;
+    };
+    const fs::path killed = privateFolder("BWXkill123456", true);
+    const fs::path killedLongAgo = privateFolder("BWXold1234567", false);
+    fs::last_write_time(killedLongAgo, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const fs::path justMade = privateFolder("BWXnew1234567", false);  // not locked yet by its instance
+    const fs::path running = privateFolder("BWXrun1234567", true);
+    const fs::path notOurs = privateFolder("BWYkill123456", true);
+    const fs::path shared = tmp / "BWXshared1234";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    kit::writeFile(shared / "file", "x");
+
+    // The running instance: another open of its folder holding the lock.
+    const int lock = ::open(running.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    Filesystem filesystem;
+    Filesystem::setup();
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killedLongAgo));
+    EXPECT_TRUE(fs::exists(justMade));
+    EXPECT_TRUE(fs::exists(running / "images" / "a.png"));
+    EXPECT_TRUE(fs::exists(notOurs / "images" / "a.png"));
+    EXPECT_TRUE(fs::exists(shared / "file"));
+    EXPECT_TRUE(fs::is_directory(globTmpDir));
+    ::close(lock);
 }
 
 TEST_F(FilesystemTest, SetDirectoriesEmptiesTheTemporaryFolder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Dialogs.h"
+#include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectFixture.h"
 #include "project/Settings.h"
@@ -168,6 +169,12 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     manager->onExit();
     EXPECT_FALSE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
 
+    // The autosave of a project that has its file binds to that file again when the settings still
+    // name it.
+    const fs::path wasOpen = savedProject("On disk", dir / "was-open.bwp");
+    globProjectPath = wasOpen;
+    globUntitled = false;
+    globSaved = false;
     addGroup("Unsaved work");
     globShowEnd = 4000;
     manager->onExit();
@@ -175,7 +182,9 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
 
     resetModel();
     globShowEnd = 0;
-    globRestoreProjectPath = dir / "was-open.bwp";
+    globProjectPath.clear();
+    globUntitled = true;
+    globRestoreProjectPath = wasOpen;
     manager->restoreAutosave();  // cancelled
     EXPECT_EQ(resets, 0);
     ASSERT_EQ(questions.size(), 1u);
@@ -191,6 +200,49 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     EXPECT_FALSE(globSaved.load());
     EXPECT_GE(globLastAutosaveTime, 0);
     EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
+}
+
+// A crash after New: the settings named the project opened before, but the autosave is of the new,
+// untitled one. Restored, it stays untitled, and its first save asks where instead of writing over
+// the earlier project.
+TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTakenFrom) {
+    const fs::path earlier = savedProject("Earlier", dir / "a.bwp");
+    const std::string earlierBytes = kit::readFile(earlier);
+    manager->openProject(earlier);
+    ASSERT_FALSE(globUntitled.load());
+    answer = "Create";
+    manager->newProject();
+    addGroup("New work");
+    addGroup("More new work");
+    globShowEnd = 5000;
+    globSaved = false;
+    tree->autosave();
+    tree->joinSaveThreads();
+
+    // The crash: nothing more is written. The next start reads the settings the run left.
+    resetModel();
+    resetGlobals();
+    auto nextSettings = std::make_shared<Settings>();
+    nextSettings->setup(previewSettings, trackList);
+    EXPECT_TRUE(globRestoreProjectPath.empty()) << globRestoreProjectPath;
+    manager = std::make_shared<ProjectManager>(tree, legacy, history, nextSettings, trackList,
+                                               [this] { resetModel(); });
+    answer = "Restore";
+    manager->restoreAutosave();
+    ASSERT_EQ(groupNames(), (std::vector<std::string>{"New work", "More new work"}));
+    EXPECT_TRUE(globUntitled.load());
+    EXPECT_FALSE(globSaved.load());
+
+    dialogAnswer.clear();  // the save asks where; the user cancels
+    manager->save();
+    tree->joinSaveThreads();
+    EXPECT_EQ(kit::readFile(earlier), earlierBytes);
+    dialogAnswer = dir / "b.bwp";
+    manager->save();
+    tree->joinSaveThreads();
+    EXPECT_EQ(kit::readFile(earlier), earlierBytes);
+    EXPECT_TRUE(fs::exists(dir / "b.bwp"));
+    EXPECT_EQ(globProjectPath, dir / "b.bwp");
 }
 
 // Questions are answered later, by callback: the guarded step waits for the answer, runs only for the

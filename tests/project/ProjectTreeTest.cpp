@@ -279,8 +279,6 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
          {{PROJECT_JSON_NAME, doc(R"({"type":2,"startTime":0,"color":{"r":1,"g":0,"b":0}})")}}},
         {"image name leaving the folder",
          {{PROJECT_JSON_NAME, doc("", R"([{"name":"../../x.png","id":0}])")}}},
-        {"undecodable image",
-         {{PROJECT_JSON_NAME, doc("", R"([{"name":"a.png","id":0}])")}, {"images/a.png", "not a picture"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +295,53 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
         EXPECT_EQ(dump(), before);
         EXPECT_TRUE(posted(takeMessages(), "Failed to load project."));
     }
+}
+
+// One damaged or missing picture costs the project only that picture: everything else opens, the
+// pictures are named, their elements stay (without a picture), and a later save keeps them as they
+// came. Damaged music is named with what is wrong with it.
+TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed) {
+    writePicture(dir / "src" / "good.png", 90);
+    auto image = [](int id, int start) {
+        return R"({"type":1,"startTime":)" + std::to_string(start) + R"(,"endTime":)" +
+               std::to_string(start + 100) + R"(,"id":)" + std::to_string(id) +
+               R"(,"scale":1,"spacing":0,"lockSizing":false})";
+    };
+    const std::string text =
+        R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[)" + image(0, 0) + "," +
+        image(1, 100) + "," + image(2, 200) +
+        R"(,{"type":2,"startTime":300,"endTime":400,"color":{"r":1,"g":0,"b":0}}]}],)"
+        R"("images":[{"name":"good.png","id":0},{"name":"bad.png","id":1},{"name":"gone.png","id":2}],)"
+        R"("music":{"filename":"song.mp3"},"solution":{"start":0,"end":900,"repeat":false},"markers":null,)"
+        R"("formatVersion":4})";
+    writeArchive(dir / "hurt.bwp", {{PROJECT_JSON_NAME, text},
+                                    {"images/good.png", readText(dir / "src" / "good.png")},
+                                    {"images/bad.png", "not a picture"},
+                                    {"song.mp3", std::string(2000, 'x')}});
+
+    ASSERT_TRUE(tree->openProject(dir / "hurt.bwp", true));
+    const auto& track = trackList->getGroups(true)[0]->getTrackA();
+    EXPECT_EQ(track->getElementCount(), 4);
+    const std::vector<std::string>& problems = tree->lastLoadProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "Pictures that could not be read: bad.png, gone.png");
+    EXPECT_EQ(problems[1], "Music loading failed: Cannot read audio file \"" +
+                               (globTmpDir / "song.mp3").string() +
+                               "\": the file is damaged or not in a known sound format");
+    // Without its picture an element shows as one without a picture does.
+    const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(trackList->getImageStore().getSurface(damaged->getImageId()), nullptr);
+    EXPECT_EQ(damaged->getPatternWidthInt(DeviceType(136)), 1);
+
+    tree->saveProject(dir / "again.bwp");
+    tree->joinSaveThreads();
+    EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/bad.png"), "not a picture");
+    EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/gone.png"), "<missing>");
+    resetModel();
+    ASSERT_TRUE(tree->openProject(dir / "again.bwp", true));
+    EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 4);
+    EXPECT_EQ(tree->lastLoadProblems().at(0), "Pictures that could not be read: bad.png, gone.png");
 }
 
 // A file may list elements in any order, overlapping, empty or reversed, and values the model does not

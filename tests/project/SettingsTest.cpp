@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+#include <system_error>
+
 #include "core/ColorHistory.h"
 #include "model/DeviceType.h"
 #include "project/ProjectFixture.h"
@@ -41,6 +48,87 @@ TEST_F(SettingsTest, AFirstStartWritesTheDefaultsMarkedAsRunning) {
     EXPECT_TRUE(globProjectPath.empty());
 }
 
+// A settings file that is there but cannot be read keeps the user's recent projects and folders: the
+// run goes on with the defaults, says so, and never writes the file, not even at exit.
+TEST_F(SettingsTest, AnUnreadableFileIsLeftAsItIs) {
+    const std::string content = R"({"recentProjectDir": ["/kept/a.bwp"], "musicDir": "/kept"})";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool needsRights;  // an administrator reads any file
+    };
+    const std::vector<Case> cases = {
+        {"a folder in its place",
+         [&] {
+             fs::create_directories(Settings::filePath());
+             std::ofstream(Settings::filePath() / "inside") << content;
+         },
+         false},
+        {"a file without read rights",
+         [&] {
+             writeFile(content);
+             fs::permissions(Settings::filePath(), fs::perms::none);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRights && ::geteuid() == 0) continue;
+        std::error_code ec;
+        fs::remove_all(Settings::filePath(), ec);
+        c.make();
+        takeMessages();
+        auto settings = start();
+        EXPECT_TRUE(settings->isUnreadable());
+        EXPECT_TRUE(posted(takeMessages(), Settings::UNREADABLE_MESSAGE));
+        EXPECT_TRUE(settings->getRecentProjects().empty());
+        settings->addRecentProject(dir / "new.bwp");
+        settings->save(false);  // as at exit
+        fs::permissions(Settings::filePath(), fs::perms::owner_all, ec);
+        if (fs::is_directory(Settings::filePath())) {
+            EXPECT_EQ(readText(Settings::filePath() / "inside"), content);
+        } else {
+            EXPECT_EQ(readText(Settings::filePath()), content);
+        }
+    }
+}
+
+// A save killed during its final copy leaves a hidden partial file beside the project; the next start
+// removes it, but not the temporary file of a save another instance is still writing (it holds the
+// file's lock), nor files that only look alike.
+TEST_F(SettingsTest, StartRemovesUnfinishedSavesOfKilledRuns) {
+    const fs::path project = dir / "a.bwp";
+    const fs::path firstSave = dir / "sub" / "new.bwp";  // listed, but its save never landed
+    std::ofstream(project) << "project";
+    fs::create_directories(firstSave.parent_path());
+    auto first = start();
+    first->addRecentProject(project);
+    first->addRecentProject(firstSave);
+    first->save(true);
+
+    auto make = [](const fs::path& file) {
+        std::ofstream(file) << "partial";
+        return file;
+    };
+    const fs::path killed = make(dir / ".a.bwp.tmp3");
+    const fs::path killedFirst = make(dir / "sub" / ".new.bwp.tmp0");
+    const fs::path killedAutosave = make(globAppDataDir / ".autosave.bwp.tmp12");
+    const fs::path running = make(dir / ".a.bwp.tmp4");
+    const fs::path lookalike = make(dir / ".a.bwp.tmp4x");
+    const int lock = ::open(running.c_str(), O_RDONLY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    auto next = start();
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killedFirst));
+    EXPECT_FALSE(fs::exists(killedAutosave));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(lookalike));
+    EXPECT_EQ(readText(project), "project");
+    ::close(lock);
+}
+
 TEST_F(SettingsTest, ValuesSurviveARestartAndMissingOnesKeepTheirDefaults) {
     const fs::path project = dir / "a.bwp";
     std::ofstream(project) << "x";
@@ -49,6 +137,7 @@ TEST_F(SettingsTest, ValuesSurviveARestartAndMissingOnesKeepTheirDefaults) {
     globLibraryId = 1;
     globRealtimeDisplay = 1;
     globProjectPath = project;
+    globUntitled = false;
     previewSettings->previewMode = 2;
     previewSettings->previewHoopRpm = 55.5f;
     previewSettings->previewVexaRpm = 33;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ImgElement.h"
 #include "show/DataCache.h"
 #include "show/DataCacheList.h"
 #include "show/ShowTestSupport.h"
@@ -176,6 +177,87 @@ TEST_F(QpoiGeneratorTest, ScriptForAKx2PropNamesThePixelsPerColumnInEveryBlock) 
     EXPECT_EQ(resolutions, (std::vector<std::string>{"*X147", "*X50", "*X147", "*X147", "*X147"}));
     const QpoiCompileResult compiled = iQPOI::compileScript(build(track, DeviceType(4)));
     EXPECT_TRUE(compiled.ok()) << compiled.error;
+}
+
+// Every column height a prop of the device-type menu can have, the custom range included, resizes a
+// picture taller than the column by ratios the picture resampler handles without its debug checks
+// firing (they end the program). Fire.png of the image library is 100 x 200; a red ramp of that size
+// stands in for it, plainly and with the transformations that resample again.
+TEST_F(QpoiGeneratorTest, ImageTracksCompileForEveryResolutionOfTheMenu) {
+    auto ramp = std::make_shared<kit::Surface>(100, 200, false);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 100; ++x) ramp->setPixel(x, y, {uint8_t(y), uint8_t(x), 0, 255});
+    }
+    auto image = [&](const ImgAdjustments& adjustments) {
+        auto e = std::make_shared<ImgElement>();
+        e->setImage(nullptr, 1, ramp, nullptr);
+        e->setAdjustments(adjustments);
+        e->setTimes(0, 1000);
+        return e;
+    };
+    ImgAdjustments transformed;
+    transformed.adjMirrorX = true;
+    transformed.adjMirrorY = true;
+    transformed.adjOffsetTop = 0.15f;
+    transformed.adjOffsetBottom = -0.2f;
+    transformed.adjRepeatV = 1.7;
+
+    std::vector<DeviceType> keys;
+    for (int32_t code : {48, 80, 72, 136, 200, 199, 4, 5, 6, 7, 8, 9, 32}) keys.emplace_back(code);
+    for (int32_t resolution : {1, 2, 3, 7, 61, 99, 100, 101, 133, 137, 150, 255, 301, 399, 400, 511, 512}) {
+        DeviceType custom(3);
+        custom.resolution = resolution;
+        keys.push_back(custom);
+    }
+    for (const DeviceType& key : keys) {
+        SCOPED_TRACE("code " + std::to_string(key.type) + ", " + std::to_string(key.resolution) + " px");
+        for (const ImgAdjustments& adjustments : {ImgAdjustments{}, transformed}) {
+            auto track = makeTrack({image(adjustments)}, key);
+            const std::string script = build(track, key);
+            ASSERT_FALSE(script.empty());
+            EXPECT_TRUE(iQPOI::compileScript(script).ok());
+        }
+    }
+}
+
+// The data of the 136-pixel poi against an independent reference: resampling keeps a linear ramp
+// linear, so the first column, written bottom-up, holds the ramp's value at each LED's centre, and
+// no LED differs from it by more than the rounding of the two passes.
+TEST_F(QpoiGeneratorTest, ImageDataForA136PixelPoiFollowsTheRamp) {
+    auto ramp = std::make_shared<kit::Surface>(10, 200, false);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 10; ++x) ramp->setPixel(x, y, {uint8_t(y), 0, uint8_t(199 - y), 255});
+    }
+    auto e = std::make_shared<ImgElement>();
+    e->setImage(nullptr, 1, ramp, nullptr);
+    e->setTimes(0, 1000);
+    const DeviceType key(136);
+    const std::vector<std::string> script = lines(build(makeTrack({e}, key), key));
+
+    // The first element block: "*p", "*Z", then the runs of its first column.
+    size_t at = 0;
+    while (at < script.size() && script[at].rfind("*p", 0) != 0) ++at;
+    ASSERT_LT(at + 2, script.size());
+    std::vector<uint32_t> bottomUp;
+    for (at += 2; bottomUp.size() < 136 && at < script.size(); ++at) {
+        const std::string& run = script[at];
+        const size_t comma = run.find(',');
+        ASSERT_NE(comma, std::string::npos) << run;
+        const int count = std::stoi(run.substr(1, comma - 1));
+        const uint32_t color = static_cast<uint32_t>(std::stoul(run.substr(comma + 1), nullptr, 16));
+        bottomUp.insert(bottomUp.end(), count, color);
+    }
+    ASSERT_EQ(bottomUp.size(), 136u);
+    for (int led = 0; led < 136; ++led) {
+        const int row = 135 - led;
+        // The clamped edges bend the ramp within the filter's reach.
+        if (row < 3 || row > 132) continue;
+        const double expected = (row + 0.5) * 200.0 / 136.0 - 0.5;
+        const int red = static_cast<int>(bottomUp[led] >> 16);
+        const int blue = static_cast<int>(bottomUp[led] & 0xFF);
+        EXPECT_NEAR(red, expected, 1.0) << "row " << row;
+        EXPECT_NEAR(blue, 199 - expected, 1.0) << "row " << row;
+    }
 }
 
 TEST_F(QpoiGeneratorTest, NoScriptWithoutElementsOrForAPropNoneCanShow) {
