@@ -17,6 +17,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
+#include "comm/Kx2DeviceHandle.h"
 #include "comm/UsbFactorySettings.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
@@ -118,6 +119,7 @@ TEST(Kx2DeviceRefresh, ReadsNameConfigurationBanksAndMemoryInOrder) {
         prop.storeShow(2, "11223344", "Finale", std::string(100, 'b'));
     });
     rig.device->refresh();
+    rig.device->waitIdle();
 
     EXPECT_EQ(rig.sim.commands(),
               (Commands{"trn", "clf", "cr buf-sz", "cr ustr", "cr pid", "sd", "fsem", "fse"}));
@@ -143,6 +145,7 @@ TEST(Kx2DeviceRefresh, RefusedAnswersLeaveValuesAsTheyWere) {
     rig.sim.failNext("clf", 1, "E6");  // the configuration opens with "cld" then
     rig.sim.failNext("fsem", 1, "E1");
     rig.device->refresh();
+    rig.device->waitIdle();
     EXPECT_EQ(rig.sim.commands(),
               (Commands{"trn", "clf", "cld", "cr buf-sz", "cr ustr", "cr pid", "sd", "fsem"}));
     const KxMainVariables state = rig.device->getMainVariables();
@@ -158,10 +161,12 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
         prop.storeShow(1, "bbbbbbbb", "Two", "22");
     });
     rig.device->refresh();
+    rig.device->waitIdle();
 
     // A line end in a name cannot start a second command.
     std::size_t mark = rig.sim.commands().size();
     EXPECT_TRUE(rig.device->setName("Stage\nfDe"));
+    rig.device->waitIdle();
     EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"tsn StagefDe", "trn"}));
     EXPECT_EQ(rig.sim.prop().name(), "StagefDe");
     EXPECT_EQ(rig.device->getName(), "StagefDe");
@@ -169,13 +174,16 @@ TEST(Kx2DeviceCommands, RenameEraseAndPlayChangeTheProp) {
 
     mark = rig.sim.commands().size();
     EXPECT_TRUE(rig.device->eraseBank(2));  // empty: nothing is sent
+    rig.device->waitIdle();
     EXPECT_TRUE(rig.device->eraseBank(1));
+    rig.device->waitIdle();
     EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sm 2 0", "fd bbbbbbbb", "sd", "fsem", "fse"}));
     EXPECT_EQ(rig.sim.prop().bankShow(1), nullptr);
     EXPECT_NE(rig.sim.prop().bankShow(0), nullptr);
     EXPECT_EQ(rig.device->getMainVariables().banks[1].uid, "");
 
     EXPECT_TRUE(rig.device->eraseAll());
+    rig.device->waitIdle();
     EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr);
     EXPECT_EQ(rig.device->getMainVariables().banks[0].uid, "");
 
@@ -211,12 +219,14 @@ TEST(Kx2DeviceCommands, LateAnswerDoesNotShiftLaterAnswers) {
     Rig rig;
     rig.sim.setSilent(true);
     EXPECT_TRUE(rig.device->sendCommandDebug("trn"));
+    rig.device->waitIdle();
     rig.sim.setSilent(false);
     rig.sim.sendUnasked("Sim prop\r\nOK\r\n");  // the answer to "trn", after the driver gave up
     const auto until = Clock::now() + 5s;
     while (rig.port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
     ASSERT_GT(rig.port->available(), 0u);
     EXPECT_TRUE(rig.device->setName("Renamed"));
+    rig.device->waitIdle();
     EXPECT_EQ(rig.device->getName(), "Renamed");
 }
 
@@ -226,6 +236,7 @@ TEST(Kx2DeviceUpload, RawBlocksCarryCheckBytesAndTheBankHoldsTheShow) {
     Rig rig;
     rig.sim.editProp([](KxProp& prop) { prop.storeShow(1, "0a0b0c0d", "Old", "old"); });
     rig.device->refresh();
+    rig.device->waitIdle();
     const std::size_t mark = rig.sim.commands().size();
     const std::size_t receivedBefore = rig.sim.received().size();
     rig.upload(1, "Show");
@@ -333,7 +344,8 @@ struct FailureCase {
     const char* what;
     std::function<void(Rig&)> arrange;
     const char* error;
-    int blocks;  // blocks the prop received
+    int blocks;          // blocks the prop received
+    const char* reason;  // the short reason the upload dialog and the status line show
 };
 
 // A failed upload leaves an error for the user, the old show erased, the port free and in step.
@@ -342,11 +354,14 @@ void expectFailedUpload(const FailureCase& c) {
     Rig rig;
     rig.sim.editProp([](KxProp& prop) { prop.storeShow(0, "0a0b0c0d", "Old", "old"); });
     rig.device->refresh();
+    rig.device->waitIdle();
     c.arrange(rig);
     rig.upload(0, "Broken");
     EXPECT_NE(rig.device->getErrorText().find(c.error), std::string::npos)
         << c.what << ": " << rig.device->getErrorText();
     EXPECT_FALSE(rig.device->errorShown) << c.what;
+    EXPECT_EQ(rig.device->uploadOutcome.get().state, UploadOutcome::State::FAILED) << c.what;
+    EXPECT_EQ(rig.device->uploadOutcome.get().reason, c.reason) << c.what;
     EXPECT_EQ(rig.sim.blocksReceived(), c.blocks) << c.what;
     EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr) << c.what;  // the old show was erased first
     EXPECT_EQ(rig.device->progress, -1) << c.what;
@@ -354,19 +369,22 @@ void expectFailedUpload(const FailureCase& c) {
     // The banks were read again and the port answers in step afterwards.
     EXPECT_EQ(rig.sim.commands().back(), "fse") << c.what;
     EXPECT_TRUE(rig.device->setName("After")) << c.what;
+    rig.device->waitIdle();
     EXPECT_EQ(rig.device->getName(), "After") << c.what;
 }
 
 TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
     expectFailedUpload({"header refused", [](Rig& r) { r.sim.failNext("fW e", 1, "E7"); },
-                        "not accepted by the prop (E7)", 0});
+                        "not accepted by the prop (E7)", 0, "refused"});
     expectFailedUpload({"header unanswered", [](Rig& r) { r.sim.delayNext("fW e", 1, 1500ms); },
-                        "not accepted by the prop (no answer)", 0});
+                        "not accepted by the prop (no answer)", 0, "no answer"});
 }
 
 TEST(Kx2DeviceUpload, BlockFailuresLeaveAnErrorForTheUser) {
-    expectFailedUpload({"block refused", [](Rig& r) { r.sim.refuseNextBlocks(1); }, "block 1 of 3", 1});
-    expectFailedUpload({"acknowledgement missing", [](Rig& r) { r.sim.withholdAck(2); }, "block 2 of 3", 2});
+    expectFailedUpload(
+        {"block refused", [](Rig& r) { r.sim.refuseNextBlocks(1); }, "block 1 of 3", 1, "not acknowledged"});
+    expectFailedUpload({"acknowledgement missing", [](Rig& r) { r.sim.withholdAck(2); }, "block 2 of 3", 2,
+                        "not acknowledged"});
 }
 
 TEST(Kx2DeviceUpload, HexBankIsNotAssignedWhenAPieceFailed) {
@@ -396,6 +414,7 @@ TEST(Kx2DeviceUpload, UnplugMidUploadEndsWithAnErrorNotAHang) {
     FixedCompiler compiler(showData(3000));
     Rig rig;
     rig.device->refresh();
+    rig.device->waitIdle();
     rig.sim.unplugAfter(1500);  // during the second block
     const auto start = Clock::now();
     rig.upload(0, "Gone");
@@ -406,14 +425,17 @@ TEST(Kx2DeviceUpload, UnplugMidUploadEndsWithAnErrorNotAHang) {
     EXPECT_FALSE(rig.device->uploading);
     EXPECT_FALSE(rig.port->isOpen());
     EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr);
+    EXPECT_EQ(rig.device->uploadOutcome.get().reason, "disconnected");
     // Later commands return at once with nothing.
     EXPECT_TRUE(rig.device->setName("x"));
+    rig.device->waitIdle();
 }
 
 TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
     FixedCompiler compiler(showData(16 * 1024));
     Rig rig;
     rig.device->refresh();
+    rig.device->waitIdle();
     rig.sim.setBaudRate(115200);  // the upload takes about 1.5 s on the line
     drainStatus();
     rig.device->importQpoiSequence(0, "Long", "script", 100);
@@ -438,6 +460,80 @@ TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
     EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
     ASSERT_NE(rig.sim.prop().bankShow(0), nullptr);
     EXPECT_EQ(rig.sim.prop().bankShow(2), nullptr);
+}
+
+// A bank list the prop did not give never shows the banks empty: the known ones stay, marked unknown,
+// and an erase reads the list first instead of being skipped.
+TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
+    const struct {
+        const char* what;
+        std::function<void(Kx2Sim&)> fault;
+        bool late;  // the list comes after the driver gave up on it
+    } cases[] = {
+        {"refused", [](Kx2Sim& s) { s.failNext("sd", 1, "E2"); }, false},
+        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 1500ms); }, true},
+    };
+    for (const auto& c : cases) {
+        FixedCompiler compiler(showData(2100));
+        Rig rig;
+        rig.sim.editProp([](KxProp& prop) { prop.storeShow(0, "aaaaaaaa", "One", "1"); });
+        rig.device->refresh();
+        rig.device->waitIdle();
+        // An upload the prop refuses, after which the bank list does not come either.
+        rig.sim.failNext("fW e", 1, "E7");
+        c.fault(rig.sim);
+        rig.upload(2, "Broken");
+        EXPECT_TRUE(rig.device->banksUnknown) << c.what;
+        EXPECT_EQ(rig.device->getMainVariables().banks[0].uid, "aaaaaaaa") << c.what;
+        const auto names = Kx2DeviceHandle(rig.device).getBankNames();
+        EXPECT_EQ(names[0], "One (not read)") << c.what;
+        EXPECT_EQ(names[1], "(not read)") << c.what;
+        if (c.late) {
+            ASSERT_TRUE(rig.sim.waitFor([&] { return rig.port->available() > 0; })) << c.what;
+        }
+
+        const std::size_t mark = rig.sim.commands().size();
+        EXPECT_TRUE(rig.device->eraseBank(0)) << c.what;
+        rig.device->waitIdle();
+        EXPECT_EQ(rig.sim.commandsFrom(mark),
+                  (Commands{"sd", "fsem", "fse", "sm 1 0", "fd aaaaaaaa", "sd", "fsem", "fse"}))
+            << c.what;
+        EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr) << c.what;
+        EXPECT_FALSE(rig.device->banksUnknown) << c.what;
+        EXPECT_EQ(Kx2DeviceHandle(rig.device).getBankNames()[0], "") << c.what;
+    }
+}
+
+// A command to a silent prop returns at once; the next one is refused as busy at once, and the first
+// is reported as not done when the prop left it unanswered.
+TEST(Kx2DeviceCommands, ASilentPropAnswersBusyAtOnceAndReportsTheCommandNotDone) {
+    Rig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    const std::string name = rig.device->getName();
+    drainStatus();
+    rig.sim.setSilent(true);
+    const auto start = Clock::now();
+    EXPECT_TRUE(rig.device->setName("Quiet"));
+    EXPECT_FALSE(rig.device->eraseAll());
+    EXPECT_LT(Clock::now() - start, 200ms);  // a silent prop costs the caller nothing
+    EXPECT_EQ(drainStatus(),
+              std::vector<std::string>{"The prop " + name +
+                                       " is busy; erasing was not done. Try again when it is free."});
+    rig.device->waitIdle();
+    EXPECT_EQ(drainStatus(),
+              std::vector<std::string>{"The prop " + name + " is not responding; renaming was not done."});
+    EXPECT_EQ(rig.device->getName(), name);  // nothing the prop did not confirm is shown
+}
+
+// A successful upload is confirmed only once the prop lists the show in its bank.
+TEST(Kx2DeviceUpload, AnUploadIsConfirmedByTheBankList) {
+    FixedCompiler compiler(showData(1500));
+    Rig rig;
+    rig.upload(3, "Fine");
+    EXPECT_EQ(rig.device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
+    ASSERT_NE(rig.sim.prop().bankShow(3), nullptr);
+    EXPECT_EQ(Kx2DeviceHandle(rig.device).getStatusCode(), DeviceHandle::STATUS_READY);
 }
 
 }  // namespace

@@ -153,6 +153,9 @@ public:
     void ignoreNext(std::string prefix, int count);
 
 private:
+    // The kind ("e", "i") of the show file each prop has open, by prop address.
+    std::map<std::string, std::string> fileKinds_;
+
     void onBytes(std::string_view bytes) override;
     void onDisconnected() override;
     void handleCommand(const std::string& line);
