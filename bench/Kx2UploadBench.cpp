@@ -42,6 +42,7 @@ void BM_Kx2RawUploadAt115200(benchmark::State& state) {
     auto device = std::make_shared<bw::Kx2Device>(port, sim.identification() + "\r\n",
                                                   std::make_shared<bw::FirmwareConfig>());
     device->refresh();
+    device->waitIdle();
 
     double seconds = 0;
     double wireSeconds = 0;

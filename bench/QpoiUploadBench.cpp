@@ -24,11 +24,7 @@ constexpr double LINE_BYTES_PER_SECOND = 115200.0 / 10.0;
 constexpr double MANDATED_SECONDS = 0.010 + 0.100 + 0.250 + 0.100 + 0.010 + 0.020;
 
 std::string script() {
-    std::string s = "*L00000003\n*G2250\n";
-    while (s.size() < SCRIPT_BYTES - 3) s += "*1,0x0a0b0c\n";
-    s.resize(SCRIPT_BYTES - 3);
-    s.back() = '\n';
-    return s + "*E\n";
+    return bw::devsim::QpoiSim::makeScript(SCRIPT_BYTES);
 }
 
 void BM_QpoiUploadAt115200(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/UploadOutcome.h"
 #include "model/DeviceType.h"
 
 namespace bw {
@@ -71,6 +72,9 @@ public:
     virtual std::vector<int32_t> getBankSizes() { return {}; }
     virtual int getUploadBank() { return 0; }
     virtual std::string takeErrorMessage() { return {}; }
+    // How the last upload into the device ended; the device keeps it, so it outlives the handle and the
+    // device's row.
+    virtual UploadOutcome::Result getUploadOutcome() { return {}; }
     virtual bool isNew() { return false; }
     virtual void clearNew() {}
     virtual bool isQpoi() { return false; }

@@ -371,6 +371,20 @@ void DeviceList::checkDevices() {
         std::erase(devices_, device);
     }
 
+    // A port whose write or read failed stays failed: a device on it would stay listed and do nothing.
+    // It is dropped while idle and its port, still listed, is opened and identified again next pass.
+    for (const auto& device : getDevices()) {
+        const auto port = device->getPort();
+        if (!port || port->getPortName().empty() || port->busy || port->isOpen() ||
+            device->isWaitingForBootloader())
+            continue;
+        report_ << "\t reopen: " << port->getPortName() << "\n";
+        KIT_LOG_WARNING("Port " << port->getPortName() << " failed; the device is opened again");
+        std::lock_guard lock(mutex_);
+        std::erase(devices_, device);
+        forceRescan_ = true;
+    }
+
     report_ << "\n2.\t Erase connected device from serial list:\n";
     const auto devices = getDevices();
     std::erase_if(ports, [&](const kit::serial::PortInfo& port) {

@@ -229,24 +229,64 @@ std::string Kx2Device::send(const std::string& command) {
 }
 
 void Kx2Device::refresh() {
+    if (refreshQueued_.exchange(true)) return;
+    if (!post([this] {
+            refreshLocked();
+            refreshQueued_ = false;
+        }))
+        refreshQueued_ = false;
+}
+
+void Kx2Device::refreshLocked() {
+    std::lock_guard lock(deviceMutex_);
     auto port = getPort();
-    std::unique_lock lock(deviceMutex_, std::try_to_lock);
-    if (!lock.owns_lock() || (port && port->busy)) {
+    if (port && port->busy) {
         KIT_LOG_INFO("KX2 busy, refresh left for later");
         return;
     }
-    loadName();
+    // A silent prop would cost a second per command of the refresh; one unanswered command is enough
+    // to know, and the next scan asks again.
+    if (!loadName()) {
+        if (!notResponding.exchange(true)) {
+            KIT_LOG_ERROR("KX2 on " << getPortName() << " does not answer");
+            postStatusMessage("The prop on " + getPortName() + " is not responding.");
+        }
+        changed = true;
+        return;
+    }
+    notResponding = false;
     loadConfigData();
     loadBanks();
     changed = true;
     initialized_ = true;
 }
 
-void Kx2Device::loadName() {
-    const auto p = pieces(send("trn"));
-    if (p.size() < 2 || !endsWithOk(p)) return;
+void Kx2Device::update() {
+    if (!banksUnknown || isBusy()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastBankRead_ < BANK_REREAD) return;
+    lastBankRead_ = now;
+    post([this] {
+        std::lock_guard lock(deviceMutex_);
+        auto port = getPort();
+        if (!(port && port->busy)) loadBanks();
+    });
+}
+
+void Kx2Device::onDisconnected() {
+    uploadOutcome.failIfRunning("disconnected");
+    const std::string error = getErrorText();
+    postStatusMessage("The prop " + getName() + " was disconnected" +
+                      (error.empty() || errorShown ? std::string(".") : ": " + error));
+}
+
+bool Kx2Device::loadName() {
+    const std::string answer = send("trn");
+    const auto p = pieces(answer);
+    if (p.size() < 2 || !endsWithOk(p)) return !answer.empty();
     std::lock_guard lock(stateMutex_);
     mainVariables_.name = utils::replaceNonAscii(p[p.size() - 2], '?');
+    return true;
 }
 
 void Kx2Device::loadConfigData() {
@@ -260,11 +300,22 @@ void Kx2Device::loadConfigData() {
     KIT_LOG_INFO("PID = " << utils::replaceNonAscii(pid, '?'));
 }
 
-void Kx2Device::loadBanks() {
+bool Kx2Device::loadBanks() {
     KxMainVariables state = getMainVariables();
+    auto p = pieces(send("sd"));
+    if (!endsWithOk(p)) {
+        // Without the list nothing is known about the banks: the ones known before stay, marked unknown,
+        // rather than being shown empty while the prop still holds its shows.
+        KIT_LOG_ERROR("KX2 bank list not read; the known banks are kept");
+        banksUnknown = true;
+        changed = true;
+        return false;
+    }
+    banksUnknown = false;
     state.resetBanks();
-    parseBankList(send("sd"), state);
-    auto p = pieces(send("fsem"));
+    p.pop_back();
+    for (const std::string& line : p) readBankLine(line, state);
+    p = pieces(send("fsem"));
     if (p.size() == 2 && p[1] == "OK") state.memorySize = utils::safeStoi(p[0], -1);
     if (state.memorySize >= 0) {
         p = pieces(send("fse"));
@@ -282,6 +333,7 @@ void Kx2Device::loadBanks() {
         mainVariables_.freeMemory = state.freeMemory;
     }
     changed = true;
+    return true;
 }
 
 void Kx2Device::parseBankList(const std::string& answer, KxMainVariables& state) {
@@ -293,58 +345,76 @@ void Kx2Device::parseBankList(const std::string& answer, KxMainVariables& state)
 
 // ---- main-thread commands ------------------------------------------------------------------------------
 
-std::unique_lock<std::mutex> Kx2Device::claimForCommand(const char* what) {
+bool Kx2Device::isBusy() {
     auto port = getPort();
-    std::unique_lock lock(deviceMutex_, std::defer_lock);
-    if (!(port && port->busy) && lock.try_lock()) return lock;
-    if (lock.owns_lock()) lock.unlock();
-    KIT_LOG_INFO("KX2 busy, refused: " << what);
-    postStatusMessage("The prop " + getName() + " is busy; " + what +
-                      " was not done. Try again when it is free.");
-    return lock;
+    if (port && port->busy) return true;
+    std::lock_guard lock(queueMutex_);
+    return running_ || !queue_.empty();
+}
+
+bool Kx2Device::postCommand(const std::string& what, std::function<bool()> work) {
+    if (isBusy()) {
+        KIT_LOG_INFO("KX2 busy, refused: " << what);
+        postStatusMessage("The prop " + getName() + " is busy; " + what +
+                          " was not done. Try again when it is free.");
+        return false;
+    }
+    return post([this, what, work = std::move(work)] {
+        std::lock_guard lock(deviceMutex_);
+        if (!work()) {
+            KIT_LOG_ERROR("KX2 did not answer: " << what);
+            postStatusMessage("The prop " + getName() + " is not responding; " + what + " was not done.");
+        }
+        changed = true;
+    });
 }
 
 bool Kx2Device::setName(const std::string& name) {
-    auto lock = claimForCommand("renaming");
-    if (!lock) return false;
-    send("tsn " + utils::sanitizeDeviceName(name));
-    loadName();
-    changed = true;
-    return true;
+    return postCommand("renaming", [this, safe = utils::sanitizeDeviceName(name)] {
+        const bool answered = !send("tsn " + safe).empty();
+        return loadName() && answered;
+    });
 }
 
 bool Kx2Device::eraseAll() {
-    auto lock = claimForCommand("erasing");
-    if (!lock) return false;
-    send("fDe");
-    loadBanks();
-    return true;
+    return postCommand("erasing", [this] {
+        const bool answered = !send("fDe").empty();
+        return loadBanks() && answered;
+    });
 }
 
 bool Kx2Device::eraseBank(int bank) {
     if (bank < 0 || bank >= KxMainVariables::BANK_COUNT) return false;
-    auto lock = claimForCommand("erasing");
-    if (!lock) return false;
-    eraseBankLocked(bank);
-    return true;
+    return postCommand("erasing", [this, bank] { return eraseBankLocked(bank); });
 }
 
-void Kx2Device::eraseBankLocked(int bank) {
+bool Kx2Device::eraseBankLocked(int bank) {
+    // A stale list must not make the erase skip a show the prop holds: read it first.
+    if (banksUnknown && !loadBanks()) return false;
     const std::string uid = getMainVariables().banks[static_cast<std::size_t>(bank)].uid;
-    if (uid.empty()) return;
-    send("sm " + std::to_string(bank + 1) + " 0");
-    send("fd " + uid);
-    loadBanks();
+    if (uid.empty()) return true;
+    const bool unmapped = !send("sm " + std::to_string(bank + 1) + " 0").empty();
+    const bool deleted = !send("fd " + uid).empty();
+    return loadBanks() && unmapped && deleted;
 }
 
 bool Kx2Device::sendCommandDebug(const std::string& command) {
-    auto lock = claimForCommand("the command");
-    if (!lock) return false;
     const std::string line = command.substr(0, command.find_first_of("\r\n"));
-    const std::string answer = send(line);
-    KIT_LOG_INFO("KX2 command " << line << " answered: " << utils::escapeLineEnds(answer));
+    return postCommand("the command", [this, line] {
+        const std::string answer = send(line);
+        KIT_LOG_INFO("KX2 command " << line << " answered: " << utils::escapeLineEnds(answer));
+        return !answer.empty();
+    });
+}
+
+void Kx2Device::clearError() {
+    {
+        std::lock_guard lock(stateMutex_);
+        errorText_.clear();
+    }
+    errorShown = true;
+    if (uploadOutcome.get().state == UploadOutcome::State::FAILED) uploadOutcome.clear();
     changed = true;
-    return true;
 }
 
 // ---- device-thread commands ----------------------------------------------------------------------------
@@ -399,8 +469,12 @@ void Kx2Device::importQpoiSequence(int bank, const std::string& name, const std:
     auto port = getPort();
     if (port && port->busy) return;
     waiting = false;
+    uploadOutcome.start();
+    if (bank < 0 || bank >= KxMainVariables::BANK_COUNT || script.empty()) {
+        uploadOutcome.fail("nothing to send");
+        return;
+    }
     progress = 0;
-    if (bank < 0 || bank >= KxMainVariables::BANK_COUNT || script.empty()) return;
     const bool raw = takesRawUpload();
     post([this, bankNumber = bank + 1, safe = utils::sanitizeDeviceName(name), script, raw] {
         tImportQpoiSequence(bankNumber, safe, script, raw);
@@ -410,7 +484,15 @@ void Kx2Device::importQpoiSequence(int bank, const std::string& name, const std:
 void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::string script, bool raw) {
     std::lock_guard lock(deviceMutex_);
     auto port = getPort();
-    if (!port) return;
+    if (!port) {
+        uploadOutcome.fail("disconnected");
+        return;
+    }
+    // The outcome is told only once the prop is free again, so that the user can act on it at once.
+    std::string failure;
+    const auto fail = [&failure](const std::string& reason) {
+        if (failure.empty()) failure = reason;
+    };
     if (raw) KIT_LOG_INFO("TRUE BIN UPLOAD");
     const std::string what = "Sequence \"" + name + "\" to bank " + std::to_string(bankNumber);
 
@@ -427,6 +509,7 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::strin
 
     if (data.size() < 4) {
         setError(what + " could not be compiled: " + (compiled.error.empty() ? "no data" : compiled.error));
+        fail("could not be compiled");
     } else {
         const std::string uid = uidText(data);
         std::string header;
@@ -457,6 +540,7 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::strin
             if (!lines.empty())
                 said = " (" + utils::replaceNonAscii(lines.back().substr(0, SHOWN_ANSWER), '?') + ")";
             setError(what + " was not accepted by the prop" + said);
+            fail(!port->isOpen() ? "disconnected" : answer.empty() ? "no answer" : "refused");
         } else {
             KIT_LOG_INFO("No.of blocks: " << blocks.size());
             const std::size_t acknowledged = writeBlocksOfData(blocks);
@@ -464,20 +548,35 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::strin
                 setError(what + (port->isOpen() ? " stopped: block " : " stopped, the prop is gone: block ") +
                          std::to_string(acknowledged + 1) + " of " + std::to_string(blocks.size()) +
                          " was not acknowledged");
+                fail(port->isOpen() ? "not acknowledged" : "disconnected");
             } else if (!raw) {
                 // Only a complete show is assigned to the bank.
-                const auto assigned = pieces(send("sm " + std::to_string(bankNumber) + " " + uid));
-                if (!endsWithOk(assigned)) setError(what + " was stored but not assigned to the bank");
+                const std::string assigned = send("sm " + std::to_string(bankNumber) + " " + uid);
+                if (!endsWithOk(pieces(assigned))) {
+                    setError(what + " was stored but not assigned to the bank");
+                    fail(assigned.empty() ? "no answer" : "not assigned to the bank");
+                }
             }
             std::this_thread::sleep_for(STORE_SETTLE);
         }
-        if (port->isOpen()) loadBanks();
+        // The prop's own list is the confirmation: the bank must hold the show now.
+        if (port->isOpen() && loadBanks() &&
+            getMainVariables().banks[static_cast<std::size_t>(bankNumber - 1)].uid != uid) {
+            if (failure.empty()) setError(what + " is not listed in the bank after the upload");
+            fail("not stored");
+        }
+        if (!port->isOpen()) fail("disconnected");
     }
 
     progress = -1;
     port->busy = false;
     uploading = false;
     changed = true;
+    if (failure.empty()) {
+        uploadOutcome.confirm();
+    } else {
+        uploadOutcome.fail(failure);
+    }
 }
 
 std::size_t Kx2Device::writeBlocksOfData(const std::vector<std::string>& blocks) {

@@ -10,15 +10,21 @@
 // apply before its next command).
 //
 // Threads:
-// - refresh: the scan thread (a new device) or the main thread (service dialog).
-// - setName, eraseAll, eraseBank, sendCommandDebug, importQpoiSequence, playShow, stopShow, ping and
-//   the flags: main thread. The commands that talk on the calling thread never wait for the device: when
-//   the port is busy with an upload or another command holds the device, they are refused with a status
-//   message and return false.
+// - refresh: the scan thread (a new device) or the main thread (service dialog); it only queues the
+//   reading on the worker, so a silent prop never holds the scan of other ports.
+// - setName, eraseAll, eraseBank, sendCommandDebug, importQpoiSequence, playShow, stopShow, ping,
+//   update and the flags: main thread. None of them talks to the prop on the calling thread: each queues
+//   its work on the worker. A command given while the port is busy with an upload or the worker still
+//   has work (a silent prop keeps it busy) is refused at once with a status message and returns false;
+//   a command the prop leaves unanswered is reported through the status messages when the worker ends it.
 // - The getters and the atomic flags: any thread; getMainVariables returns a copy.
 //
 // Upload failures (compilation, header refused or unanswered, a block not acknowledged, the bank
-// assignment refused, the port lost) leave an error text for the user (getErrorText, errorShown).
+// assignment refused, the port lost) leave an error text for the user (getErrorText, errorShown) and a
+// short reason in uploadOutcome.
+//
+// A bank list the prop did not give leaves the banks known before in place, marks them unknown
+// (banksUnknown) and is read again from update; an erase reads the list first while it is unknown.
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +40,7 @@
 
 #include "comm/KxMainVariables.h"
 #include "comm/SerialDevice.h"
+#include "comm/UploadOutcome.h"
 
 namespace bw {
 
@@ -60,6 +67,8 @@ public:
     static constexpr std::chrono::milliseconds STORE_SETTLE{550};
     // The longest part of a refused answer that goes into the error text shown to the user.
     static constexpr std::size_t SHOWN_ANSWER = 64;
+    // Between two attempts to read a bank list the prop did not give.
+    static constexpr std::chrono::milliseconds BANK_REREAD{2000};
 
     // `identification` is the port's answer to "v"; nothing is sent to the prop here.
     Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& identification,
@@ -67,9 +76,14 @@ public:
     ~Kx2Device() override;
 
     bool isInitialized() override { return initialized_; }
-    // Reads name, configuration, banks and memory on the calling thread (about one second at most per
-    // command); does nothing while the device is busy, so that the next scan tries again.
+    // Queues the reading of name, configuration, banks and memory on the worker (once: a refresh already
+    // queued is not queued again). The reading does nothing while the port is busy, and stops after the
+    // name when the prop does not answer (notResponding), so that the next scan tries again.
     void refresh() override;
+    // Per frame: reads a bank list that is unknown again, every BANK_REREAD while the worker is idle.
+    void update() override;
+    // Scan thread: a running upload fails as "disconnected" and the user is told that the prop went.
+    void onDisconnected() override;
     void playShow() override;
     void stopShow() override;
     bool isFirmwareOutdated() override;
@@ -104,6 +118,14 @@ public:
     std::string getErrorText() const;
     // Set by the dialog once it showed the error text; cleared when a new error is stored.
     std::atomic<bool> errorShown{true};
+    // Forgets the error text (the user saw it and deselected the prop).
+    void clearError();
+    // How the last upload ended.
+    UploadOutcome uploadOutcome;
+    // The last bank list asked for did not come: the banks shown are those known before.
+    std::atomic<bool> banksUnknown{false};
+    // The last refresh found the prop silent.
+    std::atomic<bool> notResponding{false};
 
     // Upload state for the dialogs.
     std::atomic<int32_t> progress{-1};  // 0..100 while blocks go out; -1 while no upload runs
@@ -128,11 +150,14 @@ private:
     using Task = std::function<void()>;
 
     void parseHardwareInfo(const std::string& identification);
-    // The reading steps; with deviceMutex_ held.
-    void loadName();
+    // The reading steps; with deviceMutex_ held. loadName and loadBanks return whether the prop
+    // answered (a refusal is an answer).
+    void refreshLocked();
+    bool loadName();
     void loadConfigData();
-    void loadBanks();
-    void eraseBankLocked(int bank);
+    bool loadBanks();
+    // False when the prop did not answer or the bank's show could not be known.
+    bool eraseBankLocked(int bank);
 
     // Worker thread bodies; each runs with deviceMutex_ held.
     void tPlayShow(int32_t playhead, int32_t showStart, int32_t showEnd, int32_t bank, int32_t brightness);
@@ -143,8 +168,12 @@ private:
     // was refused, not acknowledged in time or could not be written.
     std::size_t writeBlocksOfData(const std::vector<std::string>& blocks);
 
-    // Main-thread commands: the device lock when the port is free, else a refusal shown to the user.
-    std::unique_lock<std::mutex> claimForCommand(const char* what);
+    // A user's command: queued on the worker when the port and the worker are free, else refused with
+    // a status message (false). `work` runs with deviceMutex_ held and returns whether the prop answered;
+    // an unanswered command is reported as not done.
+    bool postCommand(const std::string& what, std::function<bool()> work);
+    // The port is busy or the worker has work.
+    bool isBusy();
     // False when the device is stopping and takes no more work.
     bool post(Task task);
     void tRun();
@@ -166,6 +195,8 @@ private:
     bool running_ = false;    // a task is being run; guarded by queueMutex_
     bool stopping_ = false;   // guarded by queueMutex_
     std::atomic<bool> abort_{false};
+    std::atomic<bool> refreshQueued_{false};
+    std::chrono::steady_clock::time_point lastBankRead_;  // main thread
     std::thread worker_;
 };
 

@@ -40,6 +40,7 @@ void Kx2DeviceHandle::select() {
 }
 void Kx2DeviceHandle::deselect() {
     device_->selected = false;
+    if (!device_->getErrorText().empty() && device_->errorShown) device_->clearError();
 }
 bool Kx2DeviceHandle::isSelected() {
     return device_->selected;
@@ -87,13 +88,29 @@ std::string Kx2DeviceHandle::getBankName(int bank) {
 }
 
 std::vector<std::string> Kx2DeviceHandle::getBankNames() {
-    return device_->getMainVariables().getBankNames();
+    auto names = device_->getMainVariables().getBankNames();
+    if (device_->banksUnknown) {
+        for (auto& name : names) name = name.empty() ? std::string(UNKNOWN_MARK + 1) : name + UNKNOWN_MARK;
+    }
+    return names;
 }
 
 int Kx2DeviceHandle::getStatusCode() {
     if (device_->waiting) return STATUS_WAITING;
     const int progress = device_->progress;
-    return progress != -1 ? progress : STATUS_READY;
+    if (progress != -1) return progress;
+    if (device_->uploadOutcome.get().state == UploadOutcome::State::FAILED) return STATUS_ERROR;
+    return STATUS_READY;
+}
+
+std::string Kx2DeviceHandle::takeErrorMessage() {
+    auto text = device_->getErrorText();
+    if (!text.empty()) device_->errorShown = true;
+    return text;
+}
+
+UploadOutcome::Result Kx2DeviceHandle::getUploadOutcome() {
+    return device_->uploadOutcome.get();
 }
 
 void Kx2DeviceHandle::setName(const std::string& name) {

@@ -33,13 +33,17 @@ public:
                             int32_t size) override;
     void stopWaiting() override;
     std::string getBankName(int bank) override;
+    // While the prop's bank list could not be read, the names known before carry UNKNOWN_MARK.
     std::vector<std::string> getBankNames() override;
+    static constexpr const char* UNKNOWN_MARK = " (not read)";
     int getStatusCode() override;
     void setName(const std::string& name) override;
     void eraseAll() override;
     int getMemorySize() override;
     std::vector<int32_t> getBankSizes() override;
     int getUploadBank() override;
+    std::string takeErrorMessage() override;
+    UploadOutcome::Result getUploadOutcome() override;
     bool isNew() override;
     void clearNew() override;
     bool isKx2() override { return true; }

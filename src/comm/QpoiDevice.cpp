@@ -10,6 +10,7 @@
 #include "comm/CommUtils.h"
 #include "comm/FirmwareConfig.h"
 #include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 #include "kit/Serial.h"
 #include "utils/IntelHex.h"
@@ -172,6 +173,9 @@ std::size_t QpoiDevice::sendCommand(AbstractSerial& port, const std::string& com
 void QpoiDevice::refresh() {
     const auto port = getPort();
     if (!port || !port->isOpen()) return;
+    // An operation under way owns the port: its answers must not be read here (the next scan asks again).
+    std::unique_lock device(deviceMutex_, std::try_to_lock);
+    if (!device.owns_lock() || port->busy) return;
     utils::sleep(10);
     loadBanks();
     initialized = true;
@@ -258,6 +262,8 @@ void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::st
         setErrorText("Sequence \"" + name + "\" is too big for upload to bank " + std::to_string(bank + 1));
         errorShown = false;
         waiting = false;
+        uploadOutcome.start();
+        uploadOutcome.fail("too big");
         return;
     }
     uploadSize = size;
@@ -265,8 +271,12 @@ void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::st
     const auto port = getPort();
     if (!port || port->busy) return;
     waiting = false;
+    uploadOutcome.start();
+    if (bank < 0 || bank > 3 || data.empty()) {
+        uploadOutcome.fail("nothing to send");
+        return;
+    }
     progress = 0;
-    if (bank < 0 || bank > 3 || data.empty()) return;
     // The name travels inside a command line: it is made safe for the prop's parser first.
     const std::string safeName = utils::sanitizeDeviceName(name);
     workers_.start([this, number = bank + 1, safeName, data] { tUploadSequence(number, safeName, data); });
@@ -279,6 +289,11 @@ void QpoiDevice::tUploadSequence(int number, std::string name, std::string data)
     uploading = true;
     port->busy = true;
     const std::string bankText = "Upload to bank " + std::to_string(number);
+    // The outcome is told only once the port is free again, so that the user can act on it at once.
+    std::string failure;
+    const auto fail = [&failure](const std::string& reason) {
+        if (failure.empty()) failure = reason;
+    };
 
     if (port->isOpen()) {
         utils::sleep(10);
@@ -312,23 +327,37 @@ void QpoiDevice::tUploadSequence(int number, std::string name, std::string data)
             KIT_LOG_ERROR(" Uploading is not confirmed. ");
         }
         // The prop answers a second line in every case: read it, so it cannot become a later answer.
+        // Only a prop that took the whole show is storing it and gets the long window.
         utils::sleep(100);
-        const std::string second = port->readline(timing_.answerLine);
+        const bool storing = first == "OK\r\n" && sent;
+        const std::string second = port->readline(storing ? timing_.answerLine : timing_.stalledAnswer);
         if (first != "OK\r\n") {
-            setErrorText(bankText + " refused");
+            setErrorText(bankText + (first.empty() ? " not answered" : " refused"));
+            fail(!port->isOpen() ? "disconnected" : first.empty() ? "no answer" : "refused");
             progress = -1;
         } else if (second == "OK\r\n" && sent) {
             progress = -1;
         } else {
             KIT_LOG_ERROR(" Uploading is not confirmed. ");
             setErrorText(bankText + " not confirmed");
+            fail(port->isOpen() ? "not confirmed" : "disconnected");
             progress = -1;
         }
         if (port->isOpen()) loadBanks();
     }
+    if (!port->isOpen()) {
+        if (getErrorText().empty()) setErrorText(bankText + " failed: the prop is gone");
+        fail("disconnected");
+    }
+    errorShown = false;
     port->busy = false;
     uploading = false;
     changed = true;
+    if (failure.empty()) {
+        uploadOutcome.confirm();
+    } else {
+        uploadOutcome.fail(failure);
+    }
 }
 
 // -------------------------------------------------------------------------------- erase and format
@@ -362,7 +391,10 @@ void QpoiDevice::tEraseBank(int number) {
     utils::sleep(500);
     if (number > 0) {
         if (port->readline(timing_.answerLine).empty()) {
-            setErrorText("Erase of bank " + std::to_string(number) + " not confirmed");
+            const std::string text = "Erase of bank " + std::to_string(number) + " not confirmed";
+            setErrorText(text);
+            errorShown = false;
+            postStatusMessage("The prop " + getModelName() + ": " + text + ".");
         }
         utils::sleep(100);
         loadBanks();
@@ -608,6 +640,10 @@ void QpoiDevice::tUpdateFw() {
 }
 
 void QpoiDevice::onDisconnected() {
+    uploadOutcome.failIfRunning("disconnected");
+    const std::string error = getErrorText();
+    postStatusMessage("The prop " + getModelName() + " was disconnected" +
+                      (error.empty() || errorShown ? std::string(".") : ": " + error));
     const int p = updateProgress.load();
     if (p >= 1 && p <= 99) report(makeErrorPage("Error, device is disconnected"), true);
 }

@@ -12,7 +12,8 @@
 // Threads. Operations that talk to the prop for longer than a moment run on threads the device owns
 // (see DeviceWorkers); the starters, called on the main thread, only check, set fields and start a
 // thread. A worker holds `deviceMutex` for its whole run and marks the port busy; a starter starts
-// nothing while the port is busy. `refresh` runs on the scan thread without the mutex. The plain state
+// nothing while the port is busy. `refresh` runs on the scan thread and only when it gets the mutex at
+// once, so that it never reads an operation's answers. The plain state
 // values are atomics; the bank list, the error text and the firmware-update fields are behind a small
 // lock of their own. No call on the main thread ever waits for the prop.
 //
@@ -30,9 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "comm/DeviceDeadlines.h"
 #include "comm/DeviceWorkers.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
+#include "comm/UploadOutcome.h"
 #include "core/FormatedPageData.h"
 
 namespace bw {
@@ -51,7 +54,10 @@ public:
     struct Timing {
         // An upload's two confirmations and an erase's answer. Storing the last piece of a large show or
         // erasing a bank of flash takes seconds; a prop silent for this long is taken for dead.
-        std::chrono::milliseconds answerLine{60'000};
+        std::chrono::milliseconds answerLine{deadlines::QPOI_STORE_CONFIRMATION};
+        // The upload's second confirmation when the prop stopped taking the show's bytes: it stores
+        // nothing then, so there is nothing to wait for.
+        std::chrono::milliseconds stalledAnswer{deadlines::QPOI_STALLED_CONFIRMATION};
         // The boot loader's answer to one firmware record; it answers within a second.
         std::chrono::milliseconds bootAnswer{1'000};
         // The pause before the short answers (bank list, memory) are taken as they stand; the V3 models
@@ -78,8 +84,8 @@ public:
 
     // ---- SerialDevice ----
     bool isInitialized() override { return initialized.load(); }
-    // When the port is open: pauses 10 ms, reads the banks (and memory), marks the device initialised.
-    // Scan thread.
+    // When the port is open and no operation holds it: pauses 10 ms, reads the banks (and memory),
+    // marks the device initialised. Scan thread.
     void refresh() override;
     std::string getDescription() override;
     // True once after `changed` was set, or when the progress moved since the last call.
@@ -89,7 +95,7 @@ public:
     void stopShow() override;
     bool isWaitingForBootloader() override { return waitingForBootloader.load(); }
     // Scan thread, before the registry drops the device: a firmware update that was under way
-    // (1..99 %) reports "Error, device is disconnected".
+    // (1..99 %) reports "Error, device is disconnected"; a running upload fails as "disconnected".
     void onDisconnected() override;
     // A V4 prop whose firmware is known and older than the package's.
     bool isFirmwareOutdated() override;
@@ -170,6 +176,8 @@ public:
     std::atomic<bool> waitingForBootloader{false};
     std::atomic<float> firmwareVersion{0.0f};
     std::atomic<bool> selected{false};
+    // How the last upload ended.
+    UploadOutcome uploadOutcome;
 
     std::array<QpoiBank, 4> getBanks() const;
     // The pending error message for the upload dialog ("" when none).

@@ -125,6 +125,10 @@ int QpoiHandle::getUploadBank() {
     return device_->uploadBank;
 }
 
+UploadOutcome::Result QpoiHandle::getUploadOutcome() {
+    return device_->uploadOutcome.get();
+}
+
 std::string QpoiHandle::takeErrorMessage() {
     auto text = device_->getErrorText();
     if (!text.empty()) device_->errorShown = true;

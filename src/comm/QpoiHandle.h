@@ -42,6 +42,7 @@ public:
     int getUploadBank() override;
     // The pending message, marked shown; it stays pending until deselect.
     std::string takeErrorMessage() override;
+    UploadOutcome::Result getUploadOutcome() override;
     bool isNew() override;
     void clearNew() override;
     bool isQpoi() override { return true; }

@@ -41,6 +41,11 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> port,
           RemoteUpdater::Links{port, queue, firmwareConfig, [this] { return getMasterAddress(); },
                                [this](const std::string& uid) { slaves->refreshFirmwareInfo(uid); },
                                [this] { notResponding = true; }})) {
+    // The uploader lives no longer than the remote: an upload that met a silent remote marks it.
+    uploader->setOnSilent([this] {
+        notResponding = true;
+        statusChanged = true;
+    });
     // The updater lives as long as the remote; the hooks hold it, not the remote.
     const std::weak_ptr<RemoteUpdater> weak = updater;
     services_.updaterStep = [weak] {
@@ -523,6 +528,9 @@ std::string RemoteDevice::getStatusText() const {
 }
 
 void RemoteDevice::onDisconnected() {
+    // An upload under way ends now, with its reason on the prop's row and the status line.
+    uploader->abort("ERROR: The remote controller was disconnected", "disconnected");
+    postStatusMessage("The remote controller was disconnected.");
     if (auto disconnected = services().remoteDisconnected) disconnected();
 }
 

@@ -48,6 +48,8 @@ const char* RemoteUploadContainer::phaseName(int phase) {
             return "Load Banks";
         case LOAD_MEMORY:
             return "Load Memory";
+        case READ_BANKS:
+            return "Read Banks";
         default:
             return "";
     }
@@ -67,12 +69,19 @@ void RemoteUploadContainer::sendCommand(const std::string& text) {
 }
 
 void RemoteUploadContainer::sendInitCommand() {
-    startTime = now();
-    lastProgressTime = startTime;
+    if (phase != READ_BANKS) startTime = now();
+    lastProgressTime = now();
     KIT_LOG_INFO("UPLOAD PHASE - 1 - InitUpload");
     phase = INIT_UPLOAD;
     sendCommand("hswr " + address() + "," + showId + "," + kind + ",b" + std::to_string(bank + 1) + "," +
                 sizeText + "," + name);
+}
+
+void RemoteUploadContainer::sendReadBanks() {
+    startTime = now();
+    KIT_LOG_INFO("UPLOAD PHASE - 0 - ReadBanks");
+    phase = READ_BANKS;
+    sendCommand("dcmd " + address() + ",sd");
 }
 
 std::string RemoteUploadContainer::getBlockOfData(int offset) const {
@@ -102,7 +111,7 @@ void RemoteUploadContainer::sendHexBlock(int offset) {
 
 void RemoteUploadContainer::checkFile() {
     if (checkCount >= maxChecks) {
-        error = "ERROR: Uploading show interrupted";
+        setError("ERROR: Uploading show interrupted", "not acknowledged");
         forceCloseFile();
         return;
     }
@@ -175,6 +184,7 @@ bool RemoteUploadContainer::isStalled() const {
 }
 
 void RemoteUploadContainer::onBanksLoaded(const RemoteCmdList& answer) {
+    banksRead = true;
     if (!error.empty()) {
         slave->setErrorMessage(error);
         slave->errorShown = false;
@@ -192,6 +202,17 @@ void RemoteUploadContainer::onMemoryLoaded(const RemoteCmdList& answer) {
 void RemoteUploadContainer::setSlaveMessage(const std::string& text) {
     slave->setErrorMessage(text);
     slave->errorShown = false;
+}
+
+void RemoteUploadContainer::settleOutcome() {
+    if (!reason.empty()) {
+        slave->uploadOutcome.fail(reason);
+    } else if (!banksRead) {
+        slave->uploadOutcome.fail("not confirmed");
+    } else if (!slave->getErrorMessage().empty()) {
+        slave->uploadOutcome.fail("not stored");
+    }
+    slave->uploadOutcome.confirm();
 }
 
 void RemoteUploadContainer::writeStatistics() {
@@ -212,7 +233,13 @@ void RemoteUploadContainer::writeStatistics() {
         << "============================END=OF=STATISTICS==========================\n";
     std::ostringstream seconds;
     seconds << std::round(totalTime * 100.0) / 100.0;
-    postStatusMessage("Upload finished " + seconds.str() + " sec");
+    const UploadOutcome::Result outcome = slave->uploadOutcome.get();
+    if (outcome.state == UploadOutcome::State::FAILED) {
+        postStatusMessage("Upload failed on " + slave->getName() + ": " + outcome.reason + " (" +
+                          seconds.str() + " sec)");
+    } else {
+        postStatusMessage("Upload finished " + seconds.str() + " sec");
+    }
     KIT_LOG_INFO(log.str());
 }
 

@@ -27,7 +27,18 @@ class SlaveDevice;
 
 class RemoteUploadContainer {
 public:
-    enum Phase { INIT_UPLOAD, UPLOADING_DATA, CLOSE_FILE, CHECK_FILE, ERASE_SHOW, LOAD_BANKS, LOAD_MEMORY };
+    // READ_BANKS comes first when the prop's bank list is not known yet: the show the bank holds must
+    // be known before the new one is stored, so that it can be deleted afterwards.
+    enum Phase {
+        INIT_UPLOAD,
+        UPLOADING_DATA,
+        CLOSE_FILE,
+        CHECK_FILE,
+        ERASE_SHOW,
+        LOAD_BANKS,
+        LOAD_MEMORY,
+        READ_BANKS
+    };
     // An upload whose prop asks for the same offset this many times in a row, or whose furthest
     // offset has not grown for NO_PROGRESS_TIME, has stalled: it ends with STALLED_ERROR on its row.
     static constexpr int MAX_SAME_OFFSET = 10;
@@ -45,6 +56,8 @@ public:
     static const char* phaseName(int phase);
 
     void sendInitCommand();
+    // Reads the bank list before the upload begins.
+    void sendReadBanks();
     // The block at the offset (bytes), or the close command when no data is left.
     void sendHexBlock(int offset);
     // Asks for the file's state; after `maxChecks` in a row gives up and closes the file.
@@ -63,9 +76,18 @@ public:
     bool isStalled() const;
     void onBanksLoaded(const RemoteCmdList& answer);
     void onMemoryLoaded(const RemoteCmdList& answer);
-    void setError(const std::string& text) { error = text; }
+    // `text` for the prop's row and the log; `why` the short reason for the upload's outcome. The first
+    // reason stays.
+    void setError(const std::string& text, const std::string& why) {
+        error = text;
+        if (reason.empty()) reason = why;
+    }
+    // Ends the prop's upload outcome from the job's state: confirmed when no step failed and the bank
+    // list read afterwards shows the show. Before writeStatistics.
+    void settleOutcome();
     void setSlaveMessage(const std::string& text);
-    // Ends the log, posts "Upload finished <s> sec" and writes the log to the program log.
+    // Ends the log, posts "Upload finished <s> sec" when the prop confirmed the show (otherwise
+    // "Upload failed on <prop>: <reason> (<s> sec)") and writes the log to the program log.
     void writeStatistics();
     // The block's text: at most 2 × packetSize digits from position 2 × offset.
     std::string getBlockOfData(int offset) const;
@@ -95,6 +117,9 @@ public:
     const int bank;
     const std::string sizeText;
     std::string error;
+    std::string reason;      // short, for the outcome; "" while nothing failed
+    bool banksRead = false;  // the bank list after the upload came
+    int silentAnswers = 0;   // job commands unanswered in a row
     const std::string kind;
     const int packetSize;
     int lastOffset = 0;

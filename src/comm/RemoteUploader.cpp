@@ -8,6 +8,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
+#include "comm/DeviceDeadlines.h"
 #include "comm/KxFirmware.h"
 #include "comm/RemoteCmdQueue.h"
 #include "comm/ShowCompiler.h"
@@ -70,7 +71,11 @@ void RemoteUploader::uploadZeqSequence(const std::shared_ptr<SlaveDevice>& slave
     KIT_LOG_INFO("RemoteUploader UPLOAD ZEQ");
     if (!slave) return;
     slave->waiting = false;
-    if (bankIndex > 3 || list.getRecords().empty()) return;
+    slave->uploadOutcome.start();
+    if (bankIndex > 3 || list.getRecords().empty()) {
+        slave->uploadOutcome.fail("nothing to send");
+        return;
+    }
     bank = static_cast<int>(bankIndex);
     if (queue_->firmware->date <= KxFirmware::LAST_OLD_DATE) {
         legacyUploadZeq(bankIndex, list, slave);
@@ -84,10 +89,18 @@ void RemoteUploader::uploadQpoiSequence(const std::shared_ptr<SlaveDevice>& slav
     KIT_LOG_INFO("RemoteUploader UPLOAD QPOI");
     if (!slave) return;
     slave->waiting = false;
-    if (bankIndex > 3 || script.empty()) return;
+    slave->uploadOutcome.start();
+    if (bankIndex > 3 || script.empty()) {
+        slave->uploadOutcome.fail("nothing to send");
+        return;
+    }
     bank = static_cast<int>(bankIndex);
     const std::string pid = slave->getMainVariables().pid;
-    if (!pid.empty() && pid[0] == 'F') prepareUploadQpoi(bankIndex, name, script, slave);
+    if (!pid.empty() && pid[0] == 'F') {
+        prepareUploadQpoi(bankIndex, name, script, slave);
+    } else {
+        slave->uploadOutcome.fail("the prop takes no such show");
+    }
 }
 
 void RemoteUploader::startUpload(const std::shared_ptr<SlaveDevice>& slave, bool withMessage) {
@@ -105,7 +118,13 @@ void RemoteUploader::startUpload(const std::shared_ptr<SlaveDevice>& slave, bool
 void RemoteUploader::startJob(std::shared_ptr<RemoteUploadContainer> job) {
     std::lock_guard lock(mutex_);
     job_ = std::move(job);
-    job_->sendInitCommand();
+    // Starting the upload emptied the queue, a pending bank list included: without the list the show
+    // the bank holds could not be deleted and would keep its memory on the prop.
+    if (job_->slave->banksLoaded) {
+        job_->sendInitCommand();
+    } else {
+        job_->sendReadBanks();
+    }
 }
 
 void RemoteUploader::prepareUploadZeq(unsigned bankIndex, const ZeqCommandList& list,
@@ -113,6 +132,7 @@ void RemoteUploader::prepareUploadZeq(unsigned bankIndex, const ZeqCommandList& 
     KIT_LOG_INFO("Prepare UPLOAD ZEQ");
     if (!slave->getMainVariables().hasKx1Pid()) {
         KIT_LOG_INFO("Error, this device not support ZEQ!");
+        slave->uploadOutcome.fail("the prop takes no such show");
         return;
     }
     KIT_LOG_INFO("Yes, this is KX1 device with new firmware!");
@@ -132,6 +152,7 @@ void RemoteUploader::prepareUploadQpoi(unsigned bankIndex, const std::string& na
         KIT_LOG_ERROR("Qpoi show not compiled: " << compiled.error);
         slave->setErrorMessage("Sequence \"" + name + "\" not compiled: " + compiled.error);
         slave->errorShown = false;
+        slave->uploadOutcome.fail("could not be compiled");
         return;
     }
     startUpload(slave, true);
@@ -173,6 +194,7 @@ void RemoteUploader::legacyUploadZeq(unsigned bankIndex, const ZeqCommandList& l
             queue->clear();
             slave->setErrorMessage("ERROR: Can't write data");
             slave->errorShown = false;
+            slave->uploadOutcome.fail("refused");
             slave->uploadPending = false;
             slave->uploading = false;
             slave->uploadProgress = -1;
@@ -238,14 +260,34 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
     job->note(entry.str());
     lastActivity_ = now();
 
+    // A silent remote ends the upload within a few unanswered commands; retrying and closing the file
+    // would only wait for the same silence again.
+    job->silentAnswers = answer.noAnswer ? job->silentAnswers + 1 : 0;
+    const bool gone = queue_->port && !queue_->port->isOpen();
+    if (gone || job->silentAnswers >= deadlines::REMOTE_SILENT_ANSWERS) {
+        failLocked(gone ? "ERROR: The remote controller was disconnected"
+                        : "ERROR: The remote controller does not answer",
+                   gone ? "disconnected" : "no answer");
+        if (!gone && onSilent_) onSilent_();
+        return;
+    }
+
     const bool ok = answer.ok;
     switch (job->phase.load()) {
+        case RemoteUploadContainer::READ_BANKS:
+            if (ok) {
+                job->slave->parseBanks(answer);
+                job->sendInitCommand();
+            } else if (!job->sendCommandAgain()) {
+                failLocked("ERROR: Can't load banks", "bank list not read");
+            }
+            break;
         case RemoteUploadContainer::INIT_UPLOAD:
             if (ok) {
                 job->sendHexBlock(0);
                 job->createFileTime = now() - job->startTime;
             } else if (!job->sendCommandAgain()) {
-                job->setError("ERROR: Can't write data");
+                job->setError("ERROR: Can't write data", "refused");
                 job->sendLoadBanks();
             }
             break;
@@ -274,7 +316,8 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
                     job->sendLoadBanks();
                 }
             } else if (!job->sendCommandAgain()) {
-                job->setError("ERROR: Can't map bank");
+                // After a forced close the earlier failure is what the user must read.
+                if (job->error.empty()) job->setError("ERROR: Can't map bank", "not assigned to the bank");
                 job->sendLoadBanks();
             }
             break;
@@ -285,7 +328,7 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
                 job->checkFile();
             } else if (static_cast<uint64_t>(static_cast<int64_t>(*size)) < job->dataSize) {
                 job->forceCloseFile();
-                job->setError("ERROR: Bad memory allocation");
+                job->setError("ERROR: Bad memory allocation", "not enough memory");
             } else if (*next < 0) {
                 job->checkFile();
             } else {
@@ -307,6 +350,7 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
                 job->onBanksLoaded(answer);
                 job->sendLoadMemory();
             } else if (!job->sendCommandAgain()) {
+                job->setError("ERROR: Can't load banks", "not confirmed");
                 job->setSlaveMessage("ERROR: Can't load banks");
                 quitLocked();
             }
@@ -355,12 +399,12 @@ void RemoteUploader::update() {
         job->note("\n" + text);
         KIT_LOG_INFO(text);
         lastActivity_ = now();
-        job->setError("WATCHDOG: Uploading show interrupted");
+        job->setError("WATCHDOG: Uploading show interrupted", "no answer");
         job->forceCloseFile();
         return;
     }
     const std::string p = "WATCHDOG: Interrupted! phase: " + s;
-    job->setError(p);
+    job->setError(p, "no answer");
     job->setSlaveMessage(p);
     const std::string text = "WATCHDOG quit uploading " + s + q.str();
     job->note("\n" + text);
@@ -373,9 +417,31 @@ void RemoteUploader::quitUploading() {
     quitLocked();
 }
 
+void RemoteUploader::abort(const std::string& text, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    if (uploading && job_) {
+        failLocked(text, reason);
+        return;
+    }
+    // A batch upload of an older remote: every prop it was serving failed.
+    if (const auto slaves = slaves_.lock()) {
+        for (const auto& slave : slaves->getAllSlaves()) slave->uploadOutcome.failIfRunning(reason);
+    }
+}
+
+void RemoteUploader::failLocked(const std::string& text, const std::string& reason) {
+    if (!uploading || !job_) return;
+    job_->setError(text, reason);
+    job_->setSlaveMessage(text);
+    job_->note("\n" + text);
+    queue_->clear();
+    quitLocked();
+}
+
 void RemoteUploader::quitLocked() {
     if (!uploading) return;  // an upload ends once
     if (job_) {
+        job_->settleOutcome();
         job_->slave->uploadPending = false;
         job_->slave->uploading = false;
         job_->slave->uploadProgress = -1;

@@ -51,6 +51,11 @@ public:
     void onAnswer(const RemoteCmdList& answer);
     // Ends the upload (once).
     void quitUploading();
+    // Ends a running upload as failed: `text` on the prop's row, `reason` its outcome (the remote went
+    // away). Any thread.
+    void abort(const std::string& text, const std::string& reason);
+    // Called (I/O thread) when an upload ended because the remote stopped answering.
+    void setOnSilent(std::function<void()> onSilent) { onSilent_ = std::move(onSilent); }
     // Clears the busy flag when a batch's last command has been served (I/O thread).
     void unblock() { uploading = false; }
 
@@ -70,7 +75,8 @@ private:
     void startJob(std::shared_ptr<RemoteUploadContainer> job);
     void quitLocked();  // with mutex_ held
     // Ends a job that makes no progress: the file is closed and the error goes to the prop's row.
-    void stopStalled(RemoteUploadContainer& job);  // with mutex_ held
+    void stopStalled(RemoteUploadContainer& job);                         // with mutex_ held
+    void failLocked(const std::string& text, const std::string& reason);  // with mutex_ held
     int packetSize() const;
     double now() const { return clock_(); }
 
@@ -81,6 +87,7 @@ private:
     mutable std::mutex mutex_;  // guards job_ and every step of it
     std::shared_ptr<RemoteUploadContainer> job_;
     std::atomic<double> lastActivity_{0};
+    std::function<void()> onSilent_;  // set before the first upload
 };
 
 }  // namespace bw

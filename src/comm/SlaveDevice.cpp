@@ -466,6 +466,12 @@ RemoteCmd::IndexedTextCallback SlaveDevice::onUploadChecked() {
         self->setUploadCheck(
             bank, "Sequence \"" + showName + "\" not uploaded to bank: " + std::to_string(bank + 1));
         self->parseBanks(answer);
+        if (!answer.ok) {
+            self->uploadOutcome.fail("not confirmed");
+        } else if (!self->getErrorMessage().empty()) {
+            self->uploadOutcome.fail("not stored");
+        }
+        self->uploadOutcome.confirm();
         self->uploadPending = false;
         self->uploading = false;
         self->uploadProgress = -1;

@@ -25,6 +25,7 @@
 #include "comm/RemoteCmdLine.h"
 #include "comm/RemoteCmdList.h"
 #include "comm/RemoteFactorySettings.h"
+#include "comm/UploadOutcome.h"
 
 namespace bw {
 
@@ -119,6 +120,8 @@ public:
     std::atomic<bool> serviceSelected{false};
     std::atomic<bool> selected{false};
     std::atomic<bool> changed{false};
+    // How the last upload into the prop ended.
+    UploadOutcome uploadOutcome;
 
 private:
     void parseBanksSlist(const RemoteCmdList& answer);

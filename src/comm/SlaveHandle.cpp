@@ -132,6 +132,10 @@ int SlaveHandle::getUploadBank() {
     return remote_->uploader->bank;
 }
 
+UploadOutcome::Result SlaveHandle::getUploadOutcome() {
+    return slave_->uploadOutcome.get();
+}
+
 std::string SlaveHandle::takeErrorMessage() {
     auto text = slave_->getErrorMessage();
     if (!text.empty()) slave_->errorShown = true;

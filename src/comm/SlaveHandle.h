@@ -41,6 +41,7 @@ public:
     std::vector<int32_t> getBankSizes() override;
     int getUploadBank() override;
     std::string takeErrorMessage() override;
+    UploadOutcome::Result getUploadOutcome() override;
     bool isNew() override;
     void clearNew() override;
     bool isSlave() override { return true; }

@@ -49,6 +49,28 @@ void UsbFactorySettings::readParam(const std::string& key) {
 }
 
 void UsbFactorySettings::load(Completion done) {
+    // Read on the device's worker: a silent prop must not hold the dialog that asked.
+    runOnDevice(&UsbFactorySettings::loadNow, std::move(done), "load");
+}
+
+void UsbFactorySettings::runOnDevice(void (UsbFactorySettings::*body)(Completion), Completion done,
+                                     const char* what) {
+    // The runner is called under its lock, so that the device cannot go away in between.
+    std::unique_lock lock(runnerMutex_);
+    if (!runner_) {
+        lock.unlock();
+        (this->*body)(std::move(done));
+        return;
+    }
+    // The task keeps this object alive; the device joins its worker before it goes away.
+    auto task = [self = shared_from_this(), body, done = std::move(done)]() mutable {
+        ((*self).*body)(std::move(done));
+    };
+    if (!runner_(std::move(task)))
+        KIT_LOG_WARNING("Configuration " << what << " dropped: the prop is going away");
+}
+
+void UsbFactorySettings::loadNow(Completion done) {
     getMessages()->addMessage("Loading configuration from device...");
     openConfig();
     clearParams();
@@ -66,7 +88,13 @@ void UsbFactorySettings::load(Completion done) {
                 getMessages()->addMessage("Configuration loaded");
                 setFromPairs(pairs);
             }
+        } else {
+            getMessages()->addMessage("Loading configuration failed");
         }
+    } else {
+        // A prop that does not open its configuration (or does not answer) must not leave the user
+        // waiting for a result that never comes.
+        getMessages()->addMessage("Loading configuration failed");
     }
     if (done) done();
 }
@@ -78,18 +106,7 @@ void UsbFactorySettings::apply(Completion done) {
     }
     if (detached_) return;
     getMessages()->addMessage("Applying 0 %");
-    // The runner is called under its lock, so that the device cannot go away in between.
-    std::unique_lock lock(runnerMutex_);
-    if (!runner_) {
-        lock.unlock();
-        tApply(std::move(done));
-        return;
-    }
-    // The task keeps this object alive; the device joins its worker before it goes away.
-    auto task = [self = shared_from_this(), done = std::move(done)]() mutable {
-        self->tApply(std::move(done));
-    };
-    if (!runner_(std::move(task))) KIT_LOG_WARNING("Configuration apply dropped: the prop is going away");
+    runOnDevice(&UsbFactorySettings::tApply, std::move(done), "apply");
 }
 
 void UsbFactorySettings::tApply(Completion done) {
@@ -110,7 +127,7 @@ void UsbFactorySettings::tApply(Completion done) {
     port_->sendCommandWaitOk("csf");
     port_->sendCommandWaitOk("cu");
     getMessages()->addMessage("Applying 100 %");
-    load(std::move(done));
+    loadNow(std::move(done));
 }
 
 }  // namespace bw

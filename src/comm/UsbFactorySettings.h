@@ -3,11 +3,12 @@
 // ("clf" / "cld", "cp", "cr", "cw", "csf", "cu") straight on its port. Created by the KX2 driver and
 // held by it for the device's whole life; the configurator may share it.
 //
-// Threads: openConfig, readParam and load talk on the calling thread, which must own the device's port
-// at the moment (the driver calls them under its device mutex). apply hands its work to the device's own
-// worker through the runner the driver installs: the work then runs holding the device mutex with the
-// port marked busy, and the driver joins it when it goes away. Without a runner (the object alone, in
-// tests) the work runs on the calling thread. The getters and the messages: any thread.
+// Threads: openConfig and readParam talk on the calling thread, which must own the device's port at
+// the moment (the driver calls them under its device mutex). load and apply hand their work to the
+// device's own worker through the runner the driver installs: the work then runs holding the device
+// mutex with the port marked busy, and the driver joins it when it goes away; the completion runs on
+// the worker. Without a runner (the object alone, in tests) the work runs on the calling thread. The
+// getters and the messages: any thread.
 
 #include <atomic>
 #include <functional>
@@ -34,7 +35,8 @@ public:
     // While open, "cr <key>": an answer of exactly the value line and "OK" stores the value unless the
     // key is known already.
     void readParam(const std::string& key) override;
-    // Reads every parameter with "cp" on the calling thread; `done` runs at its end.
+    // Reads every parameter with "cp" through the runner; `done` runs at its end. A configuration that
+    // does not open or a list that does not come is reported as "Loading configuration failed".
     void load(Completion done) override;
     // Posts "Applying 0 %" and hands the writes to the runner; returns at once.
     void apply(Completion done) override;
@@ -49,6 +51,10 @@ public:
 
 private:
     bool stopped() const;
+    // The body of a load, on the thread that owns the port.
+    void loadNow(Completion done);
+    // Runs the body through the runner (on the calling thread without one).
+    void runOnDevice(void (UsbFactorySettings::*body)(Completion), Completion done, const char* what);
 
     std::shared_ptr<AbstractSerial> port_;
     std::mutex runnerMutex_;

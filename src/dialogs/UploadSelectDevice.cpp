@@ -11,6 +11,12 @@ namespace bw {
 namespace {
 const kit::ColorA DIM_SELECTED{0.442f, 0.442f, 0.458f, 1};
 const kit::ColorA DIM{0.159f, 0.159f, 0.159f, 1};
+// The reason of the device's failed last upload; "" otherwise.
+std::string failureOf(DeviceHandle& handle) {
+    const UploadOutcome::Result outcome = handle.getUploadOutcome();
+    return outcome.state == UploadOutcome::State::FAILED ? outcome.reason : std::string();
+}
+
 }  // namespace
 
 UploadSelectDevice::UploadSelectDevice(const kit::Rect* parentRect, const kit::Rect* clipRect,
@@ -19,6 +25,7 @@ UploadSelectDevice::UploadSelectDevice(const kit::Rect* parentRect, const kit::R
     statusCode_ = handle_->getStatusCode();
     seenProgress_ = handle_->getProgress();
     shownName_ = handle_->getName();
+    failure_ = failureOf(*handle_);
     setup({handle_->getResolutionText(), shownName_, "Set device name", MAX_NAME_LENGTH});
 }
 
@@ -38,6 +45,10 @@ std::string UploadSelectDevice::getFullName() {
     // The name last taken from the device, so that an edit in progress is not overwritten.
     return shownName_;
 }
+std::string UploadSelectDevice::getShownName() {
+    return failure_.empty() ? shownName_ : shownName_ + ": " + failure_;
+}
+
 std::string UploadSelectDevice::getShortCode() {
     return handle_->getResolutionText();
 }
@@ -50,11 +61,13 @@ void UploadSelectDevice::update() {
     const std::string name = handle_->getName();
     const int status = handle_->getStatusCode();
     const int progress = handle_->getProgress();
-    const bool changed =
-        handle_->takeChanged() || name != shownName_ || status != statusCode_ || progress != seenProgress_;
+    const std::string failure = failureOf(*handle_);
+    const bool changed = handle_->takeChanged() || name != shownName_ || status != statusCode_ ||
+                         progress != seenProgress_ || failure != failure_;
     if (changed) {
-        if (name != shownName_) {
+        if (name != shownName_ || failure != failure_) {
             shownName_ = name;
+            failure_ = failure;
             if (!isEditing()) showFittedName();
         }
         statusCode_ = status;

@@ -1,7 +1,8 @@
 #pragma once
 // The upload dialog's row of one device that takes uploads (a QPOI or KX2 prop on USB, a prop paired
 // with a remote controller): its resolution code, its upload progress, or an icon while it waits for
-// its data or holds an error message; dimmed while the device is not available. KX2 props and paired
+// its data or holds an error message; dimmed while the device is not available. After a failed upload
+// the row shows the reason in words beside the name ("Prop: not acknowledged"). KX2 props and paired
 // props that are in range can be renamed here; QPOI props cannot.
 //
 // The device list of the dialog owns the row. The row keeps its handle until the list is rebuilt; the
@@ -30,6 +31,7 @@ public:
     void select() override { dirty = true; }
     void commitName() override;
     std::string getFullName() override;
+    std::string getShownName() override;
     std::string getShortCode() override;
     bool isInProgress() override { return statusCode_ <= 100; }
     void drawLabel(const kit::ColorA& color) override;
@@ -46,6 +48,7 @@ private:
     std::string shownName_;
     int statusCode_;
     int seenProgress_ = -1;
+    std::string failure_;  // the last upload's reason while the row shows the failed state
 };
 
 }  // namespace bw

@@ -180,7 +180,7 @@ void UploadSelectHandle::showFullName() {
 
 void UploadSelectHandle::showFittedName() {
     if (!nameField_) return;
-    nameField_->text.setText(utils::fitTextToWidth(getFullName(), NAME_WIDTH, FONT_SIZE, true));
+    nameField_->text.setText(utils::fitTextToWidth(getShownName(), NAME_WIDTH, FONT_SIZE, true));
     nameField_->updateLayout();
     dirty = true;
 }

@@ -82,6 +82,8 @@ public:
     // Applies the name field's text to the item.
     virtual void commitName() = 0;
     virtual std::string getFullName() = 0;
+    // What the row shows while the name is not being edited (shortened to fit).
+    virtual std::string getShownName() { return getFullName(); }
     virtual std::string getShortCode() = 0;
     virtual bool isInProgress() { return getProgress() >= 0; }
     // Draws the label box's text (or icon) in the colour.

@@ -22,7 +22,8 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList,
       handles_(std::move(handles)),
       group_(std::move(group)),
       track_(group_ ? group_->getTrackA() : nullptr),
-      bank_(bank) {
+      bank_(bank),
+      chosen_(handles_.size()) {
     KIT_LOG_INFO(utils::threadLogPrefix()
                  << "Creating upload relation for Track: " << (group_ ? group_->getName() : "")
                  << " Custom max HW limit "
@@ -39,7 +40,7 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList,
 UploadRelation::~UploadRelation() = default;
 
 bool UploadRelation::isFinished() const {
-    return handles_.empty() && qpoiGenerators_.empty() && !zeqGenerator_;
+    return handles_.empty() && watched_.empty() && qpoiGenerators_.empty() && !zeqGenerator_;
 }
 
 DeviceType UploadRelation::keyOf(DeviceHandle& handle) const {
@@ -80,7 +81,34 @@ void UploadRelation::release(DeviceHandle& handle, const std::string& why) {
     const std::string name = handle.getName();
     handle.stopWaiting();
     handle.served = true;
+    released_.insert(&handle);
+    failures_.emplace_back(name, why);
     postStatusMessage("Nothing uploaded to " + name + ": " + why + ".");
+}
+
+void UploadRelation::collectOutcomes() {
+    std::erase_if(watched_, [this](const std::shared_ptr<DeviceHandle>& handle) {
+        const UploadOutcome::Result outcome = handle->getUploadOutcome();
+        if (outcome.state == UploadOutcome::State::RUNNING) return false;
+        if (outcome.state == UploadOutcome::State::CONFIRMED) {
+            ++confirmed_;
+        } else {
+            failures_.emplace_back(handle->getName(),
+                                   outcome.reason.empty() ? std::string("not started") : outcome.reason);
+        }
+        return true;
+    });
+    if (summaryPosted_ || !handles_.empty() || !watched_.empty()) return;
+    summaryPosted_ = true;
+    const std::string total = std::to_string(chosen_) + (chosen_ == 1 ? " device" : " devices");
+    if (failures_.empty()) {
+        if (confirmed_ > 0) postStatusMessage("Upload finished on " + total + ".");
+        return;
+    }
+    std::string text = "Upload failed on " + std::to_string(failures_.size()) + " of " + total + ":";
+    for (std::size_t i = 0; i < failures_.size(); ++i)
+        text += (i == 0 ? " " : ", ") + failures_[i].first + " (" + failures_[i].second + ")";
+    postStatusMessage(text);
 }
 
 void UploadRelation::update() {
@@ -94,8 +122,10 @@ void UploadRelation::update() {
         handle.served = false;
         KIT_LOG_INFO(utils::threadLogPrefix()
                      << "Device:" << handle.getName() << " go out from upload manager");
+        if (released_.erase(&handle) == 0) watched_.push_back(*it);
         it = handles_.erase(it);
     }
+    collectOutcomes();
     std::erase_if(qpoiGenerators_, [](const auto& generator) {
         if (!generator->isDone()) return false;
         KIT_LOG_INFO(utils::threadLogPrefix() << "Close composing qpoi...");

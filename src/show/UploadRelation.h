@@ -6,12 +6,17 @@
 //
 // A device always leaves the relation no longer marked waiting: either the device took the upload, or
 // the relation ended the waiting itself and told the user why (unknown model, nothing to send, prop
-// offline).
+// offline). A device that took the upload is watched until its upload outcome is known; the relation
+// keeps the handle (and so the device) meanwhile, so a device unplugged mid-upload still reports. When
+// every chosen device is done the relation posts one summary: "Upload finished on ..." only when every
+// one confirmed its show, else "Upload failed on N of M devices: <name> (<reason>), ...".
 //
 // Owned by the UploadManager. Main thread only; the generators write the cache on their own threads.
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/DeviceType.h"
@@ -37,7 +42,7 @@ public:
     // Once per frame: serves the devices that are free and whose data is ready, drops finished generators.
     void update();
 
-    // Nothing left to do: no device and no generator.
+    // Nothing left to do: no device waiting or uploading, no generator.
     bool isFinished() const;
     std::size_t getHandleCount() const { return handles_.size(); }
     std::size_t getGeneratorCount() const { return qpoiGenerators_.size(); }
@@ -52,6 +57,8 @@ private:
     bool serve(DeviceHandle& handle);
     // Ends the waiting of a handle that leaves without an upload and tells the user.
     void release(DeviceHandle& handle, const std::string& why);
+    // Takes the outcomes of the uploads under way; posts the summary once all are known.
+    void collectOutcomes();
 
     std::shared_ptr<DeviceList> deviceList_;
     std::vector<std::shared_ptr<DeviceHandle>> handles_;
@@ -60,6 +67,13 @@ private:
     int bank_;
     std::vector<std::shared_ptr<QpoiGenerator>> qpoiGenerators_;
     std::shared_ptr<ZeqGenerator> zeqGenerator_;
+
+    std::size_t chosen_ = 0;  // devices the command was given for
+    std::size_t confirmed_ = 0;
+    std::vector<std::pair<std::string, std::string>> failures_;  // name, short reason
+    std::set<const DeviceHandle*> released_;
+    std::vector<std::shared_ptr<DeviceHandle>> watched_;  // handed their upload, outcome not known yet
+    bool summaryPosted_ = false;
 };
 
 }  // namespace bw

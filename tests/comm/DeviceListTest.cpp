@@ -139,6 +139,44 @@ TEST(DeviceListTest, AStreamingPropHoldsNeitherTheScanNorTheShutdown) {
     EXPECT_LT(test::timeToRelease(devices), 2s);
 }
 
+// A port that failed while still listed (a write that stalled, a read error) is opened and identified
+// again on the next pass, and a silent prop never holds the scan of a prop plugged beside it.
+TEST(DeviceListTest, AFailedPortIsReopenedAndASilentPropHoldsNoOtherProp) {
+    FakePorts ports;
+    Kx2Sim kx2;
+    DeviceList devices(nullptr, test::fastScanTiming());
+    ports.plug(kx2.portPath(), PROP_ID);
+    ASSERT_TRUE(eventually([&] {
+        const auto found = devices.getKx2Devices();
+        return found.size() == 1 && found[0]->isInitialized();
+    }));
+    const auto first = devices.getKx2Devices().front();
+    first->getPort()->getSerial()->close();  // the port fails; its path stays listed
+    ASSERT_FALSE(first->getPort()->isOpen());
+    devices.setOpenedDialog();  // a pass
+    ASSERT_TRUE(eventually([&] {
+        const auto found = devices.getKx2Devices();
+        return found.size() == 1 && found[0] != first && found[0]->isInitialized();
+    }));
+    devices.setClosedDialog();
+    EXPECT_TRUE(devices.getKx2Devices().front()->getPort()->isOpen());
+
+    // A prop that answers its probe and then goes silent is read on its own worker; the scan goes on.
+    Kx2Sim silent;
+    silent.delayNext("trn", 100, 2000ms);
+    ports.plug(silent.portPath(), PROP_ID);
+    ASSERT_TRUE(eventually([&] { return devices.getKx2Devices().size() == 2; }));
+    QpoiSim qpoi;
+    ports.plug(qpoi.portPath(), PROP_ID);
+    // Found well before the silent prop's reading could end (a second per unanswered command).
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto found = devices.getQpoiDevices();
+            return found.size() == 1 && found[0]->isInitialized();
+        },
+        1500ms));
+}
+
 TEST(DeviceListTest, SeveralPropsOfOneModelAreSeparateDevicesWithHandlesThatOutliveThem) {
     FakePorts ports;
     Kx2Sim first;

@@ -120,6 +120,15 @@ TEST(DevsimKx2Test, AnswersItsTextCommands) {
         {"", {"E1"}},                        // an empty line is no command
         {"fw e 0badcafe 1200 Old", {"E1"}},  // this generation takes raw-byte uploads only
         {"tsn " + std::string(33, 'n'), {"E8"}},
+        // Playback takes offset, duration and brightness, each once and in this order.
+        {"s2", {"E8"}},
+        {"s2 o0 d10", {"E8"}},
+        {"s2 d10 o0 b5", {"E8"}},
+        {"s2 o0 d10 b5 b5", {"E8"}},
+        // The image props' memory and format commands are unknown to a prop on USB.
+        {"fsim", {"E1"}},
+        {"fsi", {"E1"}},
+        {"ff!", {"E1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(link.ask(c.command), c.answer) << c.command;
 
@@ -205,6 +214,8 @@ TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
     ASSERT_NE(sim.prop().bankShow(2), nullptr);
     EXPECT_EQ(sim.prop().bankShow(2)->bytes, data);
 
+    EXPECT_EQ(link.ask("fd 0badcafe"), Lines{"E8"});  // still in bank 3: not deleted
+    ASSERT_NE(sim.prop().bankShow(2), nullptr);
     EXPECT_EQ(link.ask("sm 3 0"), Lines{"OK"});
     EXPECT_EQ(link.ask("fd 0badcafe"), Lines{"OK"});
     EXPECT_EQ(link.ask("sm 3 0badcafe"), Lines{"E2"});

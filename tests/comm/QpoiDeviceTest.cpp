@@ -36,11 +36,7 @@ QpoiSim::Options model(int typeCode, std::string version, int memoryKb = 8192) {
 
 // A show script of exactly `size` bytes that ends with its "*E" line, as the generator writes them.
 std::string script(std::size_t size) {
-    std::string s = "*L00000003\n*G2250\n";
-    while (s.size() < size - 3) s += "*1,0x000000\n";
-    s.resize(size - 3);
-    s.back() = '\n';
-    return s + "*E\n";
+    return QpoiSim::makeScript(size);
 }
 
 using test::eventually;
@@ -219,7 +215,7 @@ TEST_F(QpoiDeviceTest, RefusedUnconfirmedAndUnansweredUploadsEndWithAnError) {
     const std::vector<Case> cases = {
         {"refused", [](QpoiSim& s) { s.failNext("w", 1, "E1"); }, "Upload to bank 1 refused"},
         {"not confirmed", [](QpoiSim& s) { s.refuseNextData(1); }, "Upload to bank 1 not confirmed"},
-        {"silent", [](QpoiSim& s) { s.setSilent(true); }, "Upload to bank 1 refused"},
+        {"silent", [](QpoiSim& s) { s.setSilent(true); }, "Upload to bank 1 not answered"},
     };
     for (const Case& c : cases) {
         connect();

@@ -41,8 +41,8 @@ TEST(QpoiSimTest, AnswersOnlyWhatAPropAnswers) {
     EXPECT_EQ(sim.commands(), (Lines{"v", "d", "n", "d\r", "x", "t1,-500,255", "s0", "l0x0f0f0f"}));
     EXPECT_EQ(sim.ledColours(), Lines{"0x0f0f0f"});
     // Malformed LED, play and erase commands change nothing.
-    EXPECT_EQ(link.waitingBytes("l0x0F0F0F\nt5,0,0\ne5\ne-1\n"), "");
-    ASSERT_TRUE(sim.waitFor([&] { return sim.commands().size() == 12; }));
+    EXPECT_EQ(link.waitingBytes("l0x0F0F0F\nt5,0,0\ne5\ne-1\nt1,0,52\n"), "");  // 52: no brightness level
+    ASSERT_TRUE(sim.waitFor([&] { return sim.commands().size() == 13; }));
     EXPECT_EQ(sim.ledColours(), Lines{"0x0f0f0f"});
     EXPECT_FALSE(sim.play().playing);
     EXPECT_EQ(sim.banks()[1].name, "Show");
@@ -82,7 +82,7 @@ TEST(QpoiSimTest, StoresAnUploadAndRefusesABadWriteWithTwoLines) {
     SimLink link(sim.portPath());
     link.write("w2,My show\n");
     EXPECT_EQ(link.line(), "OK\r\n");
-    const std::string script = "*L00000002\n*1,0x000000\n*E\n";
+    const std::string script = "*L00000004\n*X80\n*1,0x000000\n*E\n";
     link.write(script);
     EXPECT_EQ(link.line(), "OK\r\n");
     EXPECT_EQ(sim.banks()[1].name, "My show");
@@ -98,6 +98,38 @@ TEST(QpoiSimTest, StoresAnUploadAndRefusesABadWriteWithTwoLines) {
     EXPECT_EQ(link.line(), "E1\r\n");
     EXPECT_EQ(link.line(), "E1\r\n");
     EXPECT_EQ(sim.banks()[0].name, "");
+}
+
+// A script that is not well formed, or does not fit beside the other banks, is refused and not stored.
+TEST(QpoiSimTest, RefusesMalformedAndOversizedScripts) {
+    QpoiSim::Options small;
+    small.memoryKb = 4;
+    QpoiSim sim(small);
+    sim.setBank(0, {"Kept", QpoiSim::makeScript(100), 3});
+    SimLink link(sim.portPath());
+    const struct {
+        const char* what;
+        std::string script;
+        const char* answer;
+    } cases[] = {
+        {"well formed", "*L00000005\n*X80\n*G2250\n*3,0xFF0000\n*E\n", "OK\r\n"},
+        {"line count", "*L00000004\n*X80\n*G2250\n*3,0xFF0000\n*E\n", "E4\r\n"},
+        {"no type line", "*L00000004\n*G2250\n*3,0xFF0000\n*E\n", "E4\r\n"},
+        {"unknown command", "*L00000005\n*X80\n*B1\n*3,0xFF0000\n*E\n", "E4\r\n"},
+        {"pixel count of four digits", "*L00000004\n*X80\n*1000,0xFF0000\n*E\n", "E4\r\n"},
+        {"CR LF line ends", "*L00000004\r\n*X80\r\n*3,0xFF0000\r\n*E\n", "E4\r\n"},
+        {"beyond the memory", QpoiSim::makeScript(2048), "E7\r\n"},  // 2 kB beside 3 kB of 4 kB
+    };
+    for (const auto& c : cases) {
+        link.write("w2,Case\n");
+        ASSERT_EQ(link.line(), "OK\r\n") << c.what;
+        link.write(c.script);
+        EXPECT_EQ(link.line(), c.answer) << c.what;
+        const bool stored = std::string(c.answer) == "OK\r\n";
+        EXPECT_EQ(sim.banks()[1].name, stored ? "Case" : "") << c.what;
+        sim.setBank(1, {});
+    }
+    EXPECT_EQ(sim.banks()[0].name, "Kept");
 }
 
 TEST(QpoiSimTest, EraseAnswersAndFormatLeavesTheBus) {

@@ -73,7 +73,13 @@ TEST(DevsimRemoteTest, AnswersWithEchoDataLinesAndPrompt) {
 }
 
 TEST(DevsimRemoteTest, HswrUploadWritesTheShowIntoTheBank) {
-    RemoteSim sim;
+    RemoteSim::Options one;
+    one.props = 1;
+    one.firmwareDate = 20210720;  // blocks of 128 bytes
+    RemoteSim sim(one);
+    PairedProp::Options kx1 = RemoteSim::defaultProp(1);  // group address 4
+    kx1.prop.pid = "L010";                                // a KX1 prop: it takes records ("i")
+    sim.addProp(kx1);
     SimLink link(sim.portPath());
     std::vector<ZeqCommand> records;
     std::string hex;
@@ -96,8 +102,29 @@ TEST(DevsimRemoteTest, HswrUploadWritesTheShowIntoTheBank) {
     EXPECT_EQ(prop->zeqRecords(2), records);
     EXPECT_EQ(link.ask("dcmd 4,sd"),
               (Lines{"dcmd 4,sd", "DCR>3:1a2b3c4d 300 0[Zeq show]", "DCR>M:1048576 4096", "CMD>OK"}));
+    EXPECT_EQ(link.ask("dcmd 4,fd 1a2b3c4d").back(), "CMD>Error 8");  // still in bank 3
+    EXPECT_EQ(link.ask("dcmd 4,sm 3 0").back(), "CMD>OK");
     EXPECT_EQ(link.ask("dcmd 4,fd 1a2b3c4d").back(), "CMD>OK");
     EXPECT_EQ(sim.findProp("5A0002")->prop().bankShow(2), nullptr);
+}
+
+// A show file must be of the prop's own kind, and an image must carry its show id as its first word.
+TEST(DevsimRemoteTest, HswrRefusesAForeignKindAndAnImageWithoutItsId) {
+    RemoteSim sim;  // KX2 props ("F020")
+    SimLink link(sim.portPath());
+    EXPECT_EQ(link.ask("hswr 2,1a2b3c4d,i,b1,4,Records").back(), "CMD>Error 8");
+    EXPECT_EQ(link.ask("hswr 2,1a2b3c4d,x,b1,4,Other").back(), "CMD>Error 8");
+
+    EXPECT_EQ(link.ask("hswr 2,1a2b3c4d,e,b1,8,Wrong").back(), "CMD>OK");
+    EXPECT_EQ(link.ask("hswr 2,o0,0000000000000000").back(), "CMD>OK");
+    EXPECT_EQ(link.ask("hswr 2,h").back(), "CMD>Error 4");
+    EXPECT_EQ(sim.findProp("5A0001")->prop().bankShow(0), nullptr);
+
+    EXPECT_EQ(link.ask("hswr 2,1a2b3c4d,e,b1,8,Right").back(), "CMD>OK");
+    EXPECT_EQ(link.ask("hswr 2,o0,4d3c2b1a00000000").back(), "CMD>OK");
+    EXPECT_EQ(link.ask("hswr 2,h").back(), "CMD>OK");
+    ASSERT_NE(sim.findProp("5A0001")->prop().bankShow(0), nullptr);
+    EXPECT_EQ(sim.findProp("5A0001")->prop().bankShow(0)->name, "Right");
 }
 
 TEST(DevsimRemoteTest, OldRemoteTakesRecordBatches) {
@@ -308,6 +335,11 @@ TEST(DevsimRemoteTest, AddressesCommandsAndBlocksMustHaveTheirExactForm) {
     EXPECT_EQ(link.ask("hswr -2147483648,o0," + std::string(2 * 513, 'a')).back(), "CMD>Error 4");
     EXPECT_EQ(link.ask("hswr -2147483648,o0," + std::string(2 * 8, 'A')).back(), "CMD>Error 4");
     EXPECT_EQ(link.ask("hswr -2147483648,o0," + std::string(2 * 512, 'a')).back(), "CMD>OK");
+    // A block shorter than a packet is only the file's last one.
+    EXPECT_EQ(link.ask("hswr -2147483648,o512," + std::string(2 * 80, 'a')).back(), "CMD>Error 4");
+    // A file closed before it is complete is dropped, not stored.
+    EXPECT_EQ(link.ask("hswr -2147483648,h").back(), "CMD>Error 4");
+    EXPECT_EQ(sim.props().back().prop().bankShow(0), nullptr);
 
     RemoteSim older(generation(20210720));
     SimLink olderLink(older.portPath());

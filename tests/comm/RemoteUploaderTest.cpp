@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -63,6 +64,7 @@ protected:
         firmware->date = 20210803;
         prop = SlaveDevice::create(RemoteCmdLine("GRP>R:s;LA:1;DA:5A0001;BAT:80;FL:IG---+"), nullptr, queue);
         prop->setProductId("F020");
+        prop->banksLoaded = true;  // the refresh cycle read the bank list before the upload
         uploader = std::make_unique<RemoteUploader>(queue, slaves, [this] { return clock; });
     }
     // The remote answers the command at the head of the queue with the body lines and prompt given.
@@ -379,6 +381,99 @@ TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
     EXPECT_EQ(stored->name, "Old");
     EXPECT_FALSE(port->busy);
     EXPECT_LT(test::timeToRelease(remote), 1s);
+}
+
+// The remote driver on a simulated remote's port, refreshed until it knows its paired props.
+struct SimRemote {
+    explicit SimRemote(RemoteSim& sim)
+        : port(AbstractSerial::makePort(sim.portPath())),
+          remote(std::make_shared<RemoteDevice>(port, nullptr)) {
+        remote->refresh();
+        EXPECT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
+        prop = remote->slaves->findByAddress("5A0001");
+        EXPECT_TRUE(prop);
+    }
+    // Steps the watchdog, as the frames do, until the upload ended.
+    bool waitEnded() {
+        return eventually(
+            [&] {
+                remote->update();
+                return !remote->uploader->uploading;
+            },
+            15s);
+    }
+
+    std::shared_ptr<AbstractSerial> port;
+    std::shared_ptr<RemoteDevice> remote;
+    std::shared_ptr<SlaveDevice> prop;
+};
+
+// A bank list that came too late for the refresh cycle is read before the upload begins, so that the
+// show the bank held is known and deleted: it must not keep its memory on the prop.
+TEST(RemoteUploaderFailureTest, AnUploadReadsALateBankListFirstAndDeletesTheReplacedShow) {
+    FixedRemoteCompiler compiler(1000);
+    RemoteSim::Options options;
+    options.props = 1;
+    RemoteSim sim(options);
+    sim.editProp("5A0001",
+                 [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
+    sim.delayNext("dcmd 2,sd", 1, 1500ms);  // the refresh cycle's bank list comes too late
+    SimRemote rig(sim);
+    const auto prop = rig.prop;
+    ASSERT_TRUE(prop);
+    ASSERT_FALSE(prop->banksLoaded);
+    ASSERT_TRUE(eventually([&] { return rig.port->available() > 0; }));  // the late list, to be dropped
+
+    const std::size_t mark = sim.commands().size();
+    rig.remote->uploader->uploadQpoiSequence(prop, 2, "New show", "*E\n");
+    ASSERT_TRUE(rig.waitEnded());
+    const auto sent = sim.commandsFrom(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "dcmd 2,sd");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "dcmd 2,fd 0badcafe"), sent.end());
+    const auto simProp = sim.findProp("5A0001");
+    ASSERT_TRUE(simProp);
+    ASSERT_NE(simProp->prop().bankShow(2), nullptr);
+    EXPECT_EQ(simProp->prop().bankShow(2)->name, "New show");
+    EXPECT_EQ(simProp->prop().usedMemory(), 1000);  // the old show's memory is free again
+    EXPECT_EQ(prop->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
+}
+
+// A remote that stops answering mid-upload ends the upload within a few unanswered commands, with the
+// reason for the user and no "Upload finished"; the remote is marked as not responding.
+TEST(RemoteUploaderFailureTest, ASilentRemoteFailsTheUploadAndIsNotResponding) {
+    FixedRemoteCompiler compiler(3000);
+    RemoteSim::Options options;
+    options.props = 1;
+    RemoteSim sim(options);
+    SimRemote rig(sim);
+    const auto prop = rig.prop;
+    const auto remote = rig.remote;
+    ASSERT_TRUE(prop);
+    ASSERT_TRUE(eventually([&] { return prop->banksLoaded.load(); }));
+    globStatusMessageQueue.drain();
+
+    remote->uploader->uploadQpoiSequence(prop, 0, "Cut", "*E\n");
+    ASSERT_TRUE(sim.waitFor([&] {
+        for (const auto& c : sim.commands())
+            if (c.starts_with("hswr 2,o")) return true;
+        return false;
+    }));
+    sim.setSilent(true);
+    ASSERT_TRUE(rig.waitEnded());
+    EXPECT_EQ(prop->uploadOutcome.get().reason, "no answer");
+    EXPECT_EQ(prop->getErrorMessage(), "ERROR: The remote controller does not answer");
+    EXPECT_TRUE(remote->notResponding);
+    remote->update();
+    EXPECT_EQ(remote->getStatusText(), "turned off");
+    std::vector<std::string> texts;
+    for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("Upload failed on Prop 1: no answer (")) << texts[0];
+    const auto simProp = sim.findProp("5A0001");
+    ASSERT_TRUE(simProp);
+    EXPECT_EQ(simProp->prop().bankShow(0), nullptr);
+    EXPECT_FALSE(rig.port->busy);
 }
 
 }  // namespace

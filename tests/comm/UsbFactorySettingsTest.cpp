@@ -47,12 +47,14 @@ struct UsbRig {
 TEST(UsbConfigTest, ALoadReadsEveryParameterAndSingleReadsKeepKnownValues) {
     UsbRig rig;
     rig.device->refresh();  // opens the configuration and reads "buf-sz", "ustr", "pid"
+    rig.device->waitIdle();
     EXPECT_EQ(rig.settings->getParams(KxFactorySettings::DEVICE_VALUES).size(), 3u);
     rig.sim.editProp([](KxProp& p) { p.setParam("ustr", "renamed"); });
     rig.settings->readParam("ustr");
     EXPECT_EQ(rig.settings->getValue("ustr"), "sim");  // known already
 
     rig.settings->load([&] { ++rig.completions; });
+    rig.device->waitIdle();  // the reading runs on the prop's worker
     EXPECT_EQ(rig.completions, 1);
     EXPECT_EQ(rig.messages(), (Texts{"Loading configuration from device...", "Configuration loaded"}));
     EXPECT_TRUE(rig.settings->isLoaded());
@@ -64,6 +66,7 @@ TEST(UsbConfigTest, ALoadReadsEveryParameterAndSingleReadsKeepKnownValues) {
 TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     UsbRig rig;
     rig.settings->load(nullptr);
+    rig.device->waitIdle();
     rig.clearMessages();
     rig.settings->setParam("vmin", "3.6");
     rig.settings->setParam("ustr", "New name");
@@ -102,6 +105,7 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
 TEST(UsbConfigTest, NoChangesAndWritesThePropDropped) {
     UsbRig rig({.droppedWrites = -1});
     rig.settings->load(nullptr);
+    rig.device->waitIdle();
     rig.clearMessages();
     const std::size_t from = rig.sim.commands().size();
     rig.settings->apply([&] { ++rig.completions; });
@@ -121,6 +125,7 @@ TEST(UsbConfigTest, NoChangesAndWritesThePropDropped) {
 TEST(UsbConfigTest, UnplugMidApplyStopsCleanly) {
     UsbRig rig;
     rig.settings->load(nullptr);
+    rig.device->waitIdle();
     for (int n = 0; n < 2; ++n)
         for (int i = 0; i < 16; ++i) rig.settings->setVmn(n, i, 7);
     rig.sim.delayNext("cw", 40, 50ms);
@@ -136,6 +141,23 @@ TEST(UsbConfigTest, UnplugMidApplyStopsCleanly) {
     // The settings outlive their device: a new apply is not started.
     rig.settings->apply([&] { ++rig.completions; });
     EXPECT_EQ(rig.completions, 0);
+}
+
+// A silent prop holds nobody: the load returns at once and ends with a failure the dialog shows.
+TEST(UsbConfigTest, ALoadFromASilentPropReturnsAtOnceAndFails) {
+    UsbRig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    rig.clearMessages();
+    rig.sim.setSilent(true);
+    const auto start = std::chrono::steady_clock::now();
+    rig.settings->load([&] { ++rig.completions; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    rig.device->waitIdle();
+    EXPECT_EQ(rig.completions, 1);
+    EXPECT_EQ(rig.messages(),
+              (Texts{"Loading configuration from device...", "Loading configuration failed"}));
+    EXPECT_FALSE(rig.settings->isLoaded());
 }
 
 }  // namespace

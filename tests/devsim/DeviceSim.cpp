@@ -79,10 +79,16 @@ std::chrono::milliseconds DeviceSim::takeDelay(const std::string& command) {
     for (auto it = delayRules_.begin(); it != delayRules_.end(); ++it) {
         if (command.compare(0, it->prefix.size(), it->prefix) != 0) continue;
         const auto delay = it->delay;
-        if (--it->count <= 0) delayRules_.erase(it);
+        if (it->count != EVERY && --it->count <= 0) delayRules_.erase(it);
         return delay;
     }
     return std::chrono::milliseconds(0);
+}
+
+void DeviceSim::delayEvery(std::string prefix, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(delayRules_, [&](const DelayRule& rule) { return rule.prefix == prefix; });
+    if (delay.count() > 0) delayRules_.push_back({std::move(prefix), EVERY, delay});
 }
 
 void DeviceSim::failNext(std::string prefix, int count, std::string error) {

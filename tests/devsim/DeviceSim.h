@@ -53,6 +53,9 @@ public:
     // Protocol fault: the answers to the next `count` commands that begin with `prefix` leave `delay`
     // late (and what the device answers after them waits for them).
     void delayNext(std::string prefix, int count, std::chrono::milliseconds delay);
+    // A per-command answer delay that stays: every answer to a command that begins with `prefix` leaves
+    // `delay` late (a prop that is slow at one command). A zero delay removes it.
+    void delayEvery(std::string prefix, std::chrono::milliseconds delay);
 
     // Every command line received, in order (binary data blocks are not commands).
     std::vector<std::string> commands() const;
@@ -105,6 +108,7 @@ private:
     PtyEndpoint* endpoint() const;
     PtyEndpoint::Callbacks makeCallbacks(std::shared_ptr<const PtyEndpoint*> holder);
 
+    static constexpr int EVERY = -1;  // a delay rule's count that is never used up
     struct DelayRule {
         std::string prefix;
         int count;

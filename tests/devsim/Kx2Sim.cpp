@@ -15,6 +15,7 @@ namespace {
 
 KxProp::Options usbProp(KxProp::Options options) {
     options.memoryLineInBankList = false;
+    options.onUsb = true;
     return options;
 }
 

@@ -219,6 +219,7 @@ KxProp::Answer KxProp::execute(const std::string& command) {
         it->second = assignment.substr(eq + 1);
         return {};
     }
+    if (options_.onUsb && (op == "fsim" || op == "fsi" || op == "ff!")) return {{}, ERR_UNKNOWN_COMMAND};
     if (op == "sd") return {bankLines(), 0};
     if (op == "fsem" || op == "fsim") return {{std::to_string(options_.memorySize)}, 0};
     if (op == "fse" || op == "fsi") return {{std::to_string(options_.reservedSize)}, 0};
@@ -253,6 +254,9 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
     }
     if (op == "fd") {
         if (w.size() != 2 || !shows_.count(w[1])) return {{}, ERR_UNKNOWN_SHOW};
+        // A show still assigned to a bank is not deleted: the bank is emptied first ("sm <bank> 0").
+        for (const auto& bank : banks_)
+            if (bank == w[1]) return {{}, ERR_BAD_ARGUMENTS};
         deleteShow(w[1]);
         return {};
     }
@@ -261,9 +265,11 @@ KxProp::Answer KxProp::executeShowCommand(const std::string& command) {
         return {};
     }
     if (op.size() == 2 && op[0] == 's' && op[1] >= '1' && op[1] <= '4') {
-        // "s<bank> o<offset> d<duration> b<brightness>"
+        // "s<bank> o<offset> d<duration> b<brightness>": all three, in this order.
         Play play;
         play.bank = op[1] - '0';
+        if (w.size() != 4 || w[1][0] != 'o' || w[2][0] != 'd' || w[3][0] != 'b')
+            return {{}, ERR_BAD_ARGUMENTS};
         for (std::size_t i = 1; i < w.size(); ++i) {
             const std::string digits = w[i].size() > 1 ? w[i].substr(1) : std::string();
             const bool negative = !digits.empty() && digits[0] == '-';
@@ -353,6 +359,10 @@ bool KxProp::writeAt(std::size_t offset, const std::string& bytes) {
     if (!file_.active || offset != file_.data.size() || offset + bytes.size() > file_.expected) return false;
     file_.data += bytes;
     return true;
+}
+
+bool KxProp::fileCarriesUid() const {
+    return file_.active && uidOfData(file_.data) == file_.uid;
 }
 
 bool KxProp::closeFile() {

@@ -40,6 +40,9 @@ public:
         // "sd" ends its bank lines with "M:<memory> <reserved>", as the remote's paired props do; a KX2
         // prop on USB lists only its banks.
         bool memoryLineInBankList = true;
+        // A prop on USB: it knows only the memory and format commands of its own kind ("fsem", "fse",
+        // "fDe"), not the image props' ("fsim", "fsi", "ff!") that a remote passes on to other props.
+        bool onUsb = false;
         // Faults of a misbehaving prop. "cw" answered "OK" without storing the value, for this many
         // writes (-1: every write); every second "cp" read reporting its last value altered.
         int droppedWrites = 0;
@@ -87,6 +90,10 @@ public:
     bool fileOpen() const { return file_.active; }
     bool writeAt(std::size_t offset, const std::string& bytes);
     bool closeFile();
+    // The open file's data so far carries the announced uid as its identifier's first word.
+    bool fileCarriesUid() const;
+    // Closes the open file without storing it.
+    void dropFile() { file_ = File{}; }
 
     // Stores a show into a bank directly (old remotes' record batches, fixtures).
     void storeShow(int bank, const std::string& uid, const std::string& name, const std::string& bytes);

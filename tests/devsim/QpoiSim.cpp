@@ -124,7 +124,10 @@ void QpoiSim::onConnected() {
 }
 
 void QpoiSim::onDisconnected() {
+    // A prop that lost its USB link mid-show stores nothing of it.
     input_.clear();
+    receiving_ = false;
+    data_.clear();
 }
 
 void QpoiSim::streamAfter(std::string prefix) {
@@ -210,7 +213,21 @@ void QpoiSim::finishData() {
     if (refuseData_ > 0) {
         --refuseData_;
         data_.clear();
-        send("E3\r\n");
+        send("E3\r\n", uploadDelay_);
+        return;
+    }
+    if (!isValidScript(data_)) {
+        data_.clear();
+        send("E4\r\n", uploadDelay_);
+        return;
+    }
+    const int sizeKb = static_cast<int>((data_.size() + 1023) / 1024);
+    int othersKb = 0;
+    for (int b = 0; b < 4; ++b)
+        if (b != uploadBank_ - 1 && !banks_[b].name.empty()) othersKb += banks_[b].sizeKb;
+    if (othersKb + sizeKb > options_.memoryKb) {
+        data_.clear();
+        send("E7\r\n", uploadDelay_);
         return;
     }
     Bank& bank = banks_[uploadBank_ - 1];
@@ -218,7 +235,7 @@ void QpoiSim::finishData() {
     bank.script = std::move(data_);
     bank.sizeKb = static_cast<int>((bank.script.size() + 1023) / 1024);
     data_.clear();
-    send("OK\r\n");
+    send("OK\r\n", uploadDelay_);
 }
 
 namespace {
@@ -235,13 +252,75 @@ bool isLowerHex(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// One line of a show script without its "\n": a command of the script's table with its argument.
+bool isScriptLine(const std::string& line) {
+    if (line.size() < 2 || line[0] != '*') return false;
+    const char c = line[1];
+    const std::string argument = line.substr(2);
+    if (c == 'K' || c == 'E') return argument.empty();
+    if (std::string("LXGPpZSJ").find(c) != std::string::npos) return isDigits(argument);
+    // Pixels: "*" count "," colour; the count of one to three digits, the colour a C number.
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos || comma < 2 || comma > 4 || !isDigits(line.substr(1, comma - 1)))
+        return false;
+    const std::string colour = line.substr(comma + 1);
+    if (colour.size() > 2 && colour[0] == '0' && (colour[1] == 'x' || colour[1] == 'X'))
+        return colour.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+    return isDigits(colour);
+}
+
 }  // namespace
+
+std::string QpoiSim::makeScript(std::size_t size) {
+    // "*L........\n", "*X80\n" and "*E\n" around pixel lines of 12 bytes, and one longer or shorter
+    // pixel line (a colour with more digits) for the rest.
+    const std::size_t fixed = 11 + 5 + 3;
+    const std::size_t rest = size > fixed + 7 ? size - fixed : 7;
+    std::size_t full = rest / 12;
+    std::size_t extra = rest % 12;
+    if (extra != 0 && extra < 7) {
+        --full;
+        extra += 12;
+    }
+    std::string body = "*X80\n";
+    for (std::size_t i = 0; i < full; ++i) body += "*1,0x000000\n";
+    if (extra != 0) body += "*1,0x" + std::string(extra - 6, '0') + "\n";
+    std::string count = std::to_string(3 + full + (extra != 0 ? 1 : 0));
+    count.insert(0, count.size() < 8 ? 8 - count.size() : 0, '0');
+    return "*L" + count + "\n" + body + "*E\n";
+}
+
+bool QpoiSim::isValidScript(const std::string& script) {
+    // Lines end with "\n" alone; the first gives the number of lines, the second the pixels per column,
+    // the last ends the show; every line is a command of the table.
+    if (script.empty() || script.back() != '\n' || script.find('\r') != std::string::npos) return false;
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < script.size();) {
+        const std::size_t end = script.find('\n', from);
+        lines.push_back(script.substr(from, end - from));
+        from = end + 1;
+    }
+    if (lines.size() < 3) return false;
+    const std::string& count = lines.front();
+    if (count.size() != 10 || count.compare(0, 2, "*L") != 0 || !isDigits(count.substr(2)) ||
+        std::stoul(count.substr(2)) != lines.size())
+        return false;
+    if (lines[1].compare(0, 2, "*X") != 0 || lines.back() != "*E") return false;
+    for (const std::string& line : lines)
+        if (!isScriptLine(line)) return false;
+    return true;
+}
 
 void QpoiSim::handleCommand(const std::string& line) {
     recordCommand(line);
+    const auto delay = takeDelay(line);
     if (auto failure = takeFailure(line)) {
         // The program reads two lines after a write command, one after anything else.
-        send(line.rfind('w', 0) == 0 ? *failure + "\r\n" + *failure + "\r\n" : *failure + "\r\n");
+        send(line.rfind('w', 0) == 0 ? *failure + "\r\n" + *failure + "\r\n" : *failure + "\r\n", delay);
         return;
     }
     if (!streamAfter_.empty() && line.rfind(streamAfter_, 0) == 0) {
@@ -250,7 +329,8 @@ void QpoiSim::handleCommand(const std::string& line) {
         streamed_ = bytesSent();
     }
     if (line == "v") {
-        send(identification() + "\r\n", identificationDelay_);
+        send(identification() + "
+", std::max(identificationDelay_, delay));
         return;
     }
     if (line == "d") {
@@ -258,9 +338,9 @@ void QpoiSim::handleCommand(const std::string& line) {
         for (int b = 0; b < 4; ++b) out += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
         if (options_.typeCode == 48 || options_.typeCode == 80) {
             pendingAnswer_ = out;
-            pendingDue_ = std::chrono::steady_clock::now() + options_.v3BankListDelay;
+            pendingDue_ = std::chrono::steady_clock::now() + options_.v3BankListDelay + delay;
         } else {
-            send(out);
+            send(out, delay);
         }
         return;
     }
@@ -268,7 +348,7 @@ void QpoiSim::handleCommand(const std::string& line) {
         if (!versionAtLeast(0.36)) return;
         std::string out = "MEM[kB]: " + std::to_string(options_.memoryKb);
         for (const Bank& bank : banks_) out += "," + std::to_string(bank.name.empty() ? 0 : bank.sizeKb);
-        send(out + "\r\n");
+        send(out + "\r\n", delay);
         return;
     }
     if (line == "R55") {
@@ -299,7 +379,7 @@ void QpoiSim::handleCommand(const std::string& line) {
             return;
         }
         banks_[n - 1] = Bank{};
-        send("OK\r\n");
+        send("OK\r\n", delay);
         return;
     }
     if (!line.empty() && line[0] == 't') {
@@ -308,7 +388,7 @@ void QpoiSim::handleCommand(const std::string& line) {
         long long bank = 0, offset = 0, brightness = 0;
         if (parts.size() == 3 && parseInt(parts[0], bank) && bank >= 1 && bank <= 4 &&
             parseInt(parts[1], offset) && parseInt(parts[2], brightness) && brightness >= 0 &&
-            brightness <= 255) {
+            brightness <= 255 && brightness % 51 == 0) {
             play_ = Play{true, static_cast<int>(bank), offset, static_cast<int>(brightness)};
         }
         return;
@@ -320,12 +400,13 @@ void QpoiSim::handleCommand(const std::string& line) {
             receiving_ = true;
             uploadBank_ = static_cast<int>(n);
             uploadName_ = line.substr(comma + 1);
+            uploadDelay_ = delay;
             data_.clear();
             lastData_ = std::chrono::steady_clock::now();
-            send("OK\r\n");
+            send("OK\r\n", delay);
             return;
         }
-        send("E8\r\nE8\r\n");
+        send("E8\r\nE8\r\n", delay);
         return;
     }
     // Not a command this prop knows: ignored.

@@ -10,8 +10,11 @@
 //   (its port vanishes).
 // - "w<bank>,<name>": "OK\r\n", then the show script as raw bytes, closed by its "*E" line (or by
 //   `dataIdleEnd` of silence), then "OK\r\n" once stored. A refused write answers two error lines, since
-//   the program reads two.
+//   the program reads two. A script that is not well formed (see isValidScript) is refused with "E4",
+//   one that does not fit beside the other banks with "E7"; neither is stored. A prop unplugged while
+//   it receives stores nothing.
 // - "t<bank>,<offset>,<brightness>", "s0" (firmware 0.44 and later), "l0x<6 hex digits>": no answer.
+//   The brightness is one of the levels 0, 51, .., 255; another play command is ignored.
 // - "R55": restart into the boot loader on a new port.
 // Anything else, and commands the firmware generation does not know, are ignored: no answer.
 //
@@ -49,6 +52,14 @@ public:
         std::string bootGreeting = "BOOT01\r\n";
         std::string versionAfterUpdate = "0.45";
     };
+
+    // A show script the prop takes: lines ended by "\n" alone, "*L" and the number of lines (eight
+    // digits) first, "*X" and the pixels per column second, "*E" last, and every line a command of the
+    // script table ("*L" "*X" "*G" "*P" "*p" "*Z" "*S" "*J" with a number, "*K", "*E", or pixels "*" count
+    // "," colour).
+    static bool isValidScript(const std::string& script);
+    // A well-formed script of exactly `size` bytes (at least 26), of pixel lines, for tests.
+    static std::string makeScript(std::size_t size);
 
     struct Bank {
         std::string name;
@@ -117,6 +128,7 @@ private:
 
     bool receiving_ = false;
     int uploadBank_ = 0;
+    std::chrono::milliseconds uploadDelay_{0};  // the answer delay of the running write
     std::string uploadName_;
     std::string data_;
     std::chrono::steady_clock::time_point lastData_;

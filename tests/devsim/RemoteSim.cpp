@@ -327,7 +327,7 @@ void RemoteSim::reply(const std::string& echo, const std::vector<std::string>& l
     out += echo + "\r\n";
     for (const auto& line : lines) out += line + "\r\n";
     if (!takeRule(dropPrompt_, echo)) out += prompt + "\r\n";
-    send(out);
+    send(out, takeDelay(echo));
 }
 
 PairedProp* RemoteSim::resolve(const std::string& uid) {
@@ -475,10 +475,17 @@ void RemoteSim::handleCommand(const std::string& line) {
                 long long size = 0;
                 const bool bankOk =
                     parts[3].size() == 2 && parts[3][0] == 'b' && parts[3][1] >= '1' && parts[3][1] <= '4';
-                if (!bankOk || !parseCount(parts[4], size)) {
+                // The kind names the show's format, which must be the prop's own: "e" compiled
+                // images for a KX2 ("F" ids), "i" records for a KX1 ("L", "P", "X" ids).
+                const std::string pid = kx.options().pid;
+                const bool kindOk =
+                    (parts[2] == "e" && pid.starts_with("F")) ||
+                    (parts[2] == "i" && !pid.empty() && std::string("LPX").find(pid[0]) != std::string::npos);
+                if (!bankOk || !kindOk || !parseCount(parts[4], size)) {
                     reply(line, {}, "CMD>Error 8");
                     return;
                 }
+                fileKinds_[prop->address()] = parts[2];
                 const int error =
                     kx.createFile(parts[1], parts[3][1] - '1', static_cast<std::size_t>(size), parts[5]);
                 reply(line, {}, error ? "CMD>Error " + std::to_string(error) : OK);
@@ -496,6 +503,12 @@ void RemoteSim::handleCommand(const std::string& line) {
                     reply(line, {}, "CMD>Error 3");
                     return;
                 }
+                // Every block is a whole packet but the file's last one.
+                if (bytes.size() < largest &&
+                    static_cast<std::size_t>(offset) + bytes.size() != kx.fileSize()) {
+                    reply(line, {}, "CMD>Error 4");
+                    return;
+                }
                 if (dropBlocks_ > 0) {
                     --dropBlocks_;
                 } else {
@@ -509,8 +522,11 @@ void RemoteSim::handleCommand(const std::string& line) {
                     reply(line, {}, "CMD>Error 3");
                     return;
                 }
-                kx.closeFile();
-                reply(line, {}, OK);
+                // An incomplete file, or an image whose data does not carry its show id, is dropped.
+                const bool carriesId = fileKinds_[prop->address()] != "e" || kx.fileCarriesUid();
+                const bool stored = carriesId && kx.closeFile();
+                if (!carriesId) kx.dropFile();
+                reply(line, {}, stored ? OK : "CMD>Error 4");
             } else {
                 reply(line, {}, "CMD>Error 8");
             }

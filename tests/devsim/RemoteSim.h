@@ -165,6 +165,9 @@ public:
     void setReportedPropCount(std::string text);
 
 private:
+    // The kind ("e", "i") of the show file each prop has open, by prop address.
+    std::map<std::string, std::string> fileKinds_;
+
     void onBytes(std::string_view bytes) override;
     void onDisconnected() override;
     void onTick() override;

@@ -18,6 +18,8 @@
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
 //
+// SIGUSR1 makes the device fall silent and, sent again, answer again (kill -USR1 <pid>).
+//
 // While it runs, devsim prints every command line the device receives ("<- ...") and, whenever it
 // changes, what the device stores ("stored: ..."), so a run by hand shows what reached the device.
 
@@ -44,6 +46,13 @@ volatile std::sig_atomic_t globInterrupted = 0;
 
 void onSignal(int) {
     globInterrupted = 1;
+}
+
+// SIGUSR1 makes the device fall silent (it still takes commands, it answers nothing), and speak again.
+volatile std::sig_atomic_t globSilenceToggles = 0;
+
+void onSilenceSignal(int) {
+    globSilenceToggles = globSilenceToggles + 1;
 }
 
 // What the device stores now, one line per show, for the by-hand record.
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onSilenceSignal);
 
     std::unique_ptr<bw::devsim::DeviceSim> sim;
     try {
@@ -198,7 +208,13 @@ int main(int argc, char** argv) {
     std::size_t commandsShown = 0;
     std::vector<std::string> storedShown;
     try {
+        int silenceToggles = 0;
         while (!globInterrupted) {
+            if (globSilenceToggles != silenceToggles) {
+                silenceToggles = globSilenceToggles;
+                sim->setSilent(silenceToggles % 2 == 1);
+                std::printf("silent: %s\n", silenceToggles % 2 == 1 ? "yes" : "no");
+            }
             for (const auto& command : sim->commandsFrom(commandsShown)) {
                 std::printf("<- %s\n", printable(command).c_str());
                 ++commandsShown;

@@ -180,8 +180,9 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     TempDir dir;
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(dialog->isBuilt());
+    // The prop's configuration is read on its worker; the dialog takes it in a later frame.
+    ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
     auto control = dialog->getControl();
-    ASSERT_EQ(control->outputs.size(), 1u);
     EXPECT_EQ(control->bufferSize, 144);
 
     // Change: a shorter segment, half brightness, a new name.
@@ -252,6 +253,7 @@ TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
     ScopedWindowSize small({800, 500});
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(dialog->isBuilt());
+    ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 2u; }));
     dialog->getControl()->getMessages()->addMessage("Configuration loaded");
     frames(2);
     auto fbo = kit::gl::Fbo::create(800, 500);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +78,22 @@ protected:
         return framesUntil(condition);
     }
 
+    // A show of many elements: several upload blocks for every kind of prop.
+    void useLongShow() {
+        std::vector<std::shared_ptr<test::ShowTestElement>> elements;
+        for (int i = 0; i < 40; ++i) elements.push_back(test::ShowTestElement::make(i * 250, i * 250 + 200));
+        track = makeTrack(Elements(elements.begin(), elements.end()));
+        group = makeGroup("Long", {track});
+        trackList->getGroups().push_back(group);
+        trackList->activateGroup(group, true);
+    }
+
+    // The scan found the one KX2 prop and read it.
+    bool oneKx2Ready() {
+        const auto kx2 = devices->getKx2Devices();
+        return kx2.size() == 1 && kx2[0]->isInitialized();
+    }
+
     void selectAll() {
         for (const auto& handle : devices->getUploadHandles()) handle->select();
     }
@@ -147,10 +165,7 @@ TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerM
 TEST_F(UploadManagerTest, ABusyPropWaitsAndIsServedOnceFree) {
     Kx2Sim sim;
     ports.plug(sim.portPath(), FakePorts::PROP_ID);
-    ASSERT_TRUE(waitFor([&] {
-        const auto kx2 = devices->getKx2Devices();
-        return kx2.size() == 1 && kx2[0]->isInitialized();
-    }));
+    ASSERT_TRUE(waitFor([&] { return oneKx2Ready(); }));
     selectAll();
     const auto port = devices->getKx2Devices()[0]->getPort();
     port->busy = true;
@@ -177,10 +192,7 @@ TEST_F(UploadManagerTest, DevicesThatCannotBeServedAreReleasedWithAMessage) {
     noLeds.prop.bufferSize = 0;
     Kx2Sim unknown(noLeds);
     ports.plug(unknown.portPath(), FakePorts::PROP_ID);
-    ASSERT_TRUE(waitFor([&] {
-        const auto kx2 = devices->getKx2Devices();
-        return kx2.size() == 1 && kx2[0]->isInitialized();
-    }));
+    ASSERT_TRUE(waitFor([&] { return oneKx2Ready(); }));
     selectAll();
     takeMessages();
     manager->uploadTrackToBank(0);
@@ -188,7 +200,10 @@ TEST_F(UploadManagerTest, DevicesThatCannotBeServedAreReleasedWithAMessage) {
     const auto handle = devices->getUploadHandles()[0];
     EXPECT_FALSE(handle->isWaiting());
     EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_READY);
-    EXPECT_EQ(takeMessages().size(), 1u);
+    const auto texts = takeMessages();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Nothing uploaded to " + handle->getName() + ": its model is unknown.");
+    EXPECT_EQ(texts[1], "Upload failed on 1 of 1 device: " + handle->getName() + " (its model is unknown)");
     EXPECT_FALSE(unknown.prop().bankShow(0));
 
     // The device can be chosen again.
@@ -239,6 +254,110 @@ TEST_F(UploadManagerTest, ACacheEmptiedDuringGenerationIsMadeAgain) {
     track->getDataCaches()->clear();  // the track was edited
     ASSERT_TRUE(framesUntil([&] { return manager->getRelationCount() == 0; }));
     ASSERT_TRUE(waitFor([&] { return sim.banks()[3].name == "Spin"; }));
+}
+
+// What the user is told after an upload: one summary on the status line, "Upload finished" only when
+// every chosen prop confirmed its show.
+bool saysFinished(const std::vector<std::string>& texts) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [](const auto& t) { return t.starts_with("Upload finished"); });
+}
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+std::string joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const auto& t : texts) all += "\n  " + t;
+    return all;
+}
+
+TEST_F(UploadManagerTest, AKx2BlockNotAcknowledgedIsReportedAndNeverFinished) {
+    useLongShow();
+    Kx2Sim sim;
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(waitFor([&] { return oneKx2Ready(); }));
+    selectAll();
+    const auto handle = devices->getUploadHandles()[0];
+    const std::string name = handle->getName();
+    sim.withholdAck(2);
+    takeMessages();
+    manager->uploadTrackToBank(1);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(framesUntil([&] {
+        for (auto& t : takeMessages()) texts.push_back(t);
+        return manager->getRelationCount() == 0;
+    }));
+    EXPECT_FALSE(saysFinished(texts)) << joined(texts);
+    EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device: " + name + " (not acknowledged)"))
+        << joined(texts);
+    EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_ERROR);
+    EXPECT_EQ(handle->getUploadOutcome().reason, "not acknowledged");
+    EXPECT_NE(handle->takeErrorMessage().find("was not acknowledged"), std::string::npos);
+    EXPECT_EQ(sim.prop().bankShow(1), nullptr);
+
+    // The next upload that the prop takes is confirmed.
+    handle->deselect();
+    handle->select();
+    manager->uploadTrackToBank(1);
+    texts.clear();
+    ASSERT_TRUE(framesUntil([&] {
+        for (auto& t : takeMessages()) texts.push_back(t);
+        return manager->getRelationCount() == 0;
+    }));
+    EXPECT_TRUE(contains(texts, "Upload finished on 1 device.")) << joined(texts);
+    ASSERT_NE(sim.prop().bankShow(1), nullptr);
+    EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_READY);
+}
+
+// A prop unplugged mid-upload loses its row, but not its failure: the status line names it.
+TEST_F(UploadManagerTest, AnUnpluggedPropIsReportedAndStoresNothing) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<devsim::DeviceSim>()> make;
+        const char* hardwareId;
+        std::size_t bytesBeforeUnplug;  // counted from the upload's start
+        std::function<bool(devsim::DeviceSim&)> stored;
+    };
+    RemoteSim::Options oneProp;
+    oneProp.props = 1;
+    const Case cases[] = {
+        {"kx2", [] { return std::make_unique<Kx2Sim>(); }, FakePorts::PROP_ID, 200,
+         [](devsim::DeviceSim& s) { return static_cast<Kx2Sim&>(s).prop().bankShow(2) != nullptr; }},
+        {"qpoi", [] { return std::make_unique<QpoiSim>(); }, FakePorts::PROP_ID, 200,
+         [](devsim::DeviceSim& s) { return !static_cast<QpoiSim&>(s).banks()[2].name.empty(); }},
+        {"remote", [&] { return std::make_unique<RemoteSim>(oneProp); }, FakePorts::REMOTE_ID, 300,
+         [](devsim::DeviceSim& s) {
+             return static_cast<RemoteSim&>(s).props()[0].prop().bankShow(2) != nullptr;
+         }},
+    };
+    useLongShow();
+    for (const Case& c : cases) {
+        auto sim = c.make();
+        ports.plug(sim->portPath(), c.hardwareId);
+        ASSERT_TRUE(waitFor([&] {
+            const auto handles = devices->getUploadHandles();
+            const auto found = devices->getDevices();
+            return handles.size() == 1 && handles[0]->getDeviceType().type != -1 &&
+                   handles[0]->getStatusCode() == DeviceHandle::STATUS_READY && found.size() == 1 &&
+                   found[0]->isInitialized();
+        })) << c.what;
+        selectAll();
+        const std::string name = devices->getUploadHandles()[0]->getName();
+        takeMessages();
+        sim->unplugAfter(c.bytesBeforeUnplug);
+        manager->uploadTrackToBank(2);
+        std::vector<std::string> texts;
+        ASSERT_TRUE(framesUntil([&] {
+            if (sim->isUnplugged()) ports.unplug(sim->portPath());
+            for (auto& t : takeMessages()) texts.push_back(t);
+            return manager->getRelationCount() == 0;
+        })) << c.what;
+        EXPECT_FALSE(saysFinished(texts)) << c.what << joined(texts);
+        EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device: " + name + " (disconnected)"))
+            << c.what << joined(texts);
+        EXPECT_FALSE(c.stored(*sim)) << c.what;
+        ASSERT_TRUE(waitFor([&] { return devices->countUploadHandles() == 0; })) << c.what;
+    }
 }
 
 }  // namespace
