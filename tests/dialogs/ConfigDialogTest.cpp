@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +230,35 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     for (const char* key : {"ls0-vmt.0", "buf-sz", "brcfg", "ab-pos", "ls0-cfg"})
         EXPECT_EQ(paired.param(key), stored.param(key)) << key;
     EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
+}
+
+TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
+    // The file the lost outputs used to leave: strip 0 without LEDs in front of a strip 1.
+    TempDir dir;
+    std::ofstream(dir / "lost.kcfg", std::ios::binary)
+        << "ls0-sz:0\r\nls1-sz:144\r\nls1-vmn.0:144\r\nls1-vmf.0:144\r\nls1-vmt.0:287\r\n";
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    auto control = dialog->getControl();
+    control->loadFromPath(dir / "lost.kcfg");
+    frames(3);
+    const std::size_t received = sims.kx2.commands().size();
+    click(button("Apply to device"));
+    frames(3);
+    EXPECT_FALSE(control->isBusy());
+    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
+    EXPECT_EQ(sims.kx2.prop().param("ls0-sz"), "144");
+    EXPECT_EQ(sims.kx2.prop().param("ls1-sz"), "0");
+    const auto& status = dialog->getParamContent()->getStatus();
+    ASSERT_TRUE(framesUntil([&] { return status->getShownText() == "Not applied: output 1 has no LEDs"; }));
+    EXPECT_FALSE(control->saveToPath(dir / "again.kcfg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "again.kcfg"));
+
+    // The longest reasons fit the status line's page beside its scroll bar.
+    const float room = dialog->getParamsRect().x2 - 12 - status->getBounds().x1;
+    for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
+                             "Not saved: output 3 has no LEDs"})
+        EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
 }
 
 TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
