@@ -31,6 +31,7 @@
 #include "support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/DrawTestSupport.h"
+#include "ui/ScrollableWindow.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace bw::test {
@@ -259,6 +260,33 @@ TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
     for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
                              "Not saved: output 3 has no LEDs"})
         EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
+}
+
+TEST_F(ConfigDialogTest, ThreeOutputsScrollDownwardsAndStayClearOfTheScrollBar) {
+    // One output at the opening; a file then brings three, so the page outgrows its window.
+    TempDir dir;
+    std::string text;
+    for (int n = 0; n < 3; ++n) {
+        const std::string ls = "ls" + std::to_string(n) + "-";
+        text += ls + "sz:48\r\n" + ls + "vmn.0:48\r\n" + ls + "vmf.0:" + std::to_string(48 * n) + "\r\n" +
+                ls + "vmt.0:" + std::to_string(48 * n + 47) + "\r\n";
+    }
+    std::ofstream(dir / "three.kcfg", std::ios::binary) << text;
+    ScopedWindowSize large({1280, 800});
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    dialog->getControl()->loadFromPath(dir / "three.kcfg");
+    frames(4);
+    const auto& page = dialog->getOutputContent();
+    ASSERT_EQ(dialog->getControl()->outputs.size(), 3u);
+    const kit::Rect window = dialog->getOutputsRect();
+    EXPECT_GT(page->getPageHeight(), window.height()) << "taller than its window: it scrolls";
+    EXPECT_FLOAT_EQ(page->getSize().x, window.width() - 12) << "as wide as the view beside the bar";
+    for (const auto& c : page->getComponents()) EXPECT_LE(c->getBounds().x2, window.x2 - 12);
+    const auto scrolled = std::dynamic_pointer_cast<ScrollableWindow>(dialog->getWindows()[1]);
+    ASSERT_TRUE(scrolled);
+    EXPECT_TRUE(scrolled->verticalBar.shown);
+    EXPECT_FALSE(scrolled->horizontalBar.shown) << "a bar along the bottom would cover the last row";
 }
 
 TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
