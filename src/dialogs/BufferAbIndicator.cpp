@@ -89,16 +89,31 @@ std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getLetters() const {
     return letters;
 }
 
+std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getPlacedLetters() const {
+    std::vector<Letter> letters = getLetters();
+    for (Letter& letter : letters) {
+        letter.width = Draw::measureText(letter.text, TEXT_SIZE).x;
+        letter.x = std::clamp(letter.center - letter.width / 2, bounds.x1, bounds.x2 - letter.width);
+    }
+    // A narrow part puts the letters of its two edges on top of each other (a split of 5 in a buffer of
+    // 144 is 15 px): push them apart to the right, then back from the widget's right end.
+    for (std::size_t j = 1; j < letters.size(); ++j)
+        letters[j].x = std::max(letters[j].x, letters[j - 1].x + letters[j - 1].width + LETTER_GAP);
+    for (std::size_t j = letters.size(); j-- > 0;) {
+        const float limit = j + 1 < letters.size() ? letters[j + 1].x - LETTER_GAP - letters[j].width
+                                                   : bounds.x2 - letters[j].width;
+        letters[j].x = std::max(bounds.x1, std::min(letters[j].x, limit));
+    }
+    return letters;
+}
+
 void BufferAbIndicator::draw() {
     if (!isVisible()) return;
     for (std::size_t j = 0; j < parts.size(); ++j)
         Draw::fillRect(parts[j], kit::ColorA(isPartA(j) ? COLOR_A : COLOR_B, 1));
     const kit::ColorA white(1, 1, 1, 1);
-    for (const Letter& letter : getLetters()) {
-        const float width = Draw::measureText(letter.text, TEXT_SIZE).x;
-        const float x = std::clamp(letter.center - width / 2, bounds.x1, bounds.x2 - width);
-        Draw::drawText(letter.text, {x, bounds.y2 - 3}, white, TEXT_SIZE);
-    }
+    for (const Letter& letter : getPlacedLetters())
+        Draw::drawText(letter.text, {letter.x, bounds.y2 - 3}, white, TEXT_SIZE);
     Draw::drawText("AB type:", {bounds.x1, bounds.y1 + 10}, white, TEXT_SIZE);
 }
 

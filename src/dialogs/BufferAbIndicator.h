@@ -18,9 +18,14 @@ class BufferAbIndicator : public UiComponent {
 public:
     static constexpr float HEIGHT = 45;
 
+    // Letters stand at least this far apart, however close the part edges they mark.
+    static constexpr float LETTER_GAP = 3;
+
     struct Letter {
         std::string text;
         float center = 0;  // x, before it is pulled inside the widget
+        float x = 0;       // the left edge it is drawn at: inside the widget, clear of its neighbours
+        float width = 0;
     };
 
     BufferAbIndicator(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
@@ -37,7 +42,10 @@ public:
     const std::vector<kit::Rect>& getParts() const { return parts; }
     // True when part `index` has A's colour.
     bool isPartA(std::size_t index) const;
+    // The letters with the centres of the part edges they name.
     std::vector<Letter> getLetters() const;
+    // The same, measured and placed where they are drawn.
+    std::vector<Letter> getPlacedLetters() const;
     const kit::Rect& getBar() const { return bar; }
 
 private:

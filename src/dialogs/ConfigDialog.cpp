@@ -14,6 +14,9 @@ namespace {
 std::shared_ptr<ScrollableWindow> pageWindow(const kit::Rect* rect) {
     auto window = std::make_shared<ScrollableWindow>(rect);
     window->setWheelVertical();
+    // The pages lay themselves out to the window's width; only their height may outgrow it. A
+    // horizontal bar would otherwise come and go with the vertical one and cover the last row.
+    window->horizontalBar.disabled = true;
     ScrollbarStyle style;
     style.thickness = 12;
     window->setScrollbarStyle(style);

@@ -9,6 +9,7 @@
 #include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
+#include "ui/TooltipRequest.h"
 
 namespace bw {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr kit::ColorA HOVER_GREY{0.44f, 0.44f, 0.44f, 1};
 constexpr float RIGHT_INSET = 57;
+// The row of an output without segments: its name and the button that adds one.
+constexpr float EMPTY_OUTPUT_ROW = 30;
 
 TextArrayOptions numberField(const std::string& label) {
     TextArrayOptions options;
@@ -53,6 +56,9 @@ ConfigOutputContent::ConfigOutputContent(kit::Rect* areaRect, const kit::Rect* v
 }
 
 void ConfigOutputContent::build() {
+    // The widgets go, so must a tooltip one of them offered: the "+ Add output" button the user just
+    // pressed is not there any more to take it back when the pointer leaves.
+    TooltipRequest::offer({}, {});
     components.clear();
     boundOutputs.clear();
     cursor = {20, 20};
@@ -67,16 +73,20 @@ void ConfigOutputContent::build() {
         auto add = [this](std::shared_ptr<UiComponent> component) {
             components.push_back(std::move(component));
         };
-        auto addNumber = [&](kit::vec2 at, int* value, const std::string& label, bool noUnit = false) {
+        auto addNumber = [&](kit::vec2 at, int* value, const std::string& label, bool noUnit = false,
+                             int min = 0) {
             TextArrayOptions options = numberField(label);
             if (noUnit) options.setUnit("");
-            add(std::make_shared<TextArrayNumeric<int>>(area, clip, at, value, 0, ADDRESS_MAX, options));
+            add(std::make_shared<TextArrayNumeric<int>>(area, clip, at, value, min, ADDRESS_MAX, options));
         };
         auto addText = [&](kit::vec2 at, const std::string* text, const SimpleTextOptions& options) {
             add(std::make_shared<SimpleText>(area, clip, at, text, options));
         };
         static const std::string LEDS_LABEL = "LEDs:";
         static const std::string TOTAL_LABEL = "Total LEDs:";
+        static const std::string NO_SEGMENT = "No segment";
+        SimpleTextOptions dim;
+        dim.color = COLOR_TEXT_DIM;
 
         add(std::make_shared<BufferSizeIndicator>(area, clip, cursor, &c.bufferSize, &colorPhase, style));
         y += 64;
@@ -88,6 +98,15 @@ void ConfigOutputContent::build() {
             boundOutputs.push_back(output);
             addText(cursor, &output->name, {});
             const int strip = output->strip;
+            if (output->segments.empty()) {
+                // A strip without segments still takes its row, with the way to give it its first.
+                addText({x + 112, y + 1}, &NO_SEGMENT, dim);
+                ButtonOptions options = smallButton("+", {16, 16});
+                options.setTooltip("Add segment");
+                add(std::make_shared<Button>(
+                    area, clip, [ctl, strip] { ctl->addSegment(strip); }, kit::vec2{x + 463, y}, options));
+                y += EMPTY_OUTPUT_ROW;
+            }
             for (const ConfigParamControl::SegmentRef& segment : output->segments) {
                 const bool last = segment == output->segments.back();
                 addNumber({x + 112, y - 3}, &segment->start, "Start #:");
@@ -96,7 +115,8 @@ void ConfigOutputContent::build() {
                     kit::loadResource("../resources/bSwapCols.png"), smallButton("", {16, 16})));
                 addNumber({x + 256, y - 3}, &segment->end, "End #:");
                 if (c.advanced) {
-                    addNumber({x + 373, y - 3}, &segment->leds, "LEDs:", true);
+                    // A segment of no LEDs would end the output's segments at the next reload.
+                    addNumber({x + 373, y - 3}, &segment->leds, "LEDs:", true, 1);
                     if (last) {
                         add(std::make_shared<Button>(
                             area, clip, [ctl, strip] { ctl->addSegment(strip); }, kit::vec2{x + 463, y},

@@ -132,6 +132,9 @@ int ConfigParamControl::largestAddress() const {
 
 void ConfigParamControl::recomputeLayout() {
     for (const auto& output : outputs) {
+        // An output the prop reports without segments keeps its size: counting it as 0 would write a
+        // strip size of 0, and the next reload would drop the output and every one after it.
+        if (output->segments.empty()) continue;
         output->totalLeds = 0;
         for (const auto& segment : output->segments) {
             segment->leds = std::abs(segment->start - segment->end) + 1;
@@ -140,7 +143,8 @@ void ConfigParamControl::recomputeLayout() {
         }
         output->renewText();
     }
-    bufferSize = largestAddress() + 1;
+    // Without any segment there is no address to size the buffer by; it stays as the prop has it.
+    if (const int largest = largestAddress(); largest >= 0) bufferSize = largest + 1;
 }
 
 void ConfigParamControl::capBrightness() {
@@ -212,6 +216,50 @@ void ConfigParamControl::update() {
         parameterDump =
             "Stored params: " + std::to_string(s.getParams(KxFactorySettings::EDITED_VALUES).size()) +
             "\nChanged params: " + std::to_string(s.getChangedParams().size()) + "\n\n" + s.toText();
+    }
+}
+
+std::string ConfigParamControl::layoutProblem() const {
+    const KxFactorySettings& s = *settings;
+    if (!s.isLoaded() || !s.canEditLayout()) return {};
+    struct Run {
+        int output, low, high;
+    };
+    int last = -1;
+    for (int n = 0; n < MAX_STRIPS; ++n)
+        if (s.getStripSize(n) > 0 || s.getVmn(n, 0) > 0) last = n;
+    std::vector<Run> runs;
+    for (int n = 0; n <= last; ++n) {
+        const int count = s.getVmnCount(n);
+        if (s.getStripSize(n) <= 0 || count == 0) return "output " + std::to_string(n + 1) + " has no LEDs";
+        for (int i = 0; i < count; ++i) {
+            const int from = s.getVmf(n, i);
+            const int to = s.getVmt(n, i);
+            runs.push_back({n, std::min(from, to), std::max(from, to)});
+        }
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        for (std::size_t j = i + 1; j < runs.size(); ++j) {
+            const Run& a = runs[i];
+            const Run& b = runs[j];
+            if (a.low > b.high || b.low > a.high) continue;
+            KIT_LOG_WARNING("Outputs " << a.output + 1 << " and " << b.output + 1 << " share address #"
+                                       << std::max(a.low, b.low));
+            if (a.output == b.output) return "output " + std::to_string(a.output + 1) + " overlaps itself";
+            return "outputs " + std::to_string(a.output + 1) + " and " + std::to_string(b.output + 1) +
+                   " overlap";
+        }
+    }
+    return {};
+}
+
+void ConfigParamControl::settle() {
+    // The cascade of one edit takes a few frames (counts, then sizes, then the buffer and the
+    // brightness cap); a handful of rounds more than covers it.
+    for (int round = 0; round < 8; ++round) {
+        const KxFactorySettings::Params before = settings->getParams(KxFactorySettings::EDITED_VALUES);
+        update();
+        if (settings->getParams(KxFactorySettings::EDITED_VALUES) == before) return;
     }
 }
 
@@ -313,9 +361,15 @@ void ConfigParamControl::loadListOfParams() {
 }
 
 void ConfigParamControl::applyToDevice() {
+    settle();
     // With nothing changed the settings only say so and never call back; the prop is not busy then.
     if (settings->getChangedParams().empty()) {
         settings->apply(nullptr);
+        return;
+    }
+    if (const std::string problem = layoutProblem(); !problem.empty()) {
+        KIT_LOG_WARNING("Configuration not applied: " << problem);
+        postTwice("Not applied: " + problem);
         return;
     }
     if (!beginTransfer()) return;
@@ -337,6 +391,12 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
     if (path.empty()) return false;
     if (path.extension() != FILE_EXTENSION) path.replace_extension(FILE_EXTENSION);
     const std::string name = path.filename().string();
+    settle();
+    if (const std::string problem = layoutProblem(); !problem.empty()) {
+        KIT_LOG_WARNING("Configuration not saved to " << path.string() << ": " << problem);
+        postTwice("Not saved: " + problem);
+        return false;
+    }
     const std::string text = settings->toText();
     bool written = false;
     {

@@ -28,6 +28,7 @@ class ConfigParamControl {
 public:
     static constexpr int MAX_OUTPUTS_ADDED = 2;  // "+ Add output" stops at two outputs
     static constexpr int MAX_SEGMENT_INDEX = 15;
+    static constexpr int MAX_STRIPS = 3;
     static constexpr int LEDS_WITHOUT_CAP = 150;
     // A configuration file is a few kilobytes; anything far larger is not one.
     static constexpr std::uintmax_t MAX_FILE_SIZE = 64 * 1024;
@@ -68,7 +69,8 @@ public:
     void update();
     // "Load from device": re-reads every parameter, dropping unapplied edits.
     void loadListOfParams();
-    // "Apply to device": writes the changed parameters, then re-reads the prop.
+    // "Apply to device": writes the changed parameters, then re-reads the prop. A layout with a
+    // problem is not applied, and the status line says why.
     void applyToDevice();
     // Whether a load or an apply of this prop's settings is running.
     bool isBusy() const;
@@ -79,10 +81,20 @@ public:
     void addSegment(int output);
     void removeSegment(int output);
 
+    // Why the edited layout must not reach a file or the prop, in a few words for the status line
+    // ("output 1 has no LEDs", "outputs 1 and 2 overlap"); empty when it may. Every output up to the
+    // last one that has LEDs or a segment needs both, and no two segments may share an address. A
+    // layout the prop does not let us edit is not judged.
+    std::string layoutProblem() const;
+    // Runs the synchronisation until the edited parameters stop changing, so that what is saved or
+    // applied holds every count, size and the buffer size that the last edit implies.
+    void settle();
+
     // Ask for a file with the system's dialog, then save or load it.
     void saveToFile();
     void loadFromFile();
-    // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote.
+    // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote; a
+    // layout with a problem is not written, and the status line says why.
     bool saveToPath(std::filesystem::path path);
     void loadFromPath(const std::filesystem::path& path);
 

@@ -1,6 +1,6 @@
 // devsim: runs one simulated device by hand and prints the port to open, until interrupted.
 //
-//   devsim [--ports-file FILE] kx2
+//   devsim [--ports-file FILE] kx2 [--pid ID]
 //   devsim [--ports-file FILE] qpoi
 //   devsim [--ports-file FILE] remote [--props N] [--boot] [--update-mode]
 //   ... [--misbehave MODE]
@@ -15,6 +15,8 @@
 // block acknowledged with next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop
 // count of 4.4e29).
 //
+// --pid gives the KX2 prop another product id, either as the program shows it ("F030") or as the
+// prop's "pid" parameter holds it ("0x46303330"); without it the prop is the club prop "F020".
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
 //
@@ -102,9 +104,22 @@ std::string printable(const std::string& line) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: devsim [--ports-file FILE] kx2 | qpoi | remote [--props N] [--boot] [--update-mode]"
-                 " [--misbehave MODE]\n");
+                 "usage: devsim [--ports-file FILE] kx2 [--pid ID] | qpoi | remote [--props N] [--boot] "
+                 "[--update-mode] [--misbehave MODE]\n");
     return 2;
+}
+
+// The product id text from "--pid": up to four characters as shown, or "0x" and the hexadecimal word
+// of the "pid" parameter, whose bytes are the characters from the highest one. Empty when malformed.
+std::string productId(const std::string& arg) {
+    if (!arg.starts_with("0x")) return arg.size() <= 4 ? arg : std::string();
+    char* end = nullptr;
+    const unsigned long word = std::strtoul(arg.c_str() + 2, &end, 16);
+    if (arg.size() < 3 || arg.size() > 10 || *end != '\0') return {};
+    std::string id;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char c = static_cast<char>((word >> shift) & 0xFF); c != '\0') id += c;
+    return id;
 }
 
 }  // namespace
@@ -113,6 +128,7 @@ int main(int argc, char** argv) {
     std::string kind;
     std::string portsFile;
     int props = 2;
+    std::string pid;
     bool boot = false;
     bool updateMode = false;
     std::string misbehave;
@@ -121,7 +137,10 @@ int main(int argc, char** argv) {
             misbehave = argv[++i];
             continue;
         }
-        if (std::strcmp(argv[i], "--props") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--pid") == 0 && i + 1 < argc) {
+            pid = productId(argv[++i]);
+            if (pid.empty()) return usage();
+        } else if (std::strcmp(argv[i], "--props") == 0 && i + 1 < argc) {
             props = std::atoi(argv[++i]);
             if (props < 0 || props > 31) return usage();
         } else if (std::strcmp(argv[i], "--boot") == 0) {
@@ -136,7 +155,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (kind.empty() || ((boot || updateMode) && kind != "remote")) return usage();
+    if (kind.empty() || (!pid.empty() && kind != "kx2")) return usage();
+    if ((boot || updateMode) && kind != "remote") return usage();
     if (updateMode && props < 1) return usage();
 
     std::signal(SIGINT, onSignal);
@@ -146,7 +166,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<bw::devsim::DeviceSim> sim;
     try {
         if (kind == "kx2") {
-            auto kx2 = std::make_unique<bw::devsim::Kx2Sim>();
+            bw::devsim::Kx2Sim::Options options;
+            if (!pid.empty()) options.prop.pid = pid;
+            auto kx2 = std::make_unique<bw::devsim::Kx2Sim>(options);
             if (misbehave == "bare-header") {
                 kx2->failNext("fW e", 1 << 30, "\r\n");
             } else if (!misbehave.empty()) {

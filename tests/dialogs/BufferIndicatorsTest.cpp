@@ -150,6 +150,38 @@ TEST(BufferIndicatorTest, HoveringARainbowBarRunsTheSharedPhase) {
 
 using BufferIndicatorDrawTest = DrawFixture;
 
+TEST_F(BufferIndicatorDrawTest, TheAbLettersStandApartInsideTheBarHoweverNarrowThePart) {
+    struct Case {
+        int size, split, type;
+    };
+    // A split of 5 in 144 LEDs puts two part edges 15 px apart; none and all of the buffer put them on
+    // one spot.
+    for (const Case& c : {Case{144, 5, 2}, Case{144, 5, 1}, Case{144, 139, 1}, Case{100, 0, 0},
+                          Case{100, 100, 0}, Case{288, 144, 2}, Case{100, 130, 2}}) {
+        int size = c.size, split = c.split, type = c.type;
+        BufferAbIndicator ab(&PAGE, &PAGE, {20, 0}, &size, &split, &type, WIDE);
+        const std::string label =
+            std::to_string(c.size) + "/" + std::to_string(c.split) + "/" + std::to_string(c.type);
+        const auto letters = ab.getPlacedLetters();
+        for (std::size_t j = 0; j < letters.size(); ++j) {
+            EXPECT_GT(letters[j].width, 0) << label;
+            EXPECT_GE(letters[j].x, 20) << label << " letter " << j;
+            EXPECT_LE(letters[j].x + letters[j].width, 20 + 442) << label << " letter " << j;
+            if (j > 0) {
+                EXPECT_GE(letters[j].x,
+                          letters[j - 1].x + letters[j - 1].width + BufferAbIndicator::LETTER_GAP)
+                    << label << " letter " << j;
+            }
+        }
+    }
+    // Letters with room keep their place: centred on the part, or on its edge.
+    int size = 100, split = 30, type = 0;
+    BufferAbIndicator ab(&PAGE, &PAGE, {0, 0}, &size, &split, &type, WIDE);
+    const auto letters = ab.getPlacedLetters();
+    EXPECT_NEAR(letters[0].x + letters[0].width / 2, 66.3f, 0.01f);
+    EXPECT_NEAR(letters[1].x + letters[1].width / 2, 287.3f, 0.01f);
+}
+
 TEST_F(BufferIndicatorDrawTest, ASegmentShowsTheColoursOfItsStretchOfTheWholeBar) {
     const Rect area{0, 0, WIDTH, HEIGHT};
     const BufferIndicatorStyle style{0, 0, 200};

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "support/TempDir.h"
 #include "ui/Button.h"
 #include "ui/DrawTestSupport.h"
+#include "ui/ScrollableWindow.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace bw::test {
@@ -230,6 +232,62 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     for (const char* key : {"ls0-vmt.0", "buf-sz", "brcfg", "ab-pos", "ls0-cfg"})
         EXPECT_EQ(paired.param(key), stored.param(key)) << key;
     EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
+}
+
+TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
+    // The file the lost outputs used to leave: strip 0 without LEDs in front of a strip 1.
+    TempDir dir;
+    std::ofstream(dir / "lost.kcfg", std::ios::binary)
+        << "ls0-sz:0\r\nls1-sz:144\r\nls1-vmn.0:144\r\nls1-vmf.0:144\r\nls1-vmt.0:287\r\n";
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    auto control = dialog->getControl();
+    control->loadFromPath(dir / "lost.kcfg");
+    frames(3);
+    const std::size_t received = sims.kx2.commands().size();
+    click(button("Apply to device"));
+    frames(3);
+    EXPECT_FALSE(control->isBusy());
+    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
+    EXPECT_EQ(sims.kx2.prop().param("ls0-sz"), "144");
+    EXPECT_EQ(sims.kx2.prop().param("ls1-sz"), "0");
+    const auto& status = dialog->getParamContent()->getStatus();
+    ASSERT_TRUE(framesUntil([&] { return status->getShownText() == "Not applied: output 1 has no LEDs"; }));
+    EXPECT_FALSE(control->saveToPath(dir / "again.kcfg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "again.kcfg"));
+
+    // The longest reasons fit the status line's page beside its scroll bar.
+    const float room = dialog->getParamsRect().x2 - 12 - status->getBounds().x1;
+    for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
+                             "Not saved: output 3 has no LEDs"})
+        EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
+}
+
+TEST_F(ConfigDialogTest, ThreeOutputsScrollDownwardsAndStayClearOfTheScrollBar) {
+    // One output at the opening; a file then brings three, so the page outgrows its window.
+    TempDir dir;
+    std::string text;
+    for (int n = 0; n < 3; ++n) {
+        const std::string ls = "ls" + std::to_string(n) + "-";
+        text += ls + "sz:48\r\n" + ls + "vmn.0:48\r\n" + ls + "vmf.0:" + std::to_string(48 * n) + "\r\n" +
+                ls + "vmt.0:" + std::to_string(48 * n + 47) + "\r\n";
+    }
+    std::ofstream(dir / "three.kcfg", std::ios::binary) << text;
+    ScopedWindowSize large({1280, 800});
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    dialog->getControl()->loadFromPath(dir / "three.kcfg");
+    frames(4);
+    const auto& page = dialog->getOutputContent();
+    ASSERT_EQ(dialog->getControl()->outputs.size(), 3u);
+    const kit::Rect window = dialog->getOutputsRect();
+    EXPECT_GT(page->getPageHeight(), window.height()) << "taller than its window: it scrolls";
+    EXPECT_FLOAT_EQ(page->getSize().x, window.width() - 12) << "as wide as the view beside the bar";
+    for (const auto& c : page->getComponents()) EXPECT_LE(c->getBounds().x2, window.x2 - 12);
+    const auto scrolled = std::dynamic_pointer_cast<ScrollableWindow>(dialog->getWindows()[1]);
+    ASSERT_TRUE(scrolled);
+    EXPECT_TRUE(scrolled->verticalBar.shown);
+    EXPECT_FALSE(scrolled->horizontalBar.shown) << "a bar along the bottom would cover the last row";
 }
 
 TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {

@@ -14,7 +14,9 @@
 #include "ui/Button.h"
 #include "ui/DrawTestSupport.h"
 #include "ui/ImgButton.h"
+#include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
+#include "ui/TooltipRequest.h"
 #include "ui/WidgetTestSupport.h"
 
 namespace bw::test {
@@ -132,6 +134,96 @@ TEST_F(ConfigOutputContentTest, FieldsWriteIntoTheSegmentAndTheCountFollows) {
     click(all<ImgButton>()[0]);
     EXPECT_EQ(segment->start, 4);
     EXPECT_EQ(segment->end, 10);
+}
+
+// The name labels of the outputs, in page order.
+std::vector<std::shared_ptr<SimpleText>> names(const std::vector<std::shared_ptr<SimpleText>>& texts) {
+    std::vector<std::shared_ptr<SimpleText>> found;
+    for (const auto& t : texts)
+        if (t->getDisplayedText().starts_with("Digital output")) found.push_back(t);
+    return found;
+}
+
+TEST_F(ConfigOutputContentTest, RowsStandOneUnderAnotherAtAnyCount) {
+    struct Case {
+        const char* what;
+        std::vector<int> sizes;
+        std::vector<Seg> segments;
+    };
+    const Case cases[] = {
+        {"one output without segments", {144}, {}},
+        {"three outputs, the first without segments",
+         {144, 40, 20},
+         {{1, 0, 20, 144, 163}, {1, 1, 20, 164, 183}, {2, 0, 20, 184, 203}}},
+        {"three outputs of one segment",
+         {10, 10, 10},
+         {{0, 0, 10, 0, 9}, {1, 0, 10, 10, 19}, {2, 0, 10, 20, 29}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool advanced : {false, true}) {
+            open(layout(c.sizes, c.segments, 204), advanced);
+            const std::string label = std::string(c.what) + (advanced ? ", advanced" : "");
+            const auto& components = page->getComponents();
+            for (std::size_t i = 0; i < components.size(); ++i) {
+                const kit::Rect a = components[i]->getBounds();
+                EXPECT_LE(a.x2, view.x2 - 12) << label << ": clear of the scroll bar, component " << i;
+                for (std::size_t j = i + 1; j < components.size(); ++j) {
+                    const kit::Rect b = components[j]->getBounds();
+                    const bool apart = a.x2 <= b.x1 || b.x2 <= a.x1 || a.y2 <= b.y1 || b.y2 <= a.y1;
+                    EXPECT_TRUE(apart) << label << ": components " << i << " and " << j;
+                }
+            }
+            // Each name has its own row, with room under it for the letters' descenders.
+            const auto labels = names(all<SimpleText>());
+            ASSERT_EQ(labels.size(), c.sizes.size()) << label;
+            for (std::size_t n = 1; n < labels.size(); ++n)
+                EXPECT_GE(labels[n]->getBounds().y1 - labels[n - 1]->getBounds().y2, 15) << label << " " << n;
+            const float lastName = labels.back()->getBounds().y2;
+            for (const auto& b : all<Button>())
+                if (b->getLabel().text == "+ Add output" || b->getLabel().text == "- Remove") {
+                    EXPECT_GE(b->getBounds().y1 - lastName, 15) << label;
+                }
+        }
+    }
+}
+
+TEST_F(ConfigOutputContentTest, AddingAnOutputToABareOneGivesEachItsRowAndTakesTheTooltipAway) {
+    std::vector<std::string> offers;
+    TooltipRequest::setSink([&](const std::string& text, const kit::Rect&) { offers.push_back(text); });
+    open(layout({144}, {}, 144));
+    std::shared_ptr<Button> add;
+    for (const auto& b : all<Button>())
+        if (b->getLabel().text == "+ Add output") add = b;
+    ASSERT_TRUE(add);
+    auto over = mouseAt(add->getBounds().center().x, add->getBounds().center().y);
+    add->mouseMove(over);
+    ASSERT_FALSE(offers.empty());
+    EXPECT_EQ(offers.back(), "Add digital output");
+    click(add);
+    ASSERT_TRUE(control->takeReload());  // as the dialog does on the next frame
+    control->reloadFromSettings();
+    page->build();
+    control->update();
+    EXPECT_EQ(offers.back(), "") << "the pressed button is gone, and so is its tooltip";
+    TooltipRequest::setSink({});
+
+    const auto labels = names(all<SimpleText>());
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_FLOAT_EQ(labels[0]->getBounds().y1, 164);
+    EXPECT_FLOAT_EQ(labels[1]->getBounds().y1, 164 + 30 + 10);
+    // Output 1 keeps a control: the button that gives it its first segment, on its own row.
+    std::vector<std::shared_ptr<Button>> plus;
+    for (const auto& b : all<Button>())
+        if (b->getLabel().text == "+") plus.push_back(b);
+    ASSERT_EQ(plus.size(), 1u);
+    EXPECT_FLOAT_EQ(plus[0]->getBounds().y1, 164);
+    click(plus[0]);
+    control->takeReload();
+    control->reloadFromSettings();
+    control->update();
+    page->build();
+    EXPECT_EQ(all<BufferSegmentIndicator>().size(), 2u);
+    EXPECT_EQ(control->outputs[0]->segments[0]->end, 143);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "dialogs/MemoryProp.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -203,6 +204,90 @@ TEST(ConfigParamControlTest, AddingAndRemovingSegments) {
     Rig full(layout({16}, sixteen, 16));
     full.control.addSegment(0);
     EXPECT_FALSE(full.control.isLayoutChanged());
+}
+
+// The key:value lines of a saved file.
+std::map<std::string, std::string> readPairs(const fs::path& path) {
+    std::map<std::string, std::string> pairs;
+    for (const std::string& line : utils::split(readFile(path), "\r\n"))
+        if (const auto pieces = utils::split(line, ":"); pieces.size() == 2) pairs[pieces[0]] = pieces[1];
+    return pairs;
+}
+
+TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInTheFile) {
+    // A prop as the simulator starts: a strip of 144 LEDs without segments; and one with a segment.
+    struct Case {
+        std::vector<Seg> segments;
+        int outputOneEnd;  // the end address of output 1 once it has a segment
+    };
+    for (const Case& c : {Case{{}, 143}, Case{{{0, 0, 144, 0, 143}}, 143}}) {
+        test::TempDir dir;
+        Rig rig(layout({144}, c.segments, 144));
+        rig.control.addOutput();
+        rig.frames(3);
+        for (const bool advanced : {true, false}) {
+            rig.control.advanced = advanced;
+            rig.frames(3);
+            ASSERT_EQ(rig.control.outputs.size(), 2u) << "advanced " << advanced;
+            EXPECT_EQ(rig.edited("ls0-sz"), "144");
+            EXPECT_EQ(rig.edited("ls1-sz"), "144");
+        }
+        if (c.segments.empty()) {
+            // Output 1 maps no address yet: no file, and the status line says why.
+            EXPECT_FALSE(rig.control.saveToPath(dir / "stage.kcfg"));
+            EXPECT_FALSE(fs::exists(dir / "stage.kcfg"));
+            EXPECT_EQ(rig.messages().back(), "Not saved: output 1 has no LEDs");
+            rig.control.addSegment(0);
+            rig.frames(3);
+        }
+        ASSERT_TRUE(rig.control.saveToPath(dir / "stage.kcfg"));
+        auto pairs = readPairs(dir / "stage.kcfg");
+        const std::map<std::string, std::string> expected{
+            {"buf-sz", "288"},    {"ls0-sz", "144"}, {"ls0-vmn.0", "144"}, {"ls0-vmf.0", "0"},
+            {"ls0-vmt.0", "143"}, {"ls1-sz", "144"}, {"ls1-vmn.0", "144"}, {"ls1-vmf.0", "144"},
+            {"ls1-vmt.0", "287"}, {"ls2-sz", "0"},   {"ls0-vmn.1", "0"},   {"ls1-vmn.1", "0"}};
+        for (const auto& [key, value] : expected) EXPECT_EQ(pairs[key], value) << key;
+    }
+}
+
+TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSavedNorApplied) {
+    struct Case {
+        std::vector<int> sizes;
+        std::vector<Seg> segments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        // The file the lost outputs used to leave: strip 0 empty in front of strip 1.
+        {{0, 144}, {{1, 0, 144, 144, 287}}, "output 1 has no LEDs"},
+        {{144}, {}, "output 1 has no LEDs"},
+        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 30, 89}}, "outputs 1 and 2 overlap"},
+        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 59}}, "outputs 1 and 2 overlap"},  // backwards
+        {{60}, {{0, 0, 30, 0, 29}, {0, 1, 30, 29, 58}}, "output 1 overlaps itself"},
+        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 60}}, ""},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        int top = 0;
+        for (const Seg& s : c.segments) top = std::max({top, s.vmf + 1, s.vmt + 1});
+        Rig rig(layout(c.sizes, c.segments, top));
+        const Params before = rig.prop->stored;
+        rig.control.userString = "changed";  // something to apply
+        rig.frames(1);
+        EXPECT_EQ(rig.control.layoutProblem(), c.problem);
+        EXPECT_EQ(rig.control.saveToPath(dir / "a.kcfg"), c.problem.empty()) << c.problem;
+        EXPECT_EQ(fs::exists(dir / "a.kcfg"), c.problem.empty()) << c.problem;
+        rig.control.applyToDevice();
+        if (c.problem.empty()) {
+            EXPECT_EQ(rig.prop->stored["ustr"], "changed");
+            continue;
+        }
+        EXPECT_EQ(rig.prop->stored, before) << c.problem;
+        EXPECT_EQ(rig.prop->loads, 1) << "no apply started: " << c.problem;
+        const Texts messages = rig.messages();
+        EXPECT_EQ(Texts(messages.end() - 4, messages.end()),
+                  (Texts{"Not saved: " + c.problem, "Not saved: " + c.problem, "Not applied: " + c.problem,
+                         "Not applied: " + c.problem}));
+    }
 }
 
 TEST(ConfigParamControlTest, SavingReplacesTheExtensionAndReportsAFailedWrite) {
