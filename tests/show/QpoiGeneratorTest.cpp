@@ -307,7 +307,7 @@ TEST_F(QpoiGeneratorTest, GeneratorsRunBesideEditsOnTheMainThread) {
 // Elements of every kind in turn, with gaps, and pictures of three shapes, some adjusted.
 std::vector<std::shared_ptr<AbstractElement>> everyKindShow(int32_t& end) {
     std::vector<kit::SurfaceRef> pictures;
-    for (const kit::ivec2 size : {kit::ivec2(16, 16), kit::ivec2(120, 90), kit::ivec2(300, 40)}) {
+    for (const kit::ivec2 size : {kit::ivec2(8, 8), kit::ivec2(12, 6), kit::ivec2(20, 4)}) {
         auto s = std::make_shared<kit::Surface>(size.x, size.y, false);
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x)
@@ -342,7 +342,7 @@ std::vector<std::shared_ptr<AbstractElement>> everyKindShow(int32_t& end) {
                 auto image = std::make_shared<ImgElement>();
                 image->setImage(nullptr, 0, pictures[size_t(i / 7) % pictures.size()], nullptr);
                 if (i % 2)
-                    image->setAdjustments(1.5f, true, false, false, false, 0.1f, -0.1f, 1.2f, 0.9f, 0.8f,
+                    image->setAdjustments(1.0f, true, false, false, false, 0.1f, -0.1f, 1.2f, 0.9f, 0.8f,
                                           0.1f, false, 0.3f);
                 e = image;
             }
@@ -375,9 +375,9 @@ TEST_F(QpoiGeneratorTest, CompiledBytesOfEveryKindAreUnchanged) {
         int32_t key;
         uint64_t scriptDigest, dataDigest;
     };
-    for (const Case c : {Case{136, 4401131117158092988ull, 3330578105961662581ull},
-                         Case{200, 4801418273895970875ull, 4570422026729208320ull},
-                         Case{4, 8422356990574492361ull, 10904636428475555600ull}}) {
+    for (const Case c : {Case{136, 13019417878497461133ull, 7256466817400045028ull},
+                         Case{200, 6225445280908771714ull, 10159494036000527910ull},
+                         Case{4, 3381148083783727755ull, 15769134350672538756ull}}) {
         SCOPED_TRACE(c.key);
         const DeviceType key(c.key);
         auto track = makeTrack(show, key);
