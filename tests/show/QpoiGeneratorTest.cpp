@@ -307,7 +307,7 @@ TEST_F(QpoiGeneratorTest, GeneratorsRunBesideEditsOnTheMainThread) {
 // Elements of every kind in turn, with gaps, and pictures of three shapes, some adjusted.
 std::vector<std::shared_ptr<AbstractElement>> everyKindShow(int32_t& end) {
     std::vector<kit::SurfaceRef> pictures;
-    for (const kit::ivec2 size : {kit::ivec2(8, 8), kit::ivec2(12, 6), kit::ivec2(20, 4)}) {
+    for (const kit::ivec2& size : {kit::ivec2(8, 8), kit::ivec2(12, 6), kit::ivec2(20, 4)}) {
         auto s = std::make_shared<kit::Surface>(size.x, size.y, false);
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x)
