@@ -2,11 +2,15 @@
 // Show material shared by the benchmarks: test pictures and elements of the six colour kinds.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
+#include "kit/GlContext.h"
+#include "kit/GlTexture.h"
 #include "kit/Surface.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
+#include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
 #include "model/KxFlashElement.h"
 #include "model/KxGradientElement.h"
@@ -47,6 +51,45 @@ inline std::shared_ptr<bw::AbstractElement> makeColourElement(int kind, const ki
         default:
             return std::make_shared<bw::KxDotsElement>(colour, i % 5);
     }
+}
+
+// Elements of every kind the timeline shows: the six colour kinds and pictures. The picture and its
+// texture are shared by all picture elements, as a project's image store shares them.
+struct ShowKinds {
+    static constexpr int KINDS = 7;
+    kit::SurfaceRef picture = makePicture(400, 120);
+    kit::gl::TextureRef pictureTexture;  // made only with a GL context
+
+    ShowKinds() {
+        if (kit::gl::contextAlive()) pictureTexture = kit::gl::Texture::create(*picture);
+    }
+
+    // Kind `kind % KINDS` (the colour kinds in makeColourElement's order, then a picture), from
+    // `startMs` for `durationMs`.
+    std::shared_ptr<bw::AbstractElement> make(int kind, int i, int32_t startMs, int32_t durationMs) const {
+        std::shared_ptr<bw::AbstractElement> e;
+        const kit::Color colour(float(i % 7) / 7, 0.5f, float(i % 5) / 5);
+        if (kind % KINDS < 6) {
+            e = makeColourElement(kind % KINDS, colour, i);
+        } else {
+            auto image = std::make_shared<bw::ImgElement>();
+            image->setImage(nullptr, 0, picture, pictureTexture);
+            e = image;
+        }
+        e->setTimes(startMs, startMs + durationMs);
+        return e;
+    }
+};
+
+// The process's resident size now, bytes (0 where /proc is missing). Mesa's software renderer keeps
+// textures and frame buffers in process memory, so this counts them too.
+inline double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * 4096.0;
 }
 
 }  // namespace bench

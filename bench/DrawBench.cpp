@@ -1,6 +1,11 @@
 // Frame cost of the batched 2-D renderer: 20,000 mixed quads (fills, gradients, textures, circles,
 // diamonds, lines, outlines) and 2,000 text labels drawn into a hidden window, finished on the GPU.
-// Counters: draw calls (batches) and quads per frame.
+// The time is the whole frame; build_cpu_ms is the main thread's CPU time spent building the batches
+// (our code), flush_ms the wall time of the driver's part (the flush and the finish; with Mesa's
+// software renderer this is its rasterising, on its own threads). CPU time rather than wall time for
+// the building, so that a busy machine does not count in it. One hidden window serves every benchmark
+// of the process. Counters: draw calls (batches) and quads per frame, build_cpu_ms and flush_ms per
+// frame.
 
 #include "BenchWindow.h"
 #include "kit/GlTexture.h"
@@ -13,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,21 +89,38 @@ void drawQuads(const Scene& scene) {
     }
 }
 
+Scene& scene() {
+    static Scene shared;
+    return shared;
+}
+
 template <class DrawLabels>
 void runFrames(benchmark::State& state, Scene& scene, DrawLabels drawLabels) {
+    using Clock = std::chrono::steady_clock;
+    const auto threadCpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    double buildSeconds = 0, flushSeconds = 0;
     auto frame = [&] {
+        const double startCpu = threadCpuSeconds();
         Draw::resetStats();
         Draw::pushViewport({WIDTH, HEIGHT}, {0, 0});
         Draw::clear({0.1f, 0.1f, 0.1f});
         drawQuads(scene);
         drawLabels();
+        buildSeconds += threadCpuSeconds() - startCpu;
+        const Clock::time_point built = Clock::now();
         Draw::flush();
         DrawRealtime::flush();
         Draw::popViewport();
         glFinish();
+        flushSeconds += std::chrono::duration<double>(Clock::now() - built).count();
     };
     // The first frame uploads the atlas pages and lets the driver compile the shader.
     frame();
+    buildSeconds = flushSeconds = 0;
     uint64_t batches = 0, quads = 0;
     for (auto _ : state) {
         frame();
@@ -105,11 +129,14 @@ void runFrames(benchmark::State& state, Scene& scene, DrawLabels drawLabels) {
     }
     state.counters["drawCalls"] = benchmark::Counter(double(batches), benchmark::Counter::kAvgIterations);
     state.counters["quads"] = benchmark::Counter(double(quads), benchmark::Counter::kAvgIterations);
+    state.counters["build_cpu_ms"] =
+        benchmark::Counter(buildSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["flush_ms"] = benchmark::Counter(flushSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // The usual case: widgets keep labels whose glyph layout is cached.
 void BM_FrameWithLabels(benchmark::State& state) {
-    Scene scene;
+    Scene& scene = ::scene();
     runFrames(state, scene, [&] {
         for (int i = 0; i < LABELS; ++i)
             scene.labels[size_t(i)].draw(
@@ -120,7 +147,7 @@ BENCHMARK(BM_FrameWithLabels)->Unit(benchmark::kMillisecond);
 
 // The same frame with Draw::drawText, which lays the string out on every call.
 void BM_FrameWithDrawText(benchmark::State& state) {
-    Scene scene;
+    Scene& scene = ::scene();
     runFrames(state, scene, [&] {
         for (int i = 0; i < LABELS; ++i) {
             const TextLabel& l = scene.labels[size_t(i)];

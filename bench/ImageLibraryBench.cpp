@@ -1,5 +1,7 @@
-// Opening an image library folder of 500 generated pictures of mixed sizes (up to 4000 × 3000, PNG
-// and JPEG): the time until every preview is made and handed to the grid, and the memory it takes.
+// Opening an image library folder of 500 generated pictures ($BW_BENCH_PICTURE_COUNT for another
+// number) of mixed sizes (up to 4000 × 3000, PNG and JPEG): the time until every preview is made and
+// handed to the grid (wall clock: the decoding runs on other threads), and the memory it takes. The pictures are photo-like (a gradient with
+// per-pixel grain), so they weigh and decode like photos rather than like smooth test cards.
 // Counters: peak_rss_mb (the process's peak resident size; the pictures are generated in a child
 // process so that only the load counts), previews_mb (bytes the tiles keep), tiles.
 
@@ -13,16 +15,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using namespace bw;
 namespace fs = std::filesystem;
 
-constexpr int PICTURES = 500;
+// 500 unless $BW_BENCH_PICTURE_COUNT says otherwise.
+int pictureCount() {
+    static const int count = [] {
+        const char* text = std::getenv("BW_BENCH_PICTURE_COUNT");
+        const int n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 500;
+    }();
+    return count;
+}
 
 struct Size {
     int w, h;
@@ -30,29 +45,49 @@ struct Size {
 constexpr Size SIZES[] = {{4000, 3000}, {1920, 1080}, {800, 600}, {300, 1000},
                           {64, 64},     {2000, 200},  {1024, 768}};
 
-void generate(const fs::path& folder) {
-    for (int i = 0; i < PICTURES; ++i) {
-        const Size s = SIZES[i % std::size(SIZES)];
-        kit::Surface surface(s.w, s.h, false);
-        for (int y = 0; y < s.h; ++y) {
-            uint8_t* row = surface.row(y);
-            for (int x = 0; x < s.w; ++x) {
-                row[3 * x] = static_cast<uint8_t>(x * 255 / s.w);
-                row[3 * x + 1] = static_cast<uint8_t>(y * 255 / s.h);
-                row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + i);
-            }
+// Picture i of the folder.
+void generateOne(const fs::path& folder, int i) {
+    const Size s = SIZES[i % std::size(SIZES)];
+    kit::Surface surface(s.w, s.h, false);
+    std::minstd_rand random(static_cast<unsigned>(i + 1));
+    for (int y = 0; y < s.h; ++y) {
+        uint8_t* row = surface.row(y);
+        for (int x = 0; x < s.w; ++x) {
+            // A sensor's grain on top of the scene: each channel a few levels up or down.
+            const auto grain = [&random](int v) {
+                return static_cast<uint8_t>(std::clamp(v + static_cast<int>(random() % 33) - 16, 0, 255));
+            };
+            row[3 * x] = grain(x * 255 / s.w);
+            row[3 * x + 1] = grain(y * 255 / s.h);
+            row[3 * x + 2] = grain(((x / 8) ^ (y / 8)) + i);
         }
-        const std::string ext = i % 2 ? ".jpg" : ".png";
-        kit::writeImage(folder / ("picture" + std::to_string(i) + ext), surface, 0.9f);
     }
+    const std::string ext = i % 2 ? ".jpg" : ".png";
+    kit::writeImage(folder / ("picture" + std::to_string(i) + ext), surface, 0.9f);
 }
 
-// The pictures are made in a child process, so that their buffers do not count in the peak. The
-// folder stays for the next run ($BW_BENCH_KEEP_PICTURES set) or is removed at the end.
+// Photo-like pictures take long to encode: one thread per core writes them.
+void generate(const fs::path& folder) {
+    std::atomic<int> next{0};
+    std::vector<std::thread> writers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+        writers.emplace_back([&] {
+            for (int i; (i = next++) < pictureCount();) generateOne(folder, i);
+        });
+    }
+    for (auto& w : writers) w.join();
+}
+
+// The pictures are made in a child process, so that their buffers do not count in the peak, in a
+// folder of this process's own ($BW_BENCH_PICTURES names a folder to keep and reuse between runs
+// instead). A private folder is removed at the end.
 fs::path pictureFolder() {
     static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / "bw-image-library-bench";
-        if (fs::exists(f / ("picture" + std::to_string(PICTURES - 1) + ".jpg"))) return f;
+        const char* kept = std::getenv("BW_BENCH_PICTURES");
+        const fs::path f =
+            kept ? fs::path(kept)
+                 : fs::temp_directory_path() / ("bw-image-library-bench-" + std::to_string(getpid()));
+        if (fs::exists(f / ("picture" + std::to_string(pictureCount() - 1) + ".jpg"))) return f;
         fs::create_directories(f);
         const pid_t child = fork();
         if (child == 0) {
@@ -90,8 +125,12 @@ void BM_LoadLibraryFolder(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(tiles);
     state.counters["previews_mb"] = previewBytes / (1 << 20);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
-    if (!std::getenv("BW_BENCH_KEEP_PICTURES")) fs::remove_all(folder);
+    double bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += static_cast<double>(entry.file_size());
+    state.counters["files_mb"] = bytes / (1 << 20);
+    if (!std::getenv("BW_BENCH_PICTURES")) fs::remove_all(folder);
 }
-BENCHMARK(BM_LoadLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

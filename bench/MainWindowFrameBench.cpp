@@ -1,15 +1,19 @@
 // Frame cost of the main window (update and draw of all eight windows, finished on the GPU) at
-// 1280 x 800: idle with an empty show, idle with a show of 64 rows of 300 elements each, and with
-// that show while the playhead runs. Windows re-render their buffers only when something changed,
-// so the full show should cost little more than the empty one when idle.
+// 1280 x 800: idle with an empty show, idle with a show of N rows of 300 elements each (every element
+// kind in turn: solid, gradient, flash, pulse, rainbow, dots, picture), and with that show while the
+// playhead runs and the timeline follows it, so that every playing frame scrolls. N is the argument
+// (16, 64, 256). Windows re-render their buffers only when something changed, so the full show should
+// cost little more than the empty one when idle. The CPU column is the main thread's CPU time.
+// Counters: drawCalls and quads per frame, rss_mib (the process's resident size after the frames).
 
+#include "BenchElements.h"
 #include "BenchWindow.h"
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "gui/Gui.h"
 #include "kit/Window.h"
 #include "model/History.h"
-#include "model/KxSolidElement.h"
+#include "model/Track.h"
 #include "model/TrackList.h"
 #include "ui/Dialog.h"
 #include "ui/Draw.h"
@@ -26,19 +30,31 @@ namespace {
 using namespace bw;
 
 constexpr int WIDTH = 1280, HEIGHT = 800;
-constexpr int ROWS = 64;
 constexpr int ELEMENTS_PER_ROW = 300;
 
+// The window stays for the whole run; the show and the windows on it are made again for each row
+// count.
 struct Scene {
     std::unique_ptr<kit::Window> window;
+    bench::ShowKinds kinds;  // after the window: the picture's texture needs the context
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<History> history;
     std::unique_ptr<Gui> gui;
+    int rows = -1;
 
-    Scene() {
-        window = bench::openRenderWindow(WIDTH, HEIGHT);
+    Scene() : window(bench::openRenderWindow(WIDTH, HEIGHT)) {
         Draw::setContentScale(1);
         setAppWindowSizeSource([] { return kit::ivec2{WIDTH, HEIGHT}; });
+        makeShow(0);
+    }
+
+    // An empty show, or `count` rows of 300 elements of every kind in turn.
+    void makeShow(int count) {
+        if (count == rows) return;
+        gui.reset();
+        history.reset();
+        trackList.reset();
+        Dialog::clearStack();
         globZoom = 0.01f;
         globPlayhead = 0;
         globPlaying = false;
@@ -49,20 +65,13 @@ struct Scene {
         gui = std::make_unique<Gui>();
         gui->setup(nullptr, trackList, nullptr, nullptr, nullptr, history, nullptr, nullptr);
         history->setup(trackList);
-    }
-
-    // 64 rows of 300 elements; built once.
-    void fillShow() {
-        if (!trackList->isEmpty()) return;
-        for (int r = 0; r < ROWS; ++r) {
+        rows = count;
+        if (count == 0) return;
+        for (int r = 0; r < count; ++r) {
             trackList->addGroup();
             const auto track = trackList->addTrack();
-            for (int i = 0; i < ELEMENTS_PER_ROW; ++i) {
-                auto e =
-                    std::make_shared<KxSolidElement>(kit::Color{float(r % 7) / 7, 0.5f, float(i % 5) / 5});
-                e->setTimes(i * 1000, i * 1000 + 800);
-                track->insertElement(e);
-            }
+            for (int i = 0; i < ELEMENTS_PER_ROW; ++i)
+                track->insertElement(kinds.make(r + i, i, i * 1000, 800));
         }
         trackList->deselectAllElements();
         globShowEnd = ELEMENTS_PER_ROW * 1000;
@@ -74,6 +83,9 @@ struct Scene {
 
     ~Scene() {
         gui.reset();
+        history.reset();
+        trackList.reset();
+        kinds.pictureTexture.reset();
         Dialog::clearStack();
         setAppWindowSizeSource({});
         DrawRealtime::cleanup();
@@ -94,12 +106,13 @@ struct Scene {
     }
 };
 
-// Building the show takes a while (19,200 elements, each with its pattern), and the benchmark library
-// calls each function several times: one scene serves the whole run, empty first, then filled.
 Scene& scene() {
     static Scene shared;
     return shared;
 }
+
+// The transport's step per playing frame, ms: at the benchmark's zoom the view moves 20 px a frame.
+constexpr int32_t PLAYING_STEP_MS = 2000;
 
 void measureFrames(benchmark::State& state, Scene& scene, bool playing) {
     // The first frames render every buffer and let the views settle.
@@ -108,7 +121,11 @@ void measureFrames(benchmark::State& state, Scene& scene, bool playing) {
     globPlayhead = 0;
     uint64_t batches = 0, quads = 0;
     for (auto _ : state) {
-        if (playing) globPlayhead = (globPlayhead + 16) % 60000;  // one 60 Hz frame of the transport
+        if (playing) {
+            globPlayhead = (globPlayhead + PLAYING_STEP_MS) % std::max<int32_t>(globShowEnd, 1);
+            // As the transport does while it plays: the timeline keeps the playhead in view.
+            pushAction(ACTION_SCROLL_TO_PLAYHEAD);
+        }
         scene.frame();
         batches += Draw::getStats().batches;
         quads += Draw::getStats().quads;
@@ -116,25 +133,32 @@ void measureFrames(benchmark::State& state, Scene& scene, bool playing) {
     globPlaying = false;
     state.counters["drawCalls"] = benchmark::Counter(double(batches), benchmark::Counter::kAvgIterations);
     state.counters["quads"] = benchmark::Counter(double(quads), benchmark::Counter::kAvgIterations);
+    state.counters["rss_mib"] = bench::residentBytes() / (1 << 20);
 }
 
 void BM_IdleFrameEmptyShow(benchmark::State& state) {
-    // Registered first, so it runs before the show is built.
+    scene().makeShow(0);
     measureFrames(state, scene(), false);
 }
 BENCHMARK(BM_IdleFrameEmptyShow)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrameFullShow(benchmark::State& state) {
-    scene().fillShow();
+    scene().makeShow(static_cast<int>(state.range(0)));
     measureFrames(state, scene(), false);
 }
-BENCHMARK(BM_IdleFrameFullShow)->Unit(benchmark::kMillisecond);
 
-// The playhead runs; the ruler's overlay follows it.
+// The playhead runs and the timeline scrolls with it every frame.
 void BM_PlayingFrameFullShow(benchmark::State& state) {
-    scene().fillShow();
+    scene().makeShow(static_cast<int>(state.range(0)));
     measureFrames(state, scene(), true);
 }
-BENCHMARK(BM_PlayingFrameFullShow)->Unit(benchmark::kMillisecond);
+
+// Idle and playing at each row count in turn, so that each show is built once.
+BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -130,19 +130,20 @@ void BM_GenerateAndCompile(benchmark::State& state) {
     const kit::Rect area(0, 0, 1000, 100);
     const bw::DeviceType key(static_cast<int32_t>(state.range(0)));
     const auto track = makeShow(key, &area);
-    std::string script;
+    std::shared_ptr<const std::string> script;
     bw::QpoiCompileResult compiled;
     for (auto _ : state) {
         track->clearDataCaches();
         bw::QpoiGenerator generator(track);
         generator.start(key, 0);
         generator.waitIdle();
-        script = track->getDataCaches()->getQpoiData(key);
-        compiled = bw::iQPOI::compileScript(script);
+        // As an upload takes it: the cache's script itself, not a copy.
+        script = track->getDataCaches()->getQpoiScript(key);
+        compiled = bw::iQPOI::compileScript(*script);
         benchmark::DoNotOptimize(compiled.data.data());
         bw::globStatusMessageQueue.drain();
     }
-    report(state, track, script, compiled);
+    report(state, track, *script, compiled);
 }
 BENCHMARK(BM_GenerateAndCompile)->Arg(200)->Arg(4)->Unit(benchmark::kMillisecond);
 

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace kit::audio {
 
@@ -61,6 +66,138 @@ uint64_t convertedFrames(uint64_t frames, int from, int to) {
     return (frames * uint64_t(to) + uint64_t(from) / 2) / uint64_t(from);
 }
 
+std::string sdlFailure() {
+    return std::string("Cannot resample audio: ") + SDL_GetError();
+}
+
+// One channel through SDL's resampler, fed in pieces. The output depends on the pieces it is fed, so
+// every caller feeds STREAM_CHUNK samples at a time (the last piece shorter): a channel resampled
+// while it is decoded comes out sample for sample as one resampled after decoding.
+class Resampler {
+public:
+    Resampler(int from, int to, size_t expectedSamples)
+        : from_(from),
+          to_(to),
+          stream_(SDL_NewAudioStream(AUDIO_F32SYS, 1, from, AUDIO_F32SYS, 1, to), SDL_FreeAudioStream) {
+        if (!stream_) throw AudioError(sdlFailure());
+        out_.reserve(size_t(convertedFrames(expectedSamples, from, to)) +
+                     PAD_CHUNK * (size_t(to / from) + 2));
+    }
+
+    void put(const float* data, size_t count) {
+        if (SDL_AudioStreamPut(stream_.get(), data, int(count * sizeof(float))) != 0)
+            throw AudioError(sdlFailure());
+        drain();
+    }
+
+    // The channel of `samples` input samples at the target rate: exactly round(samples × to / from).
+    std::vector<float> finish(size_t samples) {
+        const size_t want = size_t(convertedFrames(samples, from_, to_));
+        // SDL's stream keeps back the last few hundred frames of its filter window even when flushed,
+        // so silence is fed behind the signal to push all of it out; the excess is cut off below.
+        const std::vector<float> silence(PAD_CHUNK, 0.0f);
+        for (size_t pad = PAD_CHUNK * (size_t(from_ / to_) + 2); pad > 0 && out_.size() < want;
+             pad -= PAD_CHUNK)
+            put(silence.data(), PAD_CHUNK);
+        if (SDL_AudioStreamFlush(stream_.get()) != 0) throw AudioError(sdlFailure());
+        drain();
+        out_.resize(want, 0.0f);
+        return std::move(out_);
+    }
+
+private:
+    // Silence goes in PAD_CHUNK samples at a time, so the output overshoots by at most one chunk
+    // converted to the target rate.
+    static constexpr size_t PAD_CHUNK = 1024;
+
+    void drain() {
+        for (int avail; (avail = SDL_AudioStreamAvailable(stream_.get())) > 0;) {
+            const size_t old = out_.size();
+            out_.resize(old + size_t(avail) / sizeof(float));
+            const int got = SDL_AudioStreamGet(stream_.get(), out_.data() + old, avail);
+            if (got < 0) throw AudioError(sdlFailure());
+            out_.resize(old + size_t(got) / sizeof(float));
+            if (got == 0) break;
+        }
+    }
+
+    int from_, to_;
+    std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> stream_;
+    std::vector<float> out_;
+};
+
+// Resamples one channel on its own thread while the decoder reads on: the decoder hands over pieces
+// of STREAM_CHUNK samples, and the channels of a stereo file are resampled at the same time as each
+// other and as the decoding. The destructor stops and joins the thread.
+class ChannelWorker {
+public:
+    ChannelWorker(int from, int to, size_t expectedSamples)
+        : resampler_(from, to, expectedSamples), thread_([this] { tRun(); }) {}
+
+    ~ChannelWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChannelWorker(const ChannelWorker&) = delete;
+    ChannelWorker& operator=(const ChannelWorker&) = delete;
+
+    // Decoder thread: one piece (STREAM_CHUNK samples, or fewer for the last).
+    void push(std::vector<float> piece) {
+        {
+            std::lock_guard lock(mutex_);
+            pieces_.push_back(std::move(piece));
+        }
+        changed_.notify_all();
+    }
+
+    // Decoder thread: waits for every piece to be resampled and returns the channel of `samples`
+    // input samples; raises what the worker met.
+    std::vector<float> finish(size_t samples) {
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return (pieces_.empty() && !busy_) || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        return resampler_.finish(samples);
+    }
+
+private:
+    void tRun() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !pieces_.empty() || stopping_; });
+            if (stopping_) return;  // a failed or finished decode: the rest is not needed
+            std::vector<float> piece = std::move(pieces_.front());
+            pieces_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            try {
+                resampler_.put(piece.data(), piece.size());
+            } catch (...) {
+                lock.lock();
+                failure_ = std::current_exception();
+                busy_ = false;
+                drained_.notify_all();
+                return;
+            }
+            lock.lock();
+            busy_ = false;
+            if (pieces_.empty()) drained_.notify_all();
+        }
+    }
+
+    Resampler resampler_;
+    std::mutex mutex_;
+    std::condition_variable changed_, drained_;
+    std::deque<std::vector<float>> pieces_;  // guarded by mutex_
+    bool busy_ = false;                      // guarded by mutex_
+    bool stopping_ = false;                  // guarded by mutex_
+    std::exception_ptr failure_;             // guarded by mutex_
+    std::thread thread_;                     // last: starts once everything above exists
+};
+
 }  // namespace
 
 struct Decoder::File {
@@ -99,13 +236,26 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
         auto buffer = std::make_shared<Buffer>();
         buffer->sampleRate = targetRate;
         buffer->channels.resize(channels);
+        const bool resampling = targetRate != nativeRate_;
 
         // The header's frame count is only a hint (it may be missing or wrong); the reading loop
         // below decides, but a plausible hint saves the reallocations of a long file.
         SF_INFO info{};
         sf_command(handle, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
-        if (info.frames > 0 && uint64_t(info.frames) <= maxFrames)
-            for (auto& c : buffer->channels) c.reserve(size_t(info.frames));
+        const size_t hint = info.frames > 0 && uint64_t(info.frames) <= maxFrames ? size_t(info.frames) : 0;
+
+        // Resampling runs beside the decoding, one thread per channel, fed in the pieces resample()
+        // uses, so the result is the same as resampling afterwards.
+        std::vector<std::unique_ptr<ChannelWorker>> workers;
+        std::vector<std::vector<float>> pieces(channels);
+        if (resampling) {
+            for (size_t c = 0; c < channels; ++c) {
+                workers.push_back(std::make_unique<ChannelWorker>(nativeRate_, targetRate, hint));
+                pieces[c].reserve(STREAM_CHUNK);
+            }
+        } else {
+            for (auto& c : buffer->channels) c.reserve(hint);
+        }
 
         std::vector<float> chunk(size_t(READ_FRAMES) * channels);
         size_t frames = 0;
@@ -116,11 +266,16 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
                 throw AudioError("Audio file " + quoted(path_) + " is too long: more than " +
                                  std::to_string(maxSamples) + " samples");
             for (size_t c = 0; c < channels; ++c) {
-                auto& out = buffer->channels[c];
+                auto& out = resampling ? pieces[c] : buffer->channels[c];
                 for (sf_count_t i = 0; i < got; ++i) {
                     const float v = chunk[size_t(i) * channels + c];
                     // A damaged float file may hold NaN or infinity; it would poison the mix.
                     out.push_back(std::isfinite(v) ? v : 0.0f);
+                    if (resampling && out.size() == STREAM_CHUNK) {
+                        workers[c]->push(std::move(out));
+                        out = std::vector<float>();
+                        out.reserve(STREAM_CHUNK);
+                    }
                 }
             }
             frames += size_t(got);
@@ -129,12 +284,15 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
             throw AudioError("Cannot decode audio file " + quoted(path_) + ": " + sf_strerror(handle));
         if (frames == 0) throw AudioError("Audio file " + quoted(path_) + " holds no audio");
 
-        if (targetRate != nativeRate_) {
+        if (resampling) {
             if (convertedFrames(frames, nativeRate_, targetRate) > maxFrames)
                 throw AudioError("Audio file " + quoted(path_) + " is too long at " +
                                  std::to_string(targetRate) + " Hz: more than " + std::to_string(maxSamples) +
                                  " samples");
-            for (auto& c : buffer->channels) c = resample(c, nativeRate_, targetRate);
+            for (size_t c = 0; c < channels; ++c) {
+                if (!pieces[c].empty()) workers[c]->push(std::move(pieces[c]));
+                buffer->channels[c] = workers[c]->finish(frames);
+            }
         }
         return buffer;
     } catch (const std::bad_alloc&) {
@@ -179,48 +337,10 @@ std::vector<float> resample(const std::vector<float>& samples, int from, int to)
     checkRate(from, "Source");
     checkRate(to, "Target");
     if (from == to) return samples;
-    const size_t want = size_t(convertedFrames(samples.size(), from, to));
-
-    std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> stream(
-        SDL_NewAudioStream(AUDIO_F32SYS, 1, from, AUDIO_F32SYS, 1, to), SDL_FreeAudioStream);
-    if (!stream) throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
-
-    // Silence goes in PAD_CHUNK samples at a time, so the output overshoots `want` by at most one
-    // chunk converted to the target rate.
-    constexpr size_t PAD_CHUNK = 1024;
-    std::vector<float> out;
-    out.reserve(want + PAD_CHUNK * (size_t(to / from) + 2));
-    auto put = [&](const float* data, size_t count) {
-        if (SDL_AudioStreamPut(stream.get(), data, int(count * sizeof(float))) != 0)
-            throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
-    };
-    auto drain = [&] {
-        for (int avail; (avail = SDL_AudioStreamAvailable(stream.get())) > 0;) {
-            const size_t old = out.size();
-            out.resize(old + size_t(avail) / sizeof(float));
-            const int got = SDL_AudioStreamGet(stream.get(), out.data() + old, avail);
-            if (got < 0) throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
-            out.resize(old + size_t(got) / sizeof(float));
-            if (got == 0) break;
-        }
-    };
-
-    for (size_t at = 0; at < samples.size(); at += STREAM_CHUNK) {
-        put(samples.data() + at, std::min(STREAM_CHUNK, samples.size() - at));
-        drain();
-    }
-    // SDL's stream keeps back the last few hundred frames of its filter window even when flushed, so
-    // silence is fed behind the signal to push all of it out; the excess is cut off below.
-    const std::vector<float> silence(PAD_CHUNK, 0.0f);
-    for (size_t pad = PAD_CHUNK * (size_t(from / to) + 2); pad > 0 && out.size() < want; pad -= PAD_CHUNK) {
-        put(silence.data(), PAD_CHUNK);
-        drain();
-    }
-    if (SDL_AudioStreamFlush(stream.get()) != 0)
-        throw AudioError(std::string("Cannot resample audio: ") + SDL_GetError());
-    drain();
-    out.resize(want, 0.0f);
-    return out;
+    Resampler resampler(from, to, samples.size());
+    for (size_t at = 0; at < samples.size(); at += STREAM_CHUNK)
+        resampler.put(samples.data() + at, std::min(STREAM_CHUNK, samples.size() - at));
+    return resampler.finish(samples.size());
 }
 
 }  // namespace kit::audio

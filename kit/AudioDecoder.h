@@ -34,7 +34,8 @@ public:
     int channels() const { return channels_; }
     const std::filesystem::path& path() const { return path_; }
 
-    // Decodes the whole file and resamples it to targetRate (frames per second). The result keeps the
+    // Decodes the whole file and resamples it to targetRate (frames per second); the resampling runs
+    // while the file is read, on one thread per channel that the call joins. The result keeps the
     // file's channels (a mono file stays mono; the mixer plays it on every output channel). Raises
     // AudioError on a read error, a file without any frames, a rate out of range, or a result of more
     // than maxSamples samples (also when memory runs out).

@@ -56,8 +56,9 @@ public:
     virtual void setWaiting() {}
     virtual bool isWaiting() { return false; }
     virtual bool isUploading() { return false; }
-    virtual void uploadQpoiSequence(int /*bank*/, const std::string& /*name*/, const std::string& /*script*/,
-                                    int32_t /*size*/) {}
+    // The script is shared, not copied: every prop of a many-prop upload reads the same string.
+    virtual void uploadQpoiSequence(int /*bank*/, const std::string& /*name*/,
+                                    const std::shared_ptr<const std::string>& /*script*/, int32_t /*size*/) {}
     virtual void uploadZeqSequence(int /*bank*/, const ZeqCommandList& /*list*/) {}
     // Ends the waiting without an upload. The upload manager uses it for every kind when it lets a
     // handle go unserved, so that the device can be chosen again.

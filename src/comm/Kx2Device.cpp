@@ -464,24 +464,28 @@ void Kx2Device::tPing() {
 
 void Kx2Device::importQpoiSequence(int bank, const std::string& name, const std::string& script,
                                    int32_t size) {
+    importQpoiSequence(bank, name, std::make_shared<const std::string>(script), size);
+}
+
+void Kx2Device::importQpoiSequence(int bank, const std::string& name,
+                                   std::shared_ptr<const std::string> script, int32_t size) {
     uploadBank = bank;
     uploadSize = size;
     auto port = getPort();
     if (port && port->busy) return;
     waiting = false;
     uploadOutcome.start();
-    if (bank < 0 || bank >= KxMainVariables::BANK_COUNT || script.empty()) {
+    if (bank < 0 || bank >= KxMainVariables::BANK_COUNT || !script || script->empty()) {
         uploadOutcome.fail("nothing to send");
         return;
     }
     progress = 0;
     const bool raw = takesRawUpload();
-    post([this, bankNumber = bank + 1, safe = utils::sanitizeDeviceName(name), script, raw] {
-        tImportQpoiSequence(bankNumber, safe, script, raw);
-    });
+    post([this, bankNumber = bank + 1, safe = utils::sanitizeDeviceName(name), script = std::move(script),
+          raw] { tImportQpoiSequence(bankNumber, safe, *script, raw); });
 }
 
-void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, std::string script, bool raw) {
+void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, const std::string& script, bool raw) {
     std::lock_guard lock(deviceMutex_);
     auto port = getPort();
     if (!port) {

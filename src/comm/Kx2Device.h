@@ -101,6 +101,9 @@ public:
     void setWaiting();
     // Uploads a show script into bank 0..3; `size` is the figure the upload list shows. Dropped while the
     // port is busy (only uploadBank and uploadSize change then). The name is made safe for the prop.
+    void importQpoiSequence(int bank, const std::string& name, std::shared_ptr<const std::string> script,
+                            int32_t size);
+    // The same with a copy of the script.
     void importQpoiSequence(int bank, const std::string& name, const std::string& script, int32_t size);
     // Erases every show, then reads the banks again.
     bool eraseAll();
@@ -163,7 +166,7 @@ private:
     void tPlayShow(int32_t playhead, int32_t showStart, int32_t showEnd, int32_t bank, int32_t brightness);
     void tStopShow();
     void tPing();
-    void tImportQpoiSequence(int bankNumber, std::string name, std::string script, bool raw);
+    void tImportQpoiSequence(int bankNumber, std::string name, const std::string& script, bool raw);
     // Writes blocks, each awaiting its "OK"; returns how many were acknowledged before the first that
     // was refused, not acknowledged in time or could not be written.
     std::size_t writeBlocksOfData(const std::vector<std::string>& blocks);

@@ -72,8 +72,8 @@ bool Kx2DeviceHandle::isUploading() {
     return device_->uploading;
 }
 
-void Kx2DeviceHandle::uploadQpoiSequence(int bank, const std::string& name, const std::string& script,
-                                         int32_t size) {
+void Kx2DeviceHandle::uploadQpoiSequence(int bank, const std::string& name,
+                                         const std::shared_ptr<const std::string>& script, int32_t size) {
     KIT_LOG_INFO("!! Upload call -> deviceHandle");
     device_->importQpoiSequence(bank, name, script, size);
 }

@@ -29,8 +29,8 @@ public:
     void setWaiting() override;
     bool isWaiting() override;
     bool isUploading() override;
-    void uploadQpoiSequence(int bank, const std::string& name, const std::string& script,
-                            int32_t size) override;
+    void uploadQpoiSequence(int bank, const std::string& name,
+                            const std::shared_ptr<const std::string>& script, int32_t size) override;
     void stopWaiting() override;
     std::string getBankName(int bank) override;
     // While the prop's bank list could not be read, the names known before carry UNKNOWN_MARK.

@@ -256,6 +256,11 @@ std::optional<QpoiDevice::MemoryInfo> QpoiDevice::parseMemory(const std::string&
 // ------------------------------------------------------------------------------------------ upload
 
 void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::string& data, int32_t size) {
+    uploadSequence(bank, name, std::make_shared<const std::string>(data), size);
+}
+
+void QpoiDevice::uploadSequence(int bank, const std::string& name, std::shared_ptr<const std::string> data,
+                                int32_t size) {
     setErrorText("");
     errorShown = false;
     if (!hasSpaceFor(size, bank)) {
@@ -272,17 +277,19 @@ void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::st
     if (!port || port->busy) return;
     waiting = false;
     uploadOutcome.start();
-    if (bank < 0 || bank > 3 || data.empty()) {
+    if (bank < 0 || bank > 3 || !data || data->empty()) {
         uploadOutcome.fail("nothing to send");
         return;
     }
     progress = 0;
     // The name travels inside a command line: it is made safe for the prop's parser first.
     const std::string safeName = utils::sanitizeDeviceName(name);
-    workers_.start([this, number = bank + 1, safeName, data] { tUploadSequence(number, safeName, data); });
+    workers_.start([this, number = bank + 1, safeName, data = std::move(data)] {
+        tUploadSequence(number, safeName, *data);
+    });
 }
 
-void QpoiDevice::tUploadSequence(int number, std::string name, std::string data) {
+void QpoiDevice::tUploadSequence(int number, std::string name, const std::string& data) {
     std::lock_guard device(deviceMutex_);
     KIT_LOG_INFO(utils::threadLogPrefix() << "Upload Qpoi sequence: " << name);
     const auto port = getPort();

@@ -103,6 +103,9 @@ public:
     // ---- operations ----
     // Starts an upload of the show script into bank 0..3. A show that does not fit beside the other
     // banks sets the "too big" error text and sends nothing. `size` is the upload manager's size figure.
+    void uploadSequence(int bank, const std::string& name, std::shared_ptr<const std::string> data,
+                        int32_t size);
+    // The same with a copy of the script.
     void uploadSequence(int bank, const std::string& name, const std::string& data, int32_t size);
     // Erases bank 0..3; any other index does nothing. Never formats.
     void eraseBank(int bank);
@@ -185,7 +188,7 @@ public:
     void setErrorText(const std::string& text);
 
 private:
-    void tUploadSequence(int number, std::string name, std::string data);
+    void tUploadSequence(int number, std::string name, const std::string& data);
     void tEraseBank(int number);
     void tPlayShow(int number);
     void tBlink();

@@ -77,8 +77,8 @@ bool QpoiHandle::isUploading() {
     return device_->uploading;
 }
 
-void QpoiHandle::uploadQpoiSequence(int bank, const std::string& name, const std::string& script,
-                                    int32_t size) {
+void QpoiHandle::uploadQpoiSequence(int bank, const std::string& name,
+                                    const std::shared_ptr<const std::string>& script, int32_t size) {
     device_->uploadSequence(bank, name, script, size);
 }
 

@@ -80,8 +80,9 @@ bool SlaveHandle::isUploading() {
     return slave_->uploading;
 }
 
-void SlaveHandle::uploadQpoiSequence(int bank, const std::string& name, const std::string& script, int32_t) {
-    remote_->uploader->uploadQpoiSequence(slave_, static_cast<unsigned>(bank), name, script);
+void SlaveHandle::uploadQpoiSequence(int bank, const std::string& name,
+                                     const std::shared_ptr<const std::string>& script, int32_t) {
+    remote_->uploader->uploadQpoiSequence(slave_, static_cast<unsigned>(bank), name, script ? *script : "");
 }
 
 void SlaveHandle::uploadZeqSequence(int bank, const ZeqCommandList& list) {

@@ -27,8 +27,8 @@ public:
     void setWaiting() override;
     bool isWaiting() override;
     bool isUploading() override;
-    void uploadQpoiSequence(int bank, const std::string& name, const std::string& script,
-                            int32_t size) override;
+    void uploadQpoiSequence(int bank, const std::string& name,
+                            const std::shared_ptr<const std::string>& script, int32_t size) override;
     void uploadZeqSequence(int bank, const ZeqCommandList& list) override;
     void stopWaiting() override;
     bool isOnline() override;

@@ -21,6 +21,7 @@
 #include "dialogs/UploadDialog.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
+#include "model/AbstractElement.h"
 #include "timeline/DeviceTypeMenu.h"
 #include "timeline/SharedTextures.h"
 #include "timeline/TimelineTools.h"
@@ -310,6 +311,8 @@ void Gui::draw() {
     const kit::Rect& library = getWindowRect(GuiWindow::Library);
     const kit::Rect& menu = getWindowRect(GuiWindow::Menu);
     Draw::fillRect(libraryTools, kit::ColorA(COLOR_PANEL, 1));
+    // Element textures asked for by the windows below count as drawn in this frame.
+    AbstractElement::beginTextureFrame();
     for (const auto& w : windowList) w->draw();
     Draw::drawLine({libraryTools.x1, libraryTools.y1}, {timelineTools.x2, timelineTools.y1},
                    kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);

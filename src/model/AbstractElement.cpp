@@ -31,7 +31,59 @@ bool intersects(const kit::Rect& a, const kit::Rect& b) {
     return !(ax1 > b.x2 || ax2 < b.x1 || ay1 > b.y2 || ay2 < b.y1);
 }
 
+// Elements holding a frame buffer, least recently drawn first, and their bytes. Main thread only:
+// only the main thread makes frame buffers, and generator copies never hold one.
+struct TextureHolders {
+    std::list<AbstractElement*> order;
+    size_t bytes = 0;
+    size_t budget = AbstractElement::TEXTURE_BUDGET_BYTES;
+    uint64_t frame = 1;
+};
+
+TextureHolders& holders() {
+    static TextureHolders shared;
+    return shared;
+}
+
+size_t fboBytes(const kit::gl::Fbo& fbo) {
+    return static_cast<size_t>(fbo.width()) * static_cast<size_t>(fbo.height()) * 4;
+}
+
+std::atomic<uint64_t> selectionChanges{0};
+
 }  // namespace
+
+SelectionFlag& SelectionFlag::operator=(bool value) {
+    if (value != value_) {
+        value_ = value;
+        AbstractElement::bumpSelectionSerial();
+    }
+    return *this;
+}
+
+uint64_t AbstractElement::selectionSerial() {
+    return selectionChanges.load(std::memory_order_relaxed);
+}
+
+void AbstractElement::bumpSelectionSerial() {
+    selectionChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+AbstractElement::~AbstractElement() {
+    releaseFbo();
+}
+
+void AbstractElement::beginTextureFrame() {
+    ++holders().frame;
+}
+
+size_t AbstractElement::textureBytes() {
+    return holders().bytes;
+}
+
+void AbstractElement::setTextureBudget(size_t bytes) {
+    holders().budget = bytes;
+}
 
 AbstractElement::AbstractElement(const AbstractElement& o)
     : type(o.type),
@@ -109,8 +161,8 @@ double AbstractElement::getRepeats(const DeviceType& d) {
 }
 
 kit::ivec2 AbstractElement::getTextureSize(const DeviceType&) {
-    const kit::gl::TextureRef texture = getTexture();
-    return {texture ? texture->width() : textureWidth, static_cast<int>(ROW_HEIGHT)};
+    // The frame buffer is always textureWidth wide; asking for the size must not make one.
+    return {textureWidth, static_cast<int>(ROW_HEIGHT)};
 }
 
 bool AbstractElement::isVisible() const {
@@ -237,21 +289,55 @@ std::shared_ptr<ElementData> AbstractElement::getElementData(const DeviceType& d
 
 std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
     std::shared_ptr<AbstractElement> copy = clone();
-    copy->fbo.reset();
+    copy->releaseFbo();
     copy->freshCopy = true;
     copy->generatorCopy = true;
     return copy;
 }
 
 void AbstractElement::createFbo() {
-    fbo.reset();
+    releaseFbo();
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
         kit::gl::FboFormat format;
         format.color.wrap(kit::gl::Wrap::Repeat);
+        format.depth = false;  // patterns are flat fills and shader passes: no depth test ever runs
         fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
+        TextureHolders& h = holders();
+        holderPos_ = h.order.insert(h.order.end(), this);
+        h.bytes += fboBytes(*fbo);
+        drawnFrame_ = h.frame;
+        trimTextures();
     }
     reinitPending = false;
     redrawPending = true;
+}
+
+kit::gl::TextureRef AbstractElement::preparedTexture() {
+    if ((reinitPending || !fbo) && kit::gl::contextAlive()) createFbo();
+    if (!fbo) return nullptr;
+    if (redrawPending) renderTexture();
+    TextureHolders& h = holders();
+    h.order.splice(h.order.end(), h.order, holderPos_);
+    drawnFrame_ = h.frame;
+    return fbo->texture();
+}
+
+void AbstractElement::releaseFbo() {
+    if (!fbo) return;
+    TextureHolders& h = holders();
+    h.bytes -= fboBytes(*fbo);
+    h.order.erase(holderPos_);
+    fbo.reset();
+    redrawPending = true;
+}
+
+void AbstractElement::trimTextures() {
+    TextureHolders& h = holders();
+    while (h.bytes > h.budget && !h.order.empty()) {
+        AbstractElement* oldest = h.order.front();
+        if (oldest->drawnFrame_ >= h.frame) break;  // everything left was drawn this frame
+        oldest->releaseFbo();
+    }
 }
 
 kit::gl::TextureRef AbstractElement::fboTexture() const {

@@ -4,29 +4,50 @@
 // time order, the editing tools move, resize, split and copy them, the timeline draws them, and the
 // show compilers turn them into Zeq text (KX1 props) or one rendered pattern period (image props).
 //
-// Each kind renders its pattern once into a frame buffer and the timeline tiles that texture. The
-// frame buffer is made only while a GL context exists; without one (headless tests) the texture
-// stays empty and nothing is drawn.
+// Each kind renders its pattern into a frame buffer and the timeline tiles that texture. The frame
+// buffer (colour only, no depth) is made when the texture is first asked for, not when the element
+// is made, so a large show costs memory only for what has been drawn. The frame buffers of elements
+// that have not been drawn for a while are released once together they pass a budget,
+// and made again when next drawn. Without a GL context (headless tests) the texture stays empty and
+// nothing is drawn.
 //
 // Threads: elements belong to the main thread (drawing, editing, textures). The image-prop show
 // generator works on copies made by makeGeneratorCopy; such copies use only plain fields,
 // renderPattern and the column arithmetic, never a texture. Copies never share their source's
 // frame buffer, so a copy released on a worker thread releases no GL object there.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/ElementType.h"
 #include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/ElementData.h"
-#include "core/ElementType.h"
 
 namespace bw {
+
+// A selection or active mark of an element. It reads and assigns like a bool; every assignment
+// that changes the value counts as a change of the selection (see AbstractElement::selectionSerial),
+// so that the track list can keep its answers to the per-frame selection queries until then.
+class SelectionFlag {
+public:
+    SelectionFlag(bool value = false) : value_(value) {}  // NOLINT: reads as a bool field
+    SelectionFlag(const SelectionFlag&) = default;
+    SelectionFlag& operator=(bool value);
+    SelectionFlag& operator=(const SelectionFlag& other) { return *this = other.value_; }
+    operator bool() const { return value_; }  // NOLINT: reads as a bool field
+
+private:
+    bool value_;
+};
 
 class AbstractElement {
 public:
@@ -35,14 +56,33 @@ public:
     static constexpr float ROW_HEIGHT = 80;
     static constexpr float TEXTURE_ROW_HEIGHT = 200;
 
-    virtual ~AbstractElement() = default;
+    // Bytes of element frame buffers kept by default: beyond the budget the least recently drawn are
+    // released. Those drawn in the current frame are never released, however many.
+    static constexpr size_t TEXTURE_BUDGET_BYTES = size_t{96} << 20;
+
+    virtual ~AbstractElement();
+
+    // Starts a new frame for the texture budget: textures asked for from now on count as drawn in
+    // it. The timeline calls it once per redraw of its rows (main thread).
+    static void beginTextureFrame();
+    // A number that changes whenever any element's selected or active mark changes or a track's
+    // element vector changes; equal numbers mean the same selection in the same tracks. Any thread
+    // may read it.
+    static uint64_t selectionSerial();
+    // Counts a change of the selection; tracks call it when their element vectors change.
+    static void bumpSelectionSerial();
+
+    // Bytes of element frame buffers alive now (main thread).
+    static size_t textureBytes();
+    // Sets the budget (TEXTURE_BUDGET_BYTES until set); it applies from the next frame buffer made.
+    static void setTextureBudget(size_t bytes);
 
     // Fields that the tracks, the editing tools and the option panels read and write directly.
     ElementType type;
-    int32_t startTime = 0;  // ms from the show's time 0; whoever creates an element sets it
-    int32_t endTime = 0;    // ms
-    bool selected = false;  // selected in the timeline
-    bool active = false;    // the element whose parameters the option panels show
+    int32_t startTime = 0;   // ms from the show's time 0; whoever creates an element sets it
+    int32_t endTime = 0;     // ms
+    SelectionFlag selected;  // selected in the timeline
+    SelectionFlag active;    // the element whose parameters the option panels show
     // No rendered texture yet: set from construction until the kind's initialisation, and on
     // generator copies. While set (and not a generator copy) getRepeats gives 0.
     bool freshCopy = true;
@@ -61,7 +101,8 @@ public:
     virtual bool useRealtimeDraw(const kit::Rect& rect, const DeviceType& d);
     virtual kit::Color getColor() const { return {}; }
     virtual kit::Color getColorEnd() const { return {}; }
-    // Renders the kind's texture into the frame buffer (main thread, GL).
+    // Renders the kind's texture into its frame buffer now if it has one; otherwise the texture is
+    // rendered when first asked for (main thread, GL).
     virtual void renderTexture() {}
     // Draws the element on its track row; origin x is the x of time 0.
     virtual void draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha);
@@ -148,6 +189,16 @@ protected:
     // Makes a frame buffer of textureWidth × textureHeight whose colour texture repeats on both
     // axes (none without a GL context), clears reinitPending and sets redrawPending.
     void createFbo();
+    // What kinds' getTexture return once their own set-up is done: makes the frame buffer when
+    // there is none (or reinitPending), renders it when redrawPending, and counts it as drawn in
+    // the current frame. Empty without a GL context.
+    kit::gl::TextureRef preparedTexture();
+    // A parameter changed: the texture is rendered again before it is next drawn. Like createFbo it
+    // clears reinitPending, so a copy changed before its first draw keeps its snapshots.
+    void markTextureStale() {
+        reinitPending = false;
+        redrawPending = true;
+    }
     // The colour texture of the frame buffer, or empty.
     kit::gl::TextureRef fboTexture() const;
 
@@ -169,6 +220,16 @@ protected:
     kit::gl::FboRef fbo;
     int32_t textureWidth = 0;   // px, set by the kind
     int32_t textureHeight = 0;  // px, set by the kind
+
+private:
+    // Releases the frame buffer (the texture is made again when next asked for).
+    void releaseFbo();
+    // Releases the least recently drawn frame buffers while over the budget.
+    static void trimTextures();
+
+    // Place in the list of elements holding a frame buffer, valid while fbo is set.
+    std::list<AbstractElement*>::iterator holderPos_;
+    uint64_t drawnFrame_ = 0;  // the texture frame in which the texture was last asked for
 };
 
 }  // namespace bw

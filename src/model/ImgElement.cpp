@@ -431,14 +431,11 @@ std::shared_ptr<AbstractElement> ImgElement::clone() const {
 }
 
 kit::gl::TextureRef ImgElement::getTexture() {
-    if (reinitPending || (!fbo && textureWidth > 0 && kit::gl::contextAlive())) createFbo();
-    if (redrawPending) renderTexture();
-    return fboTexture();
+    return preparedTexture();
 }
 
 void ImgElement::renderTexture() {
-    if (reinitPending) createFbo();
-    if (!fbo || !imageTexture_) return;
+    if (reinitPending || !fbo || !imageTexture_) return;
     const kit::gl::ProgramRef program = getShader();
     program->set("iTexOrig", 0);
     program->set("iFlipX", adj_.adjFlipX);

@@ -21,11 +21,9 @@ void KxDotsElement::init() {
     type = ElementType::Dots;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
-    renderTexture();
     colorSnapshot_ = color_;
     spacingSnapshot_ = spacing;
-    reinitPending = false;
+    markTextureStale();
     freshCopy = false;
 }
 
@@ -40,9 +38,8 @@ std::shared_ptr<KxDotsElement> KxDotsElement::getDefault() {
 }
 
 void KxDotsElement::setColor(const kit::Color& color) {
-    if (reinitPending) createFbo();
     color_ = element::clampColor(color);
-    renderTexture();
+    markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxDotsElement::clone() const {
@@ -60,8 +57,8 @@ void KxDotsElement::renderTexture() {
 }
 
 kit::gl::TextureRef KxDotsElement::getTexture() {
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxDotsElement::renderPattern(const DeviceType& d) {

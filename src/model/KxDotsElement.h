@@ -28,9 +28,9 @@ public:
 
     static std::shared_ptr<KxDotsElement> getDefault();
 
-    // Makes the frame buffer, renders the texture and takes the snapshots.
+    // Sets the texture size and takes the snapshots; the texture is rendered when first drawn.
     void init();
-    // Stores the colour (clamped to 0..1) and renders the texture at once.
+    // Stores the colour (clamped to 0..1); the texture follows before it is next drawn.
     void setColor(const kit::Color& color);
 
     std::shared_ptr<AbstractElement> clone() const override;

@@ -26,11 +26,9 @@ void KxFlashElement::init() {
     type = ElementType::Flash;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
     colorStartSnapshot_ = colorStart_;
     colorEndSnapshot_ = colorEnd_;
-    reinitPending = false;
-    redrawPending = true;
+    markTextureStale();
     freshCopy = false;
 }
 
@@ -45,8 +43,7 @@ std::shared_ptr<KxFlashElement> KxFlashElement::getDefault() {
 }
 
 void KxFlashElement::prepareChange() {
-    if (reinitPending) createFbo();
-    redrawPending = true;
+    markTextureStale();
 }
 
 void KxFlashElement::setParams(const kit::Color& start, const kit::Color& end, int32_t ratio,
@@ -95,9 +92,8 @@ void KxFlashElement::renderTexture() {
 }
 
 kit::gl::TextureRef KxFlashElement::getTexture() {
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
-    if (redrawPending) renderTexture();
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxFlashElement::renderPattern(const DeviceType& d) {

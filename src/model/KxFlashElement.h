@@ -34,7 +34,7 @@ public:
 
     static std::shared_ptr<KxFlashElement> getDefault();
 
-    // Makes the frame buffer and takes the colour snapshots; the texture is rendered by the next
+    // Sets the texture size and takes the colour snapshots; the texture is rendered by the next
     // getTexture.
     void init();
 
@@ -70,7 +70,7 @@ public:
 
 private:
     KxFlashElement(const KxFlashElement&) = default;
-    // A clone first makes its own frame buffer.
+    // The texture is rendered again before it is next drawn.
     void prepareChange();
 
     kit::Color colorStart_;

@@ -30,11 +30,9 @@ void KxGradientElement::init() {
     type = ElementType::Gradient;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
-    renderTexture();
     colorStartSnapshot_ = colorStart_;
     colorEndSnapshot_ = colorEnd_;
-    reinitPending = false;
+    markTextureStale();
     freshCopy = false;
 }
 
@@ -55,10 +53,9 @@ kit::gl::ProgramRef KxGradientElement::getShader() {
 }
 
 void KxGradientElement::setColors(const kit::Color& start, const kit::Color& end) {
-    if (reinitPending) createFbo();
     colorStart_ = element::clampColor(start);
     colorEnd_ = element::clampColor(end);
-    renderTexture();
+    markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxGradientElement::clone() const {
@@ -109,8 +106,8 @@ void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, 
 }
 
 kit::gl::TextureRef KxGradientElement::getTexture() {
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxGradientElement::renderPattern(const DeviceType& d) {

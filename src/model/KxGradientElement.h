@@ -29,7 +29,7 @@ public:
     // The shared program of the gradient texture, built on first use (main thread, GL).
     static kit::gl::ProgramRef getShader();
 
-    // Stores both colours (clamped to 0..1) and renders the texture at once.
+    // Stores both colours (clamped to 0..1); the texture follows before it is next drawn.
     void setColors(const kit::Color& start, const kit::Color& end);
 
     std::shared_ptr<AbstractElement> clone() const override;

@@ -36,11 +36,9 @@ void KxPulseElement::init() {
     type = ElementType::Pulse;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
-    renderTexture();
     colorSnapshot_ = color_;
     periodSnapshot_ = period_;
-    reinitPending = false;
+    markTextureStale();
     freshCopy = false;
 }
 
@@ -61,9 +59,8 @@ void KxPulseElement::setPeriod(int32_t period) {
 }
 
 void KxPulseElement::setColor(const kit::Color& color) {
-    if (reinitPending) createFbo();
     color_ = element::clampColor(color);
-    renderTexture();
+    markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxPulseElement::clone() const {
@@ -106,8 +103,8 @@ void KxPulseElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, con
 }
 
 kit::gl::TextureRef KxPulseElement::getTexture() {
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxPulseElement::renderPattern(const DeviceType& d) {

@@ -31,13 +31,13 @@ public:
 
     static std::shared_ptr<KxPulseElement> getDefault();
 
-    // Makes the frame buffer, renders the texture and takes the snapshots.
+    // Sets the texture size and takes the snapshots; the texture is rendered when first drawn.
     void init();
 
     // period = p and spacing = p − 24. Raises std::invalid_argument "Period must be >= 24." for p
     // below 24 and then changes nothing. The texture does not depend on the period.
     void setPeriod(int32_t period);
-    // Stores the colour (clamped to 0..1) and renders the texture at once.
+    // Stores the colour (clamped to 0..1); the texture follows before it is next drawn.
     void setColor(const kit::Color& color);
     int32_t getPeriod() const { return period_; }
 

@@ -19,9 +19,7 @@ KxRainbowElement::KxRainbowElement(const kit::Color& color, int32_t periodMs)
     type = ElementType::Rainbow;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
     setColor(colorStart_);
-    reinitPending = false;
     freshCopy = false;
 }
 
@@ -29,9 +27,7 @@ void KxRainbowElement::init() {
     type = ElementType::Rainbow;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
-    createFbo();
     setColor(colorStart_);
-    reinitPending = false;
     freshCopy = false;
 }
 
@@ -52,13 +48,12 @@ kit::gl::ProgramRef KxRainbowElement::getShader() {
 }
 
 void KxRainbowElement::setColor(const kit::Color& color) {
-    if (reinitPending) createFbo();
     colorStart_ = element::clampColor(color);
     const kit::vec3 hsv = utils::rgbToHsvCorrected(colorStart_);
     hueOffset_ = hsv.x;
     saturation_ = hsv.y;
     value_ = hsv.z;
-    renderTexture();
+    markTextureStale();
 }
 
 void KxRainbowElement::setPeriod(int32_t periodMs) {
@@ -87,8 +82,8 @@ void KxRainbowElement::renderTexture() {
 }
 
 kit::gl::TextureRef KxRainbowElement::getTexture() {
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) init();
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxRainbowElement::renderPattern(const DeviceType& d) {

@@ -39,10 +39,11 @@ public:
     // on first use (main thread, GL).
     static kit::gl::ProgramRef getShader();
 
-    // Makes the frame buffer and renders the texture (also a clone's first getTexture).
+    // Sets the texture size and the colour (also a clone's first getTexture); the texture is
+    // rendered when first drawn.
     void init();
-    // Stores the colour (clamped to 0..1), derives the hue offset, saturation and value from it and
-    // renders the texture at once.
+    // Stores the colour (clamped to 0..1) and derives the hue offset, saturation and value from it;
+    // the texture follows before it is next drawn.
     void setColor(const kit::Color& color);
     // Stores the period (held at the minimum); no redraw, the texture does not depend on it.
     void setPeriod(int32_t periodMs);

@@ -12,8 +12,16 @@ KxSolidElement::KxSolidElement() : KxSolidElement(COLOR_ELEMENT_DEFAULT) {}
 
 KxSolidElement::KxSolidElement(const kit::Color& color)
     : AbstractElement(ElementType::Solid), color_(element::clampColor(color)) {
+    init();
+}
+
+void KxSolidElement::init() {
+    type = ElementType::Solid;
+    textureWidth = TEXTURE_WIDTH;
+    textureHeight = TEXTURE_HEIGHT;
+    colorSnapshot_ = color_;
+    markTextureStale();
     freshCopy = false;
-    renderTexture();
 }
 
 std::shared_ptr<KxSolidElement> KxSolidElement::getDefault() {
@@ -27,10 +35,8 @@ std::shared_ptr<KxSolidElement> KxSolidElement::getDefault() {
 }
 
 void KxSolidElement::setColor(const kit::Color& color) {
-    if (reinitPending) createFbo();
     color_ = element::clampColor(color);
-    if (fbo) element::fillFboColumns(*fbo, 0, textureWidth, color_);
-    redrawPending = false;
+    markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxSolidElement::clone() const {
@@ -41,11 +47,9 @@ std::shared_ptr<AbstractElement> KxSolidElement::clone() const {
 }
 
 void KxSolidElement::renderTexture() {
-    textureWidth = TEXTURE_WIDTH;
-    textureHeight = TEXTURE_HEIGHT;
-    createFbo();
-    setColor(color_);
-    colorSnapshot_ = color_;
+    if (!fbo) return;
+    element::fillFboColumns(*fbo, 0, textureWidth, color_);
+    redrawPending = false;
 }
 
 void KxSolidElement::draw(const kit::Rect& trackRect, float originX, const DeviceType&, float alpha) {
@@ -55,13 +59,8 @@ void KxSolidElement::draw(const kit::Rect& trackRect, float originX, const Devic
 }
 
 kit::gl::TextureRef KxSolidElement::getTexture() {
-    // An element made before the GL context existed renders once the context is there.
-    if (reinitPending || (!fbo && kit::gl::contextAlive())) {
-        type = ElementType::Solid;
-        freshCopy = false;
-        renderTexture();
-    }
-    return fboTexture();
+    if (reinitPending) init();
+    return preparedTexture();
 }
 
 kit::Surface KxSolidElement::renderPattern(const DeviceType& d) {

@@ -28,8 +28,8 @@ public:
     // anybody holds it, a new one afterwards.
     static std::shared_ptr<KxSolidElement> getDefault();
 
-    // Stores the colour (clamped to 0..1) and fills the texture with it at once. A fresh clone makes
-    // its own frame buffer first, so its source keeps its texture.
+    // Stores the colour (clamped to 0..1); the texture takes it before it is next drawn. A clone
+    // has its own frame buffer, so its source keeps its texture.
     void setColor(const kit::Color& color);
 
     std::shared_ptr<AbstractElement> clone() const override;
@@ -48,9 +48,11 @@ public:
 
 private:
     KxSolidElement(const KxSolidElement&) = default;
+    // Texture size and colour snapshot; on construction and on a clone's first texture.
+    void init();
 
     kit::Color color_;
-    // The colour as seen by the last hasChanged or texture render; unset on a new element.
+    // The colour as seen by the last hasChanged or init.
     std::optional<kit::Color> colorSnapshot_;
 };
 

@@ -44,6 +44,7 @@ void Track::setDeviceType(const DeviceType& type) {
 
 void Track::insertElement(const ElementPtr& element) {
     insertElementIntoTrack(element, elements_, deviceType_);
+    AbstractElement::bumpSelectionSerial();
     changed_ = true;
 }
 
@@ -53,6 +54,7 @@ void Track::insertElements(const ElementVector& elements) {
 
 void Track::setElementCopies(const ElementVector& elements) {
     for (const ElementPtr& e : elements) elements_.push_back(e->clone());
+    AbstractElement::bumpSelectionSerial();
 }
 
 Track::ElementVector Track::takeSelectedElements() {
@@ -60,6 +62,7 @@ Track::ElementVector Track::takeSelectedElements() {
     ElementVector kept;
     for (ElementPtr& e : elements_) (e->selected ? taken : kept).push_back(std::move(e));
     elements_ = std::move(kept);
+    AbstractElement::bumpSelectionSerial();
     return taken;
 }
 
@@ -92,6 +95,7 @@ void Track::setSelectedDuration(int32_t durationMs) {
 
 void Track::deleteSelectedElements() {
     std::erase_if(elements_, [](const ElementPtr& e) { return e->selected; });
+    AbstractElement::bumpSelectionSerial();
     changed_ = true;
 }
 
@@ -233,6 +237,9 @@ bool Track::updateCursorElement() {
 }
 
 bool Track::updateActiveIndex() {
+    const uint64_t serial = AbstractElement::selectionSerial();
+    if (serial == activeIndexSerial_) return false;
+    activeIndexSerial_ = serial;
     const int32_t index = getActiveElementIndex();
     const bool changed = index != activeElementIndex_;
     activeElementIndex_ = index;

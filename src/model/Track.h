@@ -150,6 +150,8 @@ private:
     int32_t cursorElementIndex_ = -1;
     int32_t previousCursorElementIndex_ = -1;
     int32_t activeElementIndex_ = -1;
+    // The selection serial of the last updateActiveIndex: while it holds, the index holds too.
+    uint64_t activeIndexSerial_ = ~uint64_t{0};
 };
 
 }  // namespace bw

@@ -268,6 +268,19 @@ private:
     template <typename Fn>
     static void sortByPriority(std::vector<Fn>& list);
 
+    // The selected elements and the first active element of the listed tracks, in track order,
+    // found again only when the selection serial or the listed tracks differ from the last search:
+    // the timeline and the panels ask several times a frame, and a show has tens of thousands of
+    // elements. Held weakly, so that the answer keeps no deleted element alive.
+    struct SelectionCache {
+        bool valid = false;
+        uint64_t serial = 0;
+        std::vector<std::weak_ptr<Track>> tracks;
+        std::vector<std::weak_ptr<AbstractElement>> selected;
+        std::weak_ptr<AbstractElement> active;
+    };
+    const SelectionCache& selectionCache() const;
+
     std::list<TrackFilter> views_;
     TrackFilter* activeView_ = nullptr;
     kit::Rect* area_ = nullptr;
@@ -298,6 +311,7 @@ private:
     HeaderHooks headerHooks_;
     ImageTemplateMaker imageTemplateMaker_;
     bool ownCallbacksRegistered_ = false;
+    mutable SelectionCache selectionCache_;
     // The program-wide lists keep the list's callbacks for the whole run; they reach the list
     // through this token, which dies with the list, so a callback outliving it does nothing.
     std::shared_ptr<TrackList*> selfToken_;

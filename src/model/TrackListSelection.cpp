@@ -22,12 +22,41 @@ TrackList::ElementVector TrackList::getElements(bool all) const {
     return elements;
 }
 
+const TrackList::SelectionCache& TrackList::selectionCache() const {
+    SelectionCache& c = selectionCache_;
+    const uint64_t serial = AbstractElement::selectionSerial();
+    const TrackVector tracks = getTracks();
+    // Owner comparison: a new track at a freed track's address is still a different track.
+    const auto sameTracks = [&] {
+        if (c.tracks.size() != tracks.size()) return false;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (c.tracks[i].owner_before(tracks[i]) || tracks[i].owner_before(c.tracks[i])) return false;
+        }
+        return true;
+    };
+    if (c.valid && c.serial == serial && sameTracks()) return c;
+    c.selected.clear();
+    c.active.reset();
+    bool activeFound = false;
+    for (const TrackPtr& t : tracks) {
+        for (const ElementPtr& e : t->getElements()) {
+            if (e->selected) c.selected.push_back(e);
+            if (e->active && !activeFound) {
+                c.active = e;
+                activeFound = true;
+            }
+        }
+    }
+    c.tracks.assign(tracks.begin(), tracks.end());
+    c.serial = serial;
+    c.valid = true;
+    return c;
+}
+
 TrackList::ElementVector TrackList::getSelectedElements() const {
     ElementVector selected;
-    for (const TrackPtr& t : getTracks()) {
-        for (const ElementPtr& e : t->getElements()) {
-            if (e->selected) selected.push_back(e);
-        }
+    for (const auto& weak : selectionCache().selected) {
+        if (ElementPtr e = weak.lock()) selected.push_back(std::move(e));
     }
     return selected;
 }
@@ -42,9 +71,7 @@ std::vector<AbstractElement*> TrackList::getVisibleElements() const {
 }
 
 bool TrackList::hasSelectedElements() const {
-    const TrackVector tracks = getTracks();
-    return std::any_of(tracks.begin(), tracks.end(),
-                       [](const TrackPtr& t) { return t->hasSelectedElements(); });
+    return !selectionCache().selected.empty();
 }
 
 bool TrackList::allElementsSelected() const {
@@ -65,13 +92,7 @@ bool TrackList::isOverElement(kit::vec2 point) const {
 }
 
 TrackList::ElementPtr TrackList::getActiveElement() const {
-    ElementPtr active;
-    for (const ElementPtr& e : getElements()) {
-        if (e->active) {
-            active = e;
-            break;
-        }
-    }
+    ElementPtr active = selectionCache().active.lock();
     for (const ActiveElementFilter& f : activeElementFilters_) active = f.callback(active);
     return active;
 }
@@ -79,9 +100,11 @@ TrackList::ElementPtr TrackList::getActiveElement() const {
 int32_t TrackList::getSelectionStart() const {
     int32_t start = INT32_MAX;
     bool any = false;
-    for (const ElementPtr& e : getSelectedElements()) {
-        start = std::min(start, e->startTime);
-        any = true;
+    for (const auto& weak : selectionCache().selected) {
+        if (const ElementPtr e = weak.lock()) {
+            start = std::min(start, e->startTime);
+            any = true;
+        }
     }
     if (!any) start = 0;
     for (const IntFilter& f : selectionStartFilters_) start = f.callback(start);

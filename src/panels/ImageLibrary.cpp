@@ -11,11 +11,14 @@
 #include "kit/Log.h"
 #include "kit/TypeName.h"
 #include "panels/ImageHeader.h"
-#include "utils/ZipReader.h"
 #include "utils/FileUtils.h"
 #include "utils/ImageUtils.h"
+#include "utils/ZipReader.h"
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 namespace bw {
@@ -173,33 +176,55 @@ void ImageLibrary::loadImageLibrary(const fs::path& folder) {
 }
 
 void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
+    // Decoding a photo takes tens of milliseconds: the pictures are decoded on up to one thread per
+    // core at once, and handed over in name order as the oldest decode finishes.
+    const size_t inFlightMax = std::max(1u, std::thread::hardware_concurrency());
+    std::deque<std::future<std::shared_ptr<ImgThumbnail>>> inFlight;
     int loaded = 0;
+    const auto handOverOldest = [&] {
+        std::shared_ptr<ImgThumbnail> thumbnail = inFlight.front().get();
+        inFlight.pop_front();
+        if (!thumbnail) return;
+        std::lock_guard lock(mutex);
+        pendingThumbnails.push_back(std::move(thumbnail));
+        ++loaded;
+    };
+    int started = 0;
     for (const fs::path& file : files) {
-        if (beforeEachImage) beforeEachImage(loaded);
+        if (beforeEachImage) beforeEachImage(started);
         if (stopLoading) {
+            while (!inFlight.empty()) handOverOldest();
             KIT_LOG_INFO("Library loading thread interrupted after " << loaded
                                                                      << " images have been loaded.");
             return;
         }
-        if (loadImageToLibrary(file)) ++loaded;
+        ++started;
+        inFlight.push_back(std::async(std::launch::async, [this, file] { return makeThumbnail(file); }));
+        while (inFlight.size() >= inFlightMax) handOverOldest();
     }
+    while (!inFlight.empty()) handOverOldest();
     loading = false;
     KIT_LOG_INFO("Library loading thread fnished. " << loaded << " images loaded.");
 }
 
-bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
-    if (!utils::isImageFile(file)) return false;
+std::shared_ptr<ImgThumbnail> ImageLibrary::makeThumbnail(const fs::path& file) const {
+    if (!utils::isImageFile(file)) return nullptr;
     try {
         const auto surface = std::make_shared<kit::Surface>(decodeCapped(file));
-        auto thumbnail = std::make_shared<ImgThumbnail>(viewportRect, file, surface, maxImageWidth);
-        std::lock_guard lock(mutex);
-        pendingThumbnails.push_back(std::move(thumbnail));
-        return true;
+        return std::make_shared<ImgThumbnail>(viewportRect, file, surface, maxImageWidth);
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Failed to load image:" << file.string() << ", exception type: " << kit::typeName(e)
                                               << ", what: " << e.what());
-        return false;
+        return nullptr;
     }
+}
+
+bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
+    std::shared_ptr<ImgThumbnail> thumbnail = makeThumbnail(file);
+    if (!thumbnail) return false;
+    std::lock_guard lock(mutex);
+    pendingThumbnails.push_back(std::move(thumbnail));
+    return true;
 }
 
 bool ImageLibrary::importImageToLibrary(const fs::path& file) {

@@ -1,9 +1,10 @@
 #pragma once
 // The "Images" tab of the library window: the picture files of one folder (the library folder) as
-// tiles that the user drags onto the tracks. A folder is loaded on a loader thread, which decodes
-// each picture, keeps its 200-pixel preview and hands the finished tiles over; the main thread takes
-// them at most once per frame, so a large folder fills the grid in name order while the program
-// stays responsive. Opening another folder stops the loader before its next picture and joins it.
+// tiles that the user drags onto the tracks. A folder is loaded on a loader thread, which has the
+// pictures decoded on several threads at once (one per core), keeps their 200-pixel previews and
+// hands the finished tiles over in name order; the main thread takes them at most once per frame, so
+// a large folder fills the grid in name order while the program stays responsive. Opening another
+// folder stops the loader before its next picture and joins it.
 //
 // Imports copy a picture into the library folder under a free name, or write it again shrunk to
 // 1000 pixels high when it is taller. The default library is unpacked from the program's archive the
@@ -12,7 +13,8 @@
 //
 // Built once by the main window with the library window's area and viewport, which outlive it.
 // Main thread only, except the loader thread's body, which touches only its own list, the
-// `pendingThumbnails` (under `mutex`), `stopLoading` and `loading`.
+// `pendingThumbnails` (under `mutex`), `stopLoading` and `loading`, and makeThumbnail, which the
+// loader's decoding threads run.
 
 #include "panels/ImgThumbnail.h"
 #include "panels/Library.h"
@@ -66,8 +68,8 @@ public:
     bool isLoading() const { return loading; }
     size_t pendingCount();
 
-    // Runs on the loader thread before each picture with the number loaded so far (tests hold the
-    // loader at a known point with it). Set before a load starts.
+    // Runs on the loader thread before each picture with the number of pictures taken up so far
+    // (tests hold the loader at a known point with it). Set before a load starts.
     std::function<void(int loaded)> beforeEachImage;
     // Set while a stop of the loader is asked for; waitable (std::atomic::wait).
     const std::atomic<bool>& stopRequested() const { return stopLoading; }
@@ -77,6 +79,9 @@ public:
 
 private:
     void tLoadImageLibrary(std::vector<std::filesystem::path> files);
+    // One picture decoded into a tile; null (logged) when it cannot be. Any thread: it reads only
+    // the viewport pointer and maxImageWidth, which stay as they are while a load runs.
+    std::shared_ptr<ImgThumbnail> makeThumbnail(const std::filesystem::path& file) const;
     void stopLoader();
     void handOver();
 

@@ -8,6 +8,7 @@
 // stored under one lock, so a reader that sees the flag also sees the data.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -36,10 +37,15 @@ public:
     int32_t getBank() const;
     void setBank(int32_t bank);
 
-    // Each kind keeps one kind of data; the other pair of operations does nothing and reads as empty.
-    virtual void setQpoiData(const std::string& script) = 0;
+    // Each kind keeps one kind of data; the other operations do nothing and read as empty.
+    // The script is taken over, not copied: a long show's script is tens of megabytes.
+    virtual void setQpoiData(std::string script) = 0;
     virtual void setZeqData(const ZeqCommandList& list) = 0;
+    // A copy of the script.
     virtual std::string getQpoiData() const = 0;
+    // The script itself, shared: every upload of a many-prop show reads this one string, which stays
+    // valid for its holders when the entry takes a new script. Never null.
+    virtual std::shared_ptr<const std::string> getQpoiScript() const = 0;
     virtual ZeqCommandList getZeqData() const = 0;
 
 protected:

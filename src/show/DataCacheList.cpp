@@ -58,8 +58,8 @@ void DataCacheList::setProgress(const DeviceType& key, int32_t percent) {
     if (const auto entry = find(key)) entry->setProgress(percent);
 }
 
-void DataCacheList::setQpoiData(const DeviceType& key, const std::string& script) {
-    if (const auto entry = find(key)) entry->setQpoiData(script);
+void DataCacheList::setQpoiData(const DeviceType& key, std::string script) {
+    if (const auto entry = find(key)) entry->setQpoiData(std::move(script));
 }
 
 void DataCacheList::setZeqData(const DeviceType& key, const ZeqCommandList& list) {
@@ -69,6 +69,12 @@ void DataCacheList::setZeqData(const DeviceType& key, const ZeqCommandList& list
 std::string DataCacheList::getQpoiData(const DeviceType& key) const {
     const auto entry = find(key);
     return entry ? entry->getQpoiData() : std::string();
+}
+
+std::shared_ptr<const std::string> DataCacheList::getQpoiScript(const DeviceType& key) const {
+    static const auto empty = std::make_shared<const std::string>();
+    const auto entry = find(key);
+    return entry ? entry->getQpoiScript() : empty;
 }
 
 ZeqCommandList DataCacheList::getZeqData(const DeviceType& key) const {

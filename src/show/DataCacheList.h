@@ -42,9 +42,11 @@ public:
     int32_t getSize(const DeviceType& key) const;
     void setBank(const DeviceType& key, int32_t bank);
     void setProgress(const DeviceType& key, int32_t percent);
-    void setQpoiData(const DeviceType& key, const std::string& script);
+    void setQpoiData(const DeviceType& key, std::string script);
     void setZeqData(const DeviceType& key, const ZeqCommandList& list);
     std::string getQpoiData(const DeviceType& key) const;
+    // The entry's script without a copy (see DataCache::getQpoiScript); never null.
+    std::shared_ptr<const std::string> getQpoiScript(const DeviceType& key) const;
     ZeqCommandList getZeqData(const DeviceType& key) const;
 
     // The progress of the most advanced generating entry; -1 when none is generating.

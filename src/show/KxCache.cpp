@@ -2,7 +2,12 @@
 
 namespace bw {
 
-void KxCache::setQpoiData(const std::string&) {}
+void KxCache::setQpoiData(std::string) {}
+
+std::shared_ptr<const std::string> KxCache::getQpoiScript() const {
+    static const auto empty = std::make_shared<const std::string>();
+    return empty;
+}
 
 void KxCache::setZeqData(const ZeqCommandList& list) {
     std::lock_guard lock(mutex_);

@@ -10,10 +10,11 @@ public:
     using DataCache::DataCache;
 
     // A KX1 prop takes no Qpoi script: ignored.
-    void setQpoiData(const std::string& script) override;
+    void setQpoiData(std::string script) override;
     // Stores a copy of the records and the name and marks the entry ready.
     void setZeqData(const ZeqCommandList& list) override;
     std::string getQpoiData() const override { return {}; }
+    std::shared_ptr<const std::string> getQpoiScript() const override;
     ZeqCommandList getZeqData() const override;
 
 private:

@@ -10,15 +10,16 @@ class QpoiCache : public DataCache {
 public:
     using DataCache::DataCache;
 
-    // Stores a copy of the script and marks the entry ready.
-    void setQpoiData(const std::string& script) override;
+    // Takes the script and marks the entry ready.
+    void setQpoiData(std::string script) override;
     // An image prop takes no Zeq records: ignored.
     void setZeqData(const ZeqCommandList& list) override;
     std::string getQpoiData() const override;
+    std::shared_ptr<const std::string> getQpoiScript() const override;
     ZeqCommandList getZeqData() const override { return {}; }
 
 private:
-    std::string script_;  // guarded by mutex_
+    std::shared_ptr<const std::string> script_ = std::make_shared<const std::string>();  // guarded by mutex_
 };
 
 }  // namespace bw

@@ -397,8 +397,9 @@ int32_t QpoiGenerator::getSizeFigure(int32_t lineCount) {
     return static_cast<int32_t>(pages * 256.0f);
 }
 
-std::string QpoiGenerator::buildAndStore(const DeviceType& key, const ShowSnapshot& snapshot,
-                                         DataCache& entry, int32_t& lineCount) {
+std::shared_ptr<const std::string> QpoiGenerator::buildAndStore(const DeviceType& key,
+                                                                const ShowSnapshot& snapshot,
+                                                                DataCache& entry, int32_t& lineCount) {
     std::string script;
     try {
         script = getQpoiData(snapshot, key, &entry, lineCount);
@@ -412,8 +413,8 @@ std::string QpoiGenerator::buildAndStore(const DeviceType& key, const ShowSnapsh
         script.clear();
         lineCount = 0;
     }
-    entry.setQpoiData(script);
-    return script;
+    entry.setQpoiData(std::move(script));
+    return entry.getQpoiScript();
 }
 
 void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapshot,
@@ -428,23 +429,23 @@ void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapsho
 void QpoiGenerator::tExportQpoi(const std::filesystem::path& path, const DeviceType& key,
                                 const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry) {
     int32_t lineCount = 0;
-    const std::string script = buildAndStore(key, snapshot, *entry, lineCount);
-    if (writeExportFile(path, script)) postStatusMessage(path.filename().string() + " saved");
+    const auto script = buildAndStore(key, snapshot, *entry, lineCount);
+    if (writeExportFile(path, *script)) postStatusMessage(path.filename().string() + " saved");
     done_ = true;
 }
 
 void QpoiGenerator::tExportKxvData(const std::filesystem::path& path, const DeviceType& key,
                                    const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry) {
     int32_t lineCount = 0;
-    const std::string script = buildAndStore(key, snapshot, *entry, lineCount);
-    KIT_LOG_INFO(utils::threadLogPrefix() << "Sequence size: " << script.size());
-    if (script.empty()) {
+    const auto script = buildAndStore(key, snapshot, *entry, lineCount);
+    KIT_LOG_INFO(utils::threadLogPrefix() << "Sequence size: " << script->size());
+    if (script->empty()) {
         // The generator has posted why; there is no show to compile.
         postStatusMessage(path.filename().string() + " not saved: the show is empty");
         done_ = true;
         return;
     }
-    const QpoiCompileResult compiled = iQPOI::compileScript(script);
+    const QpoiCompileResult compiled = iQPOI::compileScript(*script);
     if (!compiled.ok()) {
         // Truncated data is no show: nothing is written.
         KIT_LOG_ERROR(utils::threadLogPrefix() << "Data.kxv not written, compilation failed ("

@@ -141,9 +141,9 @@ private:
                      const std::shared_ptr<DataCache>& entry);
     void tExportKxvData(const std::filesystem::path& path, const DeviceType& key,
                         const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry);
-    // Builds the script of a run and stores it in the entry.
-    std::string buildAndStore(const DeviceType& key, const ShowSnapshot& snapshot, DataCache& entry,
-                              int32_t& lineCount);
+    // Builds the script of a run and stores it in the entry; the result is the stored script.
+    std::shared_ptr<const std::string> buildAndStore(const DeviceType& key, const ShowSnapshot& snapshot,
+                                                     DataCache& entry, int32_t& lineCount);
 
     // Steps 1 to 4 of both exports; body is the thread body to queue.
     using ExportBody = void (QpoiGenerator::*)(const std::filesystem::path&, const DeviceType&,

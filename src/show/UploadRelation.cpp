@@ -149,8 +149,8 @@ bool UploadRelation::serve(DeviceHandle& handle) {
     if (handle.isBusy() || !list->isReady(key)) return false;
 
     if (handle.isQpoi() || handle.isKx2()) {
-        const std::string script = list->getQpoiData(key);
-        if (script.empty()) {
+        const auto script = list->getQpoiScript(key);
+        if (script->empty()) {
             release(handle, "the show holds nothing for it");
             return true;
         }
@@ -177,8 +177,8 @@ bool UploadRelation::serve(DeviceHandle& handle) {
         if (handle.isWaiting()) handle.stopWaiting();
         return true;
     }
-    const std::string script = list->getQpoiData(key);
-    if (script.empty()) {
+    const auto script = list->getQpoiScript(key);
+    if (script->empty()) {
         release(handle, "the show holds nothing for it");
         return true;
     }

@@ -153,6 +153,16 @@ int iQPOI::compile(std::string_view script) {
         error_ = "out of memory";
         return ERR_INIT;
     }
+    // A pixel line ("*1,0xRRGGBB" and its newline, twelve characters or more) compiles to three to six
+    // bytes: shows come out at about a quarter of their script. Reserved at once, so that the data,
+    // tens of megabytes for a long show, is not regrown and copied while it is written (a show that
+    // compiles larger still grows from there).
+    try {
+        data_.reserve(script.size() / 4 + 4096);
+    } catch (const std::bad_alloc&) {
+        error_ = "out of memory";
+        return ERR_INIT;
+    }
     if (makeUidBytes(UID_KIND_QPOI) < 0) return ERR_UID;
 
     std::size_t pos = 0;

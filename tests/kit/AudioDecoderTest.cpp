@@ -170,6 +170,23 @@ TEST(AudioDecoder, RefusesResultsAboveTheSampleLimit) {
     EXPECT_THROW(decoder.decode(AUDIO_MAX_RATE + 1), AudioError);
 }
 
+// Decoding resamples while it reads, a thread per channel; the samples are exactly those of
+// decoding at the file's rate and resampling afterwards, also across many resampler pieces and for a
+// last piece of any length.
+TEST(AudioDecoder, ResamplingWhileDecodingGivesTheSamplesOfResamplingAfterwards) {
+    TempDir tmp;
+    for (size_t frames : {size_t(100), size_t(65536), size_t(3 * 65536 + 1234)}) {
+        SCOPED_TRACE(frames);
+        writeAudio(tmp / "s.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, sines(44100, frames, {440, 97}));
+        Decoder decoder(tmp / "s.wav");
+        const auto native = decoder.decode(44100);
+        const auto resampled = decoder.decode(48000);
+        ASSERT_EQ(resampled->channelCount(), 2u);
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_EQ(resampled->channels[c], resample(native->channels[c], 44100, 48000));
+    }
+}
+
 // Extreme ratios: SDL's stream holds back the end of the signal; the whole of it must come out.
 TEST(AudioResample, LengthIsExactAndTheTailIsKept) {
     struct Case {

@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Globals.h"
 #include "kit/GlContext.h"
+#include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "model/FakeElement.h"
+#include "model/ImgElement.h"
+#include "model/KxDotsElement.h"
+#include "model/KxFlashElement.h"
+#include "model/KxGradientElement.h"
+#include "model/KxPulseElement.h"
+#include "model/KxRainbowElement.h"
+#include "model/KxSolidElement.h"
 #include "model/ModelPainter.h"
 #include "support/GlFixture.h"
 
@@ -294,6 +304,79 @@ TEST_F(AbstractElementGlTest, CopiesMakeTheirOwnFrameBuffer) {
     EXPECT_FALSE(test::asFake(generatorCopy)->fboTexture());
     std::thread worker([c = std::move(generatorCopy)]() mutable { c.reset(); });
     worker.join();
+}
+
+// Frame buffers are made when a texture is first asked for and released beyond the budget; the
+// pixels an element of any kind draws are the same whether its frame buffer was made late, after a
+// parameter change, or again after a release.
+TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMadeLateOrAgain) {
+    auto picture = std::make_shared<kit::Surface>(12, 6, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) picture->setPixel(x, y, {uint8_t(20 * x), uint8_t(40 * y), 90, 255});
+    const kit::gl::TextureRef pictureTexture = kit::gl::Texture::create(*picture);
+    const kit::Color red(1, 0, 0), blue(0.2f, 0.3f, 1);
+    struct Kind {
+        std::string name;
+        std::function<std::shared_ptr<AbstractElement>()> make;
+        std::function<void(AbstractElement&)> change;  // to the parameters `make` gives
+    };
+    const std::vector<Kind> kinds = {
+        {"solid", [&] { return std::make_shared<KxSolidElement>(blue); },
+         [&](AbstractElement& e) { static_cast<KxSolidElement&>(e).setColor(red); }},
+        {"gradient", [&] { return std::make_shared<KxGradientElement>(blue, red); },
+         [&](AbstractElement& e) { static_cast<KxGradientElement&>(e).setColors(red, blue); }},
+        {"flash", [&] { return std::make_shared<KxFlashElement>(blue, red, 30, 200); },
+         [&](AbstractElement& e) { static_cast<KxFlashElement&>(e).setParams(red, blue, 70, 200); }},
+        {"pulse", [&] { return std::make_shared<KxPulseElement>(blue, 40); },
+         [&](AbstractElement& e) { static_cast<KxPulseElement&>(e).setColor(red); }},
+        {"rainbow", [&] { return std::make_shared<KxRainbowElement>(blue, 500); },
+         [&](AbstractElement& e) { static_cast<KxRainbowElement&>(e).setColor(red); }},
+        {"dots", [&] { return std::make_shared<KxDotsElement>(blue, 2); },
+         [&](AbstractElement& e) { static_cast<KxDotsElement&>(e).setColor(red); }},
+        {"image",
+         [&] {
+             auto e = std::make_shared<ImgElement>();
+             e->setImage(nullptr, 0, picture, pictureTexture);
+             return e;
+         },
+         [&](AbstractElement& e) {
+             ImgAdjustments a;
+             a.adjFlipX = true;
+             a.adjBrightness = 0.5f;
+             static_cast<ImgElement&>(e).setAdjustments(a);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const size_t before = AbstractElement::textureBytes();
+        auto e = kind.make();
+        EXPECT_EQ(AbstractElement::textureBytes(), before) << "made before it is drawn";
+        const kit::Surface first = e->getTexture()->read();
+        EXPECT_GT(AbstractElement::textureBytes(), before);
+
+        // Changed before its first draw, or after: the same pixels.
+        auto late = kind.make();
+        kind.change(*late);
+        kind.change(*e);
+        const kit::Surface changed = e->getTexture()->read();
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(late->getTexture()->read(), changed);
+
+        // Released by a zero budget once another element's texture is made in a later frame, then
+        // made again with the same pixels.
+        AbstractElement::setTextureBudget(0);
+        AbstractElement::beginTextureFrame();
+        auto other = kind.make();
+        const kit::gl::TextureRef kept = other->getTexture();
+        EXPECT_EQ(AbstractElement::textureBytes(), size_t(kept->width()) * size_t(kept->height()) * 4)
+            << "only the element drawn in this frame keeps its frame buffer";
+        AbstractElement::setTextureBudget(AbstractElement::TEXTURE_BUDGET_BYTES);
+        EXPECT_EQ(e->getTexture()->read(), changed);
+        e.reset();
+        late.reset();
+        other.reset();
+        EXPECT_EQ(AbstractElement::textureBytes(), 0u);
+    }
 }
 
 }  // namespace

@@ -53,6 +53,34 @@ protected:
 
 // ------------------------------------------------------------------------------- the show driver
 
+// The selection queries keep their answer between frames; every way the selection can change shows
+// in the next answer: a mark written on an element, an element added or deleted, a row gone.
+TEST_F(TrackListTest, SelectionQueriesFollowEveryChangeOfTheSelection) {
+    buildThreeRows();
+    list->deselectAllElements();
+    const auto tracks = list->getTracks(true);
+    EXPECT_FALSE(list->hasSelectedElements());
+    EXPECT_EQ(list->getSelectionStart(), 0);
+
+    const auto b = tracks[1]->getElement(0);
+    b->selected = true;
+    b->active = true;
+    EXPECT_EQ(list->getSelectedElements(), TrackList::ElementVector{b});
+    EXPECT_EQ(list->getActiveElement(), b);
+    b->startTime = 500;  // times are read live from the kept elements
+    EXPECT_EQ(list->getSelectionStart(), 500);
+
+    const auto added = put(tracks[0], 3000, 4000, 9);
+    added->selected = true;
+    EXPECT_EQ(list->getSelectedElements(), (TrackList::ElementVector{added, b}));
+    tracks[1]->deleteSelectedElements();
+    EXPECT_EQ(list->getSelectedElements(), TrackList::ElementVector{added});
+    EXPECT_EQ(list->getActiveElement(), nullptr);
+
+    list->clearGroups();
+    EXPECT_FALSE(list->hasSelectedElements());
+}
+
 TEST_F(TrackListTest, NewTrackActionAsksForATypeFirstThenRepeatsTheLastOne) {
     auto kindsSeen = std::make_shared<std::vector<ElementType>>();
     selectedKindListeners.add([kindsSeen](ElementType k) { kindsSeen->push_back(k); });

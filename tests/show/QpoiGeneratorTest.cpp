@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/ImgElement.h"
+#include "model/KxDotsElement.h"
+#include "model/KxFlashElement.h"
+#include "model/KxGradientElement.h"
+#include "model/KxPulseElement.h"
+#include "model/KxRainbowElement.h"
+#include "model/KxSolidElement.h"
 #include "show/DataCache.h"
 #include "show/DataCacheList.h"
 #include "show/ShowTestSupport.h"
@@ -374,6 +382,97 @@ TEST_F(QpoiGeneratorTest, GeneratorsRunBesideEditsOnTheMainThread) {
     for (const DeviceType& key : {DeviceType(136), DeviceType(200), DeviceType(4)}) {
         EXPECT_TRUE(track->getDataCaches()->isReady(key));
         EXPECT_FALSE(track->getDataCaches()->getQpoiData(key).empty());
+    }
+}
+
+// Elements of every kind in turn, with gaps, and pictures of three shapes, some adjusted.
+std::vector<std::shared_ptr<AbstractElement>> everyKindShow(int32_t& end) {
+    std::vector<kit::SurfaceRef> pictures;
+    for (const kit::ivec2& size : {kit::ivec2(8, 8), kit::ivec2(12, 6), kit::ivec2(20, 4)}) {
+        auto s = std::make_shared<kit::Surface>(size.x, size.y, false);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                s->setPixel(x, y, {uint8_t(x * 7), uint8_t(y * 5), uint8_t((x ^ y) * 3), 255});
+        pictures.push_back(s);
+    }
+    std::vector<std::shared_ptr<AbstractElement>> show;
+    int32_t time = 0;
+    for (int i = 0; i < 28; ++i) {
+        const kit::Color c(float(i % 10) / 10, 0.5f, 1.0f - float(i % 7) / 7);
+        std::shared_ptr<AbstractElement> e;
+        switch (i % 7) {
+            case 0:
+                e = std::make_shared<KxSolidElement>(c);
+                break;
+            case 1:
+                e = std::make_shared<KxGradientElement>(c, kit::Color(1, 0, 0));
+                break;
+            case 2:
+                e = std::make_shared<KxFlashElement>(c, kit::Color(), 30 + i, 50 + 7 * i);
+                break;
+            case 3:
+                e = std::make_shared<KxPulseElement>(c, 24 + i);
+                break;
+            case 4:
+                e = std::make_shared<KxRainbowElement>(c, 200 + 31 * i);
+                break;
+            case 5:
+                e = std::make_shared<KxDotsElement>(c, i % 5);
+                break;
+            default: {
+                auto image = std::make_shared<ImgElement>();
+                image->setImage(nullptr, 0, pictures[size_t(i / 7) % pictures.size()], nullptr);
+                if (i % 2)
+                    image->setAdjustments(1.0f, true, false, false, false, 0.1f, -0.1f, 1.2f, 0.9f, 0.8f,
+                                          0.1f, false, 0.3f);
+                e = image;
+            }
+        }
+        const int32_t duration = 700 + (i * 577) % 2500;
+        e->setTimes(time, time + duration);
+        time += duration + (i % 4 == 3 ? 400 : 0);
+        show.push_back(e);
+    }
+    end = time;
+    return show;
+}
+
+uint64_t fnv1a(std::string_view bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// The script the generator leaves in the cache (taken over, not copied) and hands to uploads compiles
+// to the very bytes it did before the script stopped being copied on its way; the digests pin them.
+TEST_F(QpoiGeneratorTest, CompiledBytesOfEveryKindAreUnchanged) {
+    using namespace std::chrono_literals;
+    const iQPOI::Clock::time_point fixedTime{1700000000s + 123ms};
+    int32_t end = 0;
+    const auto show = everyKindShow(end);
+    setShowRange(0, end);
+    globSeqRepeat = true;
+    struct Case {
+        int32_t key;
+        uint64_t scriptDigest, dataDigest;
+    };
+    for (const Case c : {Case{136, 13019417878497461133ull, 7256466817400045028ull},
+                         Case{200, 6225445280908771714ull, 10159494036000527910ull},
+                         Case{4, 3381148083783727755ull, 15769134350672538756ull}}) {
+        SCOPED_TRACE(c.key);
+        const DeviceType key(c.key);
+        auto track = makeTrack(show, key);
+        {
+            QpoiGenerator generator(track);
+            generator.start(key, 0);
+            generator.waitIdle();
+        }
+        const std::shared_ptr<const std::string> script = track->getDataCaches()->getQpoiScript(key);
+        EXPECT_EQ(*script, build(track, key));
+        const QpoiCompileResult compiled = iQPOI::compileScript(*script, fixedTime);
+        ASSERT_TRUE(compiled.ok()) << compiled.error;
+        EXPECT_EQ(fnv1a(*script), c.scriptDigest);
+        EXPECT_EQ(fnv1a(compiled.data), c.dataDigest);
     }
 }
 
