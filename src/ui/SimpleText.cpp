@@ -61,35 +61,9 @@ void SimpleText::refresh() {
 
 void SimpleText::layout() {
     const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
-    float x = position.x;
-    float y = position.y;
-    switch (horizontalAlign) {
-        case ALIGN_LEFT:
-            x = p.x1 + offset.x;
-            break;
-        case ALIGN_RIGHT:
-            x = p.x2 - offset.x - textWidth;
-            break;
-        case ALIGN_CENTER:
-            x = p.center().x - textWidth / 2 + offset.x;
-            break;
-        default:
-            break;
-    }
-    switch (verticalAlign) {
-        case ALIGN_TOP:
-            y = p.y1 + offset.y;
-            break;
-        case ALIGN_BOTTOM:
-            y = p.y2 - offset.y - textHeight;
-            break;
-        case ALIGN_MIDDLE:
-            y = p.center().y - textHeight / 2 + offset.y;
-            break;
-        default:
-            break;
-    }
-    position = {x, y};
+    position = alignInside(p, {textWidth, textHeight}, offset, horizontalAlign, verticalAlign, position);
+    const float x = position.x;
+    const float y = position.y;
     size = {0, 0, textWidth, textHeight};
     bounds = {x, y, x + textWidth, y + textHeight};
     textPosition.y = bounds.y2 - 3;

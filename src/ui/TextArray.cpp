@@ -268,12 +268,13 @@ void TextArray::placeText() {
             textPosition.x = boxPosition.x + boxW - w - 3;
             break;
         case 2:
-            textPosition.x = boxPosition.x + (boxW - w) * 0.5f;
+            textPosition.x = boxPosition.x + (boxW - centringWidth(w)) * 0.5f;
             break;
         default:
             break;
     }
     textPosition.y = boxPosition.y + (boxH - z.y) * 0.5f + z.y - 3;
+    if (roundBaseline) textPosition.y = std::round(textPosition.y);
 }
 
 void TextArray::increment(bool) {}
