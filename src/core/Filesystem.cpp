@@ -1,5 +1,7 @@
 #include "core/Filesystem.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -80,6 +82,7 @@ void emptyFolder(const fs::path& folder) {
 }  // namespace
 
 Filesystem::Filesystem() {
+    BW_ASSERT_MAIN_THREAD();
     globAppDataDir = kit::homeFolder() / "AppData" / "Local" / "BwShowcraft3";
 }
 

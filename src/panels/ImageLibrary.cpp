@@ -9,11 +9,12 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "panels/ImageHeader.h"
-#include "utils/ZipReader.h"
 #include "utils/FileUtils.h"
 #include "utils/ImageUtils.h"
+#include "utils/ZipReader.h"
 
 #include <fstream>
 #include <system_error>
@@ -62,6 +63,7 @@ bool ImageLibrary::sizeAllowed(kit::ivec2 size) {
 ImageLibrary::ImageLibrary(kit::Rect* areaRect, const kit::Rect* viewportRect,
                            std::shared_ptr<TrackList> list, std::shared_ptr<Settings> s)
     : Library(areaRect, viewportRect, std::move(list)), settings(std::move(s)) {
+    BW_ASSERT_MAIN_THREAD();
     stopLoading = false;
     if (trackList)
         trackList->setImageTemplateMaker(

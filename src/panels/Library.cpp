@@ -1,6 +1,7 @@
 #include "panels/Library.h"
 
 #include "core/EventLists.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/ElementFromLib.h"
 #include "ui/Draw.h"
 
@@ -11,6 +12,7 @@ namespace bw {
 
 Library::Library(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<TrackList> list)
     : Content(areaRect, viewportRect), trackList(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
     active = false;
     dirty = true;
     // The timeline's drop tool makes the element of a picked tile through this.

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
 #include "utils/Geometry.h"
@@ -22,6 +23,7 @@ Thumbnail::Thumbnail(ElementType k, const std::string& text, const kit::Rect* cl
     : label(text), clipRect(clip), kind(k) {}
 
 void Thumbnail::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed)
         fade = 0;
     else if (fade < FADE_MAX)

@@ -1,5 +1,7 @@
 #include "show/UploadRelation.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "comm/DeviceHandle.h"
@@ -23,6 +25,7 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList,
       group_(std::move(group)),
       track_(group_ ? group_->getTrackA() : nullptr),
       bank_(bank) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO(utils::threadLogPrefix()
                  << "Creating upload relation for Track: " << (group_ ? group_->getName() : "")
                  << " Custom max HW limit "

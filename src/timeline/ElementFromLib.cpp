@@ -2,6 +2,7 @@
 
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/ElementPlacement.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -27,6 +28,7 @@ ElementFromLib::ElementFromLib(std::shared_ptr<TrackList> list,
     : TrackEventManager(std::move(list)), placement(std::move(placementTool)) {}
 
 void ElementFromLib::registerListeners() {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<ElementFromLib> weak = shared_from_this();
     libraryPickListeners.add([weak](const std::shared_ptr<Thumbnail>& thumbnail) {
         if (auto self = weak.lock()) self->onThumbnailPicked(thumbnail);

@@ -1,5 +1,6 @@
 #include "ui/SimpleText.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -11,12 +12,14 @@ SimpleText::SimpleText() : UiComponent(nullptr, nullptr, {0, 0}) {}
 SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                        const std::string* text, const SimpleTextOptions& options)
     : UiComponent(parentRect, clipRect, offset) {
+    BW_ASSERT_MAIN_THREAD();
     setup(parentRect, clipRect, offset, text, options);
 }
 
 SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                        const std::string& text, const SimpleTextOptions& options)
     : UiComponent(parentRect, clipRect, offset), ownCopy(std::make_unique<std::string>(text)) {
+    BW_ASSERT_MAIN_THREAD();
     setup(parentRect, clipRect, offset, ownCopy.get(), options);
 }
 

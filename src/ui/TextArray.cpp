@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "kit/Clipboard.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/FocusGroup.h"
 #include "ui/TooltipRequest.h"
@@ -32,6 +33,7 @@ int powerOfTen(int n) {
 TextArrayOptions::TextArrayOptions() : focusGroup(FocusGroup::create()) {}
 
 TextArrayOptions& TextArrayOptions::setLabel(const std::string& s) {
+    BW_ASSERT_MAIN_THREAD();
     label = s;
     return *this;
 }
@@ -141,12 +143,14 @@ TextArrayOptions& TextArrayOptions::setFocusGroup(std::shared_ptr<FocusGroup> gr
 // ---- field ----
 
 TextArray::TextArray() : UiComponent(nullptr, nullptr, {0, 0}) {
+    BW_ASSERT_MAIN_THREAD();
     resetEditState();
 }
 
 TextArray::TextArray(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off,
                      const TextArrayOptions& opts)
     : UiComponent(parent, clip, off) {
+    BW_ASSERT_MAIN_THREAD();
     resetEditState();
     applyOptions(parent, clip, off, opts);
 }

@@ -1,5 +1,6 @@
 #include "ui/TextArrayTime.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/TimeUtils.h"
 
@@ -18,6 +19,7 @@ float templateWidth() {
 TextArrayTime::TextArrayTime(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off, int* ms,
                              const TextArrayOptions& opts)
     : TextArray(parent, clip, off, opts) {
+    BW_ASSERT_MAIN_THREAD();
     roundBaseline = true;
     boundInt = ms;
     boundIntShown = *ms;

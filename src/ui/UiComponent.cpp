@@ -1,6 +1,7 @@
 #include "ui/UiComponent.h"
 
 #include "kit/App.h"
+#include "kit/ThreadCheck.h"
 
 #include <cmath>
 #include <utility>
@@ -16,6 +17,7 @@ UiComponent::UiComponent(const kit::Rect* parentRect, const kit::Rect* clipRect,
       verticalAlign(verticalAlign) {}
 
 bool UiComponent::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool was = dirty;
     dirty = false;
     return was;
