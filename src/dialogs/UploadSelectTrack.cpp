@@ -15,7 +15,7 @@ namespace {
 // The group's data caches, or nothing for a group without tracks or without generated data.
 std::shared_ptr<DataCacheList> cachesOf(TrackGroup* group) {
     if (!group || group->getTrackCount() == 0) return nullptr;
-    return group->getDataCaches();
+    return generatedCachesOf(*group->getTrackA());
 }
 }  // namespace
 

@@ -78,7 +78,7 @@ std::shared_ptr<Track> TrackGroup::getTrackB() const {
     return tracks_.size() < 2 ? nullptr : tracks_[1];
 }
 
-std::shared_ptr<DataCacheList>& TrackGroup::getDataCaches() {
+std::shared_ptr<TrackCaches>& TrackGroup::getDataCaches() {
     return tracks_.at(0)->getDataCaches();
 }
 

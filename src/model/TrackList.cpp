@@ -66,9 +66,9 @@ void TrackList::registerOwnCallbacks() {
         pushAction(ACTION_RECORD_HISTORY);
     });
     std::weak_ptr<TrackList*> token = selfToken_;
-    replaceImageListeners.add([token](ImgThumbnail* thumbnail) {
+    replaceImageListeners.add([token](const LibraryPick& pick) {
         const auto self = token.lock();
-        if (self && *self && thumbnail) (*self)->replaceSelectedWithImage(*thumbnail);
+        if (self && *self) (*self)->replaceSelectedWithImage(pick);
     });
     tracksChangedListeners.add([token] {
         const auto self = token.lock();

@@ -66,8 +66,9 @@ ImageLibrary::ImageLibrary(kit::Rect* areaRect, const kit::Rect* viewportRect,
     BW_ASSERT_MAIN_THREAD();
     stopLoading = false;
     if (trackList)
-        trackList->setImageTemplateMaker(
-            [](ImgThumbnail& thumbnail, ImageStore& store) { return thumbnail.createElement(store); });
+        trackList->setImageTemplateMaker([](const LibraryPick& pick, ImageStore& store) {
+            return pick.kind == ElementType::Image ? Thumbnail::makeElement(pick, store) : nullptr;
+        });
     loadImageLibrary(globLibraryDir);
 }
 

@@ -52,7 +52,7 @@ DeviceType UploadRelation::keyOf(DeviceHandle& handle) const {
 }
 
 std::shared_ptr<DataCacheList> UploadRelation::caches() const {
-    return track_ ? track_->getDataCaches() : nullptr;
+    return track_ ? generatedCachesOf(*track_) : nullptr;
 }
 
 bool UploadRelation::generate(DeviceHandle& handle, const DeviceType& key) {

@@ -24,8 +24,7 @@ bool ZeqGenerator::generate(const DeviceType& key) {
     BW_ASSERT_MAIN_THREAD();
     done_ = true;
     if (!track_) return false;
-    auto& caches = track_->getDataCaches();
-    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto caches = dataCachesOf(*track_);
     const auto entry = caches->reserve(key);
     KIT_LOG_INFO(utils::threadLogPrefix() << "Generating Zeq...");
 
