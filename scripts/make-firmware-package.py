@@ -8,6 +8,14 @@ With --package OUT it instead packs a manifest and image files into a firmware p
 can be dropped on the program, every file at the archive's top level:
 
     make-firmware-package.py --package out.bfw --manifest firmware.cfg IMAGE...
+
+With --simulators OUT it writes a package for the device simulators (tests/devsim): synthetic images
+for every kind, dated SIMULATOR_DATE, newer than any firmware the simulators report, so that a
+simulated remote, its paired props and a QPOI prop are judged outdated and can be updated by hand.
+Each image names its firmware after "DEVSIM-FIRMWARE:"; a simulator that installs it reports that
+firmware from then on. These images are no firmware of any real device and must never reach one:
+
+    make-firmware-package.py --simulators /tmp/devsim.bfw
 """
 import argparse
 import json
@@ -64,13 +72,65 @@ def write_package(out, manifest, images):
             archive.writestr(info, path.read_bytes())
 
 
+# The simulator package's date and QPOI chip version: newer than the simulators' (remote 20210803,
+# paired props 20200520, QPOI chip 0.45).
+SIMULATOR_DATE = "20261201"
+SIMULATOR_QPOI_VERSION = "0.46"
+
+
+def hex_image(payload, line_end):
+    """Intel HEX text of the payload at address 0 in records of 16 bytes, with its end record."""
+    lines = []
+    for at in range(0, len(payload), 16):
+        chunk = payload[at:at + 16]
+        record = bytes([len(chunk), at >> 8 & 0xFF, at & 0xFF, 0]) + chunk
+        lines.append(":" + (record + bytes([-sum(record) & 0xFF])).hex().upper())
+    lines.append(":00000001FF")
+    return (line_end.join(lines) + line_end).encode("ascii")
+
+
+def simulator_payload(version, size):
+    mark = ("DEVSIM-FIRMWARE:" + version + ";not a firmware for any real device;").encode("ascii")
+    return (mark * (size // len(mark) + 1))[:size]
+
+
+def write_simulator_package(out):
+    d = SIMULATOR_DATE
+    tag = "v99r01_" + d[2:]
+    manifest = dict(PLACEHOLDER)
+    manifest["timestamp"] = d
+    for key in ("kx2firmware", "kx1firmware", "kx1CubeFirmware", "kxQpoiFirmware", "remoteFirmware"):
+        manifest[key] = d
+    for key in ("kx2bootloader", "kx1bootloader", "kx1CubeBootloader", "qpoiBootloader"):
+        manifest[key] = "0x2A6A"
+    manifest["qpoiFirmware"] = SIMULATOR_QPOI_VERSION
+    images = {
+        "ctrl-app-" + tag + ".bhex": hex_image(simulator_payload(d, 2048), "\r\n"),
+        "qua-poi4-" + SIMULATOR_QPOI_VERSION + ".hex": hex_image(simulator_payload(SIMULATOR_QPOI_VERSION, 2048), "\n"),
+        "qua-poi-0.38.hex": hex_image(simulator_payload("0.38", 1024), "\r\n"),
+    }
+    for key in PLACEHOLDER:
+        if key.endswith("File") and key not in ("remoteFile", "qpoiFile"):
+            images[manifest[key] + tag[1:] + ".bwc"] = simulator_payload(d, 1000)
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        entries = [("firmware.cfg", (json.dumps(manifest, indent=2) + "\n").encode("ascii"))]
+        for name, data in [*entries, *sorted(images.items())]:
+            info = zipfile.ZipInfo(name, ENTRY_DATE)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o100644 << 16
+            archive.writestr(info, data)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--package", type=pathlib.Path, help="write a .bfw package here")
     parser.add_argument("--manifest", type=pathlib.Path, help="the package's firmware.cfg")
+    parser.add_argument("--simulators", type=pathlib.Path, help="write the simulators' .bfw package here")
     parser.add_argument("images", nargs="*", type=pathlib.Path)
     args = parser.parse_args()
-    if args.package:
+    if args.simulators:
+        write_simulator_package(args.simulators)
+    elif args.package:
         if not args.manifest:
             parser.error("--package needs --manifest")
         write_package(args.package, args.manifest, args.images)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the pictures of the widget toolkit into resources/: the check mark of menu items, the two
-check-box images, the accordion chevrons, the dialog close cross, the load-music button, and the pictograms of the firmware
-update pages (resources/fwUpdater/). Every picture is RGBA, drawn from simple shapes with their
-edges anti-aliased by sampling each pixel SUB x SUB times. Run it again after changing a shape."""
+check-box images, the accordion chevrons, the dialog close cross and the load-music button (the
+firmware update pages' pictures come from make-firmware-pictures.py). Every picture is RGBA, drawn
+from simple shapes with their edges anti-aliased by sampling each pixel SUB x SUB times. Run it again
+after changing a shape."""
 import math
 import pathlib
 
@@ -134,57 +135,6 @@ def check_mark(size, width):
     return polyline([(0.2 * s, 0.52 * s), (0.42 * s, 0.74 * s), (0.8 * s, 0.28 * s)], width)
 
 
-# ---- pictograms of the firmware update pages ----
-
-def remote(cx, cy, scale=1.0):
-    """The remote controller: an upright rounded body with a ring of buttons and a status light."""
-    w, h = 56 * scale, 96 * scale
-    body = rounded_rect(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, 12 * scale)
-    return [
-        (body, LIGHT),
-        (disc(cx, cy - h / 2 + 14 * scale, 5 * scale), ACCENT),
-        (ring(cx, cy + 8 * scale, 18 * scale, 6 * scale), GREY),
-        (disc(cx, cy + 8 * scale, 6 * scale), GREY),
-    ]
-
-
-def staff(cx, cy, scale=1.0):
-    """A light prop: a long rounded tube with lit sections."""
-    w, h = 22 * scale, 120 * scale
-    layers = [(rounded_rect(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, w / 2), LIGHT)]
-    for i in range(4):
-        y = cy - h / 2 + 20 * scale + i * 24 * scale
-        layers.append((rounded_rect(cx - w / 2 + 4 * scale, y, cx + w / 2 - 4 * scale, y + 14 * scale, 4 * scale), ACCENT))
-    return layers
-
-
-def ball(cx, cy, scale=1.0):
-    """A ball prop on its cord."""
-    return [
-        (polyline([(cx, cy - 70 * scale), (cx, cy - 26 * scale)], 4 * scale), GREY),
-        (ring(cx, cy - 74 * scale, 8 * scale, 4 * scale), GREY),
-        (disc(cx, cy, 28 * scale), LIGHT),
-        (disc(cx, cy, 20 * scale), ACCENT),
-    ]
-
-
-def cube(cx, cy):
-    s = 44
-    front = rounded_frame(cx - s, cy - s + 14, cx + s - 14, cy + s, 4, 6)
-    top = polyline([(cx - s, cy - s + 14), (cx - s + 14, cy - s), (cx + s, cy - s), (cx + s - 14, cy - s + 14)], 6)
-    side = polyline([(cx + s, cy - s), (cx + s, cy + s - 14), (cx + s - 14, cy + s)], 6)
-    return [(front, LIGHT), (top, LIGHT), (side, LIGHT)]
-
-
-def button_press(cx, cy):
-    """A finger press on a button: a filled dot inside a ring with four short marks."""
-    return [
-        (ring(cx, cy, 16, 4), WHITE),
-        (disc(cx, cy, 7), WHITE),
-        (rays(cx, cy, 21, 28, 4, 4, 45), WHITE),
-    ]
-
-
 def main():
     # Menu check mark: 28 x 28, drawn into 14 x 14 points.
     write("iconCheckbox.png", 28, 28, [(check_mark(28, 4.5), WHITE)])
@@ -207,32 +157,6 @@ def main():
         (polyline([(47.5, 38), (47.5, 12)], 3.5), WHITE),
         (polyline([(27.5, 17), (47.5, 13)], 6), WHITE),
     ])
-
-    size = 160
-    c = size / 2
-    fw = "fwUpdater/"
-    write(fw + "ufwimgRemote.png", size, size, remote(c, c))
-    write(fw + "ufwimgSuccess.png", size, size, [(disc(c, c, 64), GREEN), (check_mark(size, 14), WHITE)])
-    write(fw + "ufwimgFailed.png", size, size, [
-        (disc(c, c, 64), RED),
-        (polyline([(c - 28, c - 28), (c + 28, c + 28)], 14), WHITE),
-        (polyline([(c + 28, c - 28), (c - 28, c + 28)], 14), WHITE),
-    ])
-    write(fw + "ufwimgRemoteConnect.png", size, size, remote(52, 72, 0.9) + [
-        (polyline([(52, 116), (52, 140), (120, 140), (120, 100)], 5), GREY),
-        (rounded_rect(110, 70, 130, 100, 3), LIGHT),
-    ])
-    write(fw + "ufwimgRemoteTurnOn.png", size, size, remote(56, c, 1.0) + [(power_symbol(122, 56, 20, 7), ACCENT)])
-    write(fw + "ufwimgUnitTurnOn.png", size, size, staff(52, c) + [(power_symbol(118, 56, 20, 7), ACCENT)])
-    write(fw + "ufwimgUnitMoveCloser.png", size, size, staff(36, c, 0.9) + remote(128, c, 0.6) + [
-        (polyline([(62, c), (100, c)], 5), WHITE),
-        (polyline([(90, c - 10), (100, c), (90, c + 10)], 5), WHITE),
-    ])
-    write(fw + "ufwimgUnitAfterBouper.png", size, size, staff(c, c, 0.9) + [(rays(c, c, 64, 76, 8, 5, 22.5), ACCENT)])
-    write(fw + "ufwimgQpoiTurnOn.png", size, size, ball(60, 100) + [(power_symbol(122, 56, 20, 7), ACCENT)])
-    write(fw + "ufwimgQpoiAfterBouper.png", size, size, ball(c, 96) + [(rays(c, 96, 38, 50, 8, 5, 22.5), ACCENT)])
-    write(fw + "ufwimgQpoiBootmode.png", size, size, ball(60, 100) + button_press(122, 56))
-    write(fw + "ufwimgCubeBootmode.png", size, size, cube(64, 92) + button_press(128, 36))
 
 
 if __name__ == "__main__":

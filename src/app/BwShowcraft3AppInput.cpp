@@ -118,8 +118,9 @@ void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
             else
                 projectManager->importProject(path);
         } else if (utils::isImageFile(path)) {
-            gui->fileDropImage(path);
-            ++images;
+            // A file that only carries a picture's extension is refused by the library, which says so;
+            // it is not counted as imported.
+            if (gui->fileDropImage(path)) ++images;
         } else if (Waveform::isMusicFile(path) && !waveform->isLoading()) {
             waveform->loadMusic(path, true);
         } else if (utils::hasExtension(path, EXT_FIRMWARE)) {

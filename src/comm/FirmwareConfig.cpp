@@ -355,7 +355,7 @@ bool FirmwareConfig::createFirmwareLibrary() {
         if (sources_.tmpDir.empty()) throw FirmwareError("There is no temporary folder to unpack it in.");
         const fs::path archive = sources_.tmpDir / "firmware.zip";
         kit::writeFile(archive, archiveBytes);
-        install(archive, &manifestBytes, false, false);
+        install(archive, &manifestBytes, false);
     } catch (const kit::Error& e) {
         KIT_LOG_ERROR("The carried firmware package was not installed: " << e.what());
         return false;
@@ -395,7 +395,7 @@ void FirmwareConfig::importFirmware(const fs::path& package) {
     }
     try {
         if (isUpdateRunning()) throw FirmwareError("A firmware update is running.");
-        install(package, nullptr, true, true);
+        install(package, nullptr, true);
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Firmware package " << name << " refused: " << e.what());
         notify(std::string("Firmware package was not loaded.\n\n") + e.what(), true);
@@ -405,8 +405,7 @@ void FirmwareConfig::importFirmware(const fs::path& package) {
     notify("Firmware package has been updated.\n\nTimestamp: " + std::to_string(getTimestamp()), false);
 }
 
-void FirmwareConfig::install(const fs::path& archive, const std::string* manifestBytes,
-                             bool requireEveryImage, bool apply) {
+void FirmwareConfig::install(const fs::path& archive, const std::string* manifestBytes, bool apply) {
     // Beside the library, so that the swap is a rename within one file system.
     const fs::path staging =
         sources_.libraryDir.parent_path() / (sources_.libraryDir.filename().string() + ".new");
@@ -416,7 +415,7 @@ void FirmwareConfig::install(const fs::path& archive, const std::string* manifes
     if (ec) throw FirmwareError("The staging folder cannot be emptied: " + ec.message());
     unpackFlat(archive, staging);
     if (manifestBytes) kit::writeFile(staging / MANIFEST_NAME, *manifestBytes);
-    const kit::Json doc = checkPackage(staging, requireEveryImage);
+    const kit::Json doc = checkPackage(staging);
     swapIn(staging, apply ? &doc : nullptr);
 }
 
@@ -455,7 +454,7 @@ void FirmwareConfig::unpackFlat(const fs::path& archive, const fs::path& folder)
     }
 }
 
-kit::Json FirmwareConfig::checkPackage(const fs::path& folder, bool requireEveryImage) const {
+kit::Json FirmwareConfig::checkPackage(const fs::path& folder) const {
     const fs::path manifestFile = folder / MANIFEST_NAME;
     std::error_code ec;
     if (!fs::is_regular_file(manifestFile, ec))
@@ -478,7 +477,6 @@ kit::Json FirmwareConfig::checkPackage(const fs::path& folder, bool requireEvery
         const std::vector<std::string> found = namesHolding(names, p);
         if (found.size() > 1)
             throw FirmwareError("Several images match \"" + p + "\": " + joined(found) + ".");
-        if (found.empty() && requireEveryImage) throw FirmwareError("No image matches \"" + p + "\".");
         if (use.hex && !found.empty()) hexNames.insert(found.front());
     }
     hexNames.insert(OTHER_QPOI_FIRMWARE_NAME);

@@ -6,9 +6,11 @@
 // At start-up the package that the program carries in its resources is installed when the library is
 // missing, has no manifest or is older; a package the user drops (".bfw") replaces it. A package is
 // never trusted: it is unpacked into a staging folder beside the library, checked (flat entry names,
-// size and count caps, a manifest that parses, a timestamp, exactly one image per name prefix, Intel
+// size and count caps, a manifest that parses, a timestamp, at most one image per name prefix, Intel
 // HEX images with good check bytes and an end record, non-empty binaries) and only then swapped in by
-// renaming. On any failure the installed library and the values read from it stay as they were.
+// renaming. On any failure the installed library and the values read from it stay as they were. A
+// package may cover only some kinds of device: a kind without an image is answered NOT_FOUND, and the
+// wizard tells the user so instead of starting its update.
 //
 // The device list makes the one package of the run and shares it with every device object; the
 // updaters and the wizard reach it through those, the file drop through the device list.
@@ -207,11 +209,10 @@ private:
     // Unpacks, checks and swaps in a package; the manifest bytes, when given, replace any manifest the
     // archive holds; with apply the new manifest's values are taken in the same step. Throws
     // FirmwareError (or another kit::Error) with the reason; the library is then unchanged.
-    void install(const std::filesystem::path& archive, const std::string* manifestBytes,
-                 bool requireEveryImage, bool apply);
+    void install(const std::filesystem::path& archive, const std::string* manifestBytes, bool apply);
     void unpackFlat(const std::filesystem::path& archive, const std::filesystem::path& folder) const;
     // Returns the parsed manifest of a package that passed every check.
-    kit::Json checkPackage(const std::filesystem::path& folder, bool requireEveryImage) const;
+    kit::Json checkPackage(const std::filesystem::path& folder) const;
     void swapIn(const std::filesystem::path& staging, const kit::Json* manifestToApply);
     void readInstalledManifest();
     std::filesystem::path findFileLocked(const std::string& prefix) const;

@@ -5,8 +5,8 @@
 // it by value through the update's page callback; the wizard builds the pages of its steps.
 //
 // Plain copyable values, without locks: whoever builds a page owns it until it hands a copy on. Two
-// descriptions are equal when everything but the line colours is equal (a colour change alone does
-// not redraw a page).
+// descriptions are equal when every field of every line and picture is equal, colours included, so
+// that a page whose only change is a colour is drawn again.
 
 #include "kit/Types.h"
 
@@ -48,10 +48,7 @@ struct FormatedLine {
     FormatedLine(std::string text, int alignment, float fontSize, float spacing, float xOffset,
                  kit::Color color = {1, 1, 1});
 
-    bool operator==(const FormatedLine& o) const {
-        return text == o.text && alignment == o.alignment && fontSize == o.fontSize && spacing == o.spacing &&
-               xOffset == o.xOffset;
-    }
+    bool operator==(const FormatedLine&) const = default;
 };
 
 struct FormatedImage {

@@ -95,6 +95,10 @@ std::string DeviceListFwDevices::getFirmwareName(int kind) {
     return deviceList_ ? deviceList_->getFirmwareConfig()->getFirmwareName(kind) : std::string();
 }
 
+std::string DeviceListFwDevices::getAppFileName(int kind) {
+    return deviceList_ ? deviceList_->getFirmwareConfig()->getAppFileName(kind) : std::string();
+}
+
 std::string DeviceListFwDevices::getOtherQpoiFirmwareData() {
     return deviceList_ ? deviceList_->getFirmwareConfig()->getOtherQpoiFirmwareData() : std::string();
 }

@@ -36,6 +36,7 @@ public:
     void setClosedDialog() override;
     std::string getFirmwareData(int kind) override;
     std::string getFirmwareName(int kind) override;
+    std::string getAppFileName(int kind) override;
     std::string getOtherQpoiFirmwareData() override;
 
 private:

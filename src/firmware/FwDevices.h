@@ -109,6 +109,8 @@ public:
     // The package's image and file name for a kind (empty image when the package has none).
     virtual std::string getFirmwareData(int kind) = 0;
     virtual std::string getFirmwareName(int kind) = 0;
+    // The package's application image name for a paired-prop kind ("firmware not found" without one).
+    virtual std::string getAppFileName(int kind) = 0;
     // The image of the older (V3) QPOI chips.
     virtual std::string getOtherQpoiFirmwareData() = 0;
 };

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "comm/FirmwareConfig.h"
 #include "firmware/DeviceListFwDevices.h"
 #include "kit/Dialogs.h"
 #include "kit/Errors.h"
@@ -174,6 +175,20 @@ void UpdateFwManager::failUnreported(const std::string& title) {
     onPage(std::move(page), true);
 }
 
+bool UpdateFwManager::refuseWithoutImage(const std::string& imageName) {
+    if (imageName != FirmwareConfig::NOT_FOUND) return false;
+    KIT_LOG_INFO("The firmware package has no image for kind " << getWizardKind());
+    FormatedText page;
+    page.addStatusFailed(FirmwareConfig::NOT_FOUND,
+                         "The firmware package has no image for this device.\n"
+                         "Drop a package that has one on the main window.");
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->run;
+    shared_->resultPage = std::move(page);
+    shared_->state = UPDATE_FAILED;
+    return true;
+}
+
 // ---------------------------------------------------------------- per frame
 
 void UpdateFwManager::update() {
@@ -306,14 +321,20 @@ void UpdateFwManager::startUpdate() {
     if (kind == UPDATE_REMOTE) {
         const auto remote = devices_->getRemoteUpdatingFw();
         if (!remote) return;
+        const std::string name = devices_->getFirmwareName(UPDATE_REMOTE);
+        if (refuseWithoutImage(name)) return;
         beginRun();
         setState(UPDATE_UPDATING);
         updatingKey_ = remote->key();
-        remote->updateRemoteFw(devices_->getFirmwareData(UPDATE_REMOTE),
-                               devices_->getFirmwareName(UPDATE_REMOTE), pageCallback());
+        remote->updateRemoteFw(devices_->getFirmwareData(UPDATE_REMOTE), name, pageCallback());
     } else if (isPairedPropKind(kind)) {
         const auto remote = devices_->getRemoteForFwUpdate();
         if (!remote) return;
+        if (refuseWithoutImage(devices_->getAppFileName(kind))) {
+            // The waiting step put the remote in its prop update mode; nothing more goes to the prop.
+            remote->endOfUpdateSlaveFw();
+            return;
+        }
         setState(UPDATE_UPDATING);
         remote->startSlaveUpdate(bootloaderCallback());
     } else if (kind == UPDATE_QPOI_CHIP) {
@@ -321,8 +342,9 @@ void UpdateFwManager::startUpdate() {
         if (!qpoi) return;
         std::string data, name;
         if (qpoi->isV4Model()) {
-            data = devices_->getFirmwareData(UPDATE_QPOI_CHIP);
             name = devices_->getFirmwareName(UPDATE_QPOI_CHIP);
+            if (refuseWithoutImage(name)) return;
+            data = devices_->getFirmwareData(UPDATE_QPOI_CHIP);
         } else if (qpoi->isV3Model()) {
             data = devices_->getOtherQpoiFirmwareData();
             name = OTHER_QPOI_FILE;
@@ -427,6 +449,7 @@ void UpdateFwManager::retry() {
         setState(UPDATE_WAIT_DEVICE);
         return;
     }
+    if (refuseWithoutImage(devices_->getAppFileName(kind))) return;
     setState(UPDATE_UPDATING);
     if (remote->getStep() == -1 && !remote->getRemoteUid().empty()) {
         // A fresh search: what the failed run may still report is no longer this update's.

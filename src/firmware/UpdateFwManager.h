@@ -148,6 +148,9 @@ private:
     FormatedText resultPage() const;
     // Ends an update whose device left without telling how it ended.
     void failUnreported(const std::string& title);
+    // True, with the failed page "firmware not found" shown, when the package names no image for the
+    // kind: a package may cover only some kinds, and nothing is started without an image.
+    bool refuseWithoutImage(const std::string& imageName);
 
     std::string buildTitle(int state, int kind);
     FormatedText buildRemotePage(int state);

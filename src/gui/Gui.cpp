@@ -4,6 +4,7 @@
 #include "dialogs/ServiceDialog.h"
 #include "panels/ImageLibrary.h"
 #include "panels/KxLibrary.h"
+#include "panels/LibraryTools.h"
 #include "panels/OptionsWindow.h"
 
 #include "gui/AboutDialog.h"
@@ -16,6 +17,7 @@
 #include "core/Colors.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "dialogs/UploadDialog.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
@@ -145,8 +147,7 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
         Gui& gui = **self;
         globLibraryId = id;
         if (gui.libraryWindow) gui.libraryWindow->setActiveContent(id);
-        if (const auto& tools = gui.windows[static_cast<size_t>(GuiWindow::LibraryTools)])
-            Content::invalidateActive(tools->getContents());
+        if (gui.libraryTools) gui.libraryTools->setDirty();
     });
     libraryTabListeners.raise(globLibraryId);
     selectedKindListeners.add([token](ElementType kind) {
@@ -177,8 +178,9 @@ void Gui::buildWindows() {
             parts_.musicRow(timelineWindow->getContentRectPointer(), timelineWindow->getMusicRectPointer()));
 
     libraryWindow = std::make_shared<LibraryWindow>(rectOf(GuiWindow::Library));
-    libraryWindow->addContent(std::make_shared<ImageLibrary>(
-        libraryWindow->getAreaRectPointer(), libraryWindow->getViewRectPointer(), trackList_, settings_));
+    imageLibrary = std::make_shared<ImageLibrary>(libraryWindow->getAreaRectPointer(),
+                                                  libraryWindow->getViewRectPointer(), trackList_, settings_);
+    libraryWindow->addContent(imageLibrary);
     libraryWindow->addContent(std::make_shared<KxLibrary>(libraryWindow->getAreaRectPointer(),
                                                           libraryWindow->getViewRectPointer(), trackList_));
     libraryWindow->setActiveContent(0);
@@ -190,8 +192,10 @@ void Gui::buildWindows() {
     });
     optionsWindow = options;
 
-    auto libraryTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
-    libraryTools->addContent(emptyPanel(*libraryTools, COLOR_PANEL));
+    auto libraryToolsWindow = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
+    libraryTools = std::make_shared<LibraryTools>(libraryToolsWindow->getAreaRectPointer(),
+                                                  libraryToolsWindow->getViewRectPointer());
+    libraryToolsWindow->addContent(libraryTools);
     auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
     auto tools = std::make_shared<TimelineTools>(timelineTools->getAreaRectPointer(),
                                                  timelineTools->getViewRectPointer(), trackList_);
@@ -202,7 +206,8 @@ void Gui::buildWindows() {
                                             trackList_, previewContent, deviceList_);
     status->addContent(statusBar);
 
-    windows = {menu, libraryWindow, preview, libraryTools, timelineTools, options, timelineWindow, status};
+    windows = {menu,          libraryWindow, preview,        libraryToolsWindow,
+               timelineTools, options,       timelineWindow, status};
     windowList.assign(windows.begin(), windows.end());
     for (const auto& w : windowList) w->resize();
 }
@@ -396,13 +401,20 @@ void Gui::keyUp(kit::KeyEvent& event) {
 // ---------------------------------------------------------------- file drops
 
 void Gui::fileDrop(const std::filesystem::path& folder) {
-    // The image library is not part of the main window yet; the folder is only noted.
-    KIT_LOG_INFO("Open image library: " << folder.string());
+    if (imageLibrary) imageLibrary->loadImageLibrary(folder);
 }
 
-void Gui::fileDropImage(const std::filesystem::path& image) {
+bool Gui::fileDropImage(const std::filesystem::path& image) {
     KIT_LOG_INFO("Import image to library: "
                  << "\n|       | " << image.string());
+    if (!imageLibrary) return false;
+    if (!imageLibrary->importImageToLibrary(image)) {
+        postStatusMessage("Image not imported: " + image.filename().string());
+        return false;
+    }
+    // The user looks for the picture where it went, also when the effect library was shown.
+    if (globLibraryId != 0) libraryTabListeners.raise(0);
+    return true;
 }
 
 }  // namespace bw

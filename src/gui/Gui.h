@@ -32,6 +32,8 @@
 namespace bw {
 
 class OptionsWindow;
+class ImageLibrary;
+class LibraryTools;
 class MainMenu;
 class StatusBar;
 class FilterDialog;
@@ -143,10 +145,12 @@ public:
     virtual void keyDown(kit::KeyEvent& event);
     virtual void keyUp(kit::KeyEvent& event);
 
-    // Opens a dropped folder as the image library.
+    // Opens a dropped folder as the image library (a folder that cannot be read leaves it as it is).
     virtual void fileDrop(const std::filesystem::path& folder);
-    // Imports a dropped image into the current image library.
-    virtual void fileDropImage(const std::filesystem::path& image);
+    // Imports a dropped picture into the current image library and shows that library. False, with a
+    // status message naming the file, when it was not imported (not a readable picture, too large,
+    // no room): the library is then unchanged.
+    virtual bool fileDropImage(const std::filesystem::path& image);
 
     // ---- state, for the program's other parts and for tests ----
     const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects[static_cast<size_t>(which)]; }
@@ -155,6 +159,8 @@ public:
     }
     const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList; }
     TimelineWindow* getTimelineWindow() const { return timelineWindow.get(); }
+    ImageLibrary* getImageLibrary() const { return imageLibrary.get(); }
+    LibraryTools* getLibraryTools() const { return libraryTools.get(); }
     MainMenu* getMainMenu() const { return mainMenu.get(); }
     StatusBar* getStatusBar() const { return statusBar.get(); }
     // The newest import track dialog while it is open.
@@ -221,6 +227,8 @@ private:
     std::vector<std::shared_ptr<Window>> windowList;
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<ImageLibrary> imageLibrary;
+    std::shared_ptr<LibraryTools> libraryTools;
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<MainMenu> mainMenu;
     std::shared_ptr<StatusBar> statusBar;

@@ -97,15 +97,15 @@ void Composition::createTools() {
     setTool(ToolSlot::HandleMoving, handleMoving);
     setTool(ToolSlot::HandleSelection, handleSelection);
 
-    auto mouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    mouseMoving = std::make_shared<ElementMouseMoving>(trackList);
     mouseMoving->registerWithTrackList();
-    auto resizing = std::make_shared<ElementResizing>(trackList);
+    resizing = std::make_shared<ElementResizing>(trackList);
     resizing->registerWithTrackList();
-    auto placement = std::make_shared<ElementPlacement>(trackList);
+    placement = std::make_shared<ElementPlacement>(trackList);
     placement->registerWithTrackList();
     auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
     fromLib->registerListeners();
-    auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
+    verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
     verticalResizing->registerWithTrackList();
     // A press on a hot corner draws out the element it makes, as a library pick does.
     auto corners = std::make_shared<ElementModifCorners>(trackList);
@@ -130,7 +130,8 @@ void Composition::createTools() {
     setTool(ToolSlot::FromLib, fromLib);
     setTool(ToolSlot::Resizing, resizing);
     setTool(ToolSlot::VerticalResizing, verticalResizing);
-    setTool(ToolSlot::AreaSelection, std::make_shared<ElementAreaSelection>(trackList));
+    areaSelection = std::make_shared<ElementAreaSelection>(trackList);
+    setTool(ToolSlot::AreaSelection, areaSelection);
     setTool(ToolSlot::MouseMoving, mouseMoving);
     setTool(ToolSlot::Multiselect, std::make_shared<ElementMultiselect>(trackList, selectionOrigin));
     setTool(ToolSlot::KeyMoving, keyMoving);
@@ -267,12 +268,23 @@ void Composition::drawOverlay() {
     forEachTool([](TrackEventManager& t) { t.draw(); });
 }
 
-bool Composition::wantsHorizontalEdgeScroll() const {
-    return ruler && ruler->isDragging();
+namespace {
+
+template <typename... Tools>
+bool anyActive(const Tools&... tools) {
+    return ((tools && tools->isActive()) || ...);
 }
 
+}  // namespace
+
+bool Composition::wantsHorizontalEdgeScroll() const {
+    return anyActive(resizing, mouseMoving, verticalResizing) || (ruler && ruler->isDragging()) ||
+           anyActive(areaSelection, placement);
+}
+
+// Resizing changes times only, so it never scrolls the rows; track reordering changes rows only.
 bool Composition::wantsVerticalEdgeScroll() const {
-    return handleMoving && handleMoving->isActive();
+    return anyActive(handleMoving, mouseMoving, verticalResizing, areaSelection, placement);
 }
 
 void Composition::update() {

@@ -28,6 +28,11 @@ class SelectionOrigin;
 class TrackHandleEditing;
 class TrackHandleMoving;
 class TrackHandleSelection;
+class ElementPlacement;
+class ElementResizing;
+class ElementVerticalResizing;
+class ElementMouseMoving;
+class ElementAreaSelection;
 class SimpleText;
 class SnappingManager;
 
@@ -86,6 +91,8 @@ public:
     void refreshLayout();
     // Only the time under the last pointer (after scrolling).
     void refreshMouseTime();
+    // Whether the view should scroll by itself while the pointer is past an edge of the area: a drag
+    // of the ruler's marks or of a tool that moves, sizes, places or selects along that axis is on.
     bool wantsEdgeScroll() const { return wantsHorizontalEdgeScroll() || wantsVerticalEdgeScroll(); }
     bool wantsHorizontalEdgeScroll() const;
     bool wantsVerticalEdgeScroll() const;
@@ -125,6 +132,12 @@ private:
     std::shared_ptr<TrackHandleMoving> handleMoving;
     std::shared_ptr<TrackHandleSelection> handleSelection;
     std::shared_ptr<SnappingManager> snapping;
+    // The tools asked about edge scrolling, besides the track reordering above.
+    std::shared_ptr<ElementPlacement> placement;
+    std::shared_ptr<ElementResizing> resizing;
+    std::shared_ptr<ElementVerticalResizing> verticalResizing;
+    std::shared_ptr<ElementMouseMoving> mouseMoving;
+    std::shared_ptr<ElementAreaSelection> areaSelection;
 };
 
 }  // namespace bw

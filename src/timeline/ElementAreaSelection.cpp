@@ -104,7 +104,13 @@ void ElementAreaSelection::keyUp(kit::KeyEvent& event) {
 
 void ElementAreaSelection::draw() {
     if (!isActive()) return;
-    const kit::Rect band = getBand();
+    // The band's anchor stays with the content, which may have scrolled far out of view; only the
+    // part over the visible rows is drawn, not over the ruler, the music row or other windows.
+    kit::Rect band = getBand();
+    if (const kit::Rect* viewport = trackList ? trackList->getViewport() : nullptr) {
+        band = utils::intersect(band, *viewport);
+        if (band.x1 > band.x2 || band.y1 > band.y2) return;
+    }
     Draw::fillRect(band, kit::ColorA(BAND_COLOR.r, BAND_COLOR.g, BAND_COLOR.b, BAND_FILL_ALPHA));
     Draw::strokeRect(band, kit::ColorA(BAND_COLOR.r, BAND_COLOR.g, BAND_COLOR.b, 1), 1);
 }

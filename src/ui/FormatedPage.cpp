@@ -8,6 +8,7 @@
 #include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
+#include <algorithm>
 #include <array>
 
 namespace bw {
@@ -63,7 +64,9 @@ const kit::gl::TextureRef& FormatedPage::imageTexture(int imageId) {
     if (!slot.tried) {
         slot.tried = true;
         try {
-            slot.texture = kit::gl::Texture::create(kit::loadImage(kit::loadResource(IMAGE_FILES[imageId])));
+            // Mipmapped: the pages show the pictures at half their size or less.
+            slot.texture = kit::gl::Texture::create(kit::loadImage(kit::loadResource(IMAGE_FILES[imageId])),
+                                                    kit::gl::TexFormat{}.mipmapped());
         } catch (const kit::Error& e) {
             KIT_LOG_ERROR("Page image " << IMAGE_FILES[imageId] << " not loaded: " << e.what());
         }
@@ -85,6 +88,17 @@ std::vector<std::string> FormatedPage::splitPieces(const std::string& text) {
         start = end;
     }
     return pieces;
+}
+
+kit::Rect FormatedPage::fitPicture(const kit::Rect& frame, kit::ivec2 pictureSize) {
+    if (pictureSize.x <= 0 || pictureSize.y <= 0) return frame;
+    const float scale = std::min(frame.width() / static_cast<float>(pictureSize.x),
+                                 frame.height() / static_cast<float>(pictureSize.y));
+    const float w = pictureSize.x * scale;
+    const float h = pictureSize.y * scale;
+    const float x = frame.x1 + (frame.width() - w) / 2;
+    const float y = frame.y1 + (frame.height() - h) / 2;
+    return {x, y, x + w, y + h};
 }
 
 float FormatedPage::alignX(const kit::Rect& content, int alignment, float width) {
@@ -117,7 +131,8 @@ void FormatedPage::draw() {
         const float x = alignX(content, image.alignment, image.width) + image.xOffset;
         const float y = content.y1 + image.yOffset;
         if (const kit::gl::TextureRef& t = imageTexture(image.imageId))
-            Draw::drawTexture(t, {x, y, x + image.width, y + image.height}, kit::ColorA{1, 1, 1, 1});
+            Draw::drawTexture(t, fitPicture({x, y, x + image.width, y + image.height}, t->size()),
+                              kit::ColorA{1, 1, 1, 1});
     }
 }
 

@@ -114,8 +114,9 @@ public:
     void fileDrop(const fs::path& folder) override {
         journal_.push_back("library " + folder.filename().string());
     }
-    void fileDropImage(const fs::path& image) override {
+    bool fileDropImage(const fs::path& image) override {
         journal_.push_back("image " + image.filename().string());
+        return true;
     }
 
     bool handleKeys = false;

@@ -414,6 +414,42 @@ TEST_F(FirmwareConfigTest, ADroppedPackageReplacesTheLibraryEvenWhenOlderUntilTh
     EXPECT_EQ(next->getFirmwareName(UPDATE_REMOTE), "ctrl-app-v10r45_210909.bhex");
 }
 
+TEST_F(FirmwareConfigTest, APackageForSomeKindsOnlyIsTakenUnlessOneOfItsImagesIsDamaged) {
+    const auto config = make();
+    // Images for the remote and the newer QPOI chip, nothing for any prop.
+    const std::vector<ZipEntry> twoKinds = {
+        {"ctrl-app-v11r01_261201.bhex", makeHexImage(64, "\r\n", 4)},
+        {"qua-poi4-0.46.hex", makeHexImage(64, "\n", 5)},
+    };
+    std::vector<ZipEntry> damaged = twoKinds;
+    damaged[1].data[12] = damaged[1].data[12] == 'A' ? 'B' : 'A';
+    const fs::path drop = dir / "partial.bfw";
+    writePackage(drop, makeManifest("20261201"), damaged);
+    const auto before = snapshot(library());
+    config->importFirmware(drop);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].second);
+    EXPECT_NE(messages[0].first.find("qua-poi4-0.46.hex is no valid Intel HEX"), std::string::npos);
+    EXPECT_EQ(snapshot(library()), before);
+    EXPECT_EQ(globFirmwarePackageText, "Firmware package: 20210909");
+
+    messages.clear();
+    writePackage(drop, makeManifest("20261201"), twoKinds);
+    config->importFirmware(drop);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0],
+        std::make_pair(std::string("Firmware package has been updated.\n\nTimestamp: 20261201"), false));
+    EXPECT_EQ(globFirmwarePackageText, "Firmware package: 20261201");
+    EXPECT_EQ(config->getFirmwareName(UPDATE_REMOTE), "ctrl-app-v11r01_261201.bhex");
+    EXPECT_EQ(config->getFirmwareName(UPDATE_QPOI_CHIP), "qua-poi4-0.46.hex");
+    EXPECT_FALSE(config->getFirmwareData(UPDATE_QPOI_CHIP).empty());
+    // The old library's prop images went with it.
+    EXPECT_EQ(config->getAppFileName(UPDATE_KX2), FirmwareConfig::NOT_FOUND);
+    EXPECT_EQ(config->getAppFileData(UPDATE_KX2), "");
+    EXPECT_EQ(config->getOtherQpoiFirmwareData(), "");
+}
+
 TEST_F(FirmwareConfigTest, ARefusedPackageLeavesTheInstalledLibraryAndItsValuesAlone) {
     auto images = [](std::function<void(std::vector<ZipEntry>&)> change) {
         std::vector<ZipEntry> list = standardImages();
@@ -468,9 +504,6 @@ TEST_F(FirmwareConfigTest, ARefusedPackageLeavesTheInstalledLibraryAndItsValuesA
              writePackage(p, makeManifest("20300101", {{"kx2bootloader", "0xZZ"}}));
          },
          "\"kx2bootloader\" has the value \"0xZZ\""},
-        {"image missing",
-         [&](const fs::path& p) { writePackage(p, good, images([&](auto& l) { l.erase(l.begin() + 5); })); },
-         "No image matches"},
         {"two images for one prefix",
          [&](const fs::path& p) {
              writePackage(p, good, images([](auto& l) {

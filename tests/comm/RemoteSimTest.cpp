@@ -223,6 +223,38 @@ TEST(DevsimRemoteTest, PairedPropFirmwareUpdateDialogue) {
     EXPECT_EQ(sim.updateTests(), 1);
 }
 
+TEST(DevsimRemoteTest, ImagesMadeForTheSimulatorsSetTheFirmwareTheRemoteAndItsPropReport) {
+    const std::string marked = "DEVSIM-FIRMWARE:20261201;";
+    RemoteSim sim;
+    SimLink link(sim.portPath());
+    EXPECT_EQ(link.ask("minfo")[1].find("20261201"), std::string::npos);
+
+    // The remote's own image, flashed in its boot loader, names its date.
+    sim.enterBootMode();
+    link.write(makeHexRecord(0, 0, std::vector<int>(marked.begin(), marked.end())) + "\r");
+    EXPECT_EQ(link.line(), "OK\r\n");
+    link.write(":00000001FF\r");
+    EXPECT_EQ(link.line(), "OK\r\n");
+    link.write("=r\n");
+    ASSERT_TRUE(sim.waitFor([&] { return sim.restarted(); }));
+    EXPECT_NE(link.ask("minfo")[1].find("20261201"), std::string::npos);
+
+    // A paired prop's application names its date, which the prop reports once installed.
+    RemoteSim::UpdateTarget target;
+    target.propAddress = "5A0001";
+    sim.setUpdateTarget(target);
+    link.ask("ufwon 00A1B2");
+    link.ask("ufwcmd 1,1A2B3C");
+    link.ask("ufwcmd 4,1A2B3C");
+    link.ask("ufwcmd 3,1A2B3C");
+    EXPECT_EQ(link.ask("ufwcmd 8,1A2B3C,0x8004000," + utils::base64Encode(marked + "....")).back(), "CMD>OK");
+    link.ask("ufwcmd 5,1A2B3C");
+    EXPECT_EQ(link.ask("ufwcmd 6,1A2B3C")[1], "UFW>0x90");
+    const Lines info = link.ask("ginfo 2");
+    ASSERT_GE(info.size(), 2u);
+    EXPECT_NE(info[1].find("20261201120000"), std::string::npos) << info[1];
+}
+
 TEST(DevsimRemoteTest, EachGenerationKnowsOnlyItsOwnCommandForms) {
     struct Case {
         std::string command;

@@ -2,6 +2,7 @@
 
 #include "core/FormatedPageData.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,19 @@ TEST(FormatedPageDataTest, PagesBuiltAlikeAreEqualAndAPictureMovedIsNot) {
     EXPECT_EQ(a, b);
     a.images[0].yOffset = 141;
     EXPECT_NE(a, b);
-    a = build();
-    a.lines[2].spacing = 21;
-    EXPECT_NE(a, b);
+    // Every field of a line counts, its colour as much as its text.
+    const std::vector<std::function<void(FormatedLine&)>> lineChanges = {
+        [](FormatedLine& l) { l.text += " "; },    [](FormatedLine& l) { l.alignment = 1; },
+        [](FormatedLine& l) { l.fontSize = 14; },  [](FormatedLine& l) { l.spacing = 21; },
+        [](FormatedLine& l) { l.xOffset = 1; },    [](FormatedLine& l) { l.color.r = 0.5f; },
+        [](FormatedLine& l) { l.color.g = 0.5f; }, [](FormatedLine& l) { l.color.b = 0.5f; },
+    };
+    for (std::size_t i = 0; i < lineChanges.size(); ++i) {
+        SCOPED_TRACE(i);
+        a = build();
+        lineChanges[i](a.lines[2]);
+        EXPECT_NE(a, b);
+    }
     // FormatedText is the same page under the name the firmware code uses.
     FormatedText text = b;
     EXPECT_EQ(text, b);

@@ -59,4 +59,27 @@ bool isEndOfFileRecord(std::string_view record) {
     return decode(record, bytes) && bytes[3] == 1;
 }
 
+std::string hexRecordData(const std::vector<std::string>& records) {
+    std::string data;
+    for (const std::string& record : records) {
+        const std::vector<int> bytes = decodeHexRecord(record);
+        if (bytes.size() < 5 || bytes[3] != 0) continue;
+        for (std::size_t i = 4; i + 1 < bytes.size(); ++i) data.push_back(static_cast<char>(bytes[i]));
+    }
+    return data;
+}
+
+std::string firmwareMarkIn(std::string_view image) {
+    constexpr std::string_view MARK = "DEVSIM-FIRMWARE:";
+    const std::size_t at = image.rfind(MARK);  // the latest image, when several were sent
+    if (at == std::string_view::npos) return {};
+    std::string version;
+    for (std::size_t i = at + MARK.size(); i < image.size(); ++i) {
+        const char c = image[i];
+        if ((c < '0' || c > '9') && c != '.') break;
+        version.push_back(c);
+    }
+    return version;
+}
+
 }  // namespace bw::devsim

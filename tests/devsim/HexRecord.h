@@ -17,5 +17,13 @@ std::vector<int> decodeHexRecord(std::string_view record);
 std::string makeHexRecord(int type, int address, const std::vector<int>& data);
 // True for a valid end-of-file record (type 01).
 bool isEndOfFileRecord(std::string_view record);
+// The data bytes of the valid data records (type 00) among the records, in their order.
+std::string hexRecordData(const std::vector<std::string>& records);
+
+// Images made for the simulators (scripts/make-firmware-package.py --simulators) name the firmware
+// they are after "DEVSIM-FIRMWARE:": a date (yyyymmdd) or a version ("0.46"). A simulated device that
+// installs such an image reports that firmware from then on, as a real one reports the firmware it
+// was given. Returns the digits and points after the mark, or "" when the image has none.
+std::string firmwareMarkIn(std::string_view image);
 
 }  // namespace bw::devsim

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/ZeqCommand.h"
@@ -40,6 +41,8 @@ public:
     void setLocalAddress(int position) { options_.localAddress = position; }
     bool online() const { return options_.online; }
     void setOnline(bool online) { options_.online = online; }
+    // The "DT" text of its "ginfo" answer, as after a firmware update.
+    void setFirmwareDate(std::string date) { options_.firmwareDate = std::move(date); }
     // "IG---+" while reachable, "IG---x" when not.
     std::string flags() const;
 

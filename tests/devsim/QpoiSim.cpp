@@ -135,7 +135,8 @@ void QpoiSim::onTick() {
         restartDue_.reset();
         boot_ = false;
         bootFinished_ = true;
-        options_.version = options_.versionAfterUpdate;
+        const std::string mark = firmwareMarkIn(hexRecordData(records_));
+        options_.version = mark.empty() ? options_.versionAfterUpdate : mark;
         input_.clear();
         replaceEndpoint();
         return;

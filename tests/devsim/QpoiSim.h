@@ -19,7 +19,8 @@
 // each ended by exactly one "\r" (recorded with the terminator as received). It answers "OK\r\n" to a
 // valid record and "ER\r\n" (no "O") to a record that is malformed, has a bad check byte, does not end
 // in one "\r", writes below an address already written, or comes after the end-of-file record. After
-// the end-of-file record the prop restarts into its application on a new port, with `versionAfterUpdate`.
+// the end-of-file record the prop restarts into its application on a new port, with the version the
+// image names (firmwareMarkIn) or else `versionAfterUpdate`.
 //
 // Every member may be called from any thread; the simulator answers on its own thread.
 

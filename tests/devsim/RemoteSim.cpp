@@ -357,6 +357,12 @@ void RemoteSim::handleBootLine(const std::string& line) {
     if (line == "=r") {
         boot_ = false;
         restarted_ = true;
+        // The application restarts with the firmware its image names.
+        if (bootEnded_) {
+            const std::string date = firmwareMarkIn(hexRecordData(bootRecords_));
+            if (date.size() == 8 && date.find('.') == std::string::npos)
+                options_.firmwareDate = std::stoi(date);
+        }
         return;
     }
     send(bootCode_ + "\r\n");
@@ -804,6 +810,12 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
             return;
         }
         installed_ = flashed;
+        // The paired prop the target stands for reports the firmware its new application names.
+        const std::string date = firmwareMarkIn(flashed);
+        if (!target_->propAddress.empty() && date.size() == 8 && date.find('.') == std::string::npos) {
+            for (PairedProp& prop : props_)
+                if (prop.address() == target_->propAddress) prop.setFirmwareDate(date + "120000");
+        }
     } else {
         reply(line, {}, "CMD>Error 1");
     }

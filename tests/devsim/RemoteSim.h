@@ -26,8 +26,9 @@
 // Boot mode (the remote's boot loader, entered by hand): "minfo" and any other text is answered with
 // its short code alone ("BO\r\n", or "E1", "E2", "E4"); Intel HEX records ended by "\r" are answered
 // "OK\r\n" when valid and in place, "ER\r\n" when not (a bad check byte, a malformed record, anything
-// after the end record); "=r" restarts the application. The image counts as flashed once its end
-// record was acknowledged.
+// after the end record); "=r" restarts the application, with the firmware date the flashed image
+// names (firmwareMarkIn) when it names one. The image counts as flashed once its end record was
+// acknowledged.
 //
 // The paired-prop firmware update follows the prop's boot loader: search ("ufwcmd 0,0"), connect (1),
 // processor id (9), boot loader version (10), application address (4), prepare (3, after the address),
@@ -71,6 +72,9 @@ public:
         uint32_t bootloaderVersion = 0x0102;
         uint32_t appAddress = 0x08004000;
         std::string testResult = "0x90";
+        // The radio address of the paired prop this is, whose reported firmware date an installed
+        // application changes when the image names one (firmwareMarkIn); "" for none.
+        std::string propAddress;
         // Images that are boot loader updaters for this prop and what the prop reports once one of
         // them is installed.
         struct BootloaderUpdater {

@@ -2,7 +2,11 @@
 //
 //   devsim [--ports-file FILE] kx2
 //   devsim [--ports-file FILE] qpoi
-//   devsim [--ports-file FILE] remote [--props N]
+//   devsim [--ports-file FILE] remote [--props N] [--boot] [--update-mode]
+//
+// --boot starts the remote in its boot loader, as holding its buttons 1 and 4 while switching it on
+// does, ready for its own firmware update. --update-mode puts its first paired prop (a KX2 prop) in
+// update mode, as ten clicks of the prop's button do, so the wizard's KX2 update finds it.
 //
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
@@ -80,7 +84,9 @@ std::string printable(const std::string& line) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: devsim [--ports-file FILE] kx2 | qpoi | remote [--props N]\n");
+    std::fprintf(
+        stderr,
+        "usage: devsim [--ports-file FILE] kx2 | qpoi | remote [--props N] [--boot] [--update-mode]\n");
     return 2;
 }
 
@@ -90,10 +96,16 @@ int main(int argc, char** argv) {
     std::string kind;
     std::string portsFile;
     int props = 2;
+    bool boot = false;
+    bool updateMode = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--props") == 0 && i + 1 < argc) {
             props = std::atoi(argv[++i]);
             if (props < 0 || props > 31) return usage();
+        } else if (std::strcmp(argv[i], "--boot") == 0) {
+            boot = true;
+        } else if (std::strcmp(argv[i], "--update-mode") == 0) {
+            updateMode = true;
         } else if (std::strcmp(argv[i], "--ports-file") == 0 && i + 1 < argc) {
             portsFile = argv[++i];
         } else if (kind.empty() && argv[i][0] != '-') {
@@ -102,7 +114,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (kind.empty()) return usage();
+    if (kind.empty() || ((boot || updateMode) && kind != "remote")) return usage();
+    if (updateMode && props < 1) return usage();
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -116,7 +129,20 @@ int main(int argc, char** argv) {
         } else if (kind == "remote") {
             bw::devsim::RemoteSim::Options options;
             options.props = props;
-            sim = std::make_unique<bw::devsim::RemoteSim>(options);
+            auto remote = std::make_unique<bw::devsim::RemoteSim>(options);
+            if (updateMode) {
+                // A KX2 prop with a new boot loader (family digit 3) as recent as the simulator package's,
+                // so that its update sends the application straight away.
+                bw::devsim::RemoteSim::UpdateTarget target;
+                const std::string address = bw::devsim::RemoteSim::defaultProp(0).address;
+                target.uid = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+                target.cpuId = 0x13000000;
+                target.bootloaderVersion = 0x2A6A;
+                target.propAddress = address;
+                remote->setUpdateTarget(target);
+            }
+            if (boot) remote->enterBootMode();
+            sim = std::move(remote);
         } else {
             return usage();
         }

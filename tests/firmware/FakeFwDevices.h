@@ -76,6 +76,7 @@ public:
     FormatedText getUpdateInfoPage() override {
         FormatedText page;
         page.addUpdateFile("Updating QPOI chip...", fileName);
+        page.lines[0].color = titleColour;
         return page;
     }
     void setUpdateFw(const std::string& image, const std::string& name, FwPageCallback callback) override {
@@ -94,6 +95,7 @@ public:
     void setMarked(bool m) override { marked = m; }
     void ping() override { ++pings; }
 
+    kit::Color titleColour{1, 1, 1};
     std::string model = "Quasar Poi 136";
     std::string firmware = "v0.45";
     bool v4 = true;
@@ -133,6 +135,7 @@ public:
     void setClosedDialog() override { --openDialogs; }
     std::string getFirmwareData(int kind) override { return images[kind]; }
     std::string getFirmwareName(int kind) override { return names[kind]; }
+    std::string getAppFileName(int kind) override { return appNames[kind]; }
     std::string getOtherQpoiFirmwareData() override { return otherQpoiImage; }
 
     std::shared_ptr<FakeRemote> remote;
@@ -140,6 +143,7 @@ public:
     std::vector<std::shared_ptr<FakeQpoi>> qpois;
     std::map<int, std::string> images;
     std::map<int, std::string> names;
+    std::map<int, std::string> appNames;
     std::string otherQpoiImage = "v3 image";
     int openDialogs = 0;
 };

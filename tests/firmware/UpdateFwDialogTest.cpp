@@ -275,6 +275,26 @@ TEST_F(UpdateFwDialogTest, TheClickedQpoiRowMarksThePropThatIsUpdated) {
 }
 
 // The first, waiting, updating and finished pages as drawn.
+TEST_F(UpdateFwDialogTest, APageThatChangesOnlyALineColourIsDrawnAgain) {
+    const auto redPixels = [](const kit::Surface& s) {
+        int red = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const auto p = s.pixel(x, y);
+                red += p[0] > 150 && p[1] < 80 && p[2] < 80;
+            }
+        return red;
+    };
+    test::driveTo(*wizard, *devices, UPDATE_QPOI_CHIP, UPDATE_UPDATING);
+    devices->qpois[0]->progress = 40;
+    render();
+    EXPECT_EQ(redPixels(render()), 0);
+
+    // The window draws from a cache that is renewed only when its content reports a change.
+    devices->qpois[0]->titleColour = {1, 0, 0};
+    EXPECT_GT(redPixels(render()), 20);  // "Updating QPOI chip..." in its new colour
+}
+
 TEST_F(UpdateFwDialogTest, PagesAsDrawn) {
     const auto near = [](kit::Surface::Pixel p, int r, int g, int b) {
         return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;

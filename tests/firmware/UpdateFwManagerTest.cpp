@@ -508,6 +508,48 @@ TEST_F(UpdateFwManagerTest, TitlesAndBodiesPerStateAndKind) {
     }
 }
 
+TEST_F(UpdateFwManagerTest, AKindThePackageHasNoImageForSaysNotFoundAndStartsNothing) {
+    const std::string notFound = "firmware not found";
+    struct Case {
+        int kind;
+        std::function<void()> removeImage;
+    };
+    const std::vector<Case> cases = {
+        {UPDATE_REMOTE, [&] { devices->names[UPDATE_REMOTE] = notFound; }},
+        {UPDATE_QPOI_CHIP, [&] { devices->names[UPDATE_QPOI_CHIP] = notFound; }},
+        {UPDATE_KX2, [&] { devices->appNames[UPDATE_KX2] = notFound; }},
+        {UPDATE_QPOI_KX_CHIP, [&] { devices->appNames[UPDATE_QPOI_KX_CHIP] = notFound; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        remote = std::make_shared<FakeRemote>();
+        qpoi = std::make_shared<FakeQpoi>();
+        SetUp();
+        c.removeImage();
+        reach(c.kind, UPDATE_DEVICE_PRESENT);
+        remote->calls.clear();
+        wizard->startUpdate();
+        EXPECT_EQ(wizard->getState(), UPDATE_FAILED);
+        const std::vector<std::string> body = bodyTexts();
+        ASSERT_FALSE(body.empty());
+        EXPECT_EQ(body.front(), notFound + "\n Status: FAILED.");
+        EXPECT_EQ(pictures(), std::vector<int>{PAGE_IMAGE_FAILED});
+        EXPECT_EQ(qpoi->updates, 0);
+        EXPECT_EQ(remote->sentImage, "");
+        // A prop's update mode, opened while waiting for it, is closed again; nothing else is sent.
+        const std::vector<std::string> expected = UpdateFwManager::isPairedPropKind(c.kind)
+                                                      ? std::vector<std::string>{"endOfUpdateSlaveFw"}
+                                                      : std::vector<std::string>{};
+        EXPECT_EQ(remote->calls, expected);
+        if (UpdateFwManager::isPairedPropKind(c.kind)) {
+            remote->calls.clear();
+            wizard->retry();
+            EXPECT_EQ(wizard->getState(), UPDATE_FAILED);
+            EXPECT_EQ(remote->calls, std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(UpdateFwManagerTest, QpoiPageNamesTheMarkedPropAndV3ChipsGetTheOlderImage) {
     auto second = std::make_shared<FakeQpoi>();
     second->model = "Quasar Wand 80";

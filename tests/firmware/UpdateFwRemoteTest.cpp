@@ -19,6 +19,7 @@
 #include "comm/RemoteCmdQueue.h"
 #include "comm/RemoteDevice.h"
 #include "comm/RemoteUpdater.h"
+#include "core/Globals.h"
 #include "devsim/RemoteSim.h"
 #include "firmware/UpdateFwManager.h"
 #include "firmware/WizardFrames.h"
@@ -183,6 +184,43 @@ TEST_F(UpdateFwRemoteTest, ARefusedRecordEndsOnTheFailedPageAndRetryUpdatesTheRe
     ASSERT_TRUE(reaches(UPDATE_FINISHED));
     EXPECT_EQ(sim->bootImage(), remoteImage);
     EXPECT_TRUE(sim->waitFor([&] { return sim->restarted(); }));
+}
+
+TEST_F(UpdateFwRemoteTest, APackageForTwoKindsOnlyUpdatesTheRemoteAndSaysNotFoundForAKx2Prop) {
+    // Images for the remote and the newer QPOI chip, none for any prop.
+    const std::string newRemoteImage = test::makeHexImage(120, "\r\n", 7);
+    const fs::path drop = dir.path() / "partial.bfw";
+    test::writePackage(drop, test::makeManifest("20261201"),
+                       {{"ctrl-app-v11r01_261201.bhex", newRemoteImage},
+                        {"qua-poi4-0.46.hex", test::makeHexImage(80, "\n", 8)}});
+    std::vector<std::string> messages;
+    package->setMessageHandler([&](const std::string& text, bool) { messages.push_back(text); });
+    package->importFirmware(drop);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Firmware package has been updated.\n\nTimestamp: 20261201"});
+    EXPECT_EQ(globFirmwarePackageText, "Firmware package: 20261201");  // the About dialog's line
+
+    sim->setUpdateTarget(propOfKind(KX2_CPU_ID));
+    ASSERT_NO_FATAL_FAILURE(start());
+    wizard->selectKxMenu();
+    wizard->selectKx2();
+    ASSERT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
+    wizard->startUpdate();
+    EXPECT_EQ(wizard->getState(), UPDATE_FAILED);
+    EXPECT_EQ(resultTitle(), "firmware not found\n Status: FAILED.");
+    // Nothing was sent to the prop, and the remote left its update mode.
+    EXPECT_TRUE(remoteServesAgain());
+    EXPECT_EQ(sim->updateImage(), "");
+    EXPECT_EQ(sim->updateTests(), 0);
+
+    newSim();
+    sim->enterBootMode();
+    ASSERT_NO_FATAL_FAILURE(start());
+    wizard->selectRemote();
+    ASSERT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
+    wizard->startUpdate();
+    ASSERT_TRUE(reaches(UPDATE_FINISHED));
+    EXPECT_EQ(sim->bootImage(), newRemoteImage);
 }
 
 // ------------------------------------------------------------------------------- a paired prop

@@ -1,5 +1,7 @@
 // The main window inside the real application object: a project saved by the project code and
 // dropped on the window shows its rows in the timeline; New, one edit and Undo give the empty model.
+// The library tab bar switches the library window between pictures and effects, an effect tile dragged
+// onto a track becomes an element of its kind, and dropped folders and pictures fill the image library.
 // With BW_SCREENSHOT set, the main window with the project open is written there as a PNG.
 
 #include "app/BwShowcraft3App.h"
@@ -13,12 +15,16 @@
 #include "core/StatusMessageQueue.h"
 #include "gui/FilterDialog.h"
 #include "gui/Gui.h"
+#include "kit/Files.h"
 #include "kit/GlFbo.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
+#include "panels/ImageLibrary.h"
+#include "panels/KxLibrary.h"
+#include "panels/LibraryTools.h"
 #include "project/PreviewSettings.h"
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
@@ -30,6 +36,7 @@
 #include "timeline/Waveform.h"
 #include "ui/CheckBox.h"
 #include "ui/Dialog.h"
+#include "ui/WindowSwitch.h"
 
 #include <cstdlib>
 #include <map>
@@ -146,6 +153,38 @@ protected:
         return path;
     }
 
+    // Pointer events as the platform delivers them; presses are a second apart, never a double click.
+    void press(kit::vec2 p) {
+        host->clock += 1;
+        kit::MouseEvent move(kit::Button::None, {int(p.x), int(p.y)}, 0);
+        app->mouseMove(move);
+        kit::MouseEvent down(kit::Button::Left, {int(p.x), int(p.y)}, kit::mod::Left);
+        app->mouseDown(down);
+    }
+    void drag(kit::vec2 p) {
+        kit::MouseEvent e(kit::Button::Left, {int(p.x), int(p.y)}, kit::mod::Left);
+        app->mouseDrag(e);
+        frame();
+    }
+    void release(kit::vec2 p) {
+        kit::MouseEvent e(kit::Button::Left, {int(p.x), int(p.y)}, 0);
+        app->mouseUp(e);
+        frame();
+    }
+    void moveTo(kit::vec2 p) {
+        kit::MouseEvent e(kit::Button::None, {int(p.x), int(p.y)}, 0);
+        app->mouseMove(e);
+        frame();
+    }
+    const ContentRef& shownLibrary() {
+        return app->getGui().getWindow(GuiWindow::Library)->getActiveContent();
+    }
+    std::vector<std::string> statusTexts() {
+        std::vector<std::string> texts;
+        for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+        return texts;
+    }
+
     test::TempDir scratch;
     QuietHost* host = nullptr;
     std::unique_ptr<BwShowcraft3App> app;
@@ -256,6 +295,128 @@ TEST_F(GuiAppTest, AStartedProjectIsUnchangedAndAnImportKeepsTheTracksChosenInTh
     EXPECT_FALSE(dialog->isOpen());
     dialog->confirm();
     EXPECT_EQ(app->getTrackList()->getGroupCount(true), 3u);
+}
+
+TEST_F(GuiAppTest, TheTabsSwitchTheLibraryAndEachEffectTileDraggedOntoATrackBecomesItsElement) {
+    runToPhase4();
+    Gui& gui = app->getGui();
+    TrackList& trackList = *app->getTrackList();
+    const auto& libraries = gui.getWindow(GuiWindow::Library)->getContents();
+    ASSERT_EQ(libraries.size(), 2u);
+    EXPECT_EQ(shownLibrary().get(), gui.getImageLibrary());
+
+    // A click on a tab shows its library and marks that tab; the other tab brings the first back.
+    const auto& tabs = gui.getLibraryTools()->getComponents();
+    ASSERT_EQ(tabs.size(), 2u);
+    const auto clickTab = [&](size_t i) {
+        press(tabs[i]->getBounds().center());
+        release(tabs[i]->getBounds().center());
+    };
+    clickTab(1);
+    auto effects = std::dynamic_pointer_cast<KxLibrary>(shownLibrary());
+    ASSERT_TRUE(effects);
+    EXPECT_EQ(globLibraryId, 1);
+    EXPECT_TRUE(std::static_pointer_cast<WindowSwitch>(tabs[1])->isSelected());
+    EXPECT_FALSE(std::static_pointer_cast<WindowSwitch>(tabs[0])->isSelected());
+    clickTab(0);
+    EXPECT_EQ(shownLibrary().get(), gui.getImageLibrary());
+    EXPECT_EQ(globLibraryId, 0);
+    clickTab(1);
+    ASSERT_EQ(shownLibrary(), effects);
+
+    trackList.newTrack(DeviceType(136));
+    for (int i = 0; i < 30; ++i) frame();
+    const auto track = trackList.getTracks().front();
+    const kit::Rect row = track->getRect();
+    const float y = (row.y1 + row.y2) / 2;
+    // Each tile is pressed, dragged onto the row and released there, and the element drawn out to
+    // the right and dropped with the next press: six elements side by side, one of each kind.
+    const std::vector<ElementType> kinds = {ElementType::Solid, ElementType::Gradient, ElementType::Rainbow,
+                                            ElementType::Flash, ElementType::Dots,     ElementType::Pulse};
+    const auto& tiles = effects->getThumbnails();
+    ASSERT_EQ(tiles.size(), kinds.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const float x = row.x1 + 150 + 130 * float(i);
+        press(tiles[i]->getPosition() + kit::vec2{40, 40});
+        drag({x - 50, y});
+        drag({x, y});
+        release({x, y});
+        const int32_t dropTime = globMouseTime;
+        moveTo({x + 80, y});
+        const int32_t endTime = globMouseTime;
+        press({x + 80, y});
+        release({x + 80, y});
+        SCOPED_TRACE(tiles[i]->getLabel());
+        ASSERT_EQ(track->getElementCount(), i + 1);
+        const auto element = track->getElement(i);
+        EXPECT_EQ(element->type, kinds[i]);
+        EXPECT_EQ(element->startTime, dropTime);
+        EXPECT_EQ(element->endTime, endTime);
+        EXPECT_GT(endTime, dropTime);
+    }
+}
+
+TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt) {
+    runToPhase4();
+    Gui& gui = app->getGui();
+    ImageLibrary& library = *gui.getImageLibrary();
+    const fs::path folder = scratch / "my pictures";
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    kit::Surface picture(12, 8, false);
+    picture.fill({200, 40, 40, 255});
+    kit::writeImage(folder / "a.png", picture);
+    kit::writeImage(folder / "b.png", picture);
+    kit::writeImage(elsewhere / "c.png", picture);
+    kit::writeFile(elsewhere / "notes.txt", "not a picture");
+    kit::writeFile(elsewhere / "fake.png", "not a picture either");
+    const auto drop = [&](const fs::path& path) {
+        statusTexts();
+        kit::FileDrop d;
+        d.paths = {path};
+        app->fileDrop(d);
+        return statusTexts();
+    };
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& t : library.getThumbnails()) out.push_back(t->getLabel());
+        return out;
+    };
+
+    // The effect library is shown when the folder arrives: the picture library comes to the front.
+    pushAction(ACTION_SHOW_COLOR_LIBRARY);
+    frame();
+    ASSERT_EQ(globLibraryId, 1);
+    EXPECT_EQ(drop(folder), std::vector<std::string>{"Image library opened"});
+    library.waitForLoader();
+    frame();
+    EXPECT_EQ(globLibraryDir, folder);
+    EXPECT_EQ(shownLibrary().get(), &library);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.png", "b.png"}));
+
+    // A picture dropped while the effects are shown is copied into the folder and shown with the others.
+    pushAction(ACTION_SHOW_COLOR_LIBRARY);
+    frame();
+    EXPECT_EQ(drop(elsewhere / "c.png"), (std::vector<std::string>{"Image imported.", "1 images imported"}));
+    frame();
+    EXPECT_TRUE(fs::exists(folder / "c.png"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(shownLibrary().get(), &library);
+
+    // What is no picture changes neither the folder nor the library, and the user is told.
+    struct Refused {
+        std::string name;
+        std::vector<std::string> messages;
+    };
+    for (const Refused& r : {Refused{"notes.txt", {"1 files were skipped"}},
+                             Refused{"fake.png", {"Image not imported: fake.png"}}}) {
+        EXPECT_EQ(drop(elsewhere / r.name), r.messages) << r.name;
+        frame();
+        EXPECT_FALSE(fs::exists(folder / r.name)) << r.name;
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.png", "b.png", "c.png"})) << r.name;
+    }
+    EXPECT_EQ(globLibraryDir, folder);
 }
 
 }  // namespace

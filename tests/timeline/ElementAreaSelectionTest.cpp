@@ -1,10 +1,12 @@
 // Selecting with a rubber band: which presses start it, the band as a closed intersection, Shift
 // and Ctrl against the selection of the press (also changed during the drag by the keys alone),
-// presses without a drag, and what the release leaves active and selected.
+// presses without a drag, what the release leaves active and selected, and where the band is drawn.
 
 #include "timeline/ElementAreaSelection.h"
 
 #include "ElementToolFixture.h"
+#include "kit/GlFbo.h"
+#include "kit/Surface.h"
 
 namespace bw {
 namespace {
@@ -122,6 +124,30 @@ TEST_F(ElementAreaSelectionTest, PressWithoutDrag) {
     auto up = mouse(at(0, 2500), kit::mod::Shift);
     band()->mouseUp(up);
     EXPECT_EQ(selected(), (Flags{1, 0, 1, 0}));
+}
+
+// A band dragged out over the ruler (as it is while the view scrolls under it) is drawn over the rows
+// only.
+TEST_F(ElementAreaSelectionTest, TheBandIsDrawnOnlyOverTheTrackArea) {
+    const kit::Rect rows = window->getTrackAreaRect();
+    const kit::ivec2 from = offRows(5000);
+    press(from);
+    drag({from.x + 100, int(rows.y1) - 20});
+    auto fbo = kit::gl::Fbo::create(1280, 800);
+    kit::Surface s;
+    {
+        kit::gl::ScopedFbo bind(*fbo);
+        Draw::pushViewport({1280, 800}, {0, 0});
+        Draw::clear({0, 0, 0});
+        area().drawOverlay();
+        Draw::flush();
+        Draw::popViewport();
+        s = fbo->texture()->read();
+    }
+    const int x = from.x + 50;
+    EXPECT_GT(s.pixel(x, int(rows.y1) + 3)[2], 40);
+    EXPECT_EQ(s.pixel(x, int(rows.y1) - 10)[2], 0);
+    release({from.x + 100, int(rows.y1) - 20});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "DrawTestSupport.h"
 
+#include "kit/Files.h"
+#include "kit/Image.h"
 #include "ui/FormatedPage.h"
 
 #include <string>
@@ -10,7 +12,7 @@ namespace {
 
 using kit::Rect;
 
-TEST(FormatedPageLogicTest, RedrawsOnlyWhenSomethingButALineColourChanged) {
+TEST(FormatedPageLogicTest, RedrawsWhenAnyFieldChangedTheLineColourIncluded) {
     const Rect parent{0, 0, 500, 400};
     FormatedPageData data;
     data.lines.push_back({"Updating", 2, 20, 30, 0, {1, 1, 1}});
@@ -20,6 +22,7 @@ TEST(FormatedPageLogicTest, RedrawsOnlyWhenSomethingButALineColourChanged) {
     EXPECT_FALSE(page.needsRedraw());
 
     data.lines[0].color = {1, 0, 0};
+    EXPECT_TRUE(page.needsRedraw());
     EXPECT_FALSE(page.needsRedraw());
     data.lines[0].spacing = 31;
     EXPECT_TRUE(page.needsRedraw());
@@ -40,6 +43,31 @@ TEST(FormatedPageLogicTest, PiecesEndAfterEachNewlineAndImagesAlign) {
     EXPECT_FLOAT_EQ(FormatedPage::alignX(content, 0, 51), 60);
     EXPECT_EQ(FormatedPage::imageResource(12), nullptr);
     EXPECT_EQ(FormatedPage::imageResource(-1), nullptr);
+}
+
+TEST(FormatedPageLogicTest, PicturesKeepTheirProportionsAndComeAtTwiceThePagesSizes) {
+    struct Case {
+        Rect frame;
+        kit::ivec2 picture;
+        Rect fitted;
+    };
+    const std::vector<Case> cases = {
+        {{35, -13, 251, 343}, {432, 712}, {35, -13, 251, 343}},  // exactly half: unchanged
+        {{0, 140, 51, 190}, {100, 100}, {0.5f, 140, 50.5f, 190}},
+        {{0, 0, 518, 115}, {160, 160}, {201.5f, 0, 316.5f, 115}},  // a square in a wide frame
+        {{0, 0, 100, 300}, {200, 100}, {0, 125, 100, 175}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatedPage::fitPicture(c.frame, c.picture), c.fitted);
+
+    // The sizes the pages draw the pictures at, doubled.
+    const kit::ivec2 sizes[FormatedPage::IMAGE_COUNT] = {{432, 712}, {100, 100},  {100, 100}, {532, 272},
+                                                         {424, 244}, {460, 380},  {908, 308}, {1036, 230},
+                                                         {588, 248}, {1036, 230}, {616, 356}, {616, 356}};
+    for (int id = 0; id < FormatedPage::IMAGE_COUNT; ++id) {
+        SCOPED_TRACE(FormatedPage::imageResource(id));
+        const kit::Surface picture = kit::loadImage(kit::loadResource(FormatedPage::imageResource(id)));
+        EXPECT_EQ(kit::ivec2(picture.width(), picture.height()), sizes[id]);
+    }
 }
 
 using FormatedPageTest = DrawFixture;
@@ -91,6 +119,19 @@ TEST_F(FormatedPageTest, DrawsKnownPicturesAtTheirPlaceAndSkipsUnknownIds) {
     EXPECT_GE(a.y1, 30);
     EXPECT_LE(a.y2, 70);
     EXPECT_GT(a.width(), 30);
+}
+
+TEST_F(FormatedPageTest, APictureInARectangleOfOtherProportionsIsNotStretched) {
+    const Rect parent{0, 0, 256, 256};
+    FormatedPageData data;
+    data.images.push_back({1, 0, 0, 40, 200, 60});  // the round success mark in a wide rectangle
+    FormatedPage page(&parent, &parent, {28, 10}, &data);
+    page.draw();
+    const kit::Area a = litBounds(render());
+    EXPECT_NEAR(a.width(), a.height(), 2);
+    EXPECT_NEAR((a.x1 + a.x2) / 2.0, 28 + 100, 2);
+    EXPECT_GE(a.y1, 50);
+    EXPECT_LE(a.y2, 110);
 }
 
 TEST_F(FormatedPageTest, AStatusPageKeepsItsMarkAtItsOwnPlaceBelowTheText) {
