@@ -13,6 +13,7 @@
 #include "gui/Gui.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/History.h"
 #include "model/TrackList.h"
@@ -99,6 +100,7 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
       factory(factoryIn ? std::move(factoryIn) : std::make_unique<AppServiceFactory>()),
       timeControl([h = host.get()] { return h->now(); }),
       gui(factory->makeGui()) {
+    BW_ASSERT_MAIN_THREAD();
     setWindowTitleSink([h = host.get()](const std::string& title) { h->setTitle(title); });
     // The user interface lays itself out in the host's window.
     setAppWindowSizeSource([h = host.get()] { return h->windowSize(); });

@@ -1,14 +1,16 @@
 #include "app/TimeControl.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
-#include "comm/DeviceList.h"
 #include "kit/Clock.h"
 #include "kit/Log.h"
 #include "timeline/Waveform.h"
@@ -36,6 +38,7 @@ int32_t playheadAt(int32_t anchorPlayhead, double elapsed) {
 TimeControl::TimeControl(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(kit::elapsedSeconds)),
       self_(std::make_shared<TimeControl*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     // The raiser has set globPlayhead already; the callback reads it rather than its argument.
     cursorSeekListeners.add([weak = std::weak_ptr<TimeControl*>(self_)](int32_t) {
         if (auto self = weak.lock()) (*self)->onSeek();

@@ -8,13 +8,13 @@ constinit EventList<> editCommittedListeners;
 constinit EventList<int32_t> libraryTabListeners;
 constinit EventList<const kit::ColorA&> rulerColorListeners;
 constinit EventList<ElementType> selectedKindListeners;
-constinit EventList<const std::shared_ptr<Thumbnail>&> libraryPickListeners;
+constinit EventList<const LibraryPick&> libraryPickListeners;
 constinit EventList<bool> elementChangedListeners;
 constinit EventList<int32_t> cursorSeekListeners;
 constinit EventList<const std::vector<int32_t>&> snapTimesListeners;
 constinit EventList<> historyDropListeners;
 constinit EventList<> tracksChangedListeners;
-constinit EventList<ImgThumbnail*> replaceImageListeners;
+constinit EventList<const LibraryPick&> replaceImageListeners;
 constinit EventList<> timelineLayoutListeners;
 constinit EventList<double> repeatsListeners;
 

@@ -9,13 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "kit/Types.h"
 #include "core/ElementType.h"
+#include "core/LibraryPick.h"
+#include "kit/Types.h"
 
 namespace bw {
-
-class Thumbnail;
-class ImgThumbnail;
 
 template <typename... Args>
 class EventList {
@@ -56,8 +54,8 @@ extern EventList<int32_t> libraryTabListeners;
 extern EventList<const kit::ColorA&> rulerColorListeners;
 // Kind of what was selected: an element kind, 0 nothing, 1000 a track, 1001 a custom track.
 extern EventList<ElementType> selectedKindListeners;
-// A library thumbnail was picked for placing on a track.
-extern EventList<const std::shared_ptr<Thumbnail>&> libraryPickListeners;
+// A library tile was picked for placing on a track.
+extern EventList<const LibraryPick&> libraryPickListeners;
 // An option panel changed element parameters.
 extern EventList<bool> elementChangedListeners;
 // The playhead was moved to this time (ms); the transport re-anchors, the music seeks.
@@ -68,8 +66,8 @@ extern EventList<const std::vector<int32_t>&> snapTimesListeners;
 extern EventList<> historyDropListeners;
 // Tracks or views changed; whatever shows tracks refreshes.
 extern EventList<> tracksChangedListeners;
-// The selected image elements take this thumbnail's image. Not owned.
-extern EventList<ImgThumbnail*> replaceImageListeners;
+// The selected image elements take the picture of this picked image tile.
+extern EventList<const LibraryPick&> replaceImageListeners;
 // The timeline lays its contents out again.
 extern EventList<> timelineLayoutListeners;
 // Number of repeats (1.0 to 9.0) for the selected elements.

@@ -1,5 +1,7 @@
 #include "core/Filesystem.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -149,6 +151,7 @@ void emptyFolder(const fs::path& folder) {
 }  // namespace
 
 Filesystem::Filesystem() {
+    BW_ASSERT_MAIN_THREAD();
     globAppDataDir = kit::homeFolder() / "AppData" / "Local" / "BwShowcraft3";
 }
 

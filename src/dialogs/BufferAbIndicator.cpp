@@ -1,5 +1,7 @@
 #include "dialogs/BufferAbIndicator.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 
 #include "ui/Draw.h"
@@ -20,6 +22,7 @@ BufferAbIndicator::BufferAbIndicator(const kit::Rect* parentRect, const kit::Rec
       lastSplit(*splitPoint),
       lastType(*abType),
       style(style) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/BufferSegmentIndicator.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -24,6 +26,7 @@ BufferSegmentIndicator::BufferSegmentIndicator(const kit::Rect* parentRect, cons
       index(index),
       colorPhase(colorPhase),
       style(style) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

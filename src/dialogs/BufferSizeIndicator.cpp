@@ -1,5 +1,6 @@
 #include "dialogs/BufferSizeIndicator.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
 
@@ -16,6 +17,7 @@ BufferSizeIndicator::BufferSizeIndicator(const kit::Rect* parentRect, const kit:
       colorPhase(colorPhase),
       style(style),
       label("Resolution: " + std::to_string(*bufferSize)) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Colors.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/Scrollbar.h"
@@ -29,6 +30,7 @@ ConfigDialog::ConfigDialog(std::shared_ptr<DeviceList> deviceList, const DialogO
     : Dialog(options), deviceList(std::move(deviceList)) {}
 
 void ConfigDialog::open(const std::shared_ptr<DeviceHandle>& handle) {
+    BW_ASSERT_MAIN_THREAD();
     if (!handle) return;
     deviceList->clearServiceSelection();
     handle->setServiceSelected();

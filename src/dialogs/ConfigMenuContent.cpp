@@ -1,5 +1,7 @@
 #include "dialogs/ConfigMenuContent.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -11,6 +13,7 @@ namespace bw {
 ConfigMenuContent::ConfigMenuContent(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                      std::shared_ptr<ConfigParamControl> control)
     : Content(areaRect, viewportRect), control(std::move(control)) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor({0.159f, 0.159f, 0.159f, 1});
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/BufferSegmentIndicator.h"
 #include "dialogs/BufferSizeIndicator.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
@@ -52,6 +53,7 @@ SimpleTextOptions rightAligned() {
 ConfigOutputContent::ConfigOutputContent(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                          std::shared_ptr<ConfigParamControl> control)
     : Content(areaRect, viewportRect), control(std::move(control)) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(kit::ColorA(COLOR_PANEL));
 }
 

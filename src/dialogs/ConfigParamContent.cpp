@@ -1,5 +1,7 @@
 #include "dialogs/ConfigParamContent.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 
 #include "core/Colors.h"
@@ -31,6 +33,7 @@ ConfigParamContent::ConfigParamContent(kit::Rect* areaRect, const kit::Rect* vie
       status(std::make_shared<ConfigStatusIndicator>(areaRect, viewportRect, kit::vec2{0, 0},
                                                      this->control->getMessages(), ALIGN_LEFT, ALIGN_TOP,
                                                      std::move(clock))) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(kit::ColorA(COLOR_PANEL));
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/ConfigParamControl.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -86,6 +88,7 @@ ConfigParamControl::ConfigParamControl(std::shared_ptr<KxFactorySettings> settin
     : settings(std::move(settings)), messages(this->settings->getMessages()) {}
 
 int ConfigParamControl::levelFromPercent(double percent) {
+    BW_ASSERT_MAIN_THREAD();
     return static_cast<int>(std::ceil(std::pow(percent / 100.0, 2.2) * 255.0));
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/ConfigStatusIndicator.h"
 
 #include "kit/Clock.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -12,6 +13,7 @@ ConfigStatusIndicator::ConfigStatusIndicator(const kit::Rect* parentRect, const 
       messages(std::move(messages)),
       clock(clock ? std::move(clock) : Clock(kit::elapsedSeconds)),
       lastChange(this->clock()) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

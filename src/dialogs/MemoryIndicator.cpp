@@ -1,5 +1,7 @@
 #include "dialogs/MemoryIndicator.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -25,6 +27,7 @@ MemoryIndicator::MemoryIndicator(const kit::Rect* parentRect, const kit::Rect* c
                                  std::shared_ptr<DeviceList> deviceList,
                                  const MemoryIndicatorOptions& options)
     : MemoryIndicator(parentRect, clipRect, offset, HandleSource{}, options) {
+    BW_ASSERT_MAIN_THREAD();
     deviceList_ = std::move(deviceList);
     DeviceList* list = deviceList_.get();
     const bool service = options.service;
@@ -39,6 +42,7 @@ MemoryIndicator::MemoryIndicator(const kit::Rect* parentRect, const kit::Rect* c
     : UiComponent(parentRect, clipRect, offset, options.horizontalAlign, options.verticalAlign),
       source_(std::move(source)),
       options_(options) {
+    BW_ASSERT_MAIN_THREAD();
     MemoryIndicator::resize();
 }
 

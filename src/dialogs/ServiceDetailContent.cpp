@@ -3,6 +3,7 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ ServiceDetailContent::ServiceDetailContent(kit::Rect* area, const kit::Rect* vie
                                            std::shared_ptr<DeviceList> devices, std::string* title,
                                            std::shared_ptr<const ServiceHooks> hooks)
     : Content(area, viewport), devices(std::move(devices)), title(title), hooks(std::move(hooks)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, 1};
 }
 

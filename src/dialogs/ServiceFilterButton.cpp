@@ -2,6 +2,7 @@
 
 #include "comm/DeviceList.h"
 #include "comm/RemoteDevice.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/SharedTextures.h"
 #include "ui/Draw.h"
 
@@ -15,6 +16,7 @@ ServiceFilterButton::ServiceFilterButton(const kit::Rect* parentRect, const kit:
     : UiComponent(parentRect, clipRect, offset, ALIGN_RIGHT, ALIGN_TOP),
       devices(std::move(devices)),
       refresh(std::move(refresh)) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, WIDTH, HEIGHT};
     resize();
 }
@@ -71,6 +73,7 @@ ServiceFilterButtonRemote::ServiceFilterButtonRemote(const kit::Rect* parentRect
       remote(std::move(remote)) {}
 
 void ServiceFilterButtonRemote::draw() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ColorA foreground = drawBackground();
     if (const auto& texture = sharedTexture(SharedTexture::FilterRemote))
         Draw::drawTexture(texture, bounds, foreground);

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceList.h"
 #include "dialogs/ServiceFilterButton.h"
+#include "kit/ThreadCheck.h"
 
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace bw {
 ServiceFilterContent::ServiceFilterContent(kit::Rect* area, const kit::Rect* viewport,
                                            std::shared_ptr<DeviceList> devices, std::function<void()> refresh)
     : Content(area, viewport), devices(std::move(devices)), refresh(std::move(refresh)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {0.159f, 0.159f, 0.159f, 1};
 }
 

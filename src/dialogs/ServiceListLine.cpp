@@ -5,6 +5,7 @@
 #include "comm/RemoteDevice.h"
 #include "core/Globals.h"
 #include "kit/Clock.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/SharedTextures.h"
 #include "ui/Draw.h"
 #include "ui/TextArray.h"
@@ -41,6 +42,7 @@ ServiceListLine::ServiceListLine(const kit::Rect* parentRect, const kit::Rect* c
       handle(std::move(handle)),
       refresh(std::move(refresh)),
       clock(std::move(clock)) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, WIDTH, HEIGHT};
     updatePosition();
     readBankNames();

@@ -1,5 +1,7 @@
 #include "dialogs/UploadBanks.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -31,6 +33,7 @@ UploadBanks::UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
     : Content(areaRect, viewportRect),
       uploadManager_(std::move(uploadManager)),
       deviceList_(std::move(deviceList)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {0.22f, 0.22f, 0.22f, 1};
     const std::array<kit::Color, 4> colors{COLOR_BANK_1, COLOR_BANK_2, COLOR_BANK_3, COLOR_BANK_4};
     for (int bank = 0; bank < 4; ++bank) {

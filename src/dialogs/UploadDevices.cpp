@@ -1,5 +1,7 @@
 #include "dialogs/UploadDevices.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +19,7 @@ namespace bw {
 UploadDevices::UploadDevices(kit::Rect* areaRect, const kit::Rect* viewportRect,
                              std::shared_ptr<DeviceList> deviceList)
     : Content(areaRect, viewportRect), deviceList_(std::move(deviceList)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {0.159f, 0.159f, 0.159f, 1};
     rebuild();
 }

@@ -1,5 +1,7 @@
 #include "dialogs/UploadDialog.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "comm/DeviceList.h"
@@ -30,6 +32,7 @@ std::shared_ptr<ScrollableWindow> makeListWindow(const kit::Rect* rect) {
 UploadDialog::UploadDialog(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                            std::shared_ptr<UploadManager> uploadManager, const DialogOptions& options)
     : Dialog(options), deviceList_(std::move(deviceList)) {
+    BW_ASSERT_MAIN_THREAD();
     Dialog::resize();
     computeRects();
     tracksWindow_ = makeListWindow(&tracksRect_);

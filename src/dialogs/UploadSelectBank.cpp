@@ -1,5 +1,7 @@
 #include "dialogs/UploadSelectBank.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "comm/DeviceHandle.h"
@@ -30,6 +32,7 @@ UploadSelectBank::UploadSelectBank(const kit::Rect* parentRect, const kit::Rect*
       color_(color),
       uploadManager_(std::move(uploadManager)),
       deviceList_(std::move(deviceList)) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options;
     options.setText("Erase")
         .setTooltip("Erase bank")

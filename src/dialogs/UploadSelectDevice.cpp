@@ -1,5 +1,7 @@
 #include "dialogs/UploadSelectDevice.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "comm/DeviceHandle.h"
@@ -22,6 +24,7 @@ std::string failureOf(DeviceHandle& handle) {
 UploadSelectDevice::UploadSelectDevice(const kit::Rect* parentRect, const kit::Rect* clipRect,
                                        kit::vec2 offset, std::shared_ptr<DeviceHandle> handle)
     : UploadSelectHandle(parentRect, clipRect, offset), handle_(std::move(handle)) {
+    BW_ASSERT_MAIN_THREAD();
     statusCode_ = handle_->getStatusCode();
     seenProgress_ = handle_->getProgress();
     shownName_ = handle_->getName();

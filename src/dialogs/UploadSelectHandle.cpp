@@ -1,5 +1,7 @@
 #include "dialogs/UploadSelectHandle.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,7 @@ constexpr int32_t TEXT_POINTER = 3;
 UploadSelectHandle::UploadSelectHandle(const kit::Rect* parentRect, const kit::Rect* clipRect,
                                        kit::vec2 offset)
     : UiComponent(parentRect, clipRect, offset) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, WIDTH, HEIGHT};
     updatePosition();
 }

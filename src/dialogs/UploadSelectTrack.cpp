@@ -1,5 +1,7 @@
 #include "dialogs/UploadSelectTrack.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "model/TrackGroup.h"
@@ -13,13 +15,14 @@ namespace {
 // The group's data caches, or nothing for a group without tracks or without generated data.
 std::shared_ptr<DataCacheList> cachesOf(TrackGroup* group) {
     if (!group || group->getTrackCount() == 0) return nullptr;
-    return group->getDataCaches();
+    return generatedCachesOf(*group->getTrackA());
 }
 }  // namespace
 
 UploadSelectTrack::UploadSelectTrack(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                                      std::size_t index, std::shared_ptr<TrackList> trackList)
     : UploadSelectHandle(parentRect, clipRect, offset), trackList_(std::move(trackList)), index_(index) {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList_) group_ = trackList_->getGroup(index);
     setup({getShortCode(), getFullName(), "Set track name", MAX_NAME_LENGTH});
 }

@@ -1,5 +1,7 @@
 #include "dialogs/UploadTracks.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +14,7 @@ namespace bw {
 UploadTracks::UploadTracks(kit::Rect* areaRect, const kit::Rect* viewportRect,
                            std::shared_ptr<TrackList> trackList)
     : Content(areaRect, viewportRect), trackList_(std::move(trackList)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {0.159f, 0.159f, 0.159f, 1};
     rebuild();
 }

@@ -6,6 +6,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/ButtonOptions.h"
 #include "ui/ConfirmDialog.h"
@@ -34,6 +35,7 @@ SimpleTextOptions centred() {
 }  // namespace
 
 About::About(kit::Rect* areaRect, const kit::Rect* viewportRect) : Content(areaRect, viewportRect) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor({0.159f, 0.159f, 0.159f, 1});
     setSize({400, 40});
     nameText = APP_NAME + APP_VERSION;
@@ -129,6 +131,7 @@ void About::saveLastLog() {
 }
 
 AboutDialog::AboutDialog(const DialogOptions& options) : Dialog(options) {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     auto window = std::make_shared<ScrollableWindow>(&rect);
     content = std::make_shared<About>(window->getAreaRectPointer(), window->getViewRectPointer());

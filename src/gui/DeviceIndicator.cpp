@@ -3,6 +3,7 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/SharedTextures.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
@@ -58,6 +59,7 @@ DeviceIndicator::DeviceIndicator(const kit::Rect* parentRect, const kit::Rect* c
       options(options),
       iconColor(options.noDeviceIconColor),
       textColor(options.noDeviceTextColor) {
+    BW_ASSERT_MAIN_THREAD();
     updateStatus();
     resize();
 }

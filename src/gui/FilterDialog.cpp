@@ -4,6 +4,7 @@
 #include "core/KeyShortcut.h"
 #include "kit/Events.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/ButtonOptions.h"
 #include "ui/CheckBox.h"
@@ -78,6 +79,7 @@ FilterDialog::FilterDialog(const Options& opts)
                  .setMinSize({opts.minWidth, opts.minHeight})
                  .setCloseButtonOffset({12, 10})),
       options(opts) {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
 
     mainWindow = std::make_shared<SimpleWindow>(&rect);

@@ -3,6 +3,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/ScrollableWindow.h"
 
@@ -11,6 +12,7 @@
 namespace bw {
 
 Help::Help(kit::Rect* areaRect, const kit::Rect* viewportRect) : Content(areaRect, viewportRect) {
+    BW_ASSERT_MAIN_THREAD();
     lineHeight = Draw::measureText("X", FONT_SIZE).y;
     try {
         text = kit::loadResourceText(RESOURCE);
@@ -35,6 +37,7 @@ void Help::draw() {
 }
 
 HelpDialog::HelpDialog(const DialogOptions& options) : Dialog(options) {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     auto window = std::make_shared<ScrollableWindow>(&rect);
     window->setWheelVertical();

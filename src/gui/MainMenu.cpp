@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/KeyShortcut.h"
 #include "kit/Browser.h"
+#include "kit/ThreadCheck.h"
 #include "project/ProjectManager.h"
 #include "project/Settings.h"
 #include "ui/Button.h"
@@ -54,6 +55,7 @@ const KeyShortcut NONE{};
 
 FlagMenuItem::FlagMenuItem(const std::string& text, const bool* flag, bool inverted, int32_t actionId)
     : MenuItem(text, [actionId] { pushAction(actionId); }), flag(flag), inverted(inverted) {
+    BW_ASSERT_MAIN_THREAD();
     setIcon(std::make_shared<CheckboxIcon>());
 }
 
@@ -70,6 +72,7 @@ MainMenu::MainMenu(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shar
       settings(std::move(s)),
       projectManager(std::move(manager)),
       selfToken(std::make_shared<MainMenu*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(PANEL);
     if (settings) {
         std::weak_ptr<MainMenu*> token = selfToken;

@@ -8,6 +8,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackFilter.h"
 #include "model/TrackList.h"
 #include "ui/Dropdown.h"
@@ -86,6 +87,7 @@ StatusBar::StatusBar(kit::Rect* areaRect, const kit::Rect* viewportRect, std::sh
       trackList(std::move(tracks)),
       preview(std::move(previewContent)),
       selfToken(std::make_shared<StatusBar*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(STATUS_PANEL);
 
     const MenuOptions dropdownOptions = MenuOptions()

@@ -3,11 +3,13 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 
 namespace bw {
 
 History::History() : selfToken_(std::make_shared<History*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     pending = false;
     clear();
     std::weak_ptr<History*> token = selfToken_;

@@ -18,11 +18,9 @@
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
+#include "model/TrackCaches.h"
 
 namespace bw {
-
-// The generated show data of a track, one entry per device key; defined with the show compiler.
-class DataCacheList;
 
 class Track {
 public:
@@ -121,7 +119,8 @@ public:
     // --- Generated show data ---
     // The slot of the track's data-cache list. The show compiler fills it when it first generates;
     // the track empties it when its content changes.
-    std::shared_ptr<DataCacheList>& getDataCaches() { return dataCaches_; }
+    std::shared_ptr<TrackCaches>& getDataCaches() { return dataCaches_; }
+    const std::shared_ptr<TrackCaches>& getDataCaches() const { return dataCaches_; }
     void clearDataCaches() { dataCaches_.reset(); }
 
     // --- Per frame and drawing ---
@@ -145,7 +144,7 @@ private:
     bool current_ = false;
     DeviceType deviceType_;
     ElementVector elements_;
-    std::shared_ptr<DataCacheList> dataCaches_;
+    std::shared_ptr<TrackCaches> dataCaches_;
     bool changed_ = true;  // redraw flag
     int32_t cursorElementIndex_ = -1;
     int32_t previousCursorElementIndex_ = -1;

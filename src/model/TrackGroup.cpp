@@ -1,5 +1,7 @@
 #include "model/TrackGroup.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,12 +25,14 @@ void TrackGroup::setHeaderFactory(HeaderFactory factory) {
 
 TrackGroup::TrackGroup(const kit::Rect* area, const kit::Rect* viewport)
     : viewport_(viewport), area_(area), sharedHeight_(globSharedHeight) {
+    BW_ASSERT_MAIN_THREAD();
     // Made here, once every member it refers to exists.
     if (headerFactory()) handle_ = headerFactory()(bounds_, *viewport_, name_);
 }
 
 TrackGroup::TrackGroup(const kit::Rect* area, const kit::Rect* viewport, std::shared_ptr<Track> track)
     : TrackGroup(area, viewport) {
+    BW_ASSERT_MAIN_THREAD();
     addTrack(std::move(track));
 }
 
@@ -74,7 +78,7 @@ std::shared_ptr<Track> TrackGroup::getTrackB() const {
     return tracks_.size() < 2 ? nullptr : tracks_[1];
 }
 
-std::shared_ptr<DataCacheList>& TrackGroup::getDataCaches() {
+std::shared_ptr<TrackCaches>& TrackGroup::getDataCaches() {
     return tracks_.at(0)->getDataCaches();
 }
 

@@ -64,7 +64,7 @@ public:
     std::shared_ptr<Track> getTrackA() const;
     std::shared_ptr<Track> getTrackB() const;
     // The data-cache slot of the first track; the group must hold a track.
-    std::shared_ptr<DataCacheList>& getDataCaches();
+    std::shared_ptr<TrackCaches>& getDataCaches();
 
     // --- Name, type and header ---
     const std::string& getName() const { return name_; }

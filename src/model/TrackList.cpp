@@ -1,5 +1,7 @@
 #include "model/TrackList.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -30,6 +32,7 @@ bool meets(const kit::Rect& a, const kit::Rect& b) {
 TrackList::TrackList() : selfToken_(std::make_shared<TrackList*>(this)) {}
 
 TrackList::~TrackList() {
+    BW_ASSERT_MAIN_THREAD();
     *selfToken_ = nullptr;
 }
 
@@ -63,9 +66,9 @@ void TrackList::registerOwnCallbacks() {
         pushAction(ACTION_RECORD_HISTORY);
     });
     std::weak_ptr<TrackList*> token = selfToken_;
-    replaceImageListeners.add([token](ImgThumbnail* thumbnail) {
+    replaceImageListeners.add([token](const LibraryPick& pick) {
         const auto self = token.lock();
-        if (self && *self && thumbnail) (*self)->replaceSelectedWithImage(*thumbnail);
+        if (self && *self) (*self)->replaceSelectedWithImage(pick);
     });
     tracksChangedListeners.add([token] {
         const auto self = token.lock();
@@ -645,10 +648,15 @@ void TrackList::draw() {
     // Without a painter the fills are skipped, but the draw listeners and row headers still run.
     ModelPainter* painter = modelPainter();
     auto fill = [painter](const std::vector<Fill>& fills) {
-        if (painter) for (const Fill& f : fills) painter->fillRect(f.rect, f.color);
+        if (painter)
+            for (const Fill& f : fills) painter->fillRect(f.rect, f.color);
     };
-    auto flush = [painter] { if (painter) painter->flush(); };
-    auto flushRealtime = [painter] { if (painter) painter->flushRealtime(); };
+    auto flush = [painter] {
+        if (painter) painter->flush();
+    };
+    auto flushRealtime = [painter] {
+        if (painter) painter->flushRealtime();
+    };
     fill(getBackgroundFills());
     flush();
     const TrackVector visible = getVisibleTracks();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LibraryPick.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
@@ -31,8 +32,6 @@
 #include "model/TrackHeader.h"
 
 namespace bw {
-
-class ImgThumbnail;
 
 // An entry of the list's sorted callback lists: the editing tools take part in the list's queries
 // through them. Lower priorities run first; equal ones in registration order.
@@ -66,10 +65,10 @@ public:
         std::function<void(const std::vector<TrackHeader*>&)> setFocusOrder;
     };
 
-    // Makes the template element of "replace with image" from a picked library thumbnail: it
-    // registers the thumbnail's picture in the store and returns a new image element showing it.
-    // Installed by the image library; without it the replacement does nothing.
-    using ImageTemplateMaker = std::function<ElementPtr(ImgThumbnail&, ImageStore&)>;
+    // Makes the template element of "replace with image" from a picked image tile: it registers the
+    // tile's picture in the store and returns a new image element showing it (null when the tile is
+    // gone). Installed by the image library; without it the replacement does nothing.
+    using ImageTemplateMaker = std::function<ElementPtr(const LibraryPick&, ImageStore&)>;
 
     // One filled rectangle of the track area's drawing (computed without GL, so it can be checked).
     struct Fill {
@@ -233,7 +232,7 @@ public:
     void splitAtCursor();
     // The list's callback in replaceImageListeners: makes the template through the installed
     // maker and replaces the selected elements with it.
-    void replaceSelectedWithImage(ImgThumbnail& thumbnail);
+    void replaceSelectedWithImage(const LibraryPick& pick);
     // The same with a ready template image element (registered in the store already).
     void replaceSelectedWithImage(const ElementPtr& templateElement);
     void removeUnusedImages();

@@ -19,9 +19,9 @@ bool storeHas(const ImageStore& store, int32_t id) {
 
 }  // namespace
 
-void TrackList::replaceSelectedWithImage(ImgThumbnail& thumbnail) {
+void TrackList::replaceSelectedWithImage(const LibraryPick& pick) {
     if (!imageTemplateMaker_) return;
-    replaceSelectedWithImage(imageTemplateMaker_(thumbnail, imageStore_));
+    replaceSelectedWithImage(imageTemplateMaker_(pick, imageStore_));
 }
 
 void TrackList::replaceSelectedWithImage(const ElementPtr& templateElement) {

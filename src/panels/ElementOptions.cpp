@@ -2,6 +2,7 @@
 
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/ButtonOptions.h"
 #include "ui/Draw.h"
 #include "ui/ImgToggle.h"
@@ -21,6 +22,7 @@ ElementOptionsBase::ElementOptionsBase(kit::Rect* areaRect, const kit::Rect* vie
       trackList(std::move(list)),
       previewRedraw(std::move(redraw)),
       selfToken(std::make_shared<ElementOptionsBase*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<ElementOptionsBase*> token = selfToken;
     repeatsListeners.add([token](double repeats) {
         if (const auto self = token.lock()) (*self)->applyToSelected(repeats, true);

@@ -9,6 +9,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "panels/ImageHeader.h"
 #include "utils/FileUtils.h"
@@ -65,10 +66,12 @@ bool ImageLibrary::sizeAllowed(kit::ivec2 size) {
 ImageLibrary::ImageLibrary(kit::Rect* areaRect, const kit::Rect* viewportRect,
                            std::shared_ptr<TrackList> list, std::shared_ptr<Settings> s)
     : Library(areaRect, viewportRect, std::move(list)), settings(std::move(s)) {
+    BW_ASSERT_MAIN_THREAD();
     stopLoading = false;
     if (trackList)
-        trackList->setImageTemplateMaker(
-            [](ImgThumbnail& thumbnail, ImageStore& store) { return thumbnail.createElement(store); });
+        trackList->setImageTemplateMaker([](const LibraryPick& pick, ImageStore& store) {
+            return pick.kind == ElementType::Image ? Thumbnail::makeElement(pick, store) : nullptr;
+        });
     loadImageLibrary(globLibraryDir);
 }
 

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImageStore.h"
 #include "panels/ImgThumbnail.h"
 #include "ui/Accordion.h"
@@ -69,6 +70,7 @@ std::string whole(double v) {
 ImgOptions::ImgOptions(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<TrackList> list,
                        PreviewRedraw redraw)
     : ElementOptions(areaRect, viewportRect, std::move(list), std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = BACKGROUND;
     title = DEFAULT_TITLE;
     topMargin = 20;

@@ -91,7 +91,7 @@ void ImgThumbnail::mouseDown(kit::MouseEvent& event) {
         if (auto self = weak.lock()) self->confirmDelete();
     });
     menu->addItem("Replace selected", [weak] {
-        if (auto self = weak.lock()) replaceImageListeners.raise(self.get());
+        if (auto self = weak.lock()) replaceImageListeners.raise(self->pick());
     });
     menu->openAt(utils::getMousePos(event));
 }

@@ -1,5 +1,6 @@
 #include "panels/KxDotsThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/NumberUtils.h"
 
@@ -7,6 +8,7 @@ namespace bw {
 
 KxDotsThumbnail::KxDotsThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Dots, "Dots", clipRect), defaultElement(KxDotsElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     color = defaultElement->getColor();
     spacing = utils::truncateToInt(defaultElement->spacing);
 }

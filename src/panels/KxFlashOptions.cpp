@@ -1,5 +1,6 @@
 #include "panels/KxFlashOptions.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Fader.h"
 #include "ui/ImgToggle.h"
 #include "ui/SimpleText.h"
@@ -14,6 +15,7 @@ namespace bw {
 KxFlashOptions::KxFlashOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : TwoColorOptions(areaRect, viewportRect, std::move(list), std::move(redraw), {0, 200}) {
+    BW_ASSERT_MAIN_THREAD();
     size = SIZE;
     backgroundColor = BACKGROUND;
     editedStart = appliedStart = prototype->getStartColor();

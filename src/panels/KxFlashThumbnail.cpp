@@ -1,11 +1,13 @@
 #include "panels/KxFlashThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 KxFlashThumbnail::KxFlashThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Flash, "Flash", clipRect), defaultElement(KxFlashElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     start = defaultElement->getStartColor();
     end = defaultElement->getEndColor();
     ratio = defaultElement->getRatio();

@@ -1,10 +1,13 @@
 #include "panels/KxGradientOptions.h"
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 KxGradientOptions::KxGradientOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                      std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : TwoColorOptions(areaRect, viewportRect, std::move(list), std::move(redraw), {0, 87}) {
+    BW_ASSERT_MAIN_THREAD();
     size = SIZE;
     backgroundColor = BACKGROUND;
     editedStart = appliedStart = prototype->getColor();

@@ -1,5 +1,6 @@
 #include "panels/KxGradientThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -7,6 +8,7 @@ namespace bw {
 KxGradientThumbnail::KxGradientThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Gradient, "Gradient", clipRect),
       defaultElement(KxGradientElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     start = defaultElement->getColor();
     end = defaultElement->getColorEnd();
 }

@@ -1,5 +1,6 @@
 #include "panels/KxPulseOptions.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/ColorEdit.h"
 #include "ui/Draw.h"
 #include "ui/Fader.h"
@@ -9,6 +10,7 @@ namespace bw {
 KxPulseOptions::KxPulseOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : ElementOptions(areaRect, viewportRect, std::move(list), std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     size = {PANEL_WIDTH, 87};
     backgroundColor = BACKGROUND;
     editedColor = appliedColor = prototype->getColor();

@@ -1,11 +1,13 @@
 #include "panels/KxPulseThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 KxPulseThumbnail::KxPulseThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Pulse, "Pulse", clipRect), defaultElement(KxPulseElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     color = defaultElement->getColor();
     period = defaultElement->getPeriod();
 }

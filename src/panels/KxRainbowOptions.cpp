@@ -3,6 +3,7 @@
 #include "kit/GlDraw.h"
 #include "kit/GlProgram.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/ColorEdit.h"
 #include "ui/Draw.h"
 #include "ui/Fader.h"
@@ -15,6 +16,7 @@ namespace bw {
 KxRainbowOptions::KxRainbowOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                    std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : ElementOptions(areaRect, viewportRect, std::move(list), std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     size = SIZE;
     backgroundColor = BACKGROUND;
     editedColor = appliedColor = prototype->getStartColor();

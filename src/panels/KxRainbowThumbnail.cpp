@@ -1,11 +1,13 @@
 #include "panels/KxRainbowThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 KxRainbowThumbnail::KxRainbowThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Rainbow, "Rainbow", clipRect), defaultElement(KxRainbowElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     color = defaultElement->getStartColor();
     period = defaultElement->period;
 }

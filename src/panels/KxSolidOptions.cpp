@@ -1,5 +1,6 @@
 #include "panels/KxSolidOptions.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/ColorEdit.h"
 
 namespace bw {
@@ -7,6 +8,7 @@ namespace bw {
 KxSolidOptions::KxSolidOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : ElementOptions(areaRect, viewportRect, std::move(list), std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     size = SIZE;
     backgroundColor = BACKGROUND;
     editedColor = appliedColor = prototype->getColor();

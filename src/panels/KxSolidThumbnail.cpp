@@ -1,11 +1,13 @@
 #include "panels/KxSolidThumbnail.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 KxSolidThumbnail::KxSolidThumbnail(const kit::Rect* clipRect)
     : Thumbnail(ElementType::Solid, "Solid", clipRect), defaultElement(KxSolidElement::getDefault()) {
+    BW_ASSERT_MAIN_THREAD();
     color = defaultElement->getColor();
 }
 

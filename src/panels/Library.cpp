@@ -1,6 +1,7 @@
 #include "panels/Library.h"
 
 #include "core/EventLists.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/ElementFromLib.h"
 #include "ui/Draw.h"
 
@@ -11,11 +12,11 @@ namespace bw {
 
 Library::Library(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<TrackList> list)
     : Content(areaRect, viewportRect), trackList(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
     active = false;
     dirty = true;
     // The timeline's drop tool makes the element of a picked tile through this.
-    ElementFromLib::setElementMaker(
-        [](Thumbnail& tile, ImageStore& store) { return tile.createElement(store); });
+    ElementFromLib::setElementMaker(&Thumbnail::makeElement);
 }
 
 void Library::layout() {
@@ -70,7 +71,7 @@ void Library::mouseDown(kit::MouseEvent& event) {
     for (const auto& t : thumbnails) t->mouseDown(event);
     const auto pressed =
         std::find_if(thumbnails.begin(), thumbnails.end(), [](const auto& t) { return t->isPressed(); });
-    if (pressed != thumbnails.end()) libraryPickListeners.raise(*pressed);
+    if (pressed != thumbnails.end()) libraryPickListeners.raise((*pressed)->pick());
 }
 
 void Library::mouseUp(kit::MouseEvent& event) {

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/ButtonOptions.h"
 #include "ui/WindowSwitch.h"
 
@@ -10,6 +11,7 @@ namespace bw {
 
 LibraryTools::LibraryTools(kit::Rect* areaRect, const kit::Rect* viewportRect)
     : Content(areaRect, viewportRect) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = {0.159f, 0.159f, 0.159f, 1};
     components.push_back(std::make_shared<WindowSwitch>(
         areaRect, viewportRect, ACTION_SHOW_IMAGE_LIBRARY, 0, &globLibraryId, kit::vec2{10, 0},

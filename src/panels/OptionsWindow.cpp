@@ -1,6 +1,7 @@
 #include "panels/OptionsWindow.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "panels/EmptyOptions.h"
 #include "panels/ImgOptions.h"
 #include "panels/KxDotsOptions.h"
@@ -15,6 +16,7 @@ namespace bw {
 
 OptionsWindow::OptionsWindow(const kit::Rect* rect, std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : ScrollableWindow(rect), trackList(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
     setWheelVertical();
     horizontalBar.disabled = true;
 

@@ -3,10 +3,13 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
 #include "utils/Geometry.h"
 #include "utils/TextUtils.h"
+
+#include <unordered_map>
 
 namespace bw {
 
@@ -16,12 +19,41 @@ bool meets(const kit::Rect& a, const kit::Rect& b) {
     const kit::Rect common = utils::intersect(a, b);
     return common.x1 <= common.x2 && common.y1 <= common.y2;
 }
+
+// The living tiles by id, so that a pick held by the timeline finds its tile or learns it has gone.
+std::unordered_map<uint64_t, Thumbnail*>& livingTiles() {
+    static std::unordered_map<uint64_t, Thumbnail*> tiles;
+    return tiles;
+}
 }  // namespace
 
 Thumbnail::Thumbnail(ElementType k, const std::string& text, const kit::Rect* clip)
-    : label(text), clipRect(clip), kind(k) {}
+    : label(text), clipRect(clip), kind(k), id(static_cast<uint64_t>(utils::nextId())) {}
+
+Thumbnail::~Thumbnail() {
+    // Only a tile that was picked is listed, and only on the main thread, which then owns it.
+    if (listed) livingTiles().erase(id);
+}
+
+LibraryPick Thumbnail::pick() {
+    BW_ASSERT_MAIN_THREAD();
+    livingTiles()[id] = this;
+    listed = true;
+    return {id, kind};
+}
+
+Thumbnail* Thumbnail::find(uint64_t tileId) {
+    const auto found = livingTiles().find(tileId);
+    return found == livingTiles().end() ? nullptr : found->second;
+}
+
+std::shared_ptr<AbstractElement> Thumbnail::makeElement(const LibraryPick& pick, ImageStore& store) {
+    Thumbnail* tile = find(pick.tileId);
+    return tile ? tile->createElement(store) : nullptr;
+}
 
 void Thumbnail::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed)
         fade = 0;
     else if (fade < FADE_MAX)

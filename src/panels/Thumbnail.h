@@ -6,9 +6,11 @@
 // timeline's selection and opens the option panel of the tile's kind. createElement makes the
 // element that a drop on a track places.
 //
-// Always held by a shared pointer; owned by its library. Main thread only.
+// Always held by a shared pointer; owned by its library. Main thread only, except that the image
+// library's loader thread makes picture tiles before it hands them over.
 
 #include "core/ElementType.h"
+#include "core/LibraryPick.h"
 #include "kit/Events.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
@@ -29,7 +31,7 @@ public:
 
     // clipRect: the library's viewport, which outlives the tile.
     Thumbnail(ElementType kind, const std::string& label, const kit::Rect* clipRect);
-    virtual ~Thumbnail() = default;
+    virtual ~Thumbnail();
     Thumbnail(const Thumbnail&) = delete;
     Thumbnail& operator=(const Thumbnail&) = delete;
 
@@ -55,6 +57,13 @@ public:
     void drawLabel();
 
     ElementType getKind() const { return kind; }
+    // The tile as the timeline and the model keep it: its id (unique for the run) and kind. From
+    // this call on, find() knows the tile until it is destroyed. Main thread.
+    LibraryPick pick();
+    // The tile a pick names, while the tile exists; null once it has gone.
+    static Thumbnail* find(uint64_t tileId);
+    // The element a pick's tile makes (createElement); null when the tile has gone.
+    static std::shared_ptr<AbstractElement> makeElement(const LibraryPick& pick, ImageStore& store);
     const std::string& getLabel() const { return label; }
     const std::string& getDrawnLabel() const { return labelText.text; }
     kit::vec2 getPosition() const { return position; }
@@ -85,6 +94,8 @@ protected:
     float fade = 0;
     const kit::Rect* clipRect;
     ElementType kind;
+    uint64_t id;
+    bool listed = false;  // known to find(), since the first pick
 };
 
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include "core/EventLists.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/DeviceTypeCombobox.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
@@ -41,6 +42,7 @@ ButtonOptions panelButton(const std::string& text, const std::string& tooltip) {
 TrackPanelBase::TrackPanelBase(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                std::shared_ptr<TrackList> list, PreviewRedraw redraw, kit::vec2 panelSize)
     : Content(areaRect, viewportRect), trackList(std::move(list)), previewRedraw(std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     size = panelSize;
     backgroundColor = BACKGROUND;
     active = false;
@@ -127,6 +129,7 @@ void TrackPanelBase::draw() {
 TrackOptions::TrackOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                            std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : TrackPanelBase(areaRect, viewportRect, std::move(list), std::move(redraw), SIZE) {
+    BW_ASSERT_MAIN_THREAD();
     makeLimitCheckBox({25, 90})->addListener([this](kit::MouseEvent event, bool on) {
         if (event.isLeft()) onHwLimitToggled(on);
     });
@@ -161,6 +164,7 @@ void TrackOptions::update() {
 TrackCustomOptions::TrackCustomOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                        std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : TrackPanelBase(areaRect, viewportRect, std::move(list), std::move(redraw), SIZE) {
+    BW_ASSERT_MAIN_THREAD();
     loadCustomDevice();
     applied = current();
 

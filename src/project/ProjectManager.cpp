@@ -1,5 +1,7 @@
 #include "project/ProjectManager.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -59,6 +61,7 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
       alive_(std::make_shared<ProjectManager*>(this)) {}
 
 std::function<void()> ProjectManager::whileAlive(std::function<void(ProjectManager&)> step) const {
+    BW_ASSERT_MAIN_THREAD();
     return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)] {
         if (const auto manager = alive.lock()) step(**manager);
     };

@@ -107,4 +107,15 @@ void DataCacheList::clear() {
     entries_.clear();
 }
 
+std::shared_ptr<DataCacheList> dataCachesOf(Track& track) {
+    auto& slot = track.getDataCaches();
+    if (!slot) slot = std::make_shared<DataCacheList>();
+    return std::static_pointer_cast<DataCacheList>(slot);
+}
+
+std::shared_ptr<DataCacheList> generatedCachesOf(const Track& track) {
+    // Only the compiler fills the slot, and only with its list.
+    return std::static_pointer_cast<DataCacheList>(track.getDataCaches());
+}
+
 }  // namespace bw

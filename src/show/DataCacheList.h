@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "model/Track.h"
+#include "model/TrackCaches.h"
 #include "show/DataCache.h"
 
 namespace bw {
 
-class DataCacheList {
+class DataCacheList : public TrackCaches {
 public:
     DataCacheList() = default;
     DataCacheList(const DataCacheList&) {}
@@ -61,5 +63,11 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<DataCache>> entries_;  // guarded by mutex_
 };
+
+// The track's data-cache list, made empty in the track's slot when nothing was generated for it yet.
+// Main thread (the slot belongs to the track).
+std::shared_ptr<DataCacheList> dataCachesOf(Track& track);
+// The track's data-cache list, or null when nothing was generated for it yet. Main thread.
+std::shared_ptr<DataCacheList> generatedCachesOf(const Track& track);
 
 }  // namespace bw

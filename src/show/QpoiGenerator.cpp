@@ -188,8 +188,7 @@ QpoiGenerator::~QpoiGenerator() {
 
 void QpoiGenerator::start(const DeviceType& key, int32_t bank) {
     if (!track_) return;
-    auto& caches = track_->getDataCaches();
-    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto caches = dataCachesOf(*track_);
     std::shared_ptr<DataCache> entry = caches->reserve(key);
     entry->setBank(bank);
     ShowSnapshot snapshot = takeSnapshot(*track_, key);
@@ -225,8 +224,7 @@ void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGrou
     track_ = currentGroup->getTrackA();
     DeviceType key = track_->getDeviceType();
     if (!key.supportsImages()) key = DeviceType(EXPORT_FALLBACK_TYPE);
-    auto& caches = track_->getDataCaches();
-    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto caches = dataCachesOf(*track_);
     std::shared_ptr<DataCache> entry = caches->reserve(key);
     ShowSnapshot snapshot = takeSnapshot(*track_, key);
     enqueue([this, body, path, key, snapshot = std::move(snapshot), entry] {

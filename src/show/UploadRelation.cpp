@@ -1,5 +1,7 @@
 #include "show/UploadRelation.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 #include "comm/DeviceHandle.h"
@@ -24,6 +26,7 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList,
       track_(group_ ? group_->getTrackA() : nullptr),
       bank_(bank),
       chosen_(handles_.size()) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO(utils::threadLogPrefix()
                  << "Creating upload relation for Track: " << (group_ ? group_->getName() : "")
                  << " Custom max HW limit "
@@ -50,7 +53,7 @@ DeviceType UploadRelation::keyOf(DeviceHandle& handle) const {
 }
 
 std::shared_ptr<DataCacheList> UploadRelation::caches() const {
-    return track_ ? track_->getDataCaches() : nullptr;
+    return track_ ? generatedCachesOf(*track_) : nullptr;
 }
 
 bool UploadRelation::generate(DeviceHandle& handle, const DeviceType& key) {

@@ -1,10 +1,12 @@
 #include "show/ZeqGenerator.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <exception>
 #include <utility>
 
-#include "core/StatusMessageQueue.h"
 #include "comm/ZeqCommandList.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
@@ -19,10 +21,10 @@ ZeqGenerator::ZeqGenerator(std::shared_ptr<TrackGroup> group)
     : group_(std::move(group)), track_(group_ ? group_->getTrackA() : nullptr) {}
 
 bool ZeqGenerator::generate(const DeviceType& key) {
+    BW_ASSERT_MAIN_THREAD();
     done_ = true;
     if (!track_) return false;
-    auto& caches = track_->getDataCaches();
-    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto caches = dataCachesOf(*track_);
     const auto entry = caches->reserve(key);
     KIT_LOG_INFO(utils::threadLogPrefix() << "Generating Zeq...");
 

@@ -1,6 +1,7 @@
 #include "timeline/Composition.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
 #include "timeline/ElementAreaSelection.h"
@@ -37,6 +38,7 @@ Composition::Composition(kit::Rect* contentRectIn, const kit::Rect* areaIn,
       area(areaIn),
       trackList(std::move(trackListIn)),
       ruler(rulerIn) {
+    BW_ASSERT_MAIN_THREAD();
     if (contentRect) {
         *contentRect = {0, 0, utils::msToPx(60000, globZoom) + SHOW_END_ROOM, 240};
         rememberedContentRect = *contentRect;

@@ -1,6 +1,7 @@
 #include "timeline/ElementAreaSelection.h"
 
 #include "core/EventLists.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -12,6 +13,7 @@ ElementAreaSelection::ElementAreaSelection(std::shared_ptr<TrackList> list)
     : TrackEventManager(std::move(list)) {}
 
 kit::vec2 ElementAreaSelection::contentOrigin() const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect* content = trackList ? trackList->getArea() : nullptr;
     return content ? content->upperLeft() : kit::vec2(0, 0);
 }

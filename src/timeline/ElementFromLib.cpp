@@ -2,6 +2,7 @@
 
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/ElementPlacement.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -27,9 +28,10 @@ ElementFromLib::ElementFromLib(std::shared_ptr<TrackList> list,
     : TrackEventManager(std::move(list)), placement(std::move(placementTool)) {}
 
 void ElementFromLib::registerListeners() {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<ElementFromLib> weak = shared_from_this();
-    libraryPickListeners.add([weak](const std::shared_ptr<Thumbnail>& thumbnail) {
-        if (auto self = weak.lock()) self->onThumbnailPicked(thumbnail);
+    libraryPickListeners.add([weak](const LibraryPick& picked) {
+        if (auto self = weak.lock()) self->onThumbnailPicked(picked);
     });
     if (!trackList) return;
     trackList->addDurationFilter([weak](int32_t duration) {
@@ -43,9 +45,9 @@ void ElementFromLib::registerListeners() {
     });
 }
 
-void ElementFromLib::onThumbnailPicked(const std::shared_ptr<Thumbnail>& thumbnail) {
-    if (!thumbnail) return;
-    pickedThumbnail = thumbnail;
+void ElementFromLib::onThumbnailPicked(const LibraryPick& picked) {
+    if (picked.tileId == 0) return;
+    pick = picked;
     setActive(true);
 }
 
@@ -84,8 +86,8 @@ void ElementFromLib::findTargetTracks(kit::vec2 point) {
 
 void ElementFromLib::drop() {
     const ElementMaker& maker = elementMaker();
-    if (!targetTracks.empty() && pickedThumbnail && maker && trackList && placement) {
-        newElement = maker(*pickedThumbnail, trackList->getImageStore());
+    if (!targetTracks.empty() && pick.tileId != 0 && maker && trackList && placement) {
+        newElement = maker(pick, trackList->getImageStore());
         // An image whose file can no longer be read makes nothing (the maker logged why).
         if (newElement) {
             newElement->startTime = globMouseTime;
@@ -95,7 +97,7 @@ void ElementFromLib::drop() {
         }
     }
     targetTracks.clear();
-    pickedThumbnail.reset();
+    pick = {};
 }
 
 bool ElementFromLib::getTargetOutline(kit::Rect& outline) const {

@@ -8,12 +8,14 @@
 // the user draw it out. While the drag lasts the tools bar shows a duration of 0 and the time under
 // the pointer.
 //
-// The thumbnail belongs to the libraries, above the timeline: the libraries install the element
-// maker (setElementMaker) that turns a picked thumbnail into an element. Without it nothing is made.
+// The thumbnail belongs to the libraries, above the timeline; the tool keeps only the pick (the tile's
+// id and kind), and the libraries install the element maker (setElementMaker) that turns a pick into
+// an element. Without it, or when the tile has gone meanwhile, nothing is made.
 //
 // Owned by the track area; main thread only. Call registerListeners once after construction (the
 // program-wide list and the track list's filters hold the tool weakly).
 
+#include "core/LibraryPick.h"
 #include "model/ImageStore.h"
 #include "model/TrackList.h"
 #include "timeline/TrackEventManager.h"
@@ -23,14 +25,13 @@
 
 namespace bw {
 
-class Thumbnail;
 class ElementPlacement;
 
 class ElementFromLib : public TrackEventManager, public std::enable_shared_from_this<ElementFromLib> {
 public:
     // The thumbnail's new element (an image thumbnail adds its picture to the store); null when
     // it cannot be made.
-    using ElementMaker = std::function<std::shared_ptr<AbstractElement>(Thumbnail&, ImageStore&)>;
+    using ElementMaker = std::function<std::shared_ptr<AbstractElement>(const LibraryPick&, ImageStore&)>;
     // Rows give up this much of their outer edges to the drop zone, and tracks reach this far
     // across the line between channels, px.
     static constexpr float EDGE_MARGIN = 3;
@@ -43,8 +44,8 @@ public:
 
     // Registers the pick callback and the duration and selection-start filters.
     void registerListeners();
-    // Holds the thumbnail and starts a drag (the pointer may still be over the library).
-    void onThumbnailPicked(const std::shared_ptr<Thumbnail>& thumbnail);
+    // Holds the pick and starts a drag (the pointer may still be over the library).
+    void onThumbnailPicked(const LibraryPick& pick);
 
     void mouseUp(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
@@ -60,11 +61,12 @@ public:
 
     const TrackList::TrackVector& getTargetTracks() const { return targetTracks; }
     const std::shared_ptr<AbstractElement>& getNewElement() const { return newElement; }
-    const std::shared_ptr<Thumbnail>& getPickedThumbnail() const { return pickedThumbnail; }
+    // The pick being dragged; its tile id is 0 when there is none.
+    const LibraryPick& getPick() const { return pick; }
     int32_t getLastDropTime() const { return lastDropTime; }
 
 private:
-    std::shared_ptr<Thumbnail> pickedThumbnail;
+    LibraryPick pick;
     std::shared_ptr<AbstractElement> newElement;
     TrackList::TrackVector targetTracks;
     int32_t lastDropTime = -1;

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/Track.h"
 #include "model/TrackList.h"
 #include "timeline/SelectionOrigin.h"
@@ -22,6 +23,7 @@ ElementKeyMoving::ElementKeyMoving(std::shared_ptr<TrackList> list, std::shared_
     : EditingElementsManager(std::move(list)), selectionOrigin(std::move(origin)) {}
 
 int32_t ElementKeyMoving::trackCount() const {
+    BW_ASSERT_MAIN_THREAD();
     return trackList ? static_cast<int32_t>(trackList->getTrackCount()) : 0;
 }
 

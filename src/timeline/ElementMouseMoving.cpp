@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/KeyShortcut.h"
 #include "kit/Clock.h"
+#include "kit/ThreadCheck.h"
 #include "model/Track.h"
 #include "model/TrackList.h"
 #include "ui/Draw.h"
@@ -43,6 +44,7 @@ MovingGroup::MovingGroup(ElementVector elementsIn, int32_t grabTimeIn, float top
       height(heightIn),
       targetHeight(heightIn),
       empty(elements.empty()) {
+    BW_ASSERT_MAIN_THREAD();
     if (!empty) {
         start = elements.front()->startTime;
         end = elements.back()->endTime;
@@ -94,6 +96,7 @@ void MovingGroup::draw(float x0) const {
 
 ElementMouseMoving::ElementMouseMoving(std::shared_ptr<TrackList> list, Clock clockIn)
     : TrackEventManager(std::move(list)), clock(clockIn ? std::move(clockIn) : Clock(kit::elapsedSeconds)) {
+    BW_ASSERT_MAIN_THREAD();
     // The key handler of the base calls these on exactly Ctrl and leaves the key unhandled.
     addShortcut({MOD_CTRL, 'd', 0}, [this] { duplicateElements(); });
     addShortcut({MOD_CTRL, 'c', 0}, [this] { copyElements(); });

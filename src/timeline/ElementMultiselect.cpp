@@ -1,6 +1,7 @@
 #include "timeline/ElementMultiselect.h"
 
 #include "core/ActionQueue.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/SelectionOrigin.h"
 
@@ -12,6 +13,7 @@ ElementMultiselect::ElementMultiselect(std::shared_ptr<TrackList> list, std::sha
     : TrackEventManager(std::move(list)), origin(std::move(o)) {}
 
 void ElementMultiselect::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || !origin) return;
     const kit::vec2 p(event.pos());
     if (!(event.shift() && origin->isSet())) origin->setFromPoint(p);

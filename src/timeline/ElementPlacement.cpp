@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImgElement.h"
 #include "utils/ExtendedMouseEvent.h"
 
@@ -14,6 +15,7 @@ ElementPlacement::ElementPlacement(std::shared_ptr<TrackList> list)
     : EditingElementsManager(std::move(list)) {}
 
 void ElementPlacement::registerWithTrackList() {
+    BW_ASSERT_MAIN_THREAD();
     EditingElementsManager::registerWithTrackList();
     if (!trackList) return;
     // The template's picture is in the store but on no track yet; without this the store would

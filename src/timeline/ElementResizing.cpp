@@ -3,6 +3,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/Track.h"
 #include "model/TrackList.h"
 #include "ui/Draw.h"
@@ -31,6 +32,7 @@ void collapse(AbstractElement& e, int32_t at) {
 ElementResizing::ElementResizing(std::shared_ptr<TrackList> list) : EditingElementsManager(std::move(list)) {}
 
 std::vector<std::shared_ptr<AbstractElement>> ElementResizing::getEditedElements() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<AbstractElement>> edited;
     for (const ResizedTrack& t : resizedTracks) {
         for (const ResizeRun& run : t.runs) {

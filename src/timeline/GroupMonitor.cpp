@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Cursor.h"
 #include "ui/Draw.h"
 #include "utils/TextUtils.h"
@@ -15,6 +16,7 @@ GroupMonitor::GroupMonitor(const kit::Rect* parentRect, const kit::Rect* clipRec
       settings(std::move(settings)) {}
 
 kit::Rect GroupMonitor::hoverRect(size_t i) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect& r = rects[i];
     return {r.x1, r.y1 - HOVER_EXTENT, r.x2, r.y2 + HOVER_EXTENT};
 }

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "kit/AudioDecoder.h"
 #include "kit/Dialogs.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/Waveform.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
@@ -15,6 +16,7 @@ MusicRow::MusicRow(kit::Rect* areaRect, const kit::Rect* rowRect, std::shared_pt
     : Content(areaRect, rowRect), rowRect_(rowRect), waveform_(std::move(waveform)) {}
 
 const std::vector<std::string>& MusicRow::musicExtensions() {
+    BW_ASSERT_MAIN_THREAD();
     return kit::audio::readableExtensions();
 }
 

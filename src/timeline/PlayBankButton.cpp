@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TextureIcon.h"
 
@@ -20,6 +21,7 @@ PlayBankButton::PlayBankButton(const kit::Rect* parentRect, const kit::Rect* cli
                                const std::atomic<int32_t>* bank, const ButtonOptions& options)
     : ImgButton(parentRect, clipRect, ACTION_RUN_ON_DEVICES, offset, kit::loadResource(RUN_IMAGE), options),
       playBank(bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (icon) icon->setDisabledColor(DISABLED_COLOR);
 }
 

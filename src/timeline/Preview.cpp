@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/AnimatedMonitor.h"
 #include "timeline/PreviewRpm.h"
 #include "timeline/SquareMonitor.h"
@@ -64,6 +65,7 @@ Preview::Preview(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
       settings(std::move(previewSettings)),
       cachedView(settings->previewMode),
       selfToken(std::make_shared<Preview*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     if (areaRect) *areaRect = {0, 0, 800, 600};
     backgroundColor = BLACK;
     const kit::Rect* area = areaRect;

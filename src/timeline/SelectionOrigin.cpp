@@ -1,5 +1,6 @@
 #include "timeline/SelectionOrigin.h"
 
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ namespace bw {
 SelectionOrigin::SelectionOrigin(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
 
 void SelectionOrigin::registerWithTrackList() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     std::weak_ptr<SelectionOrigin> weak = shared_from_this();
     auto callback = [weak] {

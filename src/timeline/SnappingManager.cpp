@@ -2,6 +2,7 @@
 
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/ElementMouseMoving.h"
 #include "timeline/TimeRuler.h"
@@ -32,6 +33,7 @@ SnappingManager::SnappingManager(std::shared_ptr<TrackList> list, std::shared_pt
     : TrackEventManager(std::move(list)), mouseMoving(std::move(moving)), ruler(rulerIn) {}
 
 void SnappingManager::addPointTool(std::shared_ptr<TrackEventManager> tool) {
+    BW_ASSERT_MAIN_THREAD();
     if (tool) pointTools.push_back(std::move(tool));
 }
 

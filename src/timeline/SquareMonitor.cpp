@@ -1,5 +1,6 @@
 #include "timeline/SquareMonitor.h"
 
+#include "kit/ThreadCheck.h"
 #include "timeline/PreviewViews.h"
 #include "ui/Draw.h"
 
@@ -17,6 +18,7 @@ constexpr int TEXTURE_TEXELS = 200;  // the part of a pattern texture a square s
 SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                              std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings)
     : GroupMonitor(parentRect, clipRect, offset, std::move(trackList), std::move(settings)) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

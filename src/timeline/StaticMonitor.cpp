@@ -1,6 +1,7 @@
 #include "timeline/StaticMonitor.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/PreviewViews.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ StaticMonitor::StaticMonitor(const kit::Rect* parentRect, const kit::Rect* clipR
     : UiComponent(parentRect, clipRect, offset, ALIGN_CENTER, ALIGN_MIDDLE),
       trackList(std::move(trackList)),
       settings(std::move(settings)) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

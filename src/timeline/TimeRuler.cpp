@@ -7,6 +7,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "ui/Draw.h"
 #include "ui/TextLabel.h"
@@ -43,6 +44,7 @@ TimeRuler::TimeRuler(kit::Rect* contentRectIn, const kit::Rect* viewRectIn,
       waveform(std::move(waveformIn)),
       playheadColor(COLOR_ACCENT),
       selfToken(std::make_shared<TimeRuler*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     highlightColor.current = highlightColor.target = {1, 1, 1, 0.3f};
     highlightColor.speed = 0.3f;
     layout();

@@ -4,6 +4,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/PlayBankButton.h"
 #include "ui/CheckBox.h"
@@ -89,6 +90,7 @@ TimelineTools::TimelineTools(kit::Rect* areaRect, const kit::Rect* viewportRect,
     : Content(areaRect, viewportRect),
       trackList(std::move(list)),
       selfToken(std::make_shared<TimelineTools*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     backgroundColor = BAR_COLOR;
     playheadValue = playheadSeen = globPlayhead;
     bankValue = bankSeen = globPlayBank;

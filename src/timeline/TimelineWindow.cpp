@@ -4,6 +4,7 @@
 #include "core/Colors.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "timeline/Composition.h"
@@ -42,6 +43,7 @@ TimelineWindow::TimelineWindow(const kit::Rect* rectIn, std::shared_ptr<TrackLis
       waveform(std::move(waveformIn)),
       history(std::move(historyIn)),
       selfToken(std::make_shared<TimelineWindow*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect r = rect ? *rect : kit::Rect{};
     areaRect = r;
     rememberedContentSize = r.size();

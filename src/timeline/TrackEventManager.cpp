@@ -1,5 +1,6 @@
 #include "timeline/TrackEventManager.h"
 
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 
 namespace bw {
@@ -7,6 +8,7 @@ namespace bw {
 TrackEventManager::TrackEventManager(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
 
 void TrackEventManager::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     shortcuts.dispatch(event);
     if (event.code() == kit::key::Escape && cancel()) event.setHandled(true);

@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 #include "ui/Draw.h"
 
@@ -55,6 +56,7 @@ TextArrayOptions nameFieldOptions() {
 
 TrackHandle::TrackHandle(const kit::Rect* viewportIn, const std::string* nameIn)
     : viewport(viewportIn), name(nameIn) {
+    BW_ASSERT_MAIN_THREAD();
     initFocusId();
     nameField.applyOptions(&bounds, viewport, {NAME_OFFSET, 0}, nameFieldOptions());
     SimpleTextOptions codeOptions;

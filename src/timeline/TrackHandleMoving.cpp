@@ -1,6 +1,7 @@
 #include "timeline/TrackHandleMoving.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -21,6 +22,7 @@ TrackHandleMoving::TrackHandleMoving(std::shared_ptr<TrackList> list, Clock cloc
     : TrackEventManager(std::move(list)), clock(clockIn ? std::move(clockIn) : Clock(steadySeconds)) {}
 
 void TrackHandleMoving::arm(kit::vec2 point, float thresholdPx) {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     pressPoint = point;
     threshold = thresholdPx;

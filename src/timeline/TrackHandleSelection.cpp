@@ -3,6 +3,7 @@
 #include "core/ElementType.h"
 #include "core/EventLists.h"
 #include "core/KeyShortcut.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/TrackHandleMoving.h"
 
@@ -13,6 +14,7 @@ TrackHandleSelection::TrackHandleSelection(std::shared_ptr<TrackList> list,
     : TrackEventManager(std::move(list)), moving(std::move(movingTool)) {}
 
 void TrackHandleSelection::registerWithTrackList() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     std::weak_ptr<TrackHandleSelection> weak = shared_from_this();
     trackList->addGroupsListener([weak] {

@@ -1,6 +1,7 @@
 #include "timeline/TrackRightClicking.h"
 
 #include "core/ActionQueue.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/DeviceTypeMenu.h"
 #include "timeline/TrackHandle.h"
@@ -13,6 +14,7 @@ TrackRightClicking::TrackRightClicking(std::shared_ptr<TrackList> list)
     : TrackEventManager(std::move(list)) {}
 
 void TrackRightClicking::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isRight() || !trackList) return;
     openTrackMenu(event);
     openNewTrackMenu(event);

@@ -1,6 +1,7 @@
 #include "timeline/VerticalMonitor.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/PreviewViews.h"
 
 namespace bw {
@@ -15,6 +16,7 @@ VerticalMonitor::VerticalMonitor(const kit::Rect* parentRect, const kit::Rect* c
                                  std::shared_ptr<TrackList> trackList,
                                  std::shared_ptr<PreviewSettings> settings)
     : GroupMonitor(parentRect, clipRect, offset, std::move(trackList), std::move(settings)) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Accordion.h"
 
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
 #include "utils/Geometry.h"
@@ -15,6 +16,7 @@ constexpr const char* OPEN_IMAGE = "../resources/bAccordionOpen.png";
 Accordion::Accordion(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                      const std::string& titleText, const AccordionOptions& options)
     : UiComponent(parentRect, clipRect, offset, options.horizontalAlign, options.verticalAlign) {
+    BW_ASSERT_MAIN_THREAD();
     bodyRect = bounds;
     SimpleTextOptions style;
     style.verticalAlign = ALIGN_MIDDLE;

@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -17,12 +18,14 @@ const kit::ColorA INERT_TEXT_COLOR{0.442f, 0.442f, 0.458f, 1};
 Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, int action, kit::vec2 offset,
                const ButtonOptions& options)
     : UiComponent(parentRect, clipRect, offset), actionId(action) {
+    BW_ASSERT_MAIN_THREAD();
     applyOptions(options);
 }
 
 Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, Callback cb, kit::vec2 offset,
                const ButtonOptions& options)
     : UiComponent(parentRect, clipRect, offset), callback(std::move(cb)) {
+    BW_ASSERT_MAIN_THREAD();
     hasCallback = static_cast<bool>(callback);
     applyOptions(options);
 }
@@ -30,6 +33,7 @@ Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, Callback 
 Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, Callback cb, kit::vec2 offset,
                bool* flag, const ButtonOptions& options)
     : UiComponent(parentRect, clipRect, offset), callback(std::move(cb)), disabledFlag(flag) {
+    BW_ASSERT_MAIN_THREAD();
     hasCallback = static_cast<bool>(callback);
     hasDisabledFlag = flag != nullptr;
     applyOptions(options);
@@ -38,6 +42,7 @@ Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, Callback 
 Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, IdCallback cb, int buttonId,
                kit::vec2 offset, const ButtonOptions& options)
     : UiComponent(parentRect, clipRect, offset), id(buttonId), idCallback(std::move(cb)) {
+    BW_ASSERT_MAIN_THREAD();
     hasIdCallback = static_cast<bool>(idCallback);
     applyOptions(options);
 }

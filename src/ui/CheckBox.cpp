@@ -1,6 +1,7 @@
 #include "ui/CheckBox.h"
 
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -37,6 +38,7 @@ CheckBox::CheckBox(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::
       lastSeen(v && *v),
       box(&bounds, clipRect, v, {0, 0}, kit::loadResource(ON_IMAGE), kit::loadResource(OFF_IMAGE),
           boxOptions(opts)) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, labelWidth + static_cast<float>(options.gap) + BOX_SIZE, BOX_SIZE};
     resize();
 }

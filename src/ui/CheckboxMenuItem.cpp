@@ -1,5 +1,6 @@
 #include "ui/CheckboxMenuItem.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/CheckboxIcon.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 namespace bw {
 
 CheckboxMenuItem::CheckboxMenuItem(const std::string& text, bool* v) : MenuItem(text), value(v) {
+    BW_ASSERT_MAIN_THREAD();
     addCallback([v] {
         if (v) *v = !*v;
     });

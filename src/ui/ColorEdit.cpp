@@ -1,5 +1,6 @@
 #include "ui/ColorEdit.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/ColorHistoryComponent.h"
 #include "ui/ColorWheel.h"
 #include "ui/FocusGroup.h"
@@ -10,6 +11,7 @@ namespace bw {
 ColorEdit::ColorEdit(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off, kit::Color* color,
                      const ColorEditOptions& options)
     : UiComponent(parent, clip, off, options.horizontalAlign, options.verticalAlign) {
+    BW_ASSERT_MAIN_THREAD();
     const float w = options.width;
     size = {0, 0, w, w + 7};
 

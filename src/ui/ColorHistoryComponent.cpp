@@ -1,6 +1,7 @@
 #include "ui/ColorHistoryComponent.h"
 
 #include "core/ColorHistory.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -11,6 +12,7 @@ ColorHistoryComponent::ColorHistoryComponent(const kit::Rect* parent, const kit:
       color(edited),
       history(ColorHistory::getInstance()),
       vertical(options.vertical) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, options.width, options.height};
 }
 

@@ -1,10 +1,12 @@
 #include "ui/ColorIndicator.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 ColorIndicator::ColorIndicator(const kit::Color& color) {
+    BW_ASSERT_MAIN_THREAD();
     normalColor = color;
 }
 

@@ -3,6 +3,7 @@
 #include "kit/Files.h"
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/ColorUtils.h"
 
@@ -47,6 +48,7 @@ ColorWheel::ColorWheel(const kit::Rect* parent, const kit::Rect* clip, kit::vec2
       color(edited),
       side(options.width),
       showSwatch(options.showSwatch) {
+    BW_ASSERT_MAIN_THREAD();
     ringProgram = kit::gl::Program::create(kit::loadResourceText(VERTEX_RESOURCE),
                                            kit::loadResourceText(FRAGMENT_RESOURCE));
     size = {0, 0, side, side};

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/ButtonOptions.h"
 #include "ui/Draw.h"
@@ -34,6 +35,7 @@ void addTo(const ContentRef& content, const std::shared_ptr<UiComponent>& compon
 
 ConfirmDialog::ConfirmDialog(const std::string& message, const DialogOptions& options)
     : Dialog(options), message(message) {
+    BW_ASSERT_MAIN_THREAD();
     sizeFraction = {0, 0};
     minSize = {300, 150};
     updateRect();

@@ -1,5 +1,6 @@
 #include "ui/Content.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -8,6 +9,7 @@ Content::Content(kit::Rect* areaRect, const kit::Rect* viewportRect)
     : areaRect(areaRect), viewportRect(viewportRect) {}
 
 void Content::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& c : components) c->update();
 }

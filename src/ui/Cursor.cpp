@@ -9,6 +9,7 @@
 #include "kit/GlContext.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Window.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
@@ -67,6 +68,7 @@ Cursor& Cursor::getInstance() {
 }
 
 Cursor::Cursor(std::shared_ptr<kit::Window> window) : clock_(kit::elapsedSeconds) {
+    BW_ASSERT_MAIN_THREAD();
     attach(std::move(window));
     tooltipLabel_.setFontSize(TOOLTIP_FONT_SIZE);
     loadImages();
@@ -74,6 +76,7 @@ Cursor::Cursor(std::shared_ptr<kit::Window> window) : clock_(kit::elapsedSeconds
 
 Cursor::Cursor(SizeSource windowSize, MouseSignal& mouseMoved, MouseSignal& mouseDragged, Clock clock)
     : windowSize_(std::move(windowSize)), clock_(clock ? std::move(clock) : Clock(kit::elapsedSeconds)) {
+    BW_ASSERT_MAIN_THREAD();
     connect(mouseMoved, mouseDragged);
     tooltipLabel_.setFontSize(TOOLTIP_FONT_SIZE);
     loadImages();

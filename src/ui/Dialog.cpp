@@ -2,6 +2,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/UiComponent.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -31,6 +32,7 @@ Dialog::Dialog(const DialogOptions& options)
       fixedWidth(options.fixedWidth),
       fixedHeight(options.fixedHeight),
       closeButton(&rect, options.closeButtonOffset) {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     closeButton.resize();
 }

@@ -29,20 +29,12 @@ constexpr const char* FRAGMENT_SHADER_RESOURCE = "glsl/draw.frag";
 // How the fragment shader samples texture slot {i}.
 constexpr const char* SAMPLING_CASE = "oColor = fs_in.color * texture(textures[{i}], fs_in.uv);";
 
-// The batch and the GPU objects. They live from init() to cleanup(); the vertex array's presence
-// marks the renderer as initialised.
+// The batch and the GPU objects. They live from init() to cleanup(); a ready batch marks the
+// renderer as initialised.
 static_assert(Draw::MAX_TEXTURE_SLOTS == TextureSlots::MAX);
 
 struct State {
-    std::vector<DrawVertex> vertices;
-    uint32_t writePos = 0;    // next free vertex
-    uint32_t indexCount = 0;  // 6 per quad
-    TextureSlots slots;
-
-    kit::gl::ProgramRef program;
-    std::unique_ptr<kit::gl::VertexArray> vao;
-    std::unique_ptr<kit::gl::Buffer> vertexBuffer;
-    std::unique_ptr<kit::gl::Buffer> indexBuffer;
+    QuadBatch<DrawVertex> batch;
     kit::gl::TextureRef circle;
 
     std::vector<kit::mat4> matrices;
@@ -76,40 +68,15 @@ inline void writeVertex(DrawVertex& v, kit::vec2 p, const kit::ColorA& c, kit::v
 
 void Draw::init() {
     State& s = state();
-    if (!s.vertices.empty()) return;
+    if (s.batch.ready()) return;
     KIT_LOG_INFO("Initializing Draw...");
-
-    s.vertices.assign(MAX_VERTICES, DrawVertex{});
-    s.writePos = 0;
-    s.indexCount = 0;
-    s.slots.restart();
-    s.slots.setCapacity(kit::gl::maxTextureUnits());
-
+    s.batch.init(MAX_QUADS, VERTEX_SHADER_RESOURCE, FRAGMENT_SHADER_RESOURCE, SAMPLING_CASE,
+                 {{0, 3, offsetof(DrawVertex, position)},
+                  {1, 4, offsetof(DrawVertex, color)},
+                  {2, 2, offsetof(DrawVertex, uv)},
+                  {3, 1, offsetof(DrawVertex, tid)},
+                  {4, 1, offsetof(DrawVertex, grayscale)}});
     try {
-        s.program =
-            kit::gl::Program::create(kit::loadResourceText(VERTEX_SHADER_RESOURCE),
-                                     fillSamplerTemplate(kit::loadResourceText(FRAGMENT_SHADER_RESOURCE),
-                                                         s.slots.capacity(), SAMPLING_CASE));
-
-        using kit::gl::Buffer;
-        using kit::gl::BufferTarget;
-        using kit::gl::BufferUsage;
-        s.vertexBuffer = std::make_unique<Buffer>(BufferTarget::Array, MAX_VERTICES * sizeof(DrawVertex),
-                                                  nullptr, BufferUsage::DynamicDraw);
-        const std::vector<uint32_t> indices = makeQuadIndices(Draw::MAX_QUADS);
-        s.indexBuffer =
-            std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
-                                     indices.data(), BufferUsage::StaticDraw);
-        s.vao = std::make_unique<kit::gl::VertexArray>();
-        constexpr int stride = sizeof(DrawVertex);
-        s.vao->attrib(*s.vertexBuffer, 0, 3, stride, offsetof(DrawVertex, position));
-        s.vao->attrib(*s.vertexBuffer, 1, 4, stride, offsetof(DrawVertex, color));
-        s.vao->attrib(*s.vertexBuffer, 2, 2, stride, offsetof(DrawVertex, uv));
-        s.vao->attrib(*s.vertexBuffer, 3, 1, stride, offsetof(DrawVertex, tid));
-        s.vao->attrib(*s.vertexBuffer, 4, 1, stride, offsetof(DrawVertex, grayscale));
-        s.vao->setIndices(*s.indexBuffer);
-        kit::gl::VertexArray::unbind();
-
         s.circle = kit::gl::Texture::create(kit::loadImage(kit::loadResource(CIRCLE_RESOURCE)));
     } catch (...) {
         // Leave the renderer uninitialised rather than half-built, so a later init() can retry.
@@ -123,61 +90,36 @@ void Draw::init() {
 
 void Draw::cleanup() {
     State& s = state();
-    s.vertices.clear();
-    s.vertices.shrink_to_fit();
-    s.writePos = 0;
-    s.indexCount = 0;
-    s.slots.release();
-    s.vao.reset();
-    s.vertexBuffer.reset();
-    s.indexBuffer.reset();
-    s.program.reset();
+    s.batch.release();
     s.circle.reset();
     clearFontCache();
 }
 
 bool Draw::isInitialized() {
-    return !state().vertices.empty();
+    return state().batch.ready();
 }
 
 void Draw::flush() {
     State& s = state();
-    if (s.indexCount == 0) return;
+    if (s.batch.pendingQuads() == 0) return;
     // The element-texture batch goes first; when it has quads it flushes this batch itself, after
     // its own draw, so this batch may be empty afterwards.
     DrawRealtime::flush();
-    if (s.indexCount == 0) return;
+    if (s.batch.pendingQuads() == 0) return;
     drawBatch();
 }
 
 void Draw::drawBatch() {
     State& s = state();
-    const DrawBatchInfo info{DrawBatchInfo::Source::Draw, s.indexCount / 6, s.slots.count()};
+    const DrawBatchInfo info{DrawBatchInfo::Source::Draw, s.batch.pendingQuads(), s.batch.slots().count()};
     {
-        kit::gl::ScopedProgram useProgram(*s.program);
-        kit::gl::ScopedDepth depth(false, false);
         // Colour by source alpha; the destination's alpha stays as it is.
         kit::gl::ScopedBlend blend(true, kit::gl::BlendFactor::SrcAlpha,
                                    kit::gl::BlendFactor::OneMinusSrcAlpha, kit::gl::BlendFactor::Zero,
                                    kit::gl::BlendFactor::One);
-        s.vao->bind();
-        s.vertexBuffer->upload(0, s.writePos * sizeof(DrawVertex), s.vertices.data());
-
-        const auto units = s.slots.units();
-        s.program->set("textures", units.data(), static_cast<int>(s.slots.capacity()));
-        s.program->set("uModelViewProjection", getMatrix());
-
-        s.slots.bindAll();
-        kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(s.indexCount));
-        s.slots.unbindAll();
-        kit::gl::VertexArray::unbind();
+        s.stats.textureBindings += s.batch.draw(getMatrix());
     }
-
     s.stats.batches += 1;
-    s.stats.textureBindings += s.slots.count();
-    s.slots.restart();
-    s.indexCount = 0;
-    s.writePos = 0;
     notifyBatch(info);
 }
 
@@ -197,42 +139,38 @@ void Draw::clear(const kit::Color& color) {
 
 uint32_t Draw::bindTexture(const kit::gl::TextureRef& texture) {
     if (!texture) return 0;
-    State& s = state();
-    if (uint32_t slot = s.slots.find(texture)) return slot;
-    if (s.slots.full()) flush();
-    return s.slots.add(texture);
+    TextureSlots& slots = state().batch.slots();
+    if (uint32_t slot = slots.find(texture)) return slot;
+    if (slots.full()) flush();
+    return slots.add(texture);
 }
 
 void Draw::drawRect(const kit::Rect& r, const kit::ColorA& left, const kit::ColorA& right,
                     const kit::gl::TextureRef& texture, const kit::Rect& tc, float grayscale) {
     State& s = state();
-    if (s.vertices.empty()) return;
+    if (!s.batch.ready()) return;
     // The full-buffer test comes before the slot is chosen, so a quad never straddles two batches.
-    if (s.indexCount >= MAX_INDICES) flush();
+    if (s.batch.full()) flush();
     const float tid = static_cast<float>(bindTexture(texture));
-    DrawVertex* v = &s.vertices[s.writePos];
+    DrawVertex* v = s.batch.appendQuad();
     writeVertex(v[0], {r.x1, r.y1}, left, {tc.x1, tc.y1}, tid, grayscale);
     writeVertex(v[1], {r.x2, r.y1}, right, {tc.x2, tc.y1}, tid, grayscale);
     writeVertex(v[2], {r.x1, r.y2}, left, {tc.x1, tc.y2}, tid, grayscale);
     writeVertex(v[3], {r.x2, r.y2}, right, {tc.x2, tc.y2}, tid, grayscale);
-    s.writePos += 4;
-    s.indexCount += 6;
     s.stats.quads += 1;
 }
 
 void Draw::fillQuad(kit::vec2 p0, kit::vec2 p1, kit::vec2 p2, kit::vec2 p3, const kit::ColorA& c0,
                     const kit::ColorA& c1, const kit::ColorA& c2, const kit::ColorA& c3) {
     State& s = state();
-    if (s.vertices.empty()) return;
-    if (s.indexCount >= MAX_INDICES) flush();
+    if (!s.batch.ready()) return;
+    if (s.batch.full()) flush();
     const kit::Rect tc = getDefaultTexCoords();
-    DrawVertex* v = &s.vertices[s.writePos];
+    DrawVertex* v = s.batch.appendQuad();
     writeVertex(v[0], p0, c0, {tc.x1, tc.y1}, 0, 0);
     writeVertex(v[1], p1, c1, {tc.x2, tc.y1}, 0, 0);
     writeVertex(v[2], p2, c2, {tc.x1, tc.y2}, 0, 0);
     writeVertex(v[3], p3, c3, {tc.x2, tc.y2}, 0, 0);
-    s.writePos += 4;
-    s.indexCount += 6;
     s.stats.quads += 1;
 }
 
@@ -297,16 +235,14 @@ void Draw::addLine(kit::vec2 p1, kit::vec2 p2, const kit::ColorA& color, float t
     // A segment without length has no direction to widen it across; dividing by 0 would give NaN.
     if (length == 0) return;
     State& s = state();
-    if (s.vertices.empty()) return;
-    if (s.indexCount >= MAX_INDICES) flush();
+    if (!s.batch.ready()) return;
+    if (s.batch.full()) flush();
     const kit::vec2 n = kit::vec2(d.y, -d.x) * (t / (2 * length));
-    DrawVertex* v = &s.vertices[s.writePos];
+    DrawVertex* v = s.batch.appendQuad();
     writeVertex(v[0], p1 + n, color, {0, 1}, 0, 0);
     writeVertex(v[1], p1 - n, color, {1, 1}, 0, 0);
     writeVertex(v[2], p2 + n, color, {0, 0}, 0, 0);
     writeVertex(v[3], p2 - n, color, {1, 0}, 0, 0);
-    s.writePos += 4;
-    s.indexCount += 6;
     s.stats.quads += 1;
 }
 
@@ -339,7 +275,7 @@ const kit::gl::TextureRef& Draw::getCircleTexture() {
 }
 
 uint32_t Draw::getMaxTextureSlots() {
-    return state().slots.capacity();
+    return state().batch.slots().capacity();
 }
 
 // ---- viewport, content scale and pixel snapping ----
@@ -438,7 +374,7 @@ void Draw::notifyBatch(const DrawBatchInfo& info) {
 }
 
 uint32_t Draw::getPendingQuads() {
-    return state().indexCount / 6;
+    return state().batch.pendingQuads();
 }
 
 }  // namespace bw

@@ -1,5 +1,6 @@
 #include "ui/Dropdown.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/SubmenuIndicator.h"
 #include "utils/TextUtils.h"
 
@@ -11,6 +12,7 @@ namespace bw {
 Dropdown::Dropdown(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                    const std::string& text, const MenuOptions& options)
     : ToolbarMenu(parentRect, clipRect, offset, options) {
+    BW_ASSERT_MAIN_THREAD();
     auto choices = std::make_shared<Menu>();
     choices->setMinWidth(options.minWidth);
     item = std::make_shared<ToolbarMenuItem>(text, choices, openDirection);

@@ -5,6 +5,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ FormatedPage::FormatedPage(const kit::Rect* parentRect, const kit::Rect* clipRec
       source(src),
       lastDrawn(src ? *src : FormatedPageData{}),
       margin(m) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
     size = {0, 0, p.width(), p.height()};
     updatePosition();

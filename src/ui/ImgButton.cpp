@@ -1,5 +1,6 @@
 #include "ui/ImgButton.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TextureIcon.h"
 
@@ -14,6 +15,7 @@ ImgButton::ImgButton(const kit::Rect* parentRect, const kit::Rect* clipRect, int
 ImgButton::ImgButton(const kit::Rect* parentRect, const kit::Rect* clipRect, int actionId, kit::vec2 offset,
                      DrawableRef drawable, const ButtonOptions& options)
     : Button(parentRect, clipRect, actionId, offset, options), icon(std::move(drawable)) {
+    BW_ASSERT_MAIN_THREAD();
     setImageRect(options);
 }
 
@@ -24,6 +26,7 @@ ImgButton::ImgButton(const kit::Rect* parentRect, const kit::Rect* clipRect, Cal
 ImgButton::ImgButton(const kit::Rect* parentRect, const kit::Rect* clipRect, Callback callback,
                      kit::vec2 offset, DrawableRef drawable, const ButtonOptions& options)
     : Button(parentRect, clipRect, std::move(callback), offset, options), icon(std::move(drawable)) {
+    BW_ASSERT_MAIN_THREAD();
     setImageRect(options);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/ImgSwitch.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 namespace bw {
@@ -9,6 +11,7 @@ ImgSwitch::ImgSwitch(const kit::Rect* parentRect, const kit::Rect* clipRect, int
     : ImgButton(
           parentRect, clipRect,
           [v, n = static_cast<int>(list.size())] {
+              BW_ASSERT_MAIN_THREAD();
               if (v) *v = nextValue(*v, n);
           },
           offset, list.empty() ? DrawableRef{} : list.front(), options),

@@ -1,5 +1,6 @@
 #include "ui/ImgToggle.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/TextureIcon.h"
 
 #include <utility>
@@ -17,6 +18,7 @@ ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, boo
     : ImgButton(
           parentRect, clipRect,
           [v] {
+              BW_ASSERT_MAIN_THREAD();
               if (v) *v = !*v;
           },
           offset, std::move(onIcon), options),

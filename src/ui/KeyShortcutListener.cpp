@@ -1,5 +1,7 @@
 #include "ui/KeyShortcutListener.h"
 
+#include "kit/ThreadCheck.h"
+
 #include <utility>
 
 namespace bw {
@@ -8,6 +10,7 @@ KeyShortcutListener::KeyShortcutListener(const KeyShortcut& shortcut, std::funct
     : UiComponent(nullptr, nullptr, {0, 0}), shortcut(shortcut), function(std::move(function)) {}
 
 void KeyShortcutListener::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !function || !shortcut.matches(event)) return;
     // The function may end the life of this listener (its dialog leaving the stack); the copy keeps
     // the function alive while it runs.

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/CheckboxMenuItem.h"
 #include "ui/Draw.h"
 #include "ui/SeparatorMenuItem.h"
@@ -36,6 +37,7 @@ Menu::Menu(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 off
       highlightColor(options.highlightColor),
       iconWidth(options.iconWidth),
       minWidth(options.minWidth) {
+    BW_ASSERT_MAIN_THREAD();
     Menu::resize();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/MenuItem.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TextDrawable.h"
 
@@ -40,6 +41,7 @@ private:
 MenuItem::MenuItem(const std::string& text) : AbstractMenuItem(text) {}
 
 MenuItem::MenuItem(const std::string& text, Callback callback) : AbstractMenuItem(text) {
+    BW_ASSERT_MAIN_THREAD();
     addCallback(std::move(callback));
 }
 

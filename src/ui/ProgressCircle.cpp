@@ -3,6 +3,7 @@
 #include "kit/Files.h"
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <string>
@@ -24,6 +25,7 @@ ProgressCircle::ProgressCircle(const kit::Rect* parentRect, const kit::Rect* cli
       fontSize(options.fontSize),
       program(kit::gl::Program::create(kit::loadResourceText(VERTEX_RESOURCE),
                                        kit::loadResourceText(FRAGMENT_RESOURCE))) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, options.size, options.size};
     updatePosition();
 }

@@ -1,17 +1,27 @@
 #pragma once
-// What the two batched renderers share: the index list of a batch of quads and the fragment shader
-// template that gets one sampler case per texture slot (GLSL 330 cannot index a sampler array with a
-// value that varies per fragment, so each slot is sampled in its own switch case).
+// What the two batched renderers share: the batch of quads of one vertex kind with its buffers and
+// program, the index list of a batch, the texture slot table, and the fragment shader template that
+// gets one sampler case per texture slot (GLSL 330 cannot index a sampler array with a value that
+// varies per fragment, so each slot is sampled in its own switch case).
 //
-// Main thread; no GL calls.
+// Main thread; QuadBatch::init, release and draw need the GL context current.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/Files.h"
+#include "kit/GlBuffer.h"
+#include "kit/GlDraw.h"
+#include "kit/GlProgram.h"
+#include "kit/GlState.h"
 #include "kit/GlTexture.h"
+#include "kit/Types.h"
 
 namespace bw {
 
@@ -52,6 +62,118 @@ private:
     std::array<kit::gl::TextureRef, MAX> slots_;
     uint32_t count_ = 0;
     uint32_t capacity_ = 1;
+};
+
+// One vertex attribute of a batch's vertex kind: shader location, float components, byte offset.
+struct QuadAttribute {
+    int location;
+    int components;
+    std::size_t offset;
+};
+
+// A batch of quads of one vertex kind (four vertices each, written top-left, top-right, bottom-left,
+// bottom-right) with its vertex and index buffers, vertex array, program and texture slots. It lives
+// from init() to release(); its vertex storage marks it as ready. The owner decides when to flush
+// (a full batch or a full slot table) and what GL state surrounds a draw (blending).
+template <typename Vertex>
+class QuadBatch {
+public:
+    // Builds the buffers and the program. A shader failure raises the kit's GlslError and leaves
+    // the batch released, so a later init() can retry.
+    void init(uint32_t maxQuads, const char* vertexShaderResource, const char* fragmentShaderResource,
+              std::string_view samplingCase, std::initializer_list<QuadAttribute> attributes) {
+        maxQuads_ = maxQuads;
+        vertices_.assign(static_cast<std::size_t>(maxQuads) * 4, Vertex{});
+        writePos_ = 0;
+        indexCount_ = 0;
+        slots_.restart();
+        slots_.setCapacity(kit::gl::maxTextureUnits());
+        try {
+            program_ =
+                kit::gl::Program::create(kit::loadResourceText(vertexShaderResource),
+                                         fillSamplerTemplate(kit::loadResourceText(fragmentShaderResource),
+                                                             slots_.capacity(), samplingCase));
+            using kit::gl::Buffer;
+            using kit::gl::BufferTarget;
+            using kit::gl::BufferUsage;
+            vertexBuffer_ = std::make_unique<Buffer>(BufferTarget::Array, vertices_.size() * sizeof(Vertex),
+                                                     nullptr, BufferUsage::DynamicDraw);
+            const std::vector<uint32_t> indices = makeQuadIndices(maxQuads);
+            indexBuffer_ =
+                std::make_unique<Buffer>(BufferTarget::ElementArray, indices.size() * sizeof(uint32_t),
+                                         indices.data(), BufferUsage::StaticDraw);
+            vao_ = std::make_unique<kit::gl::VertexArray>();
+            for (const QuadAttribute& a : attributes)
+                vao_->attrib(*vertexBuffer_, a.location, a.components, sizeof(Vertex), a.offset);
+            vao_->setIndices(*indexBuffer_);
+            kit::gl::VertexArray::unbind();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
+    // Drops the pending quads, the GPU objects and the slot table's references.
+    void release() {
+        vertices_.clear();
+        vertices_.shrink_to_fit();
+        writePos_ = 0;
+        indexCount_ = 0;
+        slots_.release();
+        vao_.reset();
+        vertexBuffer_.reset();
+        indexBuffer_.reset();
+        program_.reset();
+    }
+
+    bool ready() const { return !vertices_.empty(); }
+    bool full() const { return indexCount_ >= maxQuads_ * 6; }
+    uint32_t pendingQuads() const { return indexCount_ / 6; }
+    TextureSlots& slots() { return slots_; }
+    const TextureSlots& slots() const { return slots_; }
+
+    // The four vertices of the next quad, to be written by the caller. The batch must be ready and
+    // not full.
+    Vertex* appendQuad() {
+        Vertex* quad = &vertices_[writePos_];
+        writePos_ += 4;
+        indexCount_ += 6;
+        return quad;
+    }
+
+    // Draws the pending quads with the given matrix and no depth test, then starts a new batch.
+    // Returns the number of texture slots the batch used.
+    uint32_t draw(const kit::mat4& modelViewProjection) {
+        const uint32_t used = slots_.count();
+        {
+            kit::gl::ScopedProgram useProgram(*program_);
+            kit::gl::ScopedDepth depth(false, false);
+            vao_->bind();
+            vertexBuffer_->upload(0, writePos_ * sizeof(Vertex), vertices_.data());
+            const auto units = slots_.units();
+            program_->set("textures", units.data(), static_cast<int>(slots_.capacity()));
+            program_->set("uModelViewProjection", modelViewProjection);
+            slots_.bindAll();
+            kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(indexCount_));
+            slots_.unbindAll();
+            kit::gl::VertexArray::unbind();
+        }
+        slots_.restart();
+        indexCount_ = 0;
+        writePos_ = 0;
+        return used;
+    }
+
+private:
+    std::vector<Vertex> vertices_;
+    uint32_t maxQuads_ = 0;
+    uint32_t writePos_ = 0;    // next free vertex
+    uint32_t indexCount_ = 0;  // 6 per quad
+    TextureSlots slots_;
+    kit::gl::ProgramRef program_;
+    std::unique_ptr<kit::gl::VertexArray> vao_;
+    std::unique_ptr<kit::gl::Buffer> vertexBuffer_;
+    std::unique_ptr<kit::gl::Buffer> indexBuffer_;
 };
 
 }  // namespace bw

@@ -1,5 +1,6 @@
 #include "ui/ScrollableSelector.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ constexpr float ENTRY_FONT_SIZE = 13;
 ScrollableSelector::ScrollableSelector(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off,
                                        const ScrollableSelectorOptions& opts)
     : UiComponent(parent, clip, off, opts.horizontalAlign, opts.verticalAlign), options(opts) {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, options.width, static_cast<float>(options.visibleRows + 2) * options.rowHeight};
     resize();
 }

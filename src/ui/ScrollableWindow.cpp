@@ -1,10 +1,12 @@
 #include "ui/ScrollableWindow.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 ScrollableWindow::ScrollableWindow(const kit::Rect* rect) : Window(rect) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect r = rect ? *rect : kit::Rect{};
     lastViewRect = r;
     lastContentSize = r.size();

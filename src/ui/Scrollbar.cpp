@@ -1,6 +1,7 @@
 #include "ui/Scrollbar.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
 
@@ -10,6 +11,7 @@
 namespace bw {
 
 Scrollbar::Scrollbar() {
+    BW_ASSERT_MAIN_THREAD();
     setStyle(ScrollbarStyle{});
 }
 

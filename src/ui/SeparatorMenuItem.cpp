@@ -1,10 +1,12 @@
 #include "ui/SeparatorMenuItem.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 SeparatorMenuItem::SeparatorMenuItem() {
+    BW_ASSERT_MAIN_THREAD();
     enabled = false;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SimpleText.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TooltipRequest.h"
 #include "utils/ExtendedMouseEvent.h"
@@ -11,12 +12,14 @@ SimpleText::SimpleText() : UiComponent(nullptr, nullptr, {0, 0}) {}
 SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                        const std::string* text, const SimpleTextOptions& options)
     : UiComponent(parentRect, clipRect, offset) {
+    BW_ASSERT_MAIN_THREAD();
     setup(parentRect, clipRect, offset, text, options);
 }
 
 SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                        const std::string& text, const SimpleTextOptions& options)
     : UiComponent(parentRect, clipRect, offset), ownCopy(std::make_unique<std::string>(text)) {
+    BW_ASSERT_MAIN_THREAD();
     setup(parentRect, clipRect, offset, ownCopy.get(), options);
 }
 
@@ -61,35 +64,9 @@ void SimpleText::refresh() {
 
 void SimpleText::layout() {
     const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
-    float x = position.x;
-    float y = position.y;
-    switch (horizontalAlign) {
-        case ALIGN_LEFT:
-            x = p.x1 + offset.x;
-            break;
-        case ALIGN_RIGHT:
-            x = p.x2 - offset.x - textWidth;
-            break;
-        case ALIGN_CENTER:
-            x = p.center().x - textWidth / 2 + offset.x;
-            break;
-        default:
-            break;
-    }
-    switch (verticalAlign) {
-        case ALIGN_TOP:
-            y = p.y1 + offset.y;
-            break;
-        case ALIGN_BOTTOM:
-            y = p.y2 - offset.y - textHeight;
-            break;
-        case ALIGN_MIDDLE:
-            y = p.center().y - textHeight / 2 + offset.y;
-            break;
-        default:
-            break;
-    }
-    position = {x, y};
+    position = alignInside(p, {textWidth, textHeight}, offset, horizontalAlign, verticalAlign, position);
+    const float x = position.x;
+    const float y = position.y;
     size = {0, 0, textWidth, textHeight};
     bounds = {x, y, x + textWidth, y + textHeight};
     textPosition.y = bounds.y2 - 3;

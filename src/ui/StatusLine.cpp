@@ -1,5 +1,6 @@
 #include "ui/StatusLine.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/TextUtils.h"
 
@@ -10,6 +11,7 @@ StatusLine::StatusLine() : StatusLine(globStatusMessageQueue) {}
 StatusLine::StatusLine(StatusMessageQueue& q) : queue(q) {}
 
 void StatusLine::setPosition(const kit::vec2* point) {
+    BW_ASSERT_MAIN_THREAD();
     position = point;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SubmenuIndicator.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ const float TRIANGLE_HEIGHT = std::sqrt(48.0f);
 SubmenuIndicator::SubmenuIndicator(int orient) : orientation(orient) {}
 
 std::array<kit::vec2, 3> SubmenuIndicator::triangle(const kit::Rect& rect) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 c = rect.center();
     const float h = TRIANGLE_HEIGHT;
     if (orientation == POINTS_DOWN)

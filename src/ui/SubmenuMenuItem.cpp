@@ -1,5 +1,6 @@
 #include "ui/SubmenuMenuItem.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Menu.h"
 
 #include <utility>
@@ -8,6 +9,7 @@ namespace bw {
 
 SubmenuMenuItem::SubmenuMenuItem(const std::string& text, std::shared_ptr<Menu> menu)
     : MenuItem(text), submenu(std::move(menu)) {
+    BW_ASSERT_MAIN_THREAD();
     enabled = submenu != nullptr;
 }
 

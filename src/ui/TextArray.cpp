@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "kit/Clipboard.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/FocusGroup.h"
 #include "ui/TooltipRequest.h"
@@ -32,6 +33,7 @@ int powerOfTen(int n) {
 TextArrayOptions::TextArrayOptions() : focusGroup(FocusGroup::create()) {}
 
 TextArrayOptions& TextArrayOptions::setLabel(const std::string& s) {
+    BW_ASSERT_MAIN_THREAD();
     label = s;
     return *this;
 }
@@ -141,12 +143,14 @@ TextArrayOptions& TextArrayOptions::setFocusGroup(std::shared_ptr<FocusGroup> gr
 // ---- field ----
 
 TextArray::TextArray() : UiComponent(nullptr, nullptr, {0, 0}) {
+    BW_ASSERT_MAIN_THREAD();
     resetEditState();
 }
 
 TextArray::TextArray(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off,
                      const TextArrayOptions& opts)
     : UiComponent(parent, clip, off) {
+    BW_ASSERT_MAIN_THREAD();
     resetEditState();
     applyOptions(parent, clip, off, opts);
 }
@@ -268,12 +272,13 @@ void TextArray::placeText() {
             textPosition.x = boxPosition.x + boxW - w - 3;
             break;
         case 2:
-            textPosition.x = boxPosition.x + (boxW - w) * 0.5f;
+            textPosition.x = boxPosition.x + (boxW - centringWidth(w)) * 0.5f;
             break;
         default:
             break;
     }
     textPosition.y = boxPosition.y + (boxH - z.y) * 0.5f + z.y - 3;
+    if (roundBaseline) textPosition.y = std::round(textPosition.y);
 }
 
 void TextArray::increment(bool) {}

@@ -128,7 +128,10 @@ public:
     void keyDown(kit::KeyEvent& e) override;
 
     // Places the text inside the box.
-    virtual void placeText();
+    void placeText();
+    // The width centred text is placed by; a field whose digits should stand still while they change
+    // gives a fixed width here.
+    virtual float centringWidth(float shownWidth) const { return shownWidth; }
     // Up and Down (with Shift for the larger step); nothing in a plain text field.
     virtual void increment(bool shift);
     virtual void decrement(bool shift);
@@ -163,6 +166,8 @@ public:
     TextLabel text;
 
 protected:
+    // Whether the text's baseline lands on a whole point (fields whose digits must stay sharp).
+    bool roundBaseline = false;
     void insertChar(char c);
     void deleteBackward();
     void deleteForward();

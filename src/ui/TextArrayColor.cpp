@@ -1,5 +1,6 @@
 #include "ui/TextArrayColor.h"
 
+#include "kit/ThreadCheck.h"
 #include "utils/NumberUtils.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace bw {
 TextArrayColor::TextArrayColor(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off, float* channel,
                                const TextArrayOptions& opts)
     : TextArrayNumeric<float>(parent, clip, off, channel, 0.0f, 1.0f, opts) {
+    BW_ASSERT_MAIN_THREAD();
     step = 1.0f / 255.0f;
     shiftStep = 10.0f / 255.0f;
     // The base's constructor could only show the plain number form.

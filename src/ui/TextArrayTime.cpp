@@ -1,5 +1,6 @@
 #include "ui/TextArrayTime.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/TimeUtils.h"
 
@@ -18,31 +19,16 @@ float templateWidth() {
 TextArrayTime::TextArrayTime(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off, int* ms,
                              const TextArrayOptions& opts)
     : TextArray(parent, clip, off, opts) {
+    BW_ASSERT_MAIN_THREAD();
+    roundBaseline = true;
     boundInt = ms;
     boundIntShown = *ms;
     text.setText(utils::timeToString(*ms, true));
     resize();
 }
 
-void TextArrayTime::placeText() {
-    const kit::vec2 z = zeroSize();
-    const float w = text.text.empty() ? z.x : text.size.x;
-    const float boxW = boxRect.width();
-    const float boxH = boxRect.height();
-    switch (textAlign) {
-        case 0:
-            textPosition.x = boxPosition.x + 3;
-            break;
-        case 1:
-            textPosition.x = boxPosition.x + boxW - w - 3;
-            break;
-        case 2:
-            textPosition.x = boxPosition.x + (boxW - templateWidth()) * 0.5f;
-            break;
-        default:
-            break;
-    }
-    textPosition.y = std::round(boxPosition.y + (boxH - z.y) * 0.5f + z.y - 3);
+float TextArrayTime::centringWidth(float) const {
+    return templateWidth();
 }
 
 void TextArrayTime::commitValue() {

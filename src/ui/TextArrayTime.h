@@ -17,7 +17,7 @@ public:
     TextArrayTime(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset, int* milliseconds,
                   const TextArrayOptions& options);
 
-    void placeText() override;
+    float centringWidth(float shownWidth) const override;
     void commitValue() override;
     void refresh() override;
 };

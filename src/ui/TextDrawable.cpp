@@ -1,9 +1,12 @@
 #include "ui/TextDrawable.h"
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 TextDrawable::TextDrawable(const std::string& text, int align, const kit::Color& color)
     : label(text, 13), alignment(align) {
+    BW_ASSERT_MAIN_THREAD();
     normalColor = color;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/TextLabel.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@ TextLabel::TextLabel() : layoutScale(Draw::getContentScale()) {}
 
 TextLabel::TextLabel(const std::string& t, float size)
     : text(t), fontSize(size), layoutScale(Draw::getContentScale()) {
+    BW_ASSERT_MAIN_THREAD();
     remeasure();
 }
 

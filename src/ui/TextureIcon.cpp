@@ -1,6 +1,7 @@
 #include "ui/TextureIcon.h"
 
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -10,10 +11,12 @@ namespace bw {
 
 TextureIcon::TextureIcon(std::span<const uint8_t> encodedImage, const kit::Color& tint)
     : pending(kit::loadImage(encodedImage)) {
+    BW_ASSERT_MAIN_THREAD();
     normalColor = tint;
 }
 
 TextureIcon::TextureIcon(kit::gl::TextureRef tex, const kit::Color& tint) : texture(std::move(tex)) {
+    BW_ASSERT_MAIN_THREAD();
     normalColor = tint;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ToolbarMenu.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ ToolbarMenu::ToolbarMenu(const kit::Rect* parentRect, const kit::Rect* clipRect,
     : Menu(parentRect, clipRect, offset, options),
       barHeight(options.barHeight != -1 ? options.barHeight : DEFAULT_BAR_HEIGHT),
       openDirection(options.openDirection) {
+    BW_ASSERT_MAIN_THREAD();
     hoverOpensSubmenus = false;
     // Choosing a bar item is the toggle itself; closing the pop-up after it would close the bar
     // in the same click that opened it.

@@ -1,5 +1,6 @@
 #include "ui/ToolbarMenuItem.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/MenuOptions.h"
 
@@ -15,6 +16,7 @@ const kit::ColorA FRAME_COLOR{0.2f, 0.2f, 0.2f, 1};
 
 ToolbarMenuItem::ToolbarMenuItem(const std::string& text, std::shared_ptr<Menu> menu, int direction)
     : SubmenuMenuItem(text, std::move(menu)), openDirection(direction) {
+    BW_ASSERT_MAIN_THREAD();
     enabled = false;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/UiComponent.h"
 
 #include "kit/App.h"
+#include "kit/ThreadCheck.h"
 
 #include <cmath>
 #include <utility>
@@ -16,6 +17,7 @@ UiComponent::UiComponent(const kit::Rect* parentRect, const kit::Rect* clipRect,
       verticalAlign(verticalAlign) {}
 
 bool UiComponent::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool was = dirty;
     dirty = false;
     return was;
@@ -46,21 +48,19 @@ void UiComponent::setHidden(bool on) {
     setEnabled(!on);
 }
 
-void UiComponent::updatePosition() {
-    const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
-    const float w = size.x2 - size.x1;
-    const float h = size.y2 - size.y1;
-    float x = position.x;
-    float y = position.y;
+kit::vec2 alignInside(const kit::Rect& p, kit::vec2 size, kit::vec2 offset, int horizontalAlign,
+                      int verticalAlign, kit::vec2 unaligned) {
+    float x = unaligned.x;
+    float y = unaligned.y;
     switch (horizontalAlign) {
         case ALIGN_LEFT:
             x = p.x1 + offset.x;
             break;
         case ALIGN_RIGHT:
-            x = p.x2 - offset.x - w;
+            x = p.x2 - offset.x - size.x;
             break;
         case ALIGN_CENTER:
-            x = (p.x2 - p.x1) * 0.5f + p.x1 - w * 0.5f + offset.x;
+            x = (p.x2 - p.x1) * 0.5f + p.x1 - size.x * 0.5f + offset.x;
             break;
         default:
             break;
@@ -70,16 +70,21 @@ void UiComponent::updatePosition() {
             y = p.y1 + offset.y;
             break;
         case ALIGN_BOTTOM:
-            y = p.y2 - offset.y - h;
+            y = p.y2 - offset.y - size.y;
             break;
-        // Vertical centring lands on a whole point so that text baselines stay sharp.
         case ALIGN_MIDDLE:
-            y = std::floor((p.y2 - p.y1) * 0.5f + p.y1 - h * 0.5f + offset.y);
+            y = std::floor((p.y2 - p.y1) * 0.5f + p.y1 - size.y * 0.5f + offset.y);
             break;
         default:
             break;
     }
-    position = {x, y};
+    return {x, y};
+}
+
+void UiComponent::updatePosition() {
+    const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
+    position = alignInside(p, {size.x2 - size.x1, size.y2 - size.y1}, offset, horizontalAlign, verticalAlign,
+                           position);
     bounds = size.offset(position);
 }
 

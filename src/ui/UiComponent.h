@@ -30,6 +30,12 @@ inline constexpr int ALIGN_TOP = 0;
 inline constexpr int ALIGN_BOTTOM = 1;
 inline constexpr int ALIGN_MIDDLE = 2;
 
+// Where a box of `size` points goes inside `parent` by the alignments and offset above. An axis with
+// no alignment keeps its coordinate from `unaligned`. Vertical centring lands on a whole point so
+// that text baselines stay sharp.
+kit::vec2 alignInside(const kit::Rect& parent, kit::vec2 size, kit::vec2 offset, int horizontalAlign,
+                      int verticalAlign, kit::vec2 unaligned);
+
 class UiComponent {
 public:
     virtual ~UiComponent() = default;

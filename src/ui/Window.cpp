@@ -2,12 +2,14 @@
 
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
 
 Window::Window(const kit::Rect* rect) : rect(rect) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect r = rect ? *rect : kit::Rect{};
     areaRect = r;
     viewRect = r;

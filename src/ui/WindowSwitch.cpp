@@ -1,5 +1,6 @@
 #include "ui/WindowSwitch.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -9,6 +10,7 @@ WindowSwitch::WindowSwitch(const kit::Rect* parentRect, const kit::Rect* clipRec
     : Button(parentRect, clipRect, actionId, offset, options), value(v), selection(sel) {}
 
 void WindowSwitch::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     Draw::fillRect(bounds, isSelected() ? pressedColor : currentBackground);
     label.draw({0, 0});

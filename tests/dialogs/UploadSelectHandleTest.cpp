@@ -38,8 +38,7 @@ TEST_F(UploadRowsTest, TrackProgressFillsItsShareInTheBankColourWithBlackTextsOv
     UploadSelectTrack row(&parent_, &parent_, {0, 20}, 0,
                           std::shared_ptr<TrackList>(&list, [](TrackList*) {}));
     const DeviceType key(136);
-    auto& caches = group->getDataCaches();
-    if (!caches) caches = std::make_shared<DataCacheList>();
+    const auto caches = dataCachesOf(*group->getTrackA());
     caches->reserve(key);
     caches->setBank(key, 1);
     caches->setProgress(key, 50);

@@ -69,9 +69,8 @@ protected:
     // The group only ever drops a track's cache list, so a stand-in pointer (never dereferenced,
     // owning nothing) shows whether it did.
     static void fillCaches(Track& track) {
-        static int standIn = 0;
-        track.getDataCaches() = std::shared_ptr<DataCacheList>(std::shared_ptr<void>(),
-                                                               reinterpret_cast<DataCacheList*>(&standIn));
+        struct StandIn : TrackCaches {};
+        track.getDataCaches() = std::make_shared<StandIn>();
     }
     FakeHeader& header(const TrackGroup& g) { return static_cast<FakeHeader&>(*g.getHandle()); }
 

@@ -42,9 +42,7 @@ protected:
         int tag = 1;
         for (const auto& t : list->getTracks(true)) put(t, 1000, 2000, tag++);
     }
-    static void fillCaches(const std::shared_ptr<Track>& t) {
-        t->getDataCaches() = std::make_shared<DataCacheList>();
-    }
+    static void fillCaches(const std::shared_ptr<Track>& t) { dataCachesOf(*t); }
     bool allCachesEmpty() const {
         const auto tracks = list->getTracks(true);
         return std::all_of(tracks.begin(), tracks.end(), [](const auto& t) { return !t->getDataCaches(); });

@@ -24,9 +24,9 @@ protected:
         Draw::init();  // label measuring
         library = std::make_shared<KxLibrary>(&libraryArea, &libraryView, list);
         library->show();
-        std::weak_ptr<std::vector<std::shared_ptr<Thumbnail>>> weak = picks;
-        libraryPickListeners.add([weak](const std::shared_ptr<Thumbnail>& t) {
-            if (auto p = weak.lock()) p->push_back(t);
+        std::weak_ptr<std::vector<LibraryPick>> weak = picks;
+        libraryPickListeners.add([weak](const LibraryPick& pick) {
+            if (auto p = weak.lock()) p->push_back(pick);
         });
     }
 
@@ -50,8 +50,7 @@ protected:
     kit::Rect libraryView{10, 20, 260, 520};
     kit::Rect libraryArea = libraryView;
     std::shared_ptr<KxLibrary> library;
-    std::shared_ptr<std::vector<std::shared_ptr<Thumbnail>>> picks =
-        std::make_shared<std::vector<std::shared_ptr<Thumbnail>>>();
+    std::shared_ptr<std::vector<LibraryPick>> picks = std::make_shared<std::vector<LibraryPick>>();
 };
 
 TEST_F(KxLibraryTest, GridHasAtLeastOneColumn) {
@@ -114,8 +113,8 @@ TEST_F(KxLibraryTest, APressPicksTheThumbnailThatCreatesItsKindWithTheDefaultsVa
         picks->clear();
         press(inside(*t));
         ASSERT_EQ(picks->size(), 1u);
-        EXPECT_EQ(picks->front(), t);
-        const auto element = picks->front()->createElement(list->getImageStore());
+        EXPECT_EQ(picks->front(), t->pick());
+        const auto element = Thumbnail::makeElement(picks->front(), list->getImageStore());
         ASSERT_TRUE(element);
         EXPECT_EQ(element->type, t->getKind());
         release({0, 0});  // over the timeline: no click

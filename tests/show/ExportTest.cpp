@@ -72,7 +72,7 @@ TEST_F(ExportTest, ScriptExportWritesTheScriptWithItsOwnExtension) {
     EXPECT_EQ(filesIn(dir_.path()), std::set<std::string>{"show.qpoi"});
     const std::string script = kit::readFile(dir_ / "show.qpoi");
     EXPECT_EQ(script, expectedScript(g, DeviceType(200)));
-    EXPECT_EQ(g->getTrackA()->getDataCaches()->getQpoiData(DeviceType(200)), script);
+    EXPECT_EQ(generatedCachesOf(*g->getTrackA())->getQpoiData(DeviceType(200)), script);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{"show.qpoi saved"});
 }
 
@@ -106,7 +106,7 @@ TEST_F(ExportTest, AGroupForAPropWithoutImagesIsExportedForCode136) {
     generator_.waitIdle();
 
     EXPECT_EQ(kit::readFile(dir_ / "kx.qpoi").substr(11, 6), "*X136\n");
-    EXPECT_TRUE(g->getTrackA()->getDataCaches()->isReady(DeviceType(136)));
+    EXPECT_TRUE(generatedCachesOf(*g->getTrackA())->isReady(DeviceType(136)));
 }
 
 TEST_F(ExportTest, CancelNoGroupAndFailuresWriteNothingAndAreReported) {

@@ -300,7 +300,7 @@ TEST_F(QpoiGeneratorTest, GenerationWorksOnTheTrackAsItWasWhenStarted) {
     {
         QpoiGenerator generator(track);
         generator.start(key, 2);
-        entry = track->getDataCaches()->find(key);
+        entry = generatedCachesOf(*track)->find(key);
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->getBank(), 2);
         // Edits after the start do not reach the run.
@@ -337,7 +337,7 @@ TEST_F(QpoiGeneratorTest, ARunNeverFillsAnEntryReservedAfterTheListWasEmptied) {
     entered.get_future().wait();
 
     // The track changes while the first run is held: its list is emptied and a new run starts.
-    track->getDataCaches()->clear();
+    generatedCachesOf(*track)->clear();
     track->selectAllElements();
     track->deleteSelectedElements();
     track->insertElement(element(3000, 4000));
@@ -348,8 +348,8 @@ TEST_F(QpoiGeneratorTest, ARunNeverFillsAnEntryReservedAfterTheListWasEmptied) {
     release.set_value();
     stale.waitIdle();
 
-    EXPECT_EQ(track->getDataCaches()->size(), 1u);
-    EXPECT_EQ(track->getDataCaches()->getQpoiData(key), current);
+    EXPECT_EQ(generatedCachesOf(*track)->size(), 1u);
+    EXPECT_EQ(generatedCachesOf(*track)->getQpoiData(key), current);
 }
 
 // Several generators on one track while the main thread edits it, reads the cache list and the status
@@ -366,22 +366,22 @@ TEST_F(QpoiGeneratorTest, GeneratorsRunBesideEditsOnTheMainThread) {
             generators.back()->start(key, round % 4);
         }
         for (int i = 0; i < 50; ++i) {
-            track->getDataCaches()->getMaxProgress();
-            track->getDataCaches()->getGeneratingBank();
+            generatedCachesOf(*track)->getMaxProgress();
+            generatedCachesOf(*track)->getGeneratingBank();
             globStatusMessageQueue.drain();
             track->selectAllElements();
             track->moveSelectedElements(i % 2 ? 10 : -10);
             track->deselectAllElements();
         }
-        if (round == 2) track->getDataCaches()->clear();
+        if (round == 2) generatedCachesOf(*track)->clear();
     }
     for (auto& g : generators) {
         g->waitIdle();
         EXPECT_TRUE(g->isDone());
     }
     for (const DeviceType& key : {DeviceType(136), DeviceType(200), DeviceType(4)}) {
-        EXPECT_TRUE(track->getDataCaches()->isReady(key));
-        EXPECT_FALSE(track->getDataCaches()->getQpoiData(key).empty());
+        EXPECT_TRUE(generatedCachesOf(*track)->isReady(key));
+        EXPECT_FALSE(generatedCachesOf(*track)->getQpoiData(key).empty());
     }
 }
 

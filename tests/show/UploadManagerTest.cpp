@@ -129,7 +129,7 @@ TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerM
     ASSERT_EQ(manager->getRelationCount(), 1u);
     // The KX2 props on USB and behind the remote share one model: two keys, two shows made.
     ASSERT_TRUE(track->getDataCaches());
-    EXPECT_EQ(track->getDataCaches()->size(), 2u);
+    EXPECT_EQ(generatedCachesOf(*track)->size(), 2u);
 
     const auto kx2Handle = devices->getUploadHandles()[1];
     ASSERT_TRUE(kx2Handle->isKx2());
@@ -171,7 +171,7 @@ TEST_F(UploadManagerTest, ABusyPropWaitsAndIsServedOnceFree) {
     port->busy = true;
     manager->uploadTrackToBank(2);
     const auto handle = devices->getUploadHandles()[0];
-    ASSERT_TRUE(framesUntil([&] { return track->getDataCaches()->isReady(handle->getDeviceType()); }));
+    ASSERT_TRUE(framesUntil([&] { return generatedCachesOf(*track)->isReady(handle->getDeviceType()); }));
     for (int frame = 0; frame < 20; ++frame) {
         devices->update();
         manager->update();
@@ -251,7 +251,7 @@ TEST_F(UploadManagerTest, ACacheEmptiedDuringGenerationIsMadeAgain) {
     }));
     selectAll();
     manager->uploadTrackToBank(3);
-    track->getDataCaches()->clear();  // the track was edited
+    generatedCachesOf(*track)->clear();  // the track was edited
     ASSERT_TRUE(framesUntil([&] { return manager->getRelationCount() == 0; }));
     ASSERT_TRUE(waitFor([&] { return sim.banks()[3].name == "Spin"; }));
 }

@@ -24,7 +24,7 @@ TEST_F(ZeqGeneratorTest, StoresTheCompiledShowInTheFirstTracksCache) {
     EXPECT_TRUE(generator.generate(key));
 
     EXPECT_TRUE(generator.isDone());
-    const auto& caches = group->getTrackA()->getDataCaches();
+    const auto caches = generatedCachesOf(*group->getTrackA());
     ASSERT_TRUE(caches);
     ASSERT_TRUE(caches->isReady(key));
     const ZeqCommandList list = caches->getZeqData(key);
@@ -53,7 +53,7 @@ TEST_F(ZeqGeneratorTest, AShowThatCannotBeMadeIsReportedAndLeftEmpty) {
         EXPECT_FALSE(generator.generate(DeviceType(1))) << c.what;
 
         // Ready, so the upload does not wait for ever, but with nothing that would be sent.
-        const auto& caches = group->getTrackA()->getDataCaches();
+        const auto caches = generatedCachesOf(*group->getTrackA());
         EXPECT_TRUE(caches->isReady(DeviceType(1))) << c.what;
         EXPECT_TRUE(caches->getZeqData(DeviceType(1)).empty()) << c.what;
         const auto messages = takeMessages();

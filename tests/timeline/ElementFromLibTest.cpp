@@ -38,16 +38,18 @@ protected:
     void SetUp() override {
         ElementToolFixture::SetUp();
         // As the libraries install it.
-        ElementFromLib::setElementMaker([](Thumbnail& t, ImageStore& s) { return t.createElement(s); });
+        ElementFromLib::setElementMaker(&Thumbnail::makeElement);
     }
     std::shared_ptr<ElementFromLib> fromLib() { return tool<ElementFromLib>(ToolSlot::FromLib); }
     std::shared_ptr<ElementPlacement> placement() { return tool<ElementPlacement>(ToolSlot::Placement); }
     std::shared_ptr<FakeThumbnail> pickSolid() {
         auto thumbnail =
             std::make_shared<FakeThumbnail>([](ImageStore&) { return std::make_shared<KxSolidElement>(); });
-        libraryPickListeners.raise(thumbnail);
+        libraryPickListeners.raise(thumbnail->pick());
+        picked = thumbnail;  // the library would keep its tile
         return thumbnail;
     }
+    std::shared_ptr<FakeThumbnail> picked;
 };
 
 TEST_F(ElementFromLibTest, DropZonesAroundTheChannelLineAndTheOuterEdges) {
@@ -97,7 +99,7 @@ TEST_F(ElementFromLibTest, ReleaseOverTracksHandsAZeroLengthElementToThePlacemen
     addGroups({2, 136});
     auto thumbnail = pickSolid();
     EXPECT_TRUE(fromLib()->isActive());
-    EXPECT_EQ(fromLib()->getPickedThumbnail(), thumbnail);
+    EXPECT_EQ(fromLib()->getPick(), thumbnail->pick());
 
     // Left of time 0 the bar's start reads 0; the duration reads 0 throughout.
     EXPECT_TRUE(drag({int(window->getTrackAreaRect().x1) - 40, int(track(2)->getRect().y1 + 40)}));
@@ -112,7 +114,7 @@ TEST_F(ElementFromLibTest, ReleaseOverTracksHandsAZeroLengthElementToThePlacemen
 
     EXPECT_TRUE(release(line));
     EXPECT_FALSE(fromLib()->isActive());
-    EXPECT_FALSE(fromLib()->getPickedThumbnail());
+    EXPECT_EQ(fromLib()->getPick().tileId, 0u);
     ASSERT_TRUE(placement()->isActive());
     const auto& element = fromLib()->getNewElement();
     EXPECT_EQ(placement()->getTemplate(), element);
@@ -152,7 +154,7 @@ TEST_F(ElementFromLibTest, DragsThatFindNoTrackOrNoElementMakeNothing) {
     };
     for (const Case& c : cases) {
         if (c.thumbnail) {
-            libraryPickListeners.raise(c.thumbnail);
+            libraryPickListeners.raise(c.thumbnail->pick());
         } else {
             pickSolid();
         }
