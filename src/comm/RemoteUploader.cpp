@@ -374,7 +374,7 @@ void RemoteUploader::stopStalled(RemoteUploadContainer& job) {
                                               << " times in a row, furthest offset " << job.furthestOffset
                                               << ")");
     job.note("UPLOAD STALLED at offset " + std::to_string(job.lastBlock));
-    job.setError(RemoteUploadContainer::STALLED_ERROR);
+    job.setError(RemoteUploadContainer::STALLED_ERROR, "no progress");
     job.forceCloseFile();
 }
 

@@ -380,12 +380,9 @@ TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
                         "not accepted by the prop (E7)", 0, "refused"});
     expectFailedUpload({"header unanswered", [](Rig& r) { r.sim.delayNext("fW e", 1, 1500ms); },
                         "not accepted by the prop (no answer)", 0, "no answer"});
-    // "
-
-": line ends and nothing else.
+    // "\r\n\r\n": line ends and nothing else.
     expectFailedUpload({"header answered with bare line ends",
-                        [](Rig& r) { r.sim.failNext("fW e", 1, "
-"); },
+                        [](Rig& r) { r.sim.failNext("fW e", 1, "\r\n"); },
                         "not accepted by the prop (an empty answer)", 0, "refused"});
 }
 

@@ -329,8 +329,7 @@ void QpoiSim::handleCommand(const std::string& line) {
         streamed_ = bytesSent();
     }
     if (line == "v") {
-        send(identification() + "
-", std::max(identificationDelay_, delay));
+        send(identification() + "\r\n", std::max(identificationDelay_, delay));
         return;
     }
     if (line == "d") {

@@ -467,7 +467,7 @@ TEST_F(QpoiGeneratorTest, CompiledBytesOfEveryKindAreUnchanged) {
             generator.start(key, 0);
             generator.waitIdle();
         }
-        const std::shared_ptr<const std::string> script = track->getDataCaches()->getQpoiScript(key);
+        const std::shared_ptr<const std::string> script = generatedCachesOf(*track)->getQpoiScript(key);
         EXPECT_EQ(*script, build(track, key));
         const QpoiCompileResult compiled = iQPOI::compileScript(*script, fixedTime);
         ASSERT_TRUE(compiled.ok()) << compiled.error;
