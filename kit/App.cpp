@@ -1,6 +1,7 @@
 #include "kit/App.h"
 
 #include "kit/Clock.h"
+#include "kit/Dialogs.h"
 #include "kit/Errors.h"
 #include "kit/EventTranslator.h"
 #include "kit/GlDraw.h"
@@ -180,6 +181,14 @@ int AppRunner::run(const GlSettings& glSettings, const std::function<void(Window
     globWindowForNextApp.reset();
 
     SDL_StartTextInput();
+    // The file dialogs stay above the window and keep the user's attention while they are open.
+    setDialogParent(window->nativeX11Id());
+    struct DialogParentReset {
+        ~DialogParentReset() {
+            closeDialog();
+            setDialogParent(0);
+        }
+    } dialogParentReset;
     app->setup();
 
     EventTranslator translator;

@@ -40,6 +40,8 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    void release() { fd_ = -1; }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -105,36 +107,44 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
-
-Output run(const std::vector<std::string>& argv) {
-    Output result;
-    if (argv.empty()) return result;
-
+// Starts argv with standard input /dev/null and standard output on a pipe whose read end goes to
+// `outRead`; the child's id, or -1 (logged) when it could not be executed.
+pid_t startWithOutput(const std::vector<std::string>& argv, Fd& outRead) {
     Args args(argv);
-    Fd outRead, outWrite, errRead, errWrite;
+    Fd outWrite, errRead, errWrite;
     Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!makePipe(outRead, outWrite) || !makePipe(errRead, errWrite) || devNull.get() < 0) {
         KIT_LOG_ERROR("Cannot start " << argv[0] << ": " << errnoText(errno));
-        return result;
+        return -1;
     }
-
     pid_t pid = ::fork();
     if (pid < 0) {
         KIT_LOG_ERROR("Cannot start " << argv[0] << ": " << errnoText(errno));
-        return result;
+        return -1;
     }
     if (pid == 0) execChild(args.data(), devNull.get(), outWrite.get(), -1, errWrite.get());
 
     outWrite.reset();
     errWrite.reset();
     devNull.reset();
-
+    // Only as long as exec takes: the pipe closes when exec succeeds.
     if (int e = readExecError(errRead.get())) {
         waitFor(pid);
         KIT_LOG_ERROR("Cannot start " << argv[0] << ": " << errnoText(e));
-        return result;
+        return -1;
     }
+    return pid;
+}
+
+}  // namespace
+
+Output run(const std::vector<std::string>& argv) {
+    Output result;
+    if (argv.empty()) return result;
+
+    Fd outRead;
+    const pid_t pid = startWithOutput(argv, outRead);
+    if (pid < 0) return result;
     result.started = true;
 
     char buffer[4096];
@@ -146,6 +156,63 @@ Output run(const std::vector<std::string>& argv) {
     }
     result.exitCode = waitFor(pid);
     return result;
+}
+
+namespace {
+
+// The started program and the read end of its standard output, which is non-blocking.
+class SpawnedChild : public Child {
+public:
+    SpawnedChild(pid_t pid, int outFd) : pid_(pid), out_(outFd) {}
+    explicit SpawnedChild(Output failed) : result_(std::move(failed)) {}
+    ~SpawnedChild() override {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        waitFor(pid_);
+    }
+
+    std::optional<Output> poll() override {
+        if (pid_ <= 0) return result_;
+        char buffer[4096];
+        for (;;) {
+            ssize_t r = ::read(out_.get(), buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR) continue;
+            if (r > 0) {
+                gathered_.out.append(buffer, static_cast<size_t>(r));
+                continue;
+            }
+            if (r == 0) out_.reset();  // the program closed its output: it ends or has ended
+            break;                     // EAGAIN: nothing more for now
+        }
+        if (out_.get() >= 0) return std::nullopt;
+        int status = 0;
+        pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == 0) return std::nullopt;
+        gathered_.started = true;
+        gathered_.exitCode = (done == pid_ && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+        pid_ = 0;
+        result_ = std::move(gathered_);
+        return result_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    Fd out_;
+    Output gathered_;
+    std::optional<Output> result_;
+};
+
+}  // namespace
+
+std::unique_ptr<Child> spawn(const std::vector<std::string>& argv) {
+    if (argv.empty()) return std::make_unique<SpawnedChild>(Output{});
+    Fd outRead;
+    const pid_t pid = startWithOutput(argv, outRead);
+    if (pid < 0) return std::make_unique<SpawnedChild>(Output{});
+    ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
+    const int fd = outRead.get();
+    outRead.release();
+    return std::make_unique<SpawnedChild>(pid, fd);
 }
 
 bool start(const std::vector<std::string>& argv) {

@@ -4,6 +4,7 @@
 #include "kit/GlContext.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIT_LEAK_CHECKED 1
@@ -209,6 +210,14 @@ void Window::makeCurrent() {
 
 uint32_t Window::id() const {
     return native_ ? SDL_GetWindowID(native_) : 0;
+}
+
+unsigned long Window::nativeX11Id() const {
+    if (!native_) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(native_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
 }
 
 }  // namespace kit

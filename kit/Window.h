@@ -88,6 +88,8 @@ public:
     void swapBuffers();
     void makeCurrent();
     uint32_t id() const;
+    // The X11 window id, for programs whose windows belong to this one; 0 on other window systems.
+    unsigned long nativeX11Id() const;
     // Releases the GL context, then the native window. Called after the application object is gone.
     void close();
     bool isOpen() const { return native_ != nullptr; }

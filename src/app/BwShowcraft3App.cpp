@@ -11,6 +11,7 @@
 #include "firmware/UpdateFwDialog.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
+#include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/ThreadCheck.h"
@@ -22,6 +23,7 @@
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
 #include "project/Settings.h"
+#include "show/ExportDialogs.h"
 #include "show/UploadManager.h"
 #include "show/iQPOI.h"
 #include "timeline/MusicRow.h"
@@ -107,6 +109,10 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
 }
 
 BwShowcraft3App::~BwShowcraft3App() {
+    // An answer still to come would reach the exporters and services that go with this object.
+    kit::closeDialog();
+    setFolderChooser({});
+    setSaveFileChooser({});
     setWindowTitleSink({});
     setQuestionHandler({});
     // Questions still open hold callbacks into the services that go with this object.
@@ -158,6 +164,7 @@ void BwShowcraft3App::postSetup() {
 
     // Questions are answered through dialogs, which measure their texts with the fonts above.
     setQuestionHandler(&BwShowcraft3App::askWithConfirmDialog);
+    installExportChoosers();
 
     const double measureStart = host->now();
     lastLeftPressTime = 0;
@@ -272,7 +279,18 @@ void BwShowcraft3App::update() {
     }
 }
 
+void BwShowcraft3App::installExportChoosers() {
+    setFolderChooser([](const std::filesystem::path& start, ChosenPath answer) {
+        kit::folderDialog(start, std::move(answer));
+    });
+    setSaveFileChooser([](const std::filesystem::path& start, const std::string& extension,
+                          ChosenPath answer) { kit::saveFileDialog(start, {extension}, std::move(answer)); });
+}
+
 void BwShowcraft3App::updateRunning() {
+    // A file dialog that has ended hands its answer over here, at the start of the frame's work, so the
+    // answer runs like any other command of the frame.
+    kit::pollDialog();
     applyWindowTitle();
     timeControl.update();
     cursor->update();

@@ -96,6 +96,8 @@ public:
     // ---- the application's own operations ----
     // The start-up step, run by the update of phase 1.
     void postSetup();
+    // Makes the exports ask through the kit's file dialogs.
+    static void installExportChoosers();
     // The new-project reset handed to the project manager.
     void resetProject();
     // No show marks and no listed track group.

@@ -7,6 +7,7 @@
 #include "core/Constants.h"
 #include "core/StatusMessageQueue.h"
 #include "gui/Gui.h"
+#include "kit/Dialogs.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "project/ProjectManager.h"
@@ -20,6 +21,12 @@ namespace bw {
 namespace {
 
 constexpr int RUNNING = 4;
+
+// A file dialog is modal for the program, as its own dialogs are: what the window receives while one is
+// open is dropped, not carried out once it closes.
+bool blockedByDialog() {
+    return kit::isDialogOpen();
+}
 
 // The tail of the file name from its last dot, the dot included; "." and ".." have none.
 std::string extensionOf(const std::filesystem::path& path) {
@@ -37,14 +44,17 @@ bool isFolder(const std::filesystem::path& path) {
 }  // namespace
 
 void BwShowcraft3App::mouseMove(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     gui->mouseMove(event);
 }
 
 void BwShowcraft3App::mouseDrag(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase == RUNNING) gui->mouseDrag(event);
 }
 
 void BwShowcraft3App::mouseDown(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     if (event.isLeft()) {
         const double now = host->now();
         if (now - lastLeftPressTime < static_cast<double>(DOUBLE_CLICK_SECONDS)) {
@@ -59,10 +69,12 @@ void BwShowcraft3App::mouseDown(kit::MouseEvent& event) {
 }
 
 void BwShowcraft3App::mouseDoubleClick(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase == RUNNING) gui->mouseDoubleClick(event);
 }
 
 void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->mouseUp(event);
     // The change check refreshes the track list's cached values, so it runs only when no step is
@@ -71,18 +83,21 @@ void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
 }
 
 void BwShowcraft3App::mouseWheel(kit::MouseEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->mouseWheel(event);
     timeControl.noteUserScroll();
 }
 
 void BwShowcraft3App::keyDown(kit::KeyEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->keyDown(event);
     keyboard.onKeyDown(event);
 }
 
 void BwShowcraft3App::keyUp(kit::KeyEvent& event) {
+    if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->keyUp(event);
     if (!history->isPending() && trackList->checkModified()) history->setPending();

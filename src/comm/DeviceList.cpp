@@ -82,6 +82,11 @@ std::vector<std::shared_ptr<SerialDevice>> DeviceList::getDevices() {
     return devices_;
 }
 
+int DeviceList::countConnectedDevices() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(devices_.size());
+}
+
 template <class T>
 std::vector<std::shared_ptr<T>> DeviceList::devicesOfKind(int kind) {
     std::vector<std::shared_ptr<T>> result;

@@ -65,6 +65,9 @@ public:
 
     // ---- device lists (copies, in list order) ----
     std::vector<std::shared_ptr<SerialDevice>> getDevices();
+    // The devices on the computer's ports (a remote controller counts once, not with its paired props):
+    // the one count every "Connected devices: " text shows. Any thread.
+    int countConnectedDevices();
     std::vector<std::shared_ptr<QpoiDevice>> getQpoiDevices();
     std::vector<std::shared_ptr<RemoteDevice>> getRemoteDevices();
     std::vector<std::shared_ptr<Kx2Device>> getKx2Devices();

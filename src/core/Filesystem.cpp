@@ -193,10 +193,11 @@ void Filesystem::setup() {
     globDefaultLibDir = globAppDataDir / "defaultLib";
     globLibraryDir = globDefaultLibDir;
 
-    const fs::path appFolder = kit::executableFolder();
-    globOpenProjectDir = appFolder;
-    globMusicDir = appFolder;
-    globImportImgDir = appFolder;
+    // Until the settings name a remembered folder, the file dialogs begin where the user's files are.
+    const fs::path home = kit::homeFolder();
+    globOpenProjectDir = home;
+    globMusicDir = home;
+    globImportImgDir = home;
 
     globExportZeqDir = globOpenProjectDir;
     globSaveProjectDir = globOpenProjectDir;

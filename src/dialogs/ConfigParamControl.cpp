@@ -387,7 +387,10 @@ void ConfigParamControl::postTwice(const std::string& text) {
 }
 
 void ConfigParamControl::saveToFile() {
-    saveToPath(kit::saveFileDialog({}, {"kcfg"}));
+    kit::saveFileDialog({}, {"kcfg"},
+                        [this, alive = std::weak_ptr<char>(alive_)](const std::filesystem::path& path) {
+                            if (alive.lock()) saveToPath(path);
+                        });
 }
 
 bool ConfigParamControl::saveToPath(std::filesystem::path path) {
@@ -417,7 +420,10 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
 
 void ConfigParamControl::loadFromFile() {
     fileText.clear();
-    loadFromPath(kit::openFileDialog({}, {"kcfg"}));
+    kit::openFileDialog({}, {"kcfg"},
+                        [this, alive = std::weak_ptr<char>(alive_)](const std::filesystem::path& path) {
+                            if (alive.lock()) loadFromPath(path);
+                        });
 }
 
 void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {

@@ -90,7 +90,8 @@ public:
     // applied holds every count, size and the buffer size that the last edit implies.
     void settle();
 
-    // Ask for a file with the system's dialog, then save or load it.
+    // Ask for a file with the system's dialog, then save or load it when the answer comes (not at all
+    // when the control has gone by then).
     void saveToFile();
     void loadFromFile();
     // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote; a
@@ -147,6 +148,8 @@ private:
     bool layoutChanged = false;
     std::string parameterDump;
     std::string fileText;
+    // Held by the control alone: a dialog's answer acts only while it is alive.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace bw

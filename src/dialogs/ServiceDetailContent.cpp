@@ -2,6 +2,7 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
+#include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
@@ -89,6 +90,17 @@ std::shared_ptr<Button> ServiceDetailContent::addCommandButton(const std::string
     return addButton(text, offset, bottom, [this, command] {
         if (handle) ((*handle).*command)();
     });
+}
+
+std::shared_ptr<Button> ServiceDetailContent::addPingButton(kit::vec2 offset, bool* disabled) {
+    return addButton(
+        "Ping", offset, true,
+        [this] {
+            if (!handle) return;
+            handle->ping();
+            postStatusMessage("Ping sent to " + handle->getName() + ".");
+        },
+        disabled);
 }
 
 std::shared_ptr<Button> ServiceDetailContent::addFactoryConfigButton() {

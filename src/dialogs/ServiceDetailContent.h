@@ -72,6 +72,9 @@ protected:
     // A pane button that runs one command of the shown handle.
     std::shared_ptr<Button> addCommandButton(const std::string& text, kit::vec2 offset, bool bottom,
                                              void (DeviceHandle::*command)());
+    // "Ping", bottom-aligned at the offset: makes the prop flash and tells the user it was asked to
+    // ("Ping sent to <name>."), since nothing else on screen changes.
+    std::shared_ptr<Button> addPingButton(kit::vec2 offset, bool* disabled = nullptr);
     // "Factory Config", bottom-aligned at (7, 62): opens the configurator.
     std::shared_ptr<Button> addFactoryConfigButton();
     // Shows or hides a component; the pane redraws when that changes anything.

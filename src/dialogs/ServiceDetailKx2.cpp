@@ -9,7 +9,7 @@ namespace bw {
 void ServiceDetailKx2::rebuild() {
     factoryConfig.reset();
     if (takeHandle()) {
-        addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
+        addPingButton({7, 2});
         addCommandButton("Erase Chip", {7, 32}, true, &DeviceHandle::eraseAll);
         factoryConfig = addFactoryConfigButton();
         addUpdateButton(FIRMWARE_STEP);

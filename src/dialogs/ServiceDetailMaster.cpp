@@ -69,8 +69,7 @@ void ServiceDetailMaster::rebuild() {
         "Blackout", {7, 32}, true, [this] { remote->blackout(); }, &disabled);
     addButton(
         "Turn off Devices", {7, 62}, true, [this] { remote->turnOffDevices(); }, &disabled);
-    addButton(
-        "Ping", {7, 92}, true, [this] { handle->ping(); }, &disabled);
+    addPingButton({7, 92}, &disabled);
     addUpdateButton(FIRMWARE_STEP);
     resize();
 }

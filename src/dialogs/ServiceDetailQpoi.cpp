@@ -8,7 +8,7 @@ namespace bw {
 void ServiceDetailQpoi::rebuild() {
     memory.reset();
     if (takeHandle()) {
-        addCommandButton("Ping", {7, 2}, true, &DeviceHandle::ping);
+        addPingButton({7, 2});
         MemoryIndicatorOptions options;
         options.service = true;
         options.backgroundColor = {0.08f, 0.08f, 0.08f};

@@ -19,7 +19,7 @@ void ServiceDetailSlave::rebuild() {
         lastName = handle->getName();
         addCommandButton("Unpair", {7, 32}, false, &DeviceHandle::removeFromGroup);
         addCommandButton("Erase Chip", {7, 2}, true, &DeviceHandle::eraseAll);
-        addCommandButton("Ping", {7, 32}, true, &DeviceHandle::ping);
+        addPingButton({7, 32});
         factoryConfig = addFactoryConfigButton();
         addUpdateButton(FIRMWARE_STEP);
     }

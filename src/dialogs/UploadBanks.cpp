@@ -98,7 +98,9 @@ void UploadBanks::update() {
     if (!activeHandle_) {
         for (const auto& bank : banks_)
             if (!bank->isHidden()) bank->hide();
-        const int count = deviceList_ ? deviceList_->countUploadHandles() : 0;
+        // The status bar's count: two different numbers under one caption at the same moment would
+        // leave the user guessing which one is right.
+        const int count = deviceList_ ? deviceList_->countConnectedDevices() : 0;
         indicator = count > 0 ? "Connected devices: " + std::to_string(count) : "No device connected";
     } else {
         wantEraseAll = offersEraseAll(*activeHandle_);

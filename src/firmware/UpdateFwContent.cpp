@@ -25,7 +25,12 @@ ButtonOptions buttonLook(const std::string& label, kit::vec2 size) {
 }
 
 void showIf(const std::shared_ptr<UiComponent>& component, bool shown) {
-    if (component && component->isHidden() == shown) component->setHidden(!shown);
+    if (!component || component->isHidden() != shown) return;
+    // hide() takes back a hovered button's description, which would otherwise stay under the next page.
+    if (shown)
+        component->setHidden(false);
+    else
+        component->hide();
 }
 
 void showIf(const std::vector<std::shared_ptr<UiComponent>>& components, bool shown) {

@@ -54,8 +54,9 @@ UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> deviceList)
 
 UpdateFwManager::UpdateFwManager(std::shared_ptr<FwDevices> devices)
     : devices_(std::move(devices)),
-      fileChooser_([](const fs::path& start, const std::vector<std::string>& ext) {
-          return kit::openFileDialog(start, ext);
+      fileChooser_([](const fs::path& start, const std::vector<std::string>& ext,
+                      std::function<void(const fs::path&)> answer) {
+          kit::openFileDialog(start, ext, std::move(answer));
       }) {}
 
 // ---------------------------------------------------------------- state
@@ -366,7 +367,16 @@ void UpdateFwManager::startUpdate() {
 void UpdateFwManager::selectFile() {
     KIT_LOG_INFO("SelectFile");
     const int kind = getWizardKind();
-    const fs::path path = fileChooser_ ? fileChooser_({}, {getFileExtension(kind)}) : fs::path();
+    if (!fileChooser_) {
+        fileChosen(kind, {});
+        return;
+    }
+    // The manager lives as long as the program, which closes an open dialog before it goes.
+    fileChooser_({}, {getFileExtension(kind)},
+                 [this, kind](const fs::path& path) { fileChosen(kind, path); });
+}
+
+void UpdateFwManager::fileChosen(int kind, const fs::path& path) {
     const std::string name = path.filename().string();
     if (path.empty() || name.empty()) {
         setState(UPDATE_FILE_REJECTED);

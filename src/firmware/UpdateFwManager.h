@@ -51,8 +51,11 @@ class UpdateFwManager {
 public:
     // The open-file dialog: a start path and the extensions (without dots); an empty path when the
     // user cancelled.
-    using FileChooser = std::function<std::filesystem::path(const std::filesystem::path& start,
-                                                            const std::vector<std::string>& extensions)>;
+    // Asks for a file and hands the chosen path (empty when cancelled) to the answer, now or later on
+    // the main thread.
+    using FileChooser =
+        std::function<void(const std::filesystem::path& start, const std::vector<std::string>& extensions,
+                           std::function<void(const std::filesystem::path& chosen)> answer)>;
 
     // A chosen firmware file larger than this is refused unread (bytes); no image the program sends is
     // near it.
@@ -123,6 +126,8 @@ public:
     static bool isPairedPropKind(int kind);
 
 private:
+    // The file dialog's answer for the wizard of that kind: checks and reads the file or refuses it.
+    void fileChosen(int kind, const std::filesystem::path& path);
     // The part the device threads write, kept alive by the callbacks they hold.
     struct Shared {
         std::mutex mutex;

@@ -115,19 +115,22 @@ void About::saveLastLog() {
     const std::optional<fs::path> last = previousLog(globAppDataDir / "logs");
     if (!last) return;
     KIT_LOG_INFO("last log: " << last->filename().string());
-    const fs::path chosen = kit::saveFileDialog(kit::documentsFolder() / last->filename(), {"log"});
+    kit::saveFileDialog(kit::documentsFolder() / last->filename(), {"log"},
+                        [log = *last](const fs::path& chosen) { saveLogAs(log, chosen); });
+}
+
+void About::saveLogAs(const fs::path& log, const fs::path& chosen) {
     if (chosen.empty()) return;
     const fs::path target = targetPath(chosen);
     std::error_code ec;
     // The dialog asked about the name as typed; a file under the name with ".log" added was not asked
     // about, so the user is asked here before it is replaced.
     if (target != chosen && fs::exists(target, ec)) {
-        const fs::path log = *last;
         ConfirmDialog::confirm(target.filename().string() + " already exists.\n\nReplace it?", "Replace",
                                [log, target] { copyLog(log, target); });
         return;
     }
-    copyLog(*last, target);
+    copyLog(log, target);
 }
 
 AboutDialog::AboutDialog(const DialogOptions& options) : Dialog(options) {

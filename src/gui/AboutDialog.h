@@ -24,6 +24,9 @@ public:
     // The button's command: offers the previous run's log in a save dialog and copies it to the
     // chosen file. Nothing happens without a previous log or when the user cancels.
     static void saveLastLog();
+    // The save dialog's answer: copies the log there, asking first when the name with ".log" added
+    // is a file the dialog did not ask about. An empty path does nothing.
+    static void saveLogAs(const std::filesystem::path& log, const std::filesystem::path& chosen);
 
     // The log of the run before the current one: the second-to-last regular file of the folder in
     // file-name order (the names carry the time of their run). None with fewer than two files or

@@ -37,7 +37,7 @@ SharedTexture textureOf(DeviceIndicator::Icon icon) {
 DeviceIndicator::Source DeviceIndicator::sourceOf(std::shared_ptr<DeviceList> deviceList) {
     if (!deviceList) return {};
     Source s;
-    s.deviceCount = [deviceList] { return static_cast<int>(deviceList->getDevices().size()); };
+    s.deviceCount = [deviceList] { return deviceList->countConnectedDevices(); };
     s.outdatedFirmware = [deviceList] { return deviceList->hasOutdatedFirmware(); };
     s.activeUploadDevice = [deviceList]() -> std::optional<ActiveDevice> {
         const auto handle = deviceList->getActiveUploadHandle();

@@ -26,12 +26,14 @@
 #include "timeline/SharedTextures.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
+#include "ui/Cursor.h"
 #include "ui/Draw.h"
 #include "ui/Menu.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/SimpleWindow.h"
 #include "ui/UiComponent.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bw {
@@ -292,6 +294,7 @@ void Gui::update() {
         resize();
     }
     openRequestedDialogs();
+    leaveWhatANewDialogCovers();
     blinkTick();
     Dialog::updateAll(dialogs);
     statusLine.update();
@@ -327,8 +330,40 @@ void Gui::draw() {
     for (const auto& w : windowList) w->drawOverlay();
     Dialog::drawAll(dialogs);
     Dialog::drawOverlayAll(dialogs);
+    placeStatusLine();
     statusLine.draw();
     if (const auto openMenu = Menu::getOpenMenu()) openMenu->draw();
+}
+
+void Gui::leaveWhatANewDialogCovers() {
+    const auto open = static_cast<size_t>(
+        std::count_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); }));
+    // The tooltip and the resize pointer of what was under the pointer when the dialog opened would
+    // otherwise stay on top of it until the pointer moved off.
+    if (open > openDialogCount) {
+        Cursor::getInstance().hideTooltip();
+        leaveSplitters();
+    }
+    openDialogCount = open;
+}
+
+void Gui::placeStatusLine() {
+    const auto top =
+        std::find_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); });
+    if (top == dialogs.end()) {
+        statusLine.setPosition(&statusPosition);
+        return;
+    }
+    // Just under the dialog, on a band of the dialog's colour, so that it covers nothing of it; inside
+    // its bottom edge when the dialog reaches the window's bottom.
+    const kit::Rect& r = (*top)->getRect();
+    const float y = r.y2 + DIALOG_STATUS_HEIGHT <= appRect.y2 ? r.y2 : r.y2 - DIALOG_STATUS_HEIGHT;
+    dialogStatusPosition = {r.x1, y};
+    statusLine.setPosition(&dialogStatusPosition);
+    const std::string text = statusLine.displayText();
+    if (text.empty()) return;
+    const float width = Draw::measureText(text, StatusLine::FONT_SIZE).x + 26;
+    Draw::fillRect({r.x1, y, r.x1 + width, y + DIALOG_STATUS_HEIGHT}, {0.22f, 0.22f, 0.22f, 1});
 }
 
 // ---------------------------------------------------------------- input routing
@@ -341,7 +376,7 @@ void Gui::mouseMove(kit::MouseEvent& event) {
     if (!event.handled()) {
         hoverSplitters({static_cast<float>(event.x()), static_cast<float>(event.y())});
     } else {
-        overLibrarySplitter = overOptionsSplitter = overLowerSplitter = false;
+        leaveSplitters();
     }
 }
 
@@ -354,7 +389,7 @@ void Gui::mouseDrag(kit::MouseEvent& event) {
 void Gui::mouseDown(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
     Dialog::mouseDownAll(dialogs, event);
-    if (overLibrarySplitter || overOptionsSplitter || overLowerSplitter) {
+    if (!event.handled() && (overLibrarySplitter || overOptionsSplitter || overLowerSplitter)) {
         event.setHandled();
         pressSplitters();
     }

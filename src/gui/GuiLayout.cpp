@@ -76,6 +76,14 @@ float Gui::toolsBarsHeight() const {
 
 // ---------------------------------------------------------------- splitter steps
 
+void Gui::leaveSplitters() {
+    overLibrarySplitter = overOptionsSplitter = overLowerSplitter = false;
+    if (cursorOwned) {
+        cursorOwned = false;
+        globCursorId = -1;
+    }
+}
+
 void Gui::hoverSplitters(kit::vec2 p) {
     overLibrarySplitter = librarySplitterRect.contains(p);
     overOptionsSplitter = optionsSplitterRect.contains(p);

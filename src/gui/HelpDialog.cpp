@@ -39,11 +39,23 @@ void Help::draw() {
 HelpDialog::HelpDialog(const DialogOptions& options) : Dialog(options) {
     BW_ASSERT_MAIN_THREAD();
     updateRect();
-    auto window = std::make_shared<ScrollableWindow>(&rect);
+    placeText();
+    auto window = std::make_shared<ScrollableWindow>(&textRect);
     window->setWheelVertical();
     content = std::make_shared<Help>(window->getAreaRectPointer(), window->getViewRectPointer());
     window->addContent(content);
     windows.push_back(window);
+}
+
+void HelpDialog::resize() {
+    updateRect();
+    placeText();
+    Dialog::resize();
+}
+
+void HelpDialog::placeText() {
+    // The scroll bar sits inside the dialog's frame, not on its edge, where it looked outside it.
+    textRect = {rect.x1, rect.y1 + FRAME, rect.x2 - FRAME, rect.y2 - FRAME};
 }
 
 }  // namespace bw

@@ -40,11 +40,19 @@ private:
 
 class HelpDialog : public Dialog {
 public:
+    // The dialog's margin around the text's window on the right, top and bottom, points.
+    static constexpr float FRAME = 8;
+
     explicit HelpDialog(const DialogOptions& options);
+    void resize() override;
     const ContentRef& getContent() const { return content; }
+    const kit::Rect& getTextRect() const { return textRect; }
 
 private:
+    void placeText();
+
     ContentRef content;
+    kit::Rect textRect;
 };
 
 }  // namespace bw

@@ -96,25 +96,15 @@ size_t ImageLibrary::pendingCount() {
 }
 
 void ImageLibrary::update() {
-    if (takeAction(ACTION_OPEN_IMAGE_LIBRARY)) loadImageLibrary(kit::folderDialog(globLibraryDir));
+    // The library lives as long as the main window, which closes an open dialog before it goes.
+    if (takeAction(ACTION_OPEN_IMAGE_LIBRARY))
+        kit::folderDialog(globLibraryDir, [this](const fs::path& folder) { loadImageLibrary(folder); });
     if (takeAction(ACTION_OPEN_DEFAULT_LIBRARY)) loadImageLibrary(globDefaultLibDir);
-    if (takeAction(ACTION_IMPORT_IMAGE_FOLDER)) {
-        const fs::path folder = kit::folderDialog(globLibraryDir);
-        // A cancelled dialog imports nothing and says nothing.
-        if (!folder.empty()) {
-            KIT_LOG_INFO("Import folder to library: " << folder.string());
-            const int imported = importFolderToLibrary(folder);
-            if (imported > 0)
-                postStatusMessage("Images from folder imported: " + std::to_string(imported) + ".");
-        }
-    }
+    if (takeAction(ACTION_IMPORT_IMAGE_FOLDER))
+        kit::folderDialog(globLibraryDir, [this](const fs::path& folder) { importChosenFolder(folder); });
     if (takeAction(ACTION_IMPORT_IMAGE)) {
-        const fs::path file = kit::openFileDialog(globImportImgDir, utils::imageExtensions());
-        if (!file.empty()) {
-            KIT_LOG_INFO("Import image to library: " << file.string());
-            importImageToLibrary(file);
-            resize();
-        }
+        kit::openFileDialog(globImportImgDir, utils::imageExtensions(),
+                            [this](const fs::path& file) { importChosenImage(file); });
     }
     if (takeAction(ACTION_RELOAD_IMAGE_LIBRARY)) loadImageLibrary(globLibraryDir);
     if (takeAction(ACTION_DROP_MISSING_THUMBNAILS)) {
@@ -123,6 +113,22 @@ void ImageLibrary::update() {
     }
     handOver();
     for (const auto& t : thumbnails) t->update();
+}
+
+void ImageLibrary::importChosenFolder(const fs::path& folder) {
+    // A cancelled dialog imports nothing and says nothing.
+    if (folder.empty()) return;
+    KIT_LOG_INFO("Import folder to library: " << folder.string());
+    // One message for the folder: one per picture would leave "Image imported." on the status line.
+    const int imported = importFolderToLibrary(folder);
+    postStatusMessage("Images from folder imported: " + std::to_string(imported) + ".");
+}
+
+void ImageLibrary::importChosenImage(const fs::path& file) {
+    if (file.empty()) return;
+    KIT_LOG_INFO("Import image to library: " << file.string());
+    importImageToLibrary(file);
+    resize();
 }
 
 void ImageLibrary::handOver() {
@@ -230,7 +236,7 @@ bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
     return true;
 }
 
-bool ImageLibrary::importImageToLibrary(const fs::path& file) {
+bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
     dirty = true;
     // A cancelled dialog gives an empty path: nothing to import, and the import folder stays.
     if (file.empty()) return false;
@@ -258,11 +264,19 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file) {
         thumbnails.push_back(
             std::make_shared<ImgThumbnail>(viewportRect, target, surface, globMaxImageWidth));
         layout();
-        postStatusMessage("Image imported.");
+        if (announce) postStatusMessage("Image imported.");
         return true;
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Failed to import image:" << file.string() << ", exception type: " << kit::typeName(e)
                                                 << ", what: " << e.what());
+        if (announce) {
+            // A decoder's own wording means nothing to the user; a size limit does.
+            const std::string what = e.what();
+            const bool notPicture =
+                dynamic_cast<const kit::ImageError*>(&e) && what.rfind("picture too large", 0) != 0;
+            postStatusMessage(file.filename().string() +
+                              " not imported: " + (notPicture ? "not a picture." : what));
+        }
         return false;
     }
 }
@@ -277,7 +291,7 @@ int ImageLibrary::importFolderToLibrary(const fs::path& folder) {
     }
     int imported = 0;
     for (const fs::path& file : files)
-        if (importImageToLibrary(file)) ++imported;
+        if (importImageToLibrary(file, false)) ++imported;
     return imported;
 }
 

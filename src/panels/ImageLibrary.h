@@ -52,10 +52,16 @@ public:
     // in name order. A missing path or one that is no folder leaves the shown library as it is.
     void loadImageLibrary(const std::filesystem::path& folder);
     // Copies (or shrinks) one picture into the library folder and shows it. False, logged, when
-    // nothing was imported.
-    bool importImageToLibrary(const std::filesystem::path& file);
-    // Imports every regular file directly in the folder; returns how many were imported.
+    // nothing was imported. With `announce` it posts "Image imported." or why the file was not
+    // imported ("<file> not imported: not a picture." for a file that does not decode).
+    bool importImageToLibrary(const std::filesystem::path& file, bool announce = true);
+    // Imports every regular file directly in the folder without a message per file; returns how many
+    // were imported.
     int importFolderToLibrary(const std::filesystem::path& folder);
+    // The answers of the import dialogs; an empty path (cancelled) does nothing. The folder import
+    // posts "Images from folder imported: <count>.".
+    void importChosenFolder(const std::filesystem::path& folder);
+    void importChosenImage(const std::filesystem::path& file);
     // Unpacks the default library when `folder` is the default library folder and does not exist.
     void checkDefaultLib(const std::filesystem::path& folder);
     // Removes the tiles whose file is gone.

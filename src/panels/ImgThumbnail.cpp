@@ -58,7 +58,18 @@ const kit::gl::TextureRef& ImgThumbnail::getTexture() {
 }
 
 void ImgThumbnail::drawPicture(const kit::Rect& rect) {
-    if (const auto& t = getTexture()) Draw::drawTextureArea(t, rect, squareArea);
+    const auto& t = getTexture();
+    if (!t) return;
+    const int previewWidth = previewSurface->width();
+    if (previewWidth >= PREVIEW_HEIGHT) {
+        Draw::drawTextureArea(t, rect, squareArea);
+        return;
+    }
+    // A picture narrower than a square keeps its proportions, centred in the square, rather than being
+    // stretched to fill it.
+    const float width = rect.height() * static_cast<float>(previewWidth) / PREVIEW_HEIGHT;
+    const float x = std::floor(rect.x1 + (rect.width() - width) / 2);
+    Draw::drawTextureArea(t, {x, rect.y1, x + width, rect.y2}, kit::Area{0, 0, previewWidth, PREVIEW_HEIGHT});
 }
 
 void ImgThumbnail::draw() {

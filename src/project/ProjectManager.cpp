@@ -60,6 +60,13 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
       onNewProject_(std::move(onNewProject)),
       alive_(std::make_shared<ProjectManager*>(this)) {}
 
+kit::DialogAnswer ProjectManager::whileAliveWith(
+    std::function<void(ProjectManager&, const fs::path&)> step) const {
+    return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)](const fs::path& path) {
+        if (const auto manager = alive.lock()) step(**manager, path);
+    };
+}
+
 std::function<void()> ProjectManager::whileAlive(std::function<void(ProjectManager&)> step) const {
     BW_ASSERT_MAIN_THREAD();
     return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)] {
@@ -96,7 +103,8 @@ void ProjectManager::newProjectStep() {
 }
 
 void ProjectManager::openProjectDialog() {
-    openProject(kit::openFileDialog(globOpenProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT}));
+    kit::openFileDialog(globOpenProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
+                        whileAliveWith([](ProjectManager& m, const fs::path& path) { m.openProject(path); }));
 }
 
 void ProjectManager::openProject(const fs::path& path) {
@@ -118,7 +126,9 @@ void ProjectManager::openProject(const fs::path& path) {
 }
 
 void ProjectManager::importProjectDialog() {
-    importProject(kit::openFileDialog(globImportProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT}));
+    kit::openFileDialog(
+        globImportProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
+        whileAliveWith([](ProjectManager& m, const fs::path& path) { m.importProject(path); }));
 }
 
 void ProjectManager::importProject(const fs::path& path) {
@@ -227,7 +237,12 @@ void ProjectManager::save() {
 }
 
 void ProjectManager::saveAs() {
-    fs::path path = kit::saveFileDialog(globSaveProjectDir, {EXT_PROJECT});
+    kit::saveFileDialog(
+        globSaveProjectDir, {EXT_PROJECT},
+        whileAliveWith([](ProjectManager& m, const fs::path& path) { m.saveAsChosen(path); }));
+}
+
+void ProjectManager::saveAsChosen(fs::path path) {
     if (path.empty()) {
         postStatusMessage("Canceled");
         return;

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "kit/Dialogs.h"
+
 namespace bw {
 
 class ProjectTree;
@@ -43,7 +45,8 @@ public:
     virtual void newProject();
     // Saves to the current file, or asks for one when the project is untitled.
     virtual void save();
-    // Asks for a file (".bwp" is put in place of any other extension) and saves to it.
+    // Asks for a file (".bwp" is put in place of any other extension) and, once it is chosen, saves to
+    // it. The open and import dialogs below also act on the answer when it comes.
     virtual void saveAs();
     void saveTo(const std::filesystem::path& path);
     virtual void openProjectDialog();
@@ -65,8 +68,12 @@ public:
 private:
     void newProjectStep();
     void restoreStep(const std::filesystem::path& autosave);
+    // The answer of the save-as dialog: "Canceled" for an empty path.
+    void saveAsChosen(std::filesystem::path path);
     // Wraps a step for an answer callback: it runs only while this manager exists.
     std::function<void()> whileAlive(std::function<void(ProjectManager&)> step) const;
+    kit::DialogAnswer whileAliveWith(
+        std::function<void(ProjectManager&, const std::filesystem::path&)> step) const;
     // Runs the reset callback after the running saves have finished, since the reset empties the
     // temporary folder a save may still be reading.
     void resetProject();

@@ -95,7 +95,8 @@ public:
     // file written. An empty path posts "Export canceled" and returns it empty. Raises the kit's
     // FileError when the file cannot be written (a previous file of that name is kept then).
     static std::filesystem::path writeProjectJson(std::filesystem::path path, const ProjectData& data);
-    // Asks for a file and writes the document alone into it. Main thread.
+    // Asks for a file and, once it is chosen, writes the document alone into it. Main thread; the tree
+    // must outlive the question.
     virtual void exportBw3();
 
     // ---------------------------------------------------------------- opening (main thread)

@@ -218,16 +218,17 @@ fs::path ProjectTree::writeProjectJson(fs::path path, const ProjectData& data) {
 }
 
 void ProjectTree::exportBw3() {
-    const fs::path chosen = kit::saveFileDialog(kit::documentsFolder(), {EXT_PROJECT_JSON});
-    const ProjectData data = getProjectData();
-    try {
-        const fs::path written = writeProjectJson(chosen, data);
-        if (!written.empty()) postStatusMessage("Saved " + written.filename().string());
-    } catch (const std::exception& e) {
-        KIT_LOG_ERROR("Export failed."
-                      << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-        postStatusMessage("Error: export failed.");
-    }
+    kit::saveFileDialog(kit::documentsFolder(), {EXT_PROJECT_JSON}, [this](const fs::path& chosen) {
+        const ProjectData data = getProjectData();
+        try {
+            const fs::path written = writeProjectJson(chosen, data);
+            if (!written.empty()) postStatusMessage("Saved " + written.filename().string());
+        } catch (const std::exception& e) {
+            KIT_LOG_ERROR("Export failed."
+                          << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
+            postStatusMessage("Error: export failed.");
+        }
+    });
 }
 
 }  // namespace bw

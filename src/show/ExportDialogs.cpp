@@ -25,14 +25,20 @@ void setSaveFileChooser(SaveFileChooser chooser) {
     saveFileChooser() = std::move(chooser);
 }
 
-std::filesystem::path chooseFolder(const std::filesystem::path& start) {
+void chooseFolder(const std::filesystem::path& start, ChosenPath answer) {
     const FolderChooser& chooser = folderChooser();
-    return chooser ? chooser(start) : std::filesystem::path();
+    if (chooser)
+        chooser(start, std::move(answer));
+    else if (answer)
+        answer({});
 }
 
-std::filesystem::path chooseSaveFile(const std::filesystem::path& start, const std::string& extension) {
+void chooseSaveFile(const std::filesystem::path& start, const std::string& extension, ChosenPath answer) {
     const SaveFileChooser& chooser = saveFileChooser();
-    return chooser ? chooser(start, extension) : std::filesystem::path();
+    if (chooser)
+        chooser(start, extension, std::move(answer));
+    else if (answer)
+        answer({});
 }
 
 }  // namespace bw

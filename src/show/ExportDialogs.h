@@ -1,9 +1,10 @@
 #pragma once
-// The folder chooser and the save-file dialog that the exports ask. The kit offers no native dialogs
-// yet, so the application installs the real ones here once it has them; until then (and in tests that
-// install none) every question counts as cancelled and answers with an empty path.
+// The folder chooser and the save-file dialog that the exports ask. The application installs the kit's
+// dialogs here at start-up; without an installed chooser (tests that install none) every question
+// counts as cancelled and is answered at once with an empty path.
 //
-// Main thread only: the choosers are asked and replaced on the main thread.
+// A chooser answers later, on the main thread, once the user has chosen: an export does its work in the
+// answer. Main thread only: the choosers are asked and replaced on the main thread.
 
 #include <filesystem>
 #include <functional>
@@ -11,18 +12,19 @@
 
 namespace bw {
 
-// Asks for a folder, starting at `start`; the chosen folder, or empty when cancelled.
-using FolderChooser = std::function<std::filesystem::path(const std::filesystem::path& start)>;
-// Asks for a file to write, starting in the folder `start` and offering `extension` (without the
-// dot); the chosen path, or empty when cancelled.
+// Receives the chosen path, or an empty one when the user cancelled.
+using ChosenPath = std::function<void(const std::filesystem::path& chosen)>;
+// Asks for a folder, starting at `start`.
+using FolderChooser = std::function<void(const std::filesystem::path& start, ChosenPath answer)>;
+// Asks for a file to write, starting in the folder `start` and offering `extension` (without the dot).
 using SaveFileChooser =
-    std::function<std::filesystem::path(const std::filesystem::path& start, const std::string& extension)>;
+    std::function<void(const std::filesystem::path& start, const std::string& extension, ChosenPath answer)>;
 
 // An empty function restores the default, which cancels.
 void setFolderChooser(FolderChooser chooser);
 void setSaveFileChooser(SaveFileChooser chooser);
 
-std::filesystem::path chooseFolder(const std::filesystem::path& start);
-std::filesystem::path chooseSaveFile(const std::filesystem::path& start, const std::string& extension);
+void chooseFolder(const std::filesystem::path& start, ChosenPath answer);
+void chooseSaveFile(const std::filesystem::path& start, const std::string& extension, ChosenPath answer);
 
 }  // namespace bw

@@ -39,22 +39,24 @@ std::string lowerCase(std::string text) {
 void KxExport::save(const std::shared_ptr<TrackList>& trackList) {
     if (!trackList) return;
     // The folder is asked first, so that "No tracks selected." follows a chosen folder as the user
-    // expects; the groups are taken after the dialog closed.
-    const std::filesystem::path folder = chooseFolder(globExportZeqDir);
-    if (folder.empty()) {
-        postStatusMessage("Please select a folder.");
-        return;
-    }
-    exportToFolder(folder, trackList->getSelectedGroups());
+    // expects; the groups are taken once the dialog has answered.
+    chooseFolder(globExportZeqDir, [this, trackList](const std::filesystem::path& folder) {
+        if (folder.empty()) {
+            postStatusMessage("Please select a folder.");
+            return;
+        }
+        exportToFolder(folder, trackList->getSelectedGroups());
+    });
 }
 
 void KxExport::save(const std::vector<std::shared_ptr<TrackGroup>>& groups) {
-    const std::filesystem::path folder = chooseFolder(globExportZeqDir);
-    if (folder.empty()) {
-        postStatusMessage("Please select a folder.");
-        return;
-    }
-    exportToFolder(folder, groups);
+    chooseFolder(globExportZeqDir, [this, groups](const std::filesystem::path& folder) {
+        if (folder.empty()) {
+            postStatusMessage("Please select a folder.");
+            return;
+        }
+        exportToFolder(folder, groups);
+    });
 }
 
 void KxExport::exportToFolder(const std::filesystem::path& folder,

@@ -31,9 +31,9 @@ public:
     // The largest signed 32-bit value: the length of the endless repeat loop, ms.
     static constexpr int32_t REPEAT_FOREVER_MS = 2147483647;
 
-    // Asks for a folder (starting at globExportZeqDir, which then becomes the chosen one) and writes
-    // one ".zeq" file per selected group of the track list into it. Posts a status message for every
-    // file and one when done.
+    // Asks for a folder (starting at globExportZeqDir, which then becomes the chosen one) and, once it
+    // is chosen, writes one ".zeq" file per selected group of the track list into it. Posts a status
+    // message for every file and one when done. The object must outlive the question.
     void save(const std::shared_ptr<TrackList>& trackList);
     // The same for a given list of groups.
     void save(const std::vector<std::shared_ptr<TrackGroup>>& groups);

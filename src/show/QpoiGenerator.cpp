@@ -213,12 +213,19 @@ void QpoiGenerator::exportKxv(const std::shared_ptr<TrackGroup>& currentGroup) {
 
 void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGroup,
                                   const std::string& extension, ExportBody body) {
-    std::filesystem::path path = chooseSaveFile(globSaveProjectDir, extension);
-    if (path.empty()) {
-        postStatusMessage("Export canceled");
-        return;
-    }
-    if (path.extension() != "." + extension) path.replace_extension(extension);
+    chooseSaveFile(globSaveProjectDir, extension,
+                   [this, currentGroup, extension, body](std::filesystem::path path) {
+                       if (path.empty()) {
+                           postStatusMessage("Export canceled");
+                           return;
+                       }
+                       if (path.extension() != "." + extension) path.replace_extension(extension);
+                       startExport(currentGroup, path, body);
+                   });
+}
+
+void QpoiGenerator::startExport(const std::shared_ptr<TrackGroup>& currentGroup,
+                                const std::filesystem::path& path, ExportBody body) {
     if (!currentGroup || !currentGroup->getTrackA()) return;
 
     track_ = currentGroup->getTrackA();

@@ -80,8 +80,8 @@ public:
     void start(const DeviceType& key, int32_t bank);
 
     // Main thread: the developer exports of the track list's current group. Each asks for a file
-    // (cancelled: "Export canceled"), takes the group's first track and the key (its type, or the
-    // prop of code 136 when that type shows no images), reserves an entry and queues the export.
+    // (cancelled: "Export canceled") and, once it is chosen, takes the group's first track and the key (its
+    // type, or the prop of code 136 when that type shows no images), reserves an entry and queues the export.
     // The script export writes the script (an empty file when no element lies in the show range). The
     // data export compiles it and writes "<id>-<name>", "<id>-dataOnly-<name>" and "<id>-header-<name>"
     // beside the chosen path (id: the show identifier's first word in hexadecimal), or nothing when the
@@ -145,11 +145,15 @@ private:
     std::shared_ptr<const std::string> buildAndStore(const DeviceType& key, const ShowSnapshot& snapshot,
                                                      DataCache& entry, int32_t& lineCount);
 
-    // Steps 1 to 4 of both exports; body is the thread body to queue.
+    // Steps 1 to 4 of both exports; body is the thread body to queue. The object must outlive the
+    // question for the file.
     using ExportBody = void (QpoiGenerator::*)(const std::filesystem::path&, const DeviceType&,
                                                const ShowSnapshot&, const std::shared_ptr<DataCache>&);
     void requestExport(const std::shared_ptr<TrackGroup>& currentGroup, const std::string& extension,
                        ExportBody body);
+    // Steps 2 to 4, once the file is chosen.
+    void startExport(const std::shared_ptr<TrackGroup>& currentGroup, const std::filesystem::path& path,
+                     ExportBody body);
 
     // Queues a run for the worker, starting the worker on first use. Main thread.
     void enqueue(std::function<void()> run);

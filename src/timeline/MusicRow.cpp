@@ -29,7 +29,10 @@ bool MusicRow::inRow(kit::ivec2 p) const {
 }
 
 void MusicRow::chooseMusic() {
-    waveform_->loadMusic(kit::openFileDialog(globMusicDir, musicExtensions()), true);
+    // The waveform is shared, so the answer may safely come after this row has gone.
+    kit::openFileDialog(
+        globMusicDir, musicExtensions(),
+        [waveform = waveform_](const std::filesystem::path& path) { waveform->loadMusic(path, true); });
 }
 
 void MusicRow::setPlayheadToMouse() {

@@ -173,7 +173,11 @@ void TimeRuler::draw() {
         if (tick.major) {
             Draw::drawLine(tick.x, top + 24, tick.x, top + 35, white, 1);
             TextLabel label(tick.label, 10);
-            label.setPosition({tick.x, top + 20}, 1);
+            // Above the marker band, so that a marker's diamond never covers a time. A label centred on
+            // a tick at either edge would be cut in half: it is moved inside the ruler instead.
+            label.setPosition({tick.x, top + LABEL_BASELINE}, 1);
+            label.position.x = std::clamp(label.position.x, viewRect->x1 + 2,
+                                          std::max(viewRect->x1 + 2, viewRect->x2 - label.size.x - 2));
             label.draw();
         } else {
             Draw::drawLine(tick.x, top + 30, tick.x, top + 35, white, 1);

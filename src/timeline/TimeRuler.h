@@ -28,6 +28,8 @@ class Waveform;
 class TimeRuler : public Content {
 public:
     static constexpr float HEIGHT = 35;
+    // Baseline of the time labels below the ruler's top, points; the marker band lies under them.
+    static constexpr float LABEL_BASELINE = 14;
     static constexpr std::array<int32_t, 18> TICK_STEPS{10,    20,     50,     100,    200,     500,
                                                         1000,  2000,   5000,   10000,  20000,   30000,
                                                         60000, 120000, 300000, 600000, 1200000, 2400000};

@@ -367,6 +367,8 @@ void TextArray::draw() {
 
     if (options.useDisabledText && !enabled)
         Draw::drawText(options.disabledText, textPosition, textColor, FIELD_FONT_SIZE);
+    else if (editing && hasSelection())
+        drawSelectedText(textColor);
     else if (!text.text.empty())
         Draw::drawText(text.text, textPosition, textColor, FIELD_FONT_SIZE);
 
@@ -375,6 +377,19 @@ void TextArray::draw() {
         Draw::drawText(options.label, {bounds.x1, textPosition.y}, labelColor, FIELD_FONT_SIZE);
     if (!options.unit.empty())
         Draw::drawText(options.unit, {box.x2 + 5, textPosition.y}, labelColor, FIELD_FONT_SIZE);
+}
+
+void TextArray::drawSelectedText(const kit::ColorA& textColor) {
+    const int from = std::min(selectionStart, selectionEnd);
+    const int to = std::max(selectionStart, selectionEnd);
+    const auto part = [&](int a, int b) {
+        return text.text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+    };
+    if (from > 0) Draw::drawText(part(0, from), textPosition, textColor, FIELD_FONT_SIZE);
+    Draw::drawText(part(from, to), {caretX(from), textPosition.y}, options.selectedTextColor,
+                   FIELD_FONT_SIZE);
+    if (to < length())
+        Draw::drawText(part(to, length()), {caretX(to), textPosition.y}, textColor, FIELD_FONT_SIZE);
 }
 
 // ---- mouse ----

@@ -75,6 +75,9 @@ public:
     kit::ColorA disabledLabelColor{0.442f, 0.442f, 0.458f, 1};
     kit::ColorA labelColor{1, 1, 1, 1};
     kit::ColorA selectionColor{0, 0.4765f, 0.7968f, 1};
+    // The selected characters, drawn over selectionColor: white reads on it whatever the field's own
+    // text colour (a magenta or blue time would vanish on the blue).
+    kit::ColorA selectedTextColor{1, 1, 1, 1};
     float labelGap = 10;  // points between the label and the box
     std::string unit;     // drawn 5 points right of the box
     std::string tooltip;
@@ -171,6 +174,8 @@ protected:
     void insertChar(char c);
     void deleteBackward();
     void deleteForward();
+    // The text with its selected part in the selected-text colour.
+    void drawSelectedText(const kit::ColorA& textColor);
     void deleteSelection();
     void copySelection();
     void pasteText();

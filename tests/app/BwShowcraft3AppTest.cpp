@@ -18,6 +18,7 @@
 #include "comm/DeviceList.h"
 #include "core/ActionQueue.h"
 #include "core/Constants.h"
+#include "core/Developer.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
 #include "firmware/UpdateFwManager.h"
@@ -29,6 +30,8 @@
 #include "kit/Log.h"
 #include "model/History.h"
 #include "model/KxSolidElement.h"
+#include "model/Track.h"
+#include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/LegacyProjectTree.h"
 #include "project/PreviewSettings.h"
@@ -39,6 +42,7 @@
 #include "show/ExportDialogs.h"
 #include "show/UploadManager.h"
 #include "support/Actions.h"
+#include "support/Eventually.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
@@ -235,6 +239,7 @@ public:
     std::shared_ptr<ProjectTree> makeProjectTree(std::shared_ptr<TrackList> t, std::shared_ptr<Waveform> w,
                                                  std::shared_ptr<PreviewSettings> p,
                                                  std::shared_ptr<History> h) override {
+        if (realProjectTree) return track("ProjectTree", new ProjectTree(t, w, p, h));
         return track("ProjectTree", new SpyProjectTree(journal_, t, w, p, h));
     }
     std::shared_ptr<LegacyProjectTree> makeLegacyProjectTree(std::shared_ptr<TrackList> t,
@@ -249,8 +254,9 @@ public:
         return track("ProjectManager", new SpyProjectManager(journal_, pt, lpt, h, s, t, std::move(onNew)));
     }
 
-    // The program's own project manager in place of the spy.
+    // The program's own project manager and project tree in place of the spies.
     bool realProjectManager = false;
+    bool realProjectTree = false;
 
     // Runs inside the start-up step, when the first service is made (a slow start-up).
     std::function<void()> onDeviceList;
@@ -328,6 +334,7 @@ protected:
         auto factoryPtr = std::make_unique<SpyFactory>(journal, made);
         factory = factoryPtr.get();
         factory->realProjectManager = realProjectManager;
+        factory->realProjectTree = realProjectTree;
         app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), std::move(factoryPtr));
         gui = static_cast<SpyGui*>(&app->getGui());
         app->setup();
@@ -363,6 +370,7 @@ protected:
     SpyGui* gui = nullptr;
     std::unique_ptr<BwShowcraft3App> app;
     bool realProjectManager = false;  // for the next makeApp
+    bool realProjectTree = false;
 
 private:
     std::map<std::string, std::optional<std::string>> savedEnv_;
@@ -626,13 +634,13 @@ TEST_F(AppTest, FileDropDuringStartupIsIgnoredAndLogged) {
 TEST_F(AppTest, DispatchTakesTheApplicationIdsInItsOrderOncePerFrame) {
     runToPhase4();
     host->size = {1366, 700};
-    setSaveFileChooser([this](const fs::path&, const std::string& ext) {
+    setSaveFileChooser([this](const fs::path&, const std::string& ext, const ChosenPath& answer) {
         journal.push_back("save dialog " + ext);
-        return fs::path();
+        answer({});
     });
-    setFolderChooser([this](const fs::path&) {
+    setFolderChooser([this](const fs::path&, const ChosenPath& answer) {
         journal.push_back("folder dialog");
-        return fs::path();
+        answer({});
     });
     const std::vector<int32_t> ids = {ACTION_NEW_PROJECT,
                                       ACTION_SAVE,
@@ -902,6 +910,7 @@ TEST_F(ProjectAppTest, OpenOverUnsavedChangesAsksThenOpensTheFile) {
     for (Answer how : {Answer::CancelButton, Answer::Confirm}) {
         pushAction(ACTION_OPEN_PROJECT);
         frame();
+        frame();  // the file dialog's answer
         const auto dialog = question();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->getMessage(), "Any unsaved changes will be lost.\n\nOpen project?");
@@ -1018,6 +1027,154 @@ TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) 
                 : std::vector<std::vector<std::string>>{};
         EXPECT_EQ(launched, expected);
     }
+}
+
+// ---------------------------------------------------------------- file dialogs
+
+// A dialog program that stays open until the test answers it, standing in for the kit's process.
+class HeldDialog : public kit::process::Child {
+public:
+    explicit HeldDialog(std::shared_ptr<std::optional<kit::process::Output>> answer)
+        : answer_(std::move(answer)) {}
+    std::optional<kit::process::Output> poll() override { return *answer_; }
+
+private:
+    std::shared_ptr<std::optional<kit::process::Output>> answer_;
+};
+
+// The program as it starts, with the kit's dialog programs replaced by held ones and the real project
+// tree, so that every export of the File menu writes its file.
+class FileDialogAppTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        realProjectManager = true;
+        realProjectTree = true;
+        previousStarter_ = kit::setDialogStarter([this](const std::vector<std::string>& argv) {
+            asked.push_back(argv);
+            answer_ = std::make_shared<std::optional<kit::process::Output>>();
+            return std::make_unique<HeldDialog>(answer_);
+        });
+    }
+    void TearDown() override {
+        app.reset();
+        kit::setDialogStarter(std::move(previousStarter_));
+        Developer::debugDisplayFps = false;
+        AppTest::TearDown();
+    }
+
+    // The user chooses the path (empty: cancels); the answer is handed over by the next frame.
+    void choose(const fs::path& path) {
+        ASSERT_TRUE(answer_) << "no dialog was asked";
+        *answer_ = kit::process::Output{true, path.empty() ? 1 : 0, path.empty() ? "" : path.string() + "\n"};
+        answer_.reset();
+        frame();
+    }
+    static bool hasArg(const std::vector<std::string>& argv, const std::string& arg) {
+        return std::find(argv.begin(), argv.end(), arg) != argv.end();
+    }
+
+    // One group named "Show" with a red element, selected and current.
+    void addShow() {
+        auto& trackList = *app->getTrackList();
+        auto group = trackList.addGroup();
+        trackList.addTrack();
+        group->setName("Show");
+        auto e = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
+        e->setTimes(0, 1000);
+        group->getTrackA()->insertElement(e);
+        globShowEnd = 1000;
+        trackList.activateGroup(group, true);
+    }
+
+    std::vector<std::vector<std::string>> asked;
+
+private:
+    std::shared_ptr<std::optional<kit::process::Output>> answer_;
+    kit::DialogStarter previousStarter_;
+};
+
+TEST_F(FileDialogAppTest, EveryExportOfTheFileMenuAsksTheKitsDialogAndWritesTheChosenFile) {
+    runToPhase4();
+    addShow();
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    struct Case {
+        int32_t action;
+        std::string kind;  // the dialog's own option: a folder or a file to save
+        fs::path choice;   // what the user picks
+        fs::path written;  // what the export writes
+    } cases[] = {
+        {ACTION_EXPORT_ZEQ, "--directory", out, out / "Show.zeq"},
+        {ACTION_EXPORT_QPOI, "--save", out / "show", out / "show.qpoi"},
+        {ACTION_EXPORT_KXV, "--save", out / "data.kxv", out},  // several files beside the chosen name
+        {ACTION_EXPORT_PROJECT_JSON, "--save", out / "doc", out / "doc.bw3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const size_t before = asked.size();
+        pushAction(c.action);
+        frame();
+        ASSERT_EQ(asked.size(), before + 1) << "the program's own chooser asks the dialog program";
+        EXPECT_TRUE(hasArg(asked.back(), c.kind));
+        choose(c.choice);
+        if (c.action == ACTION_EXPORT_KXV) {
+            EXPECT_TRUE(test::eventually([&] {
+                for (const auto& entry : fs::directory_iterator(out))
+                    if (entry.path().filename().string().find("-dataOnly-data") != std::string::npos)
+                        return true;
+                return false;
+            }));
+        } else {
+            EXPECT_TRUE(test::eventually([&] { return fs::exists(c.written); })) << c.written;
+        }
+    }
+    // The first folder offered was the user's home folder, where nothing was remembered yet.
+    EXPECT_TRUE(hasArg(asked.front(), "--filename=" + (scratch / "home").string() + "/"));
+}
+
+TEST_F(FileDialogAppTest, TheWindowGoesOnDrawingWhileADialogIsOpenAndIgnoresItsInput) {
+    runToPhase4();
+    addShow();
+    Developer::debugDisplayFps = true;  // a text drawn in every frame
+    int batches = 0;
+    Draw::setBatchObserver([&](const DrawBatchInfo&) { ++batches; });
+
+    pushAction(ACTION_EXPORT_ZEQ);
+    frame();
+    ASSERT_EQ(asked.size(), 1u);
+    journal.clear();
+    const size_t elements = app->getTrackList()->getCurrentGroup()->getTrackA()->getElementCount();
+
+    // Thirty frames while the dialog program runs, keys and clicks among them.
+    int framesDrawn = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int before = batches;
+        for (char32_t c : {U'c', U'm', U'p'}) {
+            kit::KeyEvent key(static_cast<int>(c), c, 0);
+            app->keyDown(key);
+            app->keyUp(key);
+        }
+        kit::MouseEvent press(kit::Button::Left, {300, 300}, kit::mod::Left, 0);
+        app->mouseDown(press);
+        app->mouseUp(press);
+        frame();
+        if (batches > before) ++framesDrawn;
+    }
+    EXPECT_EQ(framesDrawn, 30);
+    EXPECT_TRUE(journal.empty()) << "no input reached the window: " << journal.front();
+    EXPECT_TRUE(globActionQueue.empty());
+    EXPECT_EQ(app->getTrackList()->getCurrentGroup()->getTrackA()->getElementCount(), elements);
+
+    // Cancelled: the export says so, and the window takes input again.
+    choose({});
+    const StatusLine& line = gui->getStatusLine();
+    const std::vector<std::string>& waiting = line.getPendingLines();
+    EXPECT_TRUE(line.getCurrentMessage() == "Please select a folder." ||
+                std::find(waiting.begin(), waiting.end(), "Please select a folder.") != waiting.end());
+    kit::KeyEvent key('c', U'c', 0);
+    app->keyDown(key);
+    EXPECT_EQ(journal, Journal{"gui key"});
 }
 
 }  // namespace

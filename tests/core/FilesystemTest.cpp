@@ -138,10 +138,11 @@ TEST_F(FilesystemTest, SetupNamesTheFolders) {
     EXPECT_EQ(globDefaultLibDir, appData / "defaultLib");
     EXPECT_EQ(globLibraryDir, appData / "defaultLib");
     EXPECT_FALSE(fs::exists(globDefaultLibDir));
-    const fs::path appFolder = kit::executableFolder();
+    // The file dialogs begin in the user's home folder until a folder is remembered, never in the
+    // program's own folder.
     for (const fs::path* folder : {&globOpenProjectDir, &globMusicDir, &globImportImgDir, &globExportZeqDir,
                                    &globSaveProjectDir, &globImportProjectDir}) {
-        EXPECT_EQ(*folder, appFolder);
+        EXPECT_EQ(*folder, home);
     }
 }
 

@@ -184,7 +184,8 @@ inline void driveTo(UpdateFwManager& wizard, FakeFwDevices& devices, int kind, i
     wizard.update();
     if (state == UPDATE_DEVICE_PRESENT) return;
     if (state == UPDATE_FILE_REJECTED) {
-        wizard.setFileChooser([](const auto&, const auto&) { return std::filesystem::path(); });
+        wizard.setFileChooser(
+            [](const auto&, const auto&, const auto& answer) { answer(std::filesystem::path()); });
         wizard.selectFile();  // nothing chosen
         return;
     }

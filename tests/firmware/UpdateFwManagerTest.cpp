@@ -47,9 +47,10 @@ public:
         devices->names = {{0, "ctrl-app-v10.bhex"}, {4, "qua-poi4-0.46.hex"}};
         devices->qpois = {qpoi};
         wizard = std::make_unique<UpdateFwManager>(devices);
-        wizard->setFileChooser([this](const fs::path&, const std::vector<std::string>& extensions) {
+        wizard->setFileChooser([this](const fs::path&, const std::vector<std::string>& extensions,
+                                      const std::function<void(const fs::path&)>& answer) {
             offeredExtensions = extensions;
-            return chosen;
+            answer(chosen);
         });
     }
 
@@ -57,9 +58,10 @@ public:
     void reach(int kind, int state) {
         test::driveTo(*wizard, *devices, kind, state);
         ASSERT_EQ(wizard->getState(), state);
-        wizard->setFileChooser([this](const fs::path&, const std::vector<std::string>& extensions) {
+        wizard->setFileChooser([this](const fs::path&, const std::vector<std::string>& extensions,
+                                      const std::function<void(const fs::path&)>& answer) {
             offeredExtensions = extensions;
-            return chosen;
+            answer(chosen);
         });
     }
 

@@ -57,6 +57,11 @@ protected:
         globAppDataDir = savedAppData;
         GuiWidgetFixture::TearDown();
     }
+    // Asks and lets the dialog answer, as the next frame would.
+    static void saveLog() {
+        About::saveLastLog();
+        kit::pollDialog();
+    }
     // The file name the save dialog proposed.
     std::string proposed() const {
         for (const std::string& arg : asked.back())
@@ -76,7 +81,7 @@ TEST_F(AboutDialogTest, ThePreviousLogIsTheSecondToLastByName) {
     EXPECT_FALSE(About::previousLog(dir / "missing"));
     writeFile(logs / "Showcraft.2026.12.02-09.00-00.log", "second");
     EXPECT_FALSE(About::previousLog(logs));  // the first run after installation
-    About::saveLastLog();
+    saveLog();
     EXPECT_TRUE(asked.empty());
     writeFile(logs / "Showcraft.2026.12.03-09.00-00.log", "current");
     writeFile(logs / "Showcraft.2026.12.01-09.00-00.log", "first");
@@ -93,23 +98,27 @@ TEST_F(AboutDialogTest, SaveLastLogOffersItInDocumentsAndWritesOverAConfirmedFil
     // The dialog confirmed replacing an existing file: it is replaced, not left with an error.
     writeFile(out / "crash.log", "old");
     answer = out / "crash.log";
-    About::saveLastLog();
+    saveLog();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(proposed(), (kit::documentsFolder() / "Showcraft.2026.12.02-09.00-00.log").string());
+    // In the documents folder, or in the home folder when there is none.
+    const fs::path documents = kit::documentsFolder();
+    EXPECT_EQ(proposed(), ((fs::is_directory(documents) ? documents : kit::homeFolder()) /
+                           "Showcraft.2026.12.02-09.00-00.log")
+                              .string());
     EXPECT_EQ(readFile(out / "crash.log"), "previous run");
 
     // A name without an extension gets ".log"; one with an extension is kept.
     answer = out / "named";
-    About::saveLastLog();
+    saveLog();
     EXPECT_EQ(readFile(out / "named.log"), "previous run");
     answer = out / "named.txt";
-    About::saveLastLog();
+    saveLog();
     EXPECT_EQ(readFile(out / "named.txt"), "previous run");
 
     // The dialog asked about "kept", not about "kept.log": the user is asked before it is replaced.
     writeFile(out / "kept.log", "mine");
     answer = out / "kept";
-    About::saveLastLog();
+    saveLog();
     EXPECT_EQ(readFile(out / "kept.log"), "mine");
     EXPECT_NE(shownMessage().find("kept.log already exists."), std::string::npos);
     for (const auto& d : Dialog::getStack()) {
@@ -120,7 +129,7 @@ TEST_F(AboutDialogTest, SaveLastLogOffersItInDocumentsAndWritesOverAConfirmedFil
 
     // Cancelling copies nothing; a copy that fails says so.
     answer.clear();
-    About::saveLastLog();
+    saveLog();
     drainMessages();
     EXPECT_FALSE(
         About::copyLog(logs / "Showcraft.2026.12.02-09.00-00.log", dir / "no" / "such" / "folder.log"));
@@ -151,7 +160,11 @@ TEST_F(AboutDialogTest, HelpShowsTheKeyboardTextFromItsPaddedCornerAndScrolls) {
     for (int i = 0; i < 30; ++i) dialog.update();
     EXPECT_GT(window.getScrollOffset().y, 0);
     // The text moves with the area, which the scrolling moves up.
-    EXPECT_FLOAT_EQ(help.textPosition().y, r.y1 + 20 + help.getLineHeight() - window.getScrollOffset().y);
+    // The text's window lies inside the dialog's frame, its scroll bar within the dialog.
+    const kit::Rect t = dialog.getTextRect();
+    EXPECT_FLOAT_EQ(help.textPosition().y, t.y1 + 20 + help.getLineHeight() - window.getScrollOffset().y);
+    EXPECT_EQ(
+        t, (kit::Rect{r.x1, r.y1 + HelpDialog::FRAME, r.x2 - HelpDialog::FRAME, r.y2 - HelpDialog::FRAME}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -63,5 +65,35 @@ TEST(ProcessStart, StartsWithoutWaitingAndLeavesNoChild) {
 
     int status;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing of ours left to reap
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ProcessSpawn, GathersOutputWithoutBlockingAndEndsTheProgramWithItsOwner) {
+    auto missing = kit::process::spawn({"bw-no-such-program"});
+    auto failed = missing->poll();
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->started);
+
+    bw::test::TempDir dir;
+    const fs::path go = dir / "go";
+    auto child = kit::process::spawn(
+        {"sh", "-c", "printf 'a'; while [ ! -e \"$0\" ]; do sleep 0.01; done; printf 'b\\n'; exit 4",
+         go.string()});
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(child->poll()) << "still running";
+    std::ofstream(go) << "";
+    std::optional<kit::process::Output> done;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(done = child->poll()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->started);
+    EXPECT_EQ(done->exitCode, 4);
+    EXPECT_EQ(done->out, "ab\n");
+
+    // An owner that goes first ends the program and reaps it: no child is left behind.
+    auto held = kit::process::spawn({"sleep", "30"});
+    EXPECT_FALSE(held->poll());
+    held.reset();
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }

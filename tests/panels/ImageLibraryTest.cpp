@@ -109,6 +109,11 @@ struct ImageLibraryTest : PanelFixture {
         fs::create_directories(tmp / name);
         return tmp / name;
     }
+    // One update, then the dialog's answer as the next frame hands it over.
+    void updateAndAnswer() {
+        library->update();
+        kit::pollDialog();
+    }
     // The dialog program answers with the path (an empty answer: cancelled).
     void answerDialogs(const std::string& answer) {
         kit::setDialogRunner([answer](const std::vector<std::string>&) {
@@ -282,14 +287,14 @@ TEST_F(ImageLibraryTest, CancelledDialogsImportNothingAndKeepTheImportFolder) {
 
     pushAction(ACTION_IMPORT_IMAGE);
     pushAction(ACTION_IMPORT_IMAGE_FOLDER);
-    library->update();
+    updateAndAnswer();
 
     EXPECT_EQ(globImportImgDir, tmp / "documents");
     EXPECT_TRUE(statusTexts().empty());
     EXPECT_TRUE(library->getThumbnails().empty());
 }
 
-TEST_F(ImageLibraryTest, FolderImportReportsTheCountOnlyWhenSomethingWasImported) {
+TEST_F(ImageLibraryTest, ImportsSayWhatTheyDidInOneMessage) {
     const fs::path lib = folder("lib");
     const fs::path src = folder("src");
     writePicture(src / "one.png", 4, 4);
@@ -303,18 +308,29 @@ TEST_F(ImageLibraryTest, FolderImportReportsTheCountOnlyWhenSomethingWasImported
     loadAndWait(lib);
     globStatusMessageQueue.drain();
 
+    // A folder of nothing importable says so rather than nothing.
     answerDialogs(broken.string());
     pushAction(ACTION_IMPORT_IMAGE_FOLDER);
-    library->update();
-    EXPECT_TRUE(statusTexts().empty());
+    updateAndAnswer();
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Images from folder imported: 0."});
     EXPECT_TRUE(logged(*sink, "Failed to import image:"));
 
+    // One count for the folder, not a line per picture that would leave "Image imported." showing.
+    globStatusMessageQueue.drain();
     answerDialogs(src.string());
     pushAction(ACTION_IMPORT_IMAGE_FOLDER);
-    library->update();
-    EXPECT_EQ(statusTexts().back(), "Images from folder imported: 2.");
+    updateAndAnswer();
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Images from folder imported: 2."});
     EXPECT_TRUE(fs::exists(lib / "one.png"));
     EXPECT_FALSE(fs::exists(lib / "deep.png"));
+
+    // A single file that is not a picture is refused aloud.
+    globStatusMessageQueue.drain();
+    answerDialogs((broken / "bad.png").string());
+    pushAction(ACTION_IMPORT_IMAGE);
+    updateAndAnswer();
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"bad.png not imported: not a picture."});
+    EXPECT_FALSE(fs::exists(lib / "bad.png"));
 }
 
 struct DefaultLibraryTest : ImageLibraryTest {

@@ -123,9 +123,13 @@ TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
 }
 
 TEST_F(ProjectManagerTest, FileDialogResultsAreCheckedAndCancelsReported) {
+    // Each dialog answers in the frame after it was asked.
     manager->openProjectDialog();
+    kit::pollDialog();
     manager->importProjectDialog();
+    kit::pollDialog();
     manager->saveAs();
+    kit::pollDialog();
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Invalid file path.", "Cancelled", "Canceled"}));
     manager->openProject(dir / "missing.bwp");
     manager->importProject(dir / "missing.bwp");
@@ -135,6 +139,7 @@ TEST_F(ProjectManagerTest, FileDialogResultsAreCheckedAndCancelsReported) {
         SCOPED_TRACE(chosen);
         dialogAnswer = dir / chosen;
         manager->saveAs();
+        kit::pollDialog();
         tree->joinSaveThreads();
         const fs::path expected = (dir / chosen).replace_extension("bwp");
         EXPECT_TRUE(fs::exists(expected));

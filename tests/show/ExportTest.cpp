@@ -43,9 +43,10 @@ protected:
 
     // The next save dialogs answer with this path.
     void choose(const std::filesystem::path& path) {
-        setSaveFileChooser([this, path](const std::filesystem::path& start, const std::string& extension) {
+        setSaveFileChooser([this, path](const std::filesystem::path& start, const std::string& extension,
+                                        const ChosenPath& answer) {
             asked_.push_back(start.string() + " " + extension);
-            return path;
+            answer(path);
         });
     }
     std::shared_ptr<TrackGroup> group(const DeviceType& type, const Elements& elements) {

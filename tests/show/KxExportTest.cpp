@@ -208,9 +208,9 @@ TEST_F(KxExportTest, SaveWritesOneFilePerGroupWithoutOverwriting) {
     test::TempDir dir;
     const auto folder = dir / "out";
     std::filesystem::path askedAt;
-    setFolderChooser([&](const std::filesystem::path& start) {
+    setFolderChooser([&](const std::filesystem::path& start, const ChosenPath& answer) {
         askedAt = start;
-        return folder;
+        answer(folder);
     });
     globExportZeqDir = dir / "before";
     setShowRange(0, 1000);
@@ -242,13 +242,13 @@ TEST_F(KxExportTest, SaveReportsCancelEmptySelectionAndFailedWrites) {
     EXPECT_EQ(takeMessages(), std::vector<std::string>{"Please select a folder."});
     EXPECT_EQ(globExportZeqDir, dir.path());
 
-    setFolderChooser([&](const std::filesystem::path&) { return dir.path(); });
+    setFolderChooser([&](const std::filesystem::path&, const ChosenPath& answer) { answer(dir.path()); });
     writer_.save(std::vector<std::shared_ptr<TrackGroup>>{});
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"No tracks selected.", "KX Export done."}));
 
     // A regular file where the folder should be: nothing can be written into it.
     kit::writeFile(dir / "plain", "x");
-    setFolderChooser([&](const std::filesystem::path&) { return dir / "plain"; });
+    setFolderChooser([&](const std::filesystem::path&, const ChosenPath& answer) { answer(dir / "plain"); });
     writer_.save(std::vector{oneTrack("A", {})});
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 2u);
@@ -258,7 +258,7 @@ TEST_F(KxExportTest, SaveReportsCancelEmptySelectionAndFailedWrites) {
 
 TEST_F(KxExportTest, SaveTakesTheSelectedGroupsOfTheTrackList) {
     test::TempDir dir;
-    setFolderChooser([&](const std::filesystem::path&) { return dir.path(); });
+    setFolderChooser([&](const std::filesystem::path&, const ChosenPath& answer) { answer(dir.path()); });
     auto list = std::make_shared<TrackList>();
     auto picked = oneTrack("Picked", {});
     list->getGroups().push_back(oneTrack("Left", {}));

@@ -273,6 +273,7 @@ TEST_F(MusicRowTest, TheFileDialogOffersWhatTheDecoderReadsAndLoadsTheChoice) {
     // A cancelled dialog.
     pushAction(ACTION_LOAD_MUSIC);
     row->update();
+    kit::pollDialog();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0][2], "--filename=" + dir.path().string() + "/");
     const std::string& filter = dialogs[0][3];
@@ -289,6 +290,7 @@ TEST_F(MusicRowTest, TheFileDialogOffersWhatTheDecoderReadsAndLoadsTheChoice) {
     answer = {true, 0, other.string() + "\n"};
     pushAction(ACTION_LOAD_MUSIC);
     row->update();
+    kit::pollDialog();
     waveform->joinLoads();
     EXPECT_TRUE(waveform->isLoaded());
     EXPECT_EQ(waveform->getPath(), other);
@@ -305,6 +307,7 @@ TEST_F(MusicRowTest, TheButtonOpensTheDialogAlsoWhileLoadingAndAChoiceReplacesTh
     answer = {true, 0, other.string() + "\n"};
     auto press = mouse(20, 170);
     row->mouseDown(press);
+    kit::pollDialog();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(row->isDragging());
     gate.openAll();
