@@ -242,6 +242,8 @@ TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(dialog->isBuilt());
     auto control = dialog->getControl();
+    // The prop's own configuration is read on its worker first; the file comes after it.
+    ASSERT_TRUE(framesUntil([&] { return control->getSettings()->isLoaded() && !control->isBusy(); }));
     control->loadFromPath(dir / "lost.kcfg");
     frames(3);
     const std::size_t received = sims.kx2.commands().size();
@@ -276,6 +278,8 @@ TEST_F(ConfigDialogTest, ThreeOutputsScrollDownwardsAndStayClearOfTheScrollBar) 
     ScopedWindowSize large({1280, 800});
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(dialog->isBuilt());
+    ASSERT_TRUE(framesUntil(
+        [&] { return dialog->getControl()->getSettings()->isLoaded() && !dialog->getControl()->isBusy(); }));
     dialog->getControl()->loadFromPath(dir / "three.kcfg");
     frames(4);
     const auto& page = dialog->getOutputContent();
