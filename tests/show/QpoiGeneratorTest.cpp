@@ -458,7 +458,9 @@ TEST_F(QpoiGeneratorTest, CompiledBytesOfEveryKindAreUnchanged) {
     };
     for (const Case c : {Case{136, 13019417878497461133ull, 7256466817400045028ull},
                          Case{200, 6225445280908771714ull, 10159494036000527910ull},
-                         Case{4, 3381148083783727755ull, 15769134350672538756ull}}) {
+                         // A 147-px hoop shrinks the pictures by a ratio that is not whole; these
+                         // digests are those of the resize that keeps every such ratio exact.
+                         Case{4, 3786669437298963497ull, 17979489836687692884ull}}) {
         SCOPED_TRACE(c.key);
         const DeviceType key(c.key);
         auto track = makeTrack(show, key);
