@@ -446,10 +446,8 @@ bool Gui::fileDropImage(const std::filesystem::path& image) {
     KIT_LOG_INFO("Import image to library: "
                  << "\n|       | " << image.string());
     if (!imageLibrary) return false;
-    if (!imageLibrary->importImageToLibrary(image)) {
-        postStatusMessage("Image not imported: " + image.filename().string());
-        return false;
-    }
+    // The library says why a picture was not imported.
+    if (!imageLibrary->importImageToLibrary(image)) return false;
     // The user looks for the picture where it went, also when the effect library was shown.
     if (globLibraryId != 0) libraryTabListeners.raise(0);
     return true;

@@ -410,7 +410,7 @@ TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt
         std::vector<std::string> messages;
     };
     for (const Refused& r : {Refused{"notes.txt", {"1 files were skipped"}},
-                             Refused{"fake.png", {"Image not imported: fake.png"}}}) {
+                             Refused{"fake.png", {"fake.png not imported: not a picture."}}}) {
         EXPECT_EQ(drop(elsewhere / r.name), r.messages) << r.name;
         frame();
         EXPECT_FALSE(fs::exists(folder / r.name)) << r.name;

@@ -240,10 +240,12 @@ TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTaken
 
     dialogAnswer.clear();  // the save asks where; the user cancels
     manager->save();
+    kit::pollDialog();  // the dialog answers in the next frame
     tree->joinSaveThreads();
     EXPECT_EQ(kit::readFile(earlier), earlierBytes);
     dialogAnswer = dir / "b.bwp";
     manager->save();
+    kit::pollDialog();
     tree->joinSaveThreads();
     EXPECT_EQ(kit::readFile(earlier), earlierBytes);
     EXPECT_TRUE(fs::exists(dir / "b.bwp"));
