@@ -325,7 +325,7 @@ TEST(Kx2DeviceUpload, ProgressRisesPerBlockAndEndsAtMinusOne) {
     rig.upload(3, "Four");
     done = true;
     sampler.join();
-    if (order.back() != rig.device->progress) order.push_back(rig.device->progress);
+    if (order.empty() || order.back() != rig.device->progress) order.push_back(rig.device->progress);
     if (!order.empty() && order.front() == -1) order.erase(order.begin());  // sampled before the request
     EXPECT_EQ(order, (std::vector<int>{0, 25, 50, 75, 100, -1}));
     EXPECT_NE(rig.sim.prop().bankShow(3), nullptr);
