@@ -133,17 +133,7 @@ TEST_F(ElementAreaSelectionTest, TheBandIsDrawnOnlyOverTheTrackArea) {
     const kit::ivec2 from = offRows(5000);
     press(from);
     drag({from.x + 100, int(rows.y1) - 20});
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
-        area().drawOverlay();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    const kit::Surface s = drawOverlay();
     const int x = from.x + 50;
     EXPECT_GT(s.pixel(x, int(rows.y1) + 3)[2], 40);
     EXPECT_EQ(s.pixel(x, int(rows.y1) - 10)[2], 0);

@@ -134,17 +134,7 @@ TEST_F(SnappingManagerTest, SnappedEdgeLinesAreMagentaAtTheirTimes) {
     ASSERT_EQ(moving().getStartLineColor().target, ElementMouseMoving::LINE_SNAPPED);
     for (int i = 0; i < 30; ++i) frame();
 
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
-        area().drawOverlay();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    const kit::Surface s = drawOverlay();
     // Below the rows, where only the lines are drawn: magenta at half strength over black at the
     // start's x, plain white at 0.3 at the end's, nothing beside them.
     const int lineY = int(track(1)->getRect().y2) + 20;

@@ -9,6 +9,8 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/GlFbo.h"
+#include "kit/Surface.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "support/Actions.h"
@@ -71,6 +73,18 @@ protected:
         window->update();
     }
     std::shared_ptr<Track> track(size_t i) { return trackList->getTracks()[i]; }
+    // The track area's overlay (the tools' lines, bands and outlines) drawn alone over black, read back
+    // at 1280 × 800.
+    kit::Surface drawOverlay() {
+        auto fbo = kit::gl::Fbo::create(1280, 800);
+        kit::gl::ScopedFbo bind(*fbo);
+        Draw::pushViewport({1280, 800}, {0, 0});
+        Draw::clear({0, 0, 0});
+        area().drawOverlay();
+        Draw::flush();
+        Draw::popViewport();
+        return fbo->texture()->read();
+    }
 
     kit::ivec2 appWindowSize{1280, 800};
     kit::Rect rect{250, 200, 1280, 776};
