@@ -60,6 +60,10 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
       onNewProject_(std::move(onNewProject)),
       alive_(std::make_shared<ProjectManager*>(this)) {}
 
+ProjectManager::~ProjectManager() {
+    if (projectTree_) projectTree_->cancelOpen();
+}
+
 kit::DialogAnswer ProjectManager::whileAliveWith(
     std::function<void(ProjectManager&, const fs::path&)> step) const {
     return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)](const fs::path& path) {
@@ -79,7 +83,18 @@ void ProjectManager::resetProject() {
     if (onNewProject_) onNewProject_();
 }
 
+bool ProjectManager::refusedWhileOpening() const {
+    if (!isOpening()) return false;
+    postStatusMessage(WAIT_FOR_OPEN_TEXT);
+    return true;
+}
+
+bool ProjectManager::isOpening() const {
+    return projectTree_ && projectTree_->isOpening();
+}
+
 void ProjectManager::newProject() {
+    if (refusedWhileOpening()) return;
     if (globSaved.load()) {
         newProjectStep();
         return;
@@ -89,6 +104,7 @@ void ProjectManager::newProject() {
 }
 
 void ProjectManager::newProjectStep() {
+    if (refusedWhileOpening()) return;
     resetProject();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
@@ -103,11 +119,13 @@ void ProjectManager::newProjectStep() {
 }
 
 void ProjectManager::openProjectDialog() {
+    if (refusedWhileOpening()) return;
     kit::openFileDialog(globOpenProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
                         whileAliveWith([](ProjectManager& m, const fs::path& path) { m.openProject(path); }));
 }
 
 void ProjectManager::openProject(const fs::path& path) {
+    if (refusedWhileOpening()) return;
     if (path.empty() || !path.has_extension()) {
         postStatusMessage("Invalid file path.");
         return;
@@ -126,12 +144,14 @@ void ProjectManager::openProject(const fs::path& path) {
 }
 
 void ProjectManager::importProjectDialog() {
+    if (refusedWhileOpening()) return;
     kit::openFileDialog(
         globImportProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
         whileAliveWith([](ProjectManager& m, const fs::path& path) { m.importProject(path); }));
 }
 
 void ProjectManager::importProject(const fs::path& path) {
+    if (refusedWhileOpening()) return;
     if (path.empty() || !path.has_extension()) {
         postStatusMessage("Cancelled");
         return;
@@ -140,27 +160,36 @@ void ProjectManager::importProject(const fs::path& path) {
     openByExtension(path, false);
 }
 
-bool ProjectManager::openByExtension(const fs::path& path, bool open) {
+void ProjectManager::openByExtension(const fs::path& path, bool open) {
+    if (refusedWhileOpening()) return;
     const std::string ext = lowerExtension(path);
     // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
-    bool wasReset = false;
+    auto wasReset = std::make_shared<bool>(false);
     std::function<void()> beforeApply;
     if (open) {
-        beforeApply = [this, &wasReset] {
-            resetProject();
-            wasReset = true;
-        };
+        beforeApply = whileAlive([wasReset](ProjectManager& m) {
+            m.resetProject();
+            *wasReset = true;
+        });
     }
-    bool read = false;
     if (ext == "." + EXT_PROJECT && projectTree_) {
-        read = projectTree_->openProject(path, open, beforeApply);
+        // Read in the background; the model changes once the whole file is read.
+        const std::string label = open ? "Opening project" : "Importing project";
+        projectTree_->startOpen(
+            path, open, label,
+            {beforeApply, [alive = std::weak_ptr<ProjectManager*>(alive_), path, open, wasReset](bool read) {
+                 if (const auto manager = alive.lock()) (*manager)->openEnded(path, open, *wasReset, read);
+             }});
     } else if (ext == "." + EXT_LEGACY_PROJECT && legacyProjectTree_) {
-        read = legacyProjectTree_->openProject(path, open, beforeApply);
+        const bool read = legacyProjectTree_->openProject(path, open, beforeApply);
+        openEnded(path, open, *wasReset, read);
     } else {
         KIT_LOG_WARNING("Not a project file: " << path.string());
         postStatusMessage("Not a project file: " + path.filename().string(), true);
-        return false;
     }
+}
+
+void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, bool read) {
     if (!read) {
         // A failure after the reset (the file read but could not be applied) must not leave an empty
         // or partial project that a later save would write over the file.
@@ -169,7 +198,7 @@ bool ProjectManager::openByExtension(const fs::path& path, bool open) {
             globSaved = false;
             updateWindowTitle();
         }
-        return false;
+        return;
     }
     const fs::path folder = path.parent_path();
     if (open) {
@@ -191,14 +220,16 @@ bool ProjectManager::openByExtension(const fs::path& path, bool open) {
         if (!history_->isPending() && trackList_->checkModified()) history_->setPending();
     }
     updateWindowTitle();
+    // The open ends inside a frame's update, after the title was applied for that frame.
+    applyWindowTitle();
     postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
-    if (projectTree_ && ext == "." + EXT_PROJECT) {
+    if (projectTree_ && lowerExtension(path) == "." + EXT_PROJECT) {
         for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusMessage(problem);
     }
-    return true;
 }
 
 void ProjectManager::restoreAutosave() {
+    if (refusedWhileOpening()) return;
     const fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
     if (globAppDataDir.empty() || !pathExists(autosave)) return;
     confirmWithUser("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore",
@@ -206,7 +237,16 @@ void ProjectManager::restoreAutosave() {
 }
 
 void ProjectManager::restoreStep(const fs::path& autosave) {
-    if (!projectTree_ || !projectTree_->openProject(autosave, true, [this] { resetProject(); })) return;
+    if (refusedWhileOpening() || !projectTree_) return;
+    projectTree_->startOpen(autosave, true, "Restoring autosave",
+                            {whileAlive([](ProjectManager& m) { m.resetProject(); }),
+                             [alive = std::weak_ptr<ProjectManager*>(alive_)](bool read) {
+                                 if (const auto manager = alive.lock()) (*manager)->restoreEnded(read);
+                             }});
+}
+
+void ProjectManager::restoreEnded(bool read) {
+    if (!read) return;
     globLastAutosaveTime = kit::elapsedSeconds();
     // The restored project keeps its file only when the autosave was taken from that very file and the
     // settings still name it; otherwise it is untitled and its first save asks where to go, so that
@@ -230,6 +270,7 @@ void ProjectManager::restoreStep(const fs::path& autosave) {
 }
 
 void ProjectManager::save() {
+    if (refusedWhileOpening()) return;
     if (globUntitled.load())
         saveAs();
     else
@@ -237,6 +278,7 @@ void ProjectManager::save() {
 }
 
 void ProjectManager::saveAs() {
+    if (refusedWhileOpening()) return;
     kit::saveFileDialog(
         globSaveProjectDir, {EXT_PROJECT},
         whileAliveWith([](ProjectManager& m, const fs::path& path) { m.saveAsChosen(path); }));
@@ -253,6 +295,7 @@ void ProjectManager::saveAsChosen(fs::path path) {
 }
 
 void ProjectManager::saveTo(const fs::path& path) {
+    if (refusedWhileOpening()) return;
     if (projectTree_) projectTree_->saveProject(path);
     globProjectPath = path;
     if (settings_) {
@@ -263,6 +306,9 @@ void ProjectManager::saveTo(const fs::path& path) {
 }
 
 void ProjectManager::onExit() {
+    // A project still being read never became the current one: it is dropped, and what is kept is
+    // the project the user still had.
+    if (projectTree_) projectTree_->cancelOpen();
     const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty());
     if (projectTree_) {
         if (!globSaved.load() && !empty) projectTree_->autosave();

@@ -8,6 +8,12 @@
 // A project that cannot be read is refused before anything is reset: the current project stays as it
 // was, open and unchanged in its flags, and the user is told.
 //
+// Project archives are opened, imported and restored in the background (ProjectTree::startOpen): the
+// command returns at once, the status line shows the progress while the main loop runs, and the
+// project changes in one step once the file is read, from the tree's update. Until then every project
+// command (new, open, import, restore, save, save as) is refused with WAIT_FOR_OPEN_TEXT, since it
+// would race the open for the model and the current file. The older format is read at once.
+//
 // Questions are asked through askUser (UserQuestion.h) and answered later: the step a question guards
 // runs in its answer callback, only when the user chose the confirming button, and not at all once the
 // manager is gone. Main thread only.
@@ -30,6 +36,8 @@ class ProjectManager {
 public:
     using NewProjectCallback = std::function<void()>;
 
+    static constexpr const char* WAIT_FOR_OPEN_TEXT = "Please wait, a project is opening.";
+
     // Keeps all of them for its whole life. The callback empties the model and the working folders; it
     // runs for a new project and before a project that was read successfully is opened or an autosave
     // restored.
@@ -37,7 +45,8 @@ public:
                    std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
                    std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
                    NewProjectCallback onNewProject);
-    virtual ~ProjectManager() = default;
+    // Abandons an open it started that has not ended.
+    virtual ~ProjectManager();
     ProjectManager(const ProjectManager&) = delete;
     ProjectManager& operator=(const ProjectManager&) = delete;
 
@@ -58,16 +67,24 @@ public:
     virtual void importProjectDialog();
     // Offers the autosave when there is one ("Restore"); it is restored when confirmed.
     virtual void restoreAutosave();
-    // Autosaves an unsaved, non-empty project and waits for the running saves.
+    // Abandons an open that has not ended, autosaves an unsaved, non-empty project and waits for the
+    // running saves.
     virtual void onExit();
 
-    // Opens (open true) or imports the file by its extension, ".bwp" or ".qpp" in any letter case;
-    // returns whether the file was read. Another extension is refused before anything changes.
-    bool openByExtension(const std::filesystem::path& path, bool open);
+    // Opens (open true) or imports the file by its extension, ".bwp" (in the background) or ".qpp"
+    // (at once) in any letter case. Another extension is refused before anything changes.
+    void openByExtension(const std::filesystem::path& path, bool open);
+    // An open, import or restore is still reading.
+    bool isOpening() const;
 
 private:
     void newProjectStep();
     void restoreStep(const std::filesystem::path& autosave);
+    // What follows an open or import once it has ended, read (the model holds the file) or not.
+    void openEnded(const std::filesystem::path& path, bool open, bool wasReset, bool read);
+    void restoreEnded(bool read);
+    // Posts WAIT_FOR_OPEN_TEXT and says true while an open is reading.
+    bool refusedWhileOpening() const;
     // The answer of the save-as dialog: "Canceled" for an empty path.
     void saveAsChosen(std::filesystem::path path);
     // Wraps a step for an answer callback: it runs only while this manager exists.

@@ -53,6 +53,7 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<P
 }
 
 ProjectTree::~ProjectTree() {
+    cancelOpen();
     joinSaveThreads();
 }
 
@@ -283,6 +284,7 @@ void ProjectTree::joinSaveThreads() {
 }
 
 void ProjectTree::update() {
+    if (openJob_) serveOpen();
     reapSaveThreads();
     if (titleRequested_.exchange(false)) updateWindowTitle();
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;

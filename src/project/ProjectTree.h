@@ -11,10 +11,15 @@
 // checked there before anything in the model changes. A damaged archive or document is refused with a
 // message and leaves the current project as it was; only a project that reads completely is applied.
 //
+// Opening in the background (startOpen): the unpacking and reading run on a thread of the open's own,
+// which builds the element objects but never touches the model; the main thread applies the result in
+// one step from update(), once the read has ended.
+//
 // Threads: everything here runs on the main thread except the body of a save (tSaveProject), which
-// reads only its own snapshot and touches only atomics, the status queue and its own files. A finished
-// save asks for the window title through a flag that update() serves on the main thread. Finished
-// save threads are joined by update(); the destructor waits for the running ones.
+// reads only its own snapshot and touches only atomics, the status queue and its own files, and the
+// body of an open (tReadArchive), which touches only its job and its staging folder. A finished save
+// asks for the window title through a flag that update() serves on the main thread. Finished save
+// threads are joined by update(); the destructor waits for the running ones and abandons an open.
 
 #include <atomic>
 #include <cstdint>
@@ -60,7 +65,7 @@ public:
     // Keeps all four for its whole life and takes the program-wide colour history.
     ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform,
                 std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<History> history);
-    // Waits for every running save.
+    // Abandons a running open and waits for every running save.
     virtual ~ProjectTree();
     ProjectTree(const ProjectTree&) = delete;
     ProjectTree& operator=(const ProjectTree&) = delete;
@@ -71,8 +76,8 @@ public:
     virtual void saveProject(const std::filesystem::path& target);
     // Starts a save to the autosave file in the application-data folder.
     virtual void autosave();
-    // Once per frame: joins finished save threads, applies a window title a save asked for, and
-    // autosaves when due.
+    // Once per frame: shows the progress of a running open or applies it once read, joins finished
+    // save threads, applies a window title a save asked for, and autosaves when due.
     virtual void update();
     // Waits until every save has finished and joins its thread.
     void joinSaveThreads();
@@ -100,17 +105,44 @@ public:
     virtual void exportBw3();
 
     // ---------------------------------------------------------------- opening (main thread)
-    // Opens (open true) or imports (open false) the archive. The archive is unpacked and read in full
-    // first; beforeApply runs only when that succeeded, just before the model changes (the project
-    // manager resets the project there). Returns false, after logging "Failed to load project." and
-    // posting it, when the archive or its document is damaged; the model is then untouched.
+    // Opens (open true) or imports (open false) the archive on the calling thread. The archive is
+    // unpacked and read in full first; beforeApply runs only when that succeeded, just before the model
+    // changes (the project manager resets the project there). Returns false, after logging "Failed to
+    // load project." and posting it, when the archive or its document is damaged; the model is then
+    // untouched.
     bool openProject(const std::filesystem::path& path, bool open,
                      const std::function<void()>& beforeApply = {});
+
+    // What an open in the background reports, on the main thread, from update().
+    struct OpenCallbacks {
+        // The archive was read completely; the model changes right after (the manager resets there).
+        std::function<void()> beforeApply;
+        // The open has ended: true once the project is in the model, false when it could not be read
+        // or applied ("Failed to load project." is posted then).
+        std::function<void(bool opened)> finished;
+    };
+    // The same open without holding the main loop: a thread of its own unpacks the archive and reads
+    // the document, the pictures and the elements, while update() shows "<label>... n%" on the status
+    // line each frame the share read has grown. Once everything is read, update() applies it to the
+    // model in one step, so the user never sees or edits half a project. Returns false and starts
+    // nothing while another open runs (one at a time: a second would race the first for the model).
+    bool startOpen(const std::filesystem::path& path, bool open, std::string label, OpenCallbacks callbacks);
+    // An open started by startOpen has not ended yet.
+    bool isOpening() const { return openJob_ != nullptr; }
+    // Abandons a running open: the reading thread stops at its next step and is joined, its unpacked
+    // files are removed, and no callback runs; the model is untouched. Nothing happens without one.
+    void cancelOpen();
 
     // ---------------------------------------------------------------- seams
     void setTrackSelector(TrackSelector selector) { trackSelector_ = std::move(selector); }
     // The clock of the autosave timing, seconds since program start.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // Runs on the reading thread of an open in the background once the archive is unpacked into the
+    // given staging folder, before the document is read (tests hold the read there). Set it before
+    // startOpen.
+    void setUnpackedHook(std::function<void(const std::filesystem::path& staging)> hook) {
+        unpackedHook_ = std::move(hook);
+    }
 
     // The project file the last document read names as its origin when it is an autosave; empty for
     // any other document and for the autosave of an untitled project.
@@ -132,6 +164,7 @@ private:
     struct LoadedElement;
     struct LoadedTrack;
     struct LoadedProject;
+    struct OpenJob;
 
     bool hasMusic() const;
     std::filesystem::path musicPath() const;
@@ -145,7 +178,20 @@ private:
 
     // Reading: everything that can fail happens in readProject, which changes nothing but its own
     // staging files; applyProject then builds the model from what was read.
-    LoadedProject readProject(const std::filesystem::path& folder, bool open) const;
+    // Both may run on any thread: they touch only their own staging files and what they return.
+    // `progress` (may be null) follows the share read in percent; a set `stop` ends the read early
+    // with OpenStopped.
+    LoadedProject readProject(const std::filesystem::path& folder, bool open,
+                              std::atomic<int32_t>* progress = nullptr,
+                              const std::atomic<bool>* stop = nullptr) const;
+    LoadedProject readArchive(const std::filesystem::path& path, const std::filesystem::path& staging,
+                              bool open, std::atomic<int32_t>* progress = nullptr,
+                              const std::atomic<bool>* stop = nullptr) const;
+    void tReadArchive(OpenJob& job) const;
+    // Main thread: applies what was read; false after a failure (posted).
+    bool applyRead(const std::filesystem::path& path, LoadedProject& project, bool open,
+                   const std::function<void()>& beforeApply);
+    void serveOpen();
     void applyProject(LoadedProject& project, bool open);
     void applyTracks(LoadedProject& project, bool open);
     std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded, const DeviceType& device,
@@ -163,11 +209,13 @@ private:
     std::shared_ptr<ColorHistory> colorHistory_;
     TrackSelector trackSelector_;
     std::function<double()> clock_;
+    std::function<void(const std::filesystem::path&)> unpackedHook_;  // read by the reading thread
 
     double autosaveStamp_ = 0;
     std::string lastAutosaveOf_;                         // main thread
     std::vector<std::string> loadProblems_;              // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
+    std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
     std::atomic<int32_t> runningSaves_{0};
     std::atomic<bool> titleRequested_{false};
     uint64_t nextTicket_ = 1;  // main thread: orders the saves by the time they were asked for

@@ -142,14 +142,71 @@ struct StagingGuard {
     }
 };
 
+// A read abandoned on request (the program ends while a project opens).
+class OpenStopped : public std::runtime_error {
+public:
+    OpenStopped() : std::runtime_error("The open was abandoned") {}
+};
+
+void checkStop(const std::atomic<bool>* stop) {
+    if (stop && stop->load()) throw OpenStopped();
+}
+
+// Shares of the read, in percent: unpacking, then the document, then pictures and tracks in turn.
+constexpr int32_t PROGRESS_UNPACKED = 10;
+constexpr int32_t PROGRESS_PARSED = 20;
+constexpr int32_t PROGRESS_READ = 100;
+
+void setProgress(std::atomic<int32_t>* progress, int32_t percent) {
+    if (progress) progress->store(percent);
+}
+
+// The share done after `done` of `total` steps between two marks.
+int32_t progressBetween(int32_t from, int32_t to, size_t done, size_t total) {
+    if (total == 0) return to;
+    return from + static_cast<int32_t>(static_cast<int64_t>(to - from) * static_cast<int64_t>(done) /
+                                       static_cast<int64_t>(total));
+}
+
 }  // namespace
+
+struct ProjectTree::OpenJob {
+    fs::path path;
+    bool open = true;
+    std::string label;
+    OpenCallbacks callbacks;
+    fs::path staging;  // removed with the job, on the main thread, once the thread has ended
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> progress{0};      // percent read
+    std::atomic<bool> done{false};         // set last by the thread: everything below is written
+    std::optional<LoadedProject> project;  // empty when the read failed or stopped
+    int32_t shownProgress = -1;            // main thread: the percentage on the status line
+    std::thread thread;
+
+    ~OpenJob() {
+        std::error_code ec;
+        if (!staging.empty()) fs::remove_all(staging, ec);
+    }
+};
 
 // ---------------------------------------------------------------- reading
 
-ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool open) const {
+ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool open,
+                                                    std::atomic<int32_t>* progress,
+                                                    const std::atomic<bool>* stop) const {
     LoadedProject project;
     const kit::Json doc = kit::Json::parse(kit::readFile(folder / PROJECT_JSON_NAME));
     if (!doc.isObject()) throw kit::JsonParseError("The project document is not an object");
+    setProgress(progress, PROGRESS_PARSED);
+    checkStop(stop);
+
+    // Pictures and tracks share what is left of the progress, one step each.
+    const size_t steps = doc["images"].size() + doc["tracks"].size();
+    size_t stepsDone = 0;
+    auto step = [&] {
+        setProgress(progress, progressBetween(PROGRESS_PARSED, PROGRESS_READ, ++stepsDone, steps));
+        checkStop(stop);
+    };
 
     for (const kit::Json& entry : doc["images"]) {
         const std::string name = entry["name"].as<std::string>();
@@ -166,6 +223,7 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
             project.unreadablePictures.push_back(name);
         }
         project.images.push_back(std::move(image));
+        step();
     }
     project.formatVersion = utils::safeGet<int32_t>(doc, "formatVersion", 0);
     project.autosaveOf = utils::safeGet<std::string>(doc, "autosaveOf", "");
@@ -254,6 +312,7 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         }
         project.tracks.push_back(std::move(track));
         ++trackIndex;
+        step();
     }
 
     if (open && doc.has("filters")) {
@@ -308,26 +367,41 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
 
 // ---------------------------------------------------------------- opening
 
+ProjectTree::LoadedProject ProjectTree::readArchive(const fs::path& path, const fs::path& staging, bool open,
+                                                    std::atomic<int32_t>* progress,
+                                                    const std::atomic<bool>* stop) const {
+    ZipReader zip;
+    if (!zip.open(path)) throw ZipError(zip.lastError());
+    for (const std::string& name : zip.getFiles()) KIT_LOG_INFO("Extracting: " << name);
+    zip.extractAll(staging);
+    zip.close();
+    KIT_LOG_INFO("Extracting done");
+    utils::logDirList(staging);
+    utils::logDirList(staging / "images");
+    setProgress(progress, PROGRESS_UNPACKED);
+    // Only a read in the background (the one with a stop flag) is held by the hook.
+    if (stop && unpackedHook_) unpackedHook_(staging);
+    checkStop(stop);
+    return readProject(staging, open, progress, stop);
+}
+
 bool ProjectTree::openProject(const fs::path& path, bool open, const std::function<void()>& beforeApply) {
     KIT_LOG_INFO("Open project: " << path.string());
     StagingGuard staging;
     LoadedProject project;
     try {
         staging.folder = makeStagingFolder();
-        ZipReader zip;
-        if (!zip.open(path)) throw ZipError(zip.lastError());
-        for (const std::string& name : zip.getFiles()) KIT_LOG_INFO("Extracting: " << name);
-        zip.extractAll(staging.folder);
-        zip.close();
-        KIT_LOG_INFO("Extracting done");
-        utils::logDirList(staging.folder);
-        utils::logDirList(staging.folder / "images");
-        project = readProject(staging.folder, open);
+        project = readArchive(path, staging.folder, open);
     } catch (const std::exception& e) {
         logLoadFailure("Failed to load project.", e);
         postStatusMessage("Failed to load project.", true);
         return false;
     }
+    return applyRead(path, project, open, beforeApply);
+}
+
+bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool open,
+                            const std::function<void()>& beforeApply) {
     lastAutosaveOf_ = project.autosaveOf;
     loadProblems_.clear();
     if (beforeApply) beforeApply();
@@ -349,6 +423,71 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
     }
     KIT_LOG_INFO("End of opening");
     return true;
+}
+
+// ---------------------------------------------------------------- opening in the background
+
+bool ProjectTree::startOpen(const fs::path& path, bool open, std::string label, OpenCallbacks callbacks) {
+    if (openJob_) return false;
+    KIT_LOG_INFO("Open project in the background: " << path.string());
+    auto job = std::make_shared<OpenJob>();
+    job->path = path;
+    job->open = open;
+    job->label = std::move(label);
+    job->callbacks = std::move(callbacks);
+    try {
+        job->staging = makeStagingFolder();
+        job->thread = std::thread(&ProjectTree::tReadArchive, this, std::ref(*job));
+    } catch (const std::exception& e) {
+        // Told like any other failure, from the next update, so the caller's flow stays one.
+        logLoadFailure("Failed to load project.", e);
+        job->done = true;
+    }
+    openJob_ = std::move(job);
+    return true;
+}
+
+void ProjectTree::tReadArchive(OpenJob& job) const {
+    try {
+        job.project = readArchive(job.path, job.staging, job.open, &job.progress, &job.stop);
+    } catch (const OpenStopped&) {
+        KIT_LOG_INFO("Opening abandoned: " << job.path.string());
+    } catch (const std::exception& e) {
+        logLoadFailure("Failed to load project.", e);
+    } catch (...) {
+        KIT_LOG_ERROR("Failed to load project., unknown exception");
+    }
+    job.done = true;
+}
+
+void ProjectTree::serveOpen() {
+    OpenJob& job = *openJob_;
+    if (!job.done.load()) {
+        const int32_t percent = job.progress.load();
+        if (percent != job.shownProgress && !job.label.empty()) {
+            job.shownProgress = percent;
+            postStatusMessage(job.label + "... " + std::to_string(percent) + "%", true);
+        }
+        return;
+    }
+    // The job leaves before its callbacks run, so that they see no open running and may start another.
+    const std::shared_ptr<OpenJob> held = std::move(openJob_);
+    if (job.thread.joinable()) job.thread.join();
+    bool opened = false;
+    if (job.project) {
+        opened = applyRead(job.path, *job.project, job.open, job.callbacks.beforeApply);
+    } else {
+        postStatusMessage("Failed to load project.", true);
+    }
+    if (job.callbacks.finished) job.callbacks.finished(opened);
+}
+
+void ProjectTree::cancelOpen() {
+    if (!openJob_) return;
+    const std::shared_ptr<OpenJob> job = std::move(openJob_);
+    job->stop = true;
+    if (job->thread.joinable()) job->thread.join();
+    KIT_LOG_INFO("Opening cancelled: " << job->path.string());
 }
 
 void ProjectTree::applyProject(LoadedProject& project, bool open) {

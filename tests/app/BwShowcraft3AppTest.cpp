@@ -767,6 +767,14 @@ protected:
         statusTexts();
     }
 
+    // Frames until the project being read in the background is in the model.
+    void finishOpen() {
+        ASSERT_TRUE(test::eventually([&] {
+            frame();
+            return !app->getProjectManager()->isOpening();
+        }));
+    }
+
     // A group with one element, recorded as an edit, so the project has unsaved changes.
     void addWork(const std::string& name) {
         auto& trackList = *app->getTrackList();
@@ -919,6 +927,7 @@ TEST_F(ProjectAppTest, OpenOverUnsavedChangesAsksThenOpensTheFile) {
         answer(how, "Open");
         frame();
     }
+    finishOpen();
     EXPECT_EQ(groupNames(), std::vector<std::string>{"On disk"});
     EXPECT_TRUE(globSaved.load());
     EXPECT_FALSE(globUntitled.load());
@@ -944,6 +953,7 @@ TEST_F(ProjectAppTest, AnAutosaveLeftByACrashIsOfferedAtTheNextStartAndRestored)
     EXPECT_EQ(dialog->getMessage(), "Showcraft was closed without saving.\n\nRestore autosaved project?");
     EXPECT_EQ(buttonTexts(*dialog), (std::vector<std::string>{"Cancel", "Restore"}));
     press("Restore");
+    finishOpen();
     EXPECT_EQ(groupNames(), std::vector<std::string>{"Lost work"});
     EXPECT_EQ(globShowEnd.load(), 4000);
     EXPECT_FALSE(globSaved.load()) << "a restored project still has to be saved";
@@ -986,6 +996,7 @@ TEST_F(ProjectAppTest, ImportingAProjectOfSeveralGroupsAddsThemWithoutAQuestion)
 
     kit::FileDrop drop{{file}};
     app->fileDrop(drop);  // onto a show that is not empty: an import
+    finishOpen();
     EXPECT_FALSE(question());
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Own", "One", "Two"}));
     EXPECT_FALSE(globSaved.load());
@@ -1010,7 +1021,8 @@ TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) 
         SCOPED_TRACE(static_cast<int>(how));
         launched.clear();
         app->getProjectManager()->openProject(file);
-        EXPECT_EQ(groupNames(), std::vector<std::string>{"Future"}) << "the project opens at once";
+        finishOpen();
+        EXPECT_EQ(groupNames(), std::vector<std::string>{"Future"}) << "the project opens before the notice";
         const auto dialog = question();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->getMessage(),

@@ -30,6 +30,7 @@
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
 #include "support/Actions.h"
+#include "support/Eventually.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
 #include "timeline/TimelineWindow.h"
@@ -123,6 +124,14 @@ protected:
         while (app->getStartupPhase() < 4) frame();
     }
 
+    // Frames until the project being read in the background is in the model.
+    void finishOpen() {
+        ASSERT_TRUE(test::eventually([&] {
+            frame();
+            return !app->getProjectManager()->isOpening();
+        }));
+    }
+
     // A project of three groups with one element each, written by the project code from a model of
     // its own.
     fs::path saveSmallProject() {
@@ -202,6 +211,7 @@ TEST_F(GuiAppTest, DroppedProjectShowsItsRowsThenNewEditUndoGivesTheEmptyModel) 
     kit::FileDrop drop;
     drop.paths = {saveSmallProject()};
     app->fileDrop(drop);
+    finishOpen();
     for (int i = 0; i < 30; ++i) frame();  // the rows scroll into place
 
     ASSERT_EQ(trackList.getGroupCount(), 3u);
@@ -262,6 +272,7 @@ TEST_F(GuiAppTest, AStartedProjectIsUnchangedAndAnImportKeepsTheTracksChosenInTh
 
     const fs::path path = saveSmallProject();
     app->getProjectManager()->importProject(path);
+    finishOpen();
     frame();
     auto dialog = app->getGui().getImportDialog();
     ASSERT_TRUE(dialog);
@@ -286,11 +297,13 @@ TEST_F(GuiAppTest, AStartedProjectIsUnchangedAndAnImportKeepsTheTracksChosenInTh
 
     // A project opened while the choice is open closes it: its answer never reaches that project.
     app->getProjectManager()->importProject(path);
+    finishOpen();
     frame();
     dialog = app->getGui().getImportDialog();
     ASSERT_TRUE(dialog);
     globSaved = true;  // no question about the imported tracks
     app->getProjectManager()->openProject(path);
+    finishOpen();
     frame();
     EXPECT_FALSE(dialog->isOpen());
     dialog->confirm();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectFixture.h"
 #include "project/Settings.h"
+#include "support/Eventually.h"
 
 namespace bw::test {
 namespace {
@@ -34,6 +37,7 @@ protected:
     }
     void TearDown() override {
         kit::setDialogRunner(previousRunner);
+        tree->setUnpackedHook({});
         manager.reset();
         ProjectFixture::TearDown();
     }
@@ -48,6 +52,29 @@ protected:
         globShowEnd = 0;
         takeMessages();
         return path;
+    }
+
+    // The frames of the main loop until the open in the background has ended.
+    void finishOpen() {
+        ASSERT_TRUE(eventually([&] {
+            tree->update();
+            return !manager->isOpening();
+        }));
+    }
+
+    // Holds the next read in the background once its archive is unpacked, until released.
+    struct ReadGate {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held{false};
+        fs::path staging;  // the read's unpacked files
+    };
+    void hold(ReadGate& gate) {
+        tree->setUnpackedHook([&gate](const fs::path& folder) {
+            gate.staging = folder;
+            gate.held = true;
+            gate.released.wait();
+        });
     }
 
     std::vector<std::string> groupNames() const {
@@ -90,6 +117,7 @@ TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
 TEST_F(ProjectManagerTest, OpeningMakesTheFileTheCurrentProject) {
     const fs::path path = savedProject("Saved group", dir / "Show.BWP");  // extension in capitals
     manager->openProject(path);
+    finishOpen();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Saved group"}));
     EXPECT_TRUE(globSaved.load());
@@ -111,6 +139,7 @@ TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
         SCOPED_TRACE(name);
         std::ofstream(dir / name) << "{ damaged";
         manager->openProject(dir / name);
+        finishOpen();
         EXPECT_EQ(resets, 0);
         EXPECT_EQ(groupNames(), (std::vector<std::string>{"Current work"}));
         EXPECT_FALSE(globSaved.load());
@@ -160,6 +189,7 @@ TEST_F(ProjectManagerTest, ImportNeverAsksAndMarksTheProjectUnsaved) {
     addGroup("Own");
     globSaved = true;
     manager->importProject(path);
+    finishOpen();
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Own", "Imported"}));
@@ -197,6 +227,7 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     answer = "Restore";
     takeMessages();
     manager->restoreAutosave();
+    finishOpen();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved work"}));
     EXPECT_EQ(globShowEnd.load(), 4000);
@@ -214,6 +245,7 @@ TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTaken
     const fs::path earlier = savedProject("Earlier", dir / "a.bwp");
     const std::string earlierBytes = kit::readFile(earlier);
     manager->openProject(earlier);
+    finishOpen();
     ASSERT_FALSE(globUntitled.load());
     answer = "Create";
     manager->newProject();
@@ -234,6 +266,7 @@ TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTaken
                                                [this] { resetModel(); });
     answer = "Restore";
     manager->restoreAutosave();
+    finishOpen();
     ASSERT_EQ(groupNames(), (std::vector<std::string>{"New work", "More new work"}));
     EXPECT_TRUE(globUntitled.load());
     EXPECT_FALSE(globSaved.load());
@@ -284,6 +317,7 @@ TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
     manager->openProject(path);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved"}));
     answerWith("Open");
+    finishOpen();
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"On disk"}));
     EXPECT_EQ(globProjectPath, path);
 
@@ -300,6 +334,87 @@ TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
     manager->newProject();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Any unsaved changes will be lost."}));
+}
+
+// An open reads in the background while frames go on: until the whole file is read the current
+// project stays as it was (model, flags, file), the status line counts the progress, and every other
+// project command is refused with a word to the user; then the project changes in one step.
+TEST_F(ProjectManagerTest, AnOpenInTheBackgroundChangesNothingUntilTheFileIsReadAndHoldsOffOtherCommands) {
+    const fs::path path = savedProject("Saved group", dir / "Show.bwp");
+    const fs::path other = savedProject("Other group", dir / "Other.bwp");
+    ReadGate gate;
+    hold(gate);
+    addGroup("Current work");
+    globUntitled = false;
+    globProjectPath = dir / "current.bwp";
+    const std::string before = dump();
+
+    manager->openProject(path);
+    ASSERT_TRUE(eventually([&] { return gate.held.load(); }));
+    for (int frame = 0; frame < 3; ++frame) tree->update();
+    const auto shown = takeMessages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Opening project... 10%");
+
+    answer = "Create";
+    dialogAnswer = other;
+    manager->newProject();
+    manager->openProject(other);
+    manager->importProject(other);
+    manager->openProjectDialog();
+    manager->save();
+    manager->saveAs();
+    kit::pollDialog();
+    manager->restoreAutosave();
+    EXPECT_EQ(takeMessages(), std::vector<std::string>(7, ProjectManager::WAIT_FOR_OPEN_TEXT));
+    EXPECT_TRUE(questions.empty());
+    tree->update();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(globProjectPath, dir / "current.bwp");
+    EXPECT_TRUE(settings->getRecentProjects().empty());
+    EXPECT_TRUE(manager->isOpening());
+
+    gate.release.set_value();
+    finishOpen();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Saved group"}));
+    EXPECT_EQ(globProjectPath, path);
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened Show.bwp"}));
+    // Once opened, the commands work again.
+    manager->importProject(other);
+    finishOpen();
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Saved group", "Other group"}));
+}
+
+// The program ends while a file is still being read: the reading stops and its thread is joined, the
+// unpacked files go, the unsaved project the user still has is autosaved, and nothing of the file
+// reaches the model, then or later.
+TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeavesNoFiles) {
+    const fs::path path = savedProject("Saved group", dir / "Show.bwp");
+    ReadGate gate;
+    hold(gate);
+    addGroup("Unsaved work");
+    globShowEnd = 2000;
+    globSaved = false;
+    answer = "Open";
+    manager->openProject(path);
+    ASSERT_TRUE(eventually([&] { return gate.held.load(); }));
+    EXPECT_TRUE(fs::exists(gate.staging / PROJECT_JSON_NAME));
+
+    gate.release.set_value();
+    manager->onExit();
+    EXPECT_FALSE(manager->isOpening());
+    EXPECT_FALSE(fs::exists(gate.staging));
+    tree->update();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Unsaved work"}));
+    EXPECT_EQ(globProjectPath, fs::path());
+    EXPECT_EQ(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, PROJECT_JSON_NAME).find("Saved group"),
+              std::string::npos);
+    EXPECT_NE(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, PROJECT_JSON_NAME).find("Unsaved work"),
+              std::string::npos);
 }
 
 }  // namespace
