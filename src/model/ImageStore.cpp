@@ -84,15 +84,24 @@ int32_t ImageStore::loadImage(const std::filesystem::path& file) {
 }
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file, kit::Surface decoded) {
+    return addPrepared(file, prepare(std::move(decoded)));
+}
+
+PreparedImage ImageStore::prepare(kit::Surface decoded) {
     premultiply(decoded);
-    auto surface = std::make_shared<kit::Surface>(std::move(decoded));
-    const kit::SurfaceRef preview = utils::resizeImage(surface, PREVIEW_HEIGHT, globMaxImageWidth);
-    const ImageFingerprint fingerprint = ImageFingerprint::compute(*surface);
+    PreparedImage image;
+    image.surface = std::make_shared<kit::Surface>(std::move(decoded));
+    image.preview = utils::resizeImage(image.surface, PREVIEW_HEIGHT, globMaxImageWidth);
+    image.fingerprint = ImageFingerprint::compute(*image.surface);
+    return image;
+}
+
+int32_t ImageStore::addPrepared(const std::filesystem::path& file, const PreparedImage& image) {
     kit::gl::TextureRef texture;
-    if (kit::gl::contextAlive() && preview && !preview->empty()) {
-        texture = kit::gl::Texture::create(*preview, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
+    if (kit::gl::contextAlive() && image.preview && !image.preview->empty()) {
+        texture = kit::gl::Texture::create(*image.preview, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
     }
-    return addImage(file, fingerprint, surface, texture);
+    return addImage(file, image.fingerprint, image.surface, texture);
 }
 
 int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,

@@ -9,7 +9,7 @@
 // 200 px high texture for the timeline (made only while a GL context exists) and a fingerprint that
 // recognises the same picture when it is added again. The store never deletes files.
 //
-// Main thread only.
+// Main thread only, except prepare.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +34,14 @@ struct ImageFingerprint {
     bool operator==(const ImageFingerprint&) const = default;
 };
 
+// A decoded picture made ready for the store (alpha premultiplied, its 200 px high preview and its
+// fingerprint) by ImageStore::prepare, on any thread.
+struct PreparedImage {
+    kit::SurfaceRef surface;
+    kit::SurfaceRef preview;  // may be null
+    ImageFingerprint fingerprint;
+};
+
 struct ImageStoreEntry {
     int32_t id = 0;               // unique in the store, >= 0
     std::filesystem::path path;   // the image's file in the "images" folder
@@ -54,6 +62,11 @@ public:
     // The same for a picture the caller has already decoded from the file (as kit::loadImage gives
     // it), so that a project's pictures are decoded only once.
     int32_t loadImage(const std::filesystem::path& file, kit::Surface decoded);
+    // The part of loadImage that needs neither the store nor GL, and the costly part for a large
+    // picture: any thread may run it, so a project's pictures are prepared while it is read.
+    static PreparedImage prepare(kit::Surface decoded);
+    // Adds a prepared picture from the file as loadImage does (the preview's texture is made here).
+    int32_t addPrepared(const std::filesystem::path& file, const PreparedImage& image);
     // Finds or makes the picture's file in the "images" folder and its entry; returns its id. The
     // same picture (same file name and fingerprint) added again returns the existing id; a
     // different picture of the same name gets the next numbered name ("sun - 01.png"). A file in

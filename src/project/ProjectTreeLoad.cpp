@@ -74,7 +74,7 @@ struct ProjectTree::LoadedProject {
     struct Image {
         int32_t id = 0;           // as written
         fs::path file;            // in the staging folder
-        kit::Surface picture;     // decoded once, while reading
+        PreparedImage picture;    // decoded and prepared for the store once, while reading
         bool unreadable = false;  // missing or damaged: kept without a picture
     };
     std::vector<Image> images;
@@ -212,11 +212,11 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
         const fs::path file = folder / "images" / ZipReader::plainFileName(name);
-        // Decoded here, and only here: the store takes the decoded picture. A picture that is missing
+        // Decoded here, and only here: the store takes the prepared picture. A picture that is missing
         // or cannot be decoded costs the project only that picture: its elements stay, without it.
         LoadedProject::Image image{id, file, {}, false};
         try {
-            image.picture = kit::loadImage(file);
+            image.picture = ImageStore::prepare(kit::loadImage(file));
         } catch (const std::exception& e) {
             logLoadFailure("Picture not read: " + name + ".", e);
             image.unreadable = true;
@@ -495,8 +495,8 @@ void ProjectTree::applyProject(LoadedProject& project, bool open) {
     imageIdMap.clear();
     for (LoadedProject::Image& image : project.images) {
         ImageStore& store = trackList_->getImageStore();
-        const int32_t storeId = image.unreadable ? store.addUnreadable(image.file)
-                                                 : store.loadImage(image.file, std::move(image.picture));
+        const int32_t storeId =
+            image.unreadable ? store.addUnreadable(image.file) : store.addPrepared(image.file, image.picture);
         imageIdMap.emplace(image.id, storeId);
     }
     KIT_LOG_INFO("Format version: " << project.formatVersion);
