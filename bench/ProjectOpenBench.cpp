@@ -9,7 +9,7 @@
 // whole time) and frames. A second case opens the same file the synchronous way, as the program did
 // before, and reports how long that held the main thread (blocked_ms), split into reading the archive
 // (read_ms) and building the model (apply_ms); the drawing that follows is not counted there. Each run
-// holds one open (Iterations(1)).
+// holds one open (Iterations(1)). $BW_BENCH_PROJECT names a file to write the project to and keep.
 
 #include "BenchElements.h"
 #include "BenchWindow.h"
@@ -106,7 +106,9 @@ struct Scene {
         app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), nullptr);
         app->setup();
         while (app->getStartupPhase() < 4) frame();
-        project = writeProject(root / "large.bwp");
+        // $BW_BENCH_PROJECT keeps the project there, for trying it in the program.
+        const char* keep = std::getenv("BW_BENCH_PROJECT");
+        project = writeProject(keep ? fs::path(keep) : root / "large.bwp");
     }
 
     ~Scene() {

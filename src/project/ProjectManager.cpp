@@ -85,7 +85,9 @@ void ProjectManager::resetProject() {
 
 bool ProjectManager::refusedWhileOpening() const {
     if (!isOpening()) return false;
-    postStatusMessage(WAIT_FOR_OPEN_TEXT);
+    // At once, and for a while before the open's progress takes the line again.
+    postStatusMessage(WAIT_FOR_OPEN_TEXT, true);
+    projectTree_->holdOpenProgress();
     return true;
 }
 

@@ -123,12 +123,18 @@ public:
     };
     // The same open without holding the main loop: a thread of its own unpacks the archive and reads
     // the document, the pictures and the elements, while update() shows "<label>... n%" on the status
-    // line each frame the share read has grown. Once everything is read, update() applies it to the
+    // line when the share read has grown (at most every PROGRESS_INTERVAL s). Once everything is read,
+    // update() applies it to the
     // model in one step, so the user never sees or edits half a project. Returns false and starts
     // nothing while another open runs (one at a time: a second would race the first for the model).
     bool startOpen(const std::filesystem::path& path, bool open, std::string label, OpenCallbacks callbacks);
     // An open started by startOpen has not ended yet.
     bool isOpening() const { return openJob_ != nullptr; }
+    // Keeps the progress of the running open off the status line for MESSAGE_HOLD s, so that a message
+    // about the open just posted (a refused command) is read before the progress takes the line again.
+    void holdOpenProgress();
+    static constexpr double PROGRESS_INTERVAL = 0.25;  // s
+    static constexpr double MESSAGE_HOLD = 2;          // s
     // Abandons a running open: the reading thread stops at its next step and is joined, its unpacked
     // files are removed, and no callback runs; the model is untouched. Nothing happens without one.
     void cancelOpen();

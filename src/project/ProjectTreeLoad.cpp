@@ -181,6 +181,7 @@ struct ProjectTree::OpenJob {
     std::atomic<bool> done{false};         // set last by the thread: everything below is written
     std::optional<LoadedProject> project;  // empty when the read failed or stopped
     int32_t shownProgress = -1;            // main thread: the percentage on the status line
+    double nextProgressAt = 0;             // main thread: tree clock; none before it
     std::thread thread;
 
     ~OpenJob() {
@@ -435,6 +436,7 @@ bool ProjectTree::startOpen(const fs::path& path, bool open, std::string label, 
     job->open = open;
     job->label = std::move(label);
     job->callbacks = std::move(callbacks);
+    job->nextProgressAt = now();
     try {
         job->staging = makeStagingFolder();
         job->thread = std::thread(&ProjectTree::tReadArchive, this, std::ref(*job));
@@ -464,8 +466,9 @@ void ProjectTree::serveOpen() {
     OpenJob& job = *openJob_;
     if (!job.done.load()) {
         const int32_t percent = job.progress.load();
-        if (percent != job.shownProgress && !job.label.empty()) {
+        if (percent != job.shownProgress && !job.label.empty() && now() >= job.nextProgressAt) {
             job.shownProgress = percent;
+            job.nextProgressAt = now() + PROGRESS_INTERVAL;
             postStatusMessage(job.label + "... " + std::to_string(percent) + "%", true);
         }
         return;
@@ -480,6 +483,10 @@ void ProjectTree::serveOpen() {
         postStatusMessage("Failed to load project.", true);
     }
     if (job.callbacks.finished) job.callbacks.finished(opened);
+}
+
+void ProjectTree::holdOpenProgress() {
+    if (openJob_) openJob_->nextProgressAt = now() + MESSAGE_HOLD;
 }
 
 void ProjectTree::cancelOpen() {

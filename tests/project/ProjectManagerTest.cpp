@@ -358,17 +358,21 @@ TEST_F(ProjectManagerTest, AnOpenInTheBackgroundChangesNothingUntilTheFileIsRead
 
     answer = "Create";
     dialogAnswer = other;
-    manager->newProject();
-    manager->openProject(other);
-    manager->importProject(other);
-    manager->openProjectDialog();
-    manager->save();
-    manager->saveAs();
-    kit::pollDialog();
-    manager->restoreAutosave();
-    EXPECT_EQ(takeMessages(), std::vector<std::string>(7, ProjectManager::WAIT_FOR_OPEN_TEXT));
+    const std::vector<std::function<void()>> commands = {[&] { manager->newProject(); },
+                                                         [&] { manager->openProject(other); },
+                                                         [&] { manager->importProject(other); },
+                                                         [&] { manager->openProjectDialog(); },
+                                                         [&] { manager->save(); },
+                                                         [&] { manager->saveAs(); },
+                                                         [&] { manager->restoreAutosave(); }};
+    for (size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(i);
+        commands[i]();
+        kit::pollDialog();
+        tree->update();
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{ProjectManager::WAIT_FOR_OPEN_TEXT});
+    }
     EXPECT_TRUE(questions.empty());
-    tree->update();
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(globProjectPath, dir / "current.bwp");
