@@ -151,7 +151,7 @@ private:
     long long bootNextFree_ = 0;  // lowest address not yet written
     int recordsRefused_ = 0;
     int refuseRecords_ = 0;
-    int answeredRecords_ = 0;  // 0: no limit
+    int answeredRecords_ = 0;    // 0: no limit
     bool bootFinished_ = false;  // the prop restarted after an accepted end-of-file record
     std::optional<std::chrono::steady_clock::time_point> restartDue_;
 };
