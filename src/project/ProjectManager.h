@@ -45,7 +45,7 @@ public:
                    std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
                    std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
                    NewProjectCallback onNewProject);
-    // Abandons an open it started that has not ended.
+    // Abandons an open of its tree that has not ended: its callbacks would reach this manager.
     virtual ~ProjectManager();
     ProjectManager(const ProjectManager&) = delete;
     ProjectManager& operator=(const ProjectManager&) = delete;
