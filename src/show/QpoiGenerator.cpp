@@ -19,6 +19,7 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/Memory.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -51,6 +52,7 @@ private:
     void grow(size_t needed) {
         const size_t capacity = std::max(needed, 2 * capacity_);
         auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        kit::adviseHugePages(bigger.get(), capacity);
         if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
         data_ = std::move(bigger);
         capacity_ = capacity;
@@ -246,57 +248,78 @@ void writeImage(ScriptBuffer& text, const ElementData& data, const DeviceType& k
     text.commit(p);
 }
 
-// One element's block, written on one of the generator's threads.
+// One element's block, written on one of the generator's threads into that thread's text.
 struct ElementBlock {
-    ScriptBuffer text;
+    size_t thread = 0;
+    size_t offset = 0;  // in the thread's text
+    size_t size = 0;
     int32_t lineCount = 0;
     int32_t startTime = 0;  // ms, within the show range
     int32_t endTime = 0;
     std::exception_ptr failure;
 };
 
-// Renders and writes the blocks of every snapshot element on this thread and the threads beside it:
-// each takes the next element not yet taken, so that a long picture does not hold the others up, and
-// only one rendered pattern per thread is held at once. A failure stops the taking of further elements.
-void tWriteBlocks(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
-                  std::vector<ElementBlock>& blocks, std::atomic<size_t>& next, std::atomic<bool>& failed,
-                  std::mutex& progressMutex, int32_t& written) {
-    const auto n = static_cast<int32_t>(blocks.size());
-    for (size_t i = next++; i < blocks.size() && !failed; i = next++) {
-        ElementBlock& block = blocks[i];
-        try {
-            const auto data = renderElement(*snapshot.elements[i], snapshot, key);
-            block.startTime = data->startTime;
-            block.endTime = data->endTime;
-            writeImage(block.text, *data, key, block.lineCount);
-        } catch (...) {
-            block.failure = std::current_exception();
-            failed = true;
-            return;
-        }
-        std::lock_guard lock(progressMutex);
-        if (entry) {
-            entry->setProgress(
-                static_cast<int32_t>(static_cast<float>(written) * 100.0f / static_cast<float>(n)));
-        }
-        ++written;
-    }
-}
+// What the threads writing the blocks of one script share.
+struct BlockWriting {
+    BlockWriting(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
+                 std::vector<ElementBlock>& blocks, std::vector<ScriptBuffer>& texts)
+        : snapshot(snapshot), key(key), entry(entry), blocks(blocks), texts(texts) {}
 
-void writeBlocks(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
-                 std::vector<ElementBlock>& blocks) {
+    const QpoiGenerator::ShowSnapshot& snapshot;
+    const DeviceType& key;
+    DataCache* entry;
+    std::vector<ElementBlock>& blocks;
+    std::vector<ScriptBuffer>& texts;  // one per thread
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex progressMutex;
-    int32_t written = 0;
+    int32_t written = 0;  // guarded by progressMutex
+};
+
+// Renders and writes blocks on one thread: each thread takes the next element not yet taken, so that
+// a long picture does not hold the others up, and holds one rendered pattern at a time. A failure
+// stops the taking of further elements.
+void tWriteBlocks(BlockWriting& w, size_t thread) {
+    const auto n = static_cast<int32_t>(w.blocks.size());
+    ScriptBuffer& text = w.texts[thread];
+    // An element once taken is always written, so every element before one that fails is written and
+    // the first failure in time order is known.
+    while (!w.failed) {
+        const size_t i = w.next++;
+        if (i >= w.blocks.size()) return;
+        ElementBlock& block = w.blocks[i];
+        block.thread = thread;
+        block.offset = text.size();
+        try {
+            const auto data = renderElement(*w.snapshot.elements[i], w.snapshot, w.key);
+            block.startTime = data->startTime;
+            block.endTime = data->endTime;
+            writeImage(text, *data, w.key, block.lineCount);
+        } catch (...) {
+            block.failure = std::current_exception();
+            w.failed = true;
+            return;
+        }
+        block.size = text.size() - block.offset;
+        std::lock_guard lock(w.progressMutex);
+        if (w.entry) {
+            w.entry->setProgress(
+                static_cast<int32_t>(static_cast<float>(w.written) * 100.0f / static_cast<float>(n)));
+        }
+        ++w.written;
+    }
+}
+
+// The blocks of every snapshot element, written on this thread and up to one more per core.
+void writeBlocks(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
+                 std::vector<ElementBlock>& blocks, std::vector<ScriptBuffer>& texts) {
     const size_t threads = std::min<size_t>(blocks.size(), std::max(1u, std::thread::hardware_concurrency()));
+    texts.resize(threads);
+    BlockWriting w(snapshot, key, entry, blocks, texts);
     {
         std::vector<std::jthread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            helpers.emplace_back(
-                [&] { tWriteBlocks(snapshot, key, entry, blocks, next, failed, progressMutex, written); });
-        }
-        tWriteBlocks(snapshot, key, entry, blocks, next, failed, progressMutex, written);
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&w, t] { tWriteBlocks(w, t); });
+        tWriteBlocks(w, 0);
     }
     // As when the elements were written one after another: the first element that failed tells why.
     for (const ElementBlock& block : blocks) {
@@ -448,7 +471,8 @@ std::string QpoiGenerator::getQpoiData(const ShowSnapshot& snapshot, const Devic
     // The blocks are written apart, on several threads, and then joined once into a script of their
     // summed size: the script, tens of megabytes for a long show, is never regrown or copied again.
     std::vector<ElementBlock> blocks(snapshot.elements.size());
-    writeBlocks(snapshot, key, entry, blocks);
+    std::vector<ScriptBuffer> texts;
+    writeBlocks(snapshot, key, entry, blocks, texts);
     // The gaps between them are small; each follows the end of the element before it.
     std::vector<ScriptBuffer> gaps(blocks.size() + 1);
     int32_t previousEnd = snapshot.showStart;
@@ -478,17 +502,17 @@ std::string QpoiGenerator::getQpoiData(const ShowSnapshot& snapshot, const Devic
     char count[16];
     const int digits = std::snprintf(count, sizeof count, "*L%08d\n", static_cast<int>(lineCount));
     size_t size = static_cast<size_t>(digits) + head.size() + tail.size();
-    for (size_t i = 0; i < blocks.size(); ++i) size += gaps[i].size() + blocks[i].text.size();
+    for (size_t i = 0; i < blocks.size(); ++i) size += gaps[i].size() + blocks[i].size;
     size += gaps.back().size();
 
     std::string script;
     script.reserve(size);
+    kit::adviseHugePages(script.data(), script.capacity());
     script.append(count, static_cast<size_t>(digits));
     script += head.view();
     for (size_t i = 0; i < blocks.size(); ++i) {
         script += gaps[i].view();
-        script += blocks[i].text.view();
-        blocks[i].text = ScriptBuffer();  // each block is let go once it is in the script
+        script += texts[blocks[i].thread].view().substr(blocks[i].offset, blocks[i].size);
     }
     script += gaps.back().view();
     script += tail.view();
