@@ -166,6 +166,7 @@ int iQPOI::init() {
         table_.clear();
         table_.reserve(ENTRIES_PER_TABLE);
         column_.assign(MAX_PIXELS_PER_COLUMN, {});
+        hsvCache_.assign(HSV_CACHE_SLOTS, {});
         packed_.clear();
         packed_.reserve(4 * MAX_PIXELS_PER_COLUMN);
     } catch (const std::bad_alloc&) {
@@ -221,7 +222,10 @@ int iQPOI::compile(std::string_view script) {
         if (command >= '0' && command <= '9') {
             // "*<count>,<colour>": 1 to 3 digits, a comma and a number in C notation (0xRRGGBB).
             std::size_t k = 1;
-            while (line[k] >= '0' && line[k] <= '9') ++k;
+            uint32_t count = 0;
+            for (; line[k] >= '0' && line[k] <= '9'; ++k) {
+                if (k <= 3) count = count * 10 + static_cast<uint32_t>(line[k] - '0');
+            }
             bool colorOk = false;
             uint32_t color = 0;
             if (k <= 4 && line[k] == ',') color = clampToU32(cNumberAt(line, k + 1, &colorOk));
@@ -229,7 +233,6 @@ int iQPOI::compile(std::string_view script) {
                 printTo(stderr, "iQPOI: bad pixel line @ %d\n", linesRead_);
                 return failWith(ERR_IMAGE);
             }
-            const auto count = static_cast<uint32_t>(decimalAt(line, 1));
             if (state_ == ImageState::None || state_ == ImageState::Between) {
                 if (newImage(0) < 0) return failWith(ERR_IMAGE);
                 state_ = ImageState::Flat;
@@ -367,15 +370,15 @@ int iQPOI::addPixels(uint32_t count, uint32_t color) {
         printTo(stderr, "iQPOI:aPx-longer\n");
         return -1;
     }
-    // Neighbouring pixel lines often carry one colour (a run longer than a line, the same colour in
-    // the next column): it is converted once.
-    if (!hsvKnown_ || (color & 0xFFFFFFu) != hsvOf_) {
-        hsv_ = rgbToHsv(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                        static_cast<uint8_t>(color));
-        hsvOf_ = color & 0xFFFFFFu;
-        hsvKnown_ = true;
+    // A show has few colours next to its millions of pixel lines: each is converted once.
+    const uint32_t rgb = color & 0xFFFFFFu;
+    HsvSlot& slot = hsvCache_[(rgb ^ (rgb >> 11) ^ (rgb >> 19)) % HSV_CACHE_SLOTS];
+    if (slot.key != (rgb | HSV_SLOT_USED)) {
+        slot.hsv = rgbToHsv(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb));
+        slot.key = rgb | HSV_SLOT_USED;
     }
-    const std::array<uint8_t, 3> hsv = hsv_;
+    const std::array<uint8_t, 3> hsv = slot.hsv;
     std::fill_n(column_.begin() + columnFill_, count, hsv);
     columnFill_ += count;
     imagePixels_ += count;

@@ -103,10 +103,14 @@ private:
     std::vector<Entry> table_;
     std::vector<std::array<uint8_t, 3>> column_;
     std::vector<uint8_t> packed_;
-    // The colour of the latest pixel line and its HSV.
-    bool hsvKnown_ = false;
-    uint32_t hsvOf_ = 0;
-    std::array<uint8_t, 3> hsv_{};
+    // Colours met so far and their HSV, one slot per hash of the colour (the latest colour wins).
+    static constexpr uint32_t HSV_CACHE_SLOTS = 4096;
+    static constexpr uint32_t HSV_SLOT_USED = 0x80000000u;
+    struct HsvSlot {
+        uint32_t key = 0;  // the colour | HSV_SLOT_USED
+        std::array<uint8_t, 3> hsv{};
+    };
+    std::vector<HsvSlot> hsvCache_;
 
     uint32_t lineCountValue_ = 0;  // "*L": kept, not used
     uint32_t fixedSetting_ = 0;    // "*G": kept, not used
