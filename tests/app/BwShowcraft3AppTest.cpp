@@ -44,6 +44,9 @@
 #include "support/Actions.h"
 #include "support/Eventually.h"
 #include "support/GlFixture.h"
+#include "support/ScratchHome.h"
+#include "support/ShowState.h"
+#include "support/StatusTexts.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
 #include "ui/Button.h"
@@ -291,20 +294,9 @@ class AppTest : public test::GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
-        for (const char* name : {"HOME", "TMPDIR"}) {
-            const char* old = std::getenv(name);
-            savedEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        fs::create_directories(scratch / "home");
-        fs::create_directories(scratch / "tmp");
-        setenv("HOME", (scratch / "home").c_str(), 1);
-        setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
         test::clearActions();
         globStatusMessageQueue.drain();
-        globSaved = true;
-        globUntitled = true;
-        globShowStart = 0;
-        globShowEnd = 0;
+        test::resetShowState();
         // An earlier application in this process may have applied the title this one will want; the
         // title function only passes on changes.
         setWindowTitleSink([](const std::string&) {});
@@ -320,12 +312,6 @@ protected:
         setSaveFileChooser({});
         setFolderChooser({});
         Draw::setBatchObserver({});
-        for (const auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
 
     void makeApp() {
@@ -355,13 +341,10 @@ protected:
         journal.clear();
     }
 
-    std::vector<std::string> statusTexts() {
-        std::vector<std::string> texts;
-        for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    std::vector<std::string> statusTexts() { return test::takeStatusTexts(); }
 
     test::TempDir scratch;
+    test::ScratchHome home{scratch.path()};
     Journal journal;
     Journal made;
     std::shared_ptr<MessageSink> sink = std::make_shared<MessageSink>();
@@ -371,9 +354,6 @@ protected:
     std::unique_ptr<BwShowcraft3App> app;
     bool realProjectManager = false;  // for the next makeApp
     bool realProjectTree = false;
-
-private:
-    std::map<std::string, std::optional<std::string>> savedEnv_;
 };
 
 // ---------------------------------------------------------------- start-up phases

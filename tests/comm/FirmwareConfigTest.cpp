@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FirmwareFixture.h"
+#include "support/FirmwareFixture.h"
 #include "comm/FirmwareConfig.h"
 #include "core/Globals.h"
 #include "kit/Files.h"

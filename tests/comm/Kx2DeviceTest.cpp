@@ -24,6 +24,7 @@
 #include "devsim/Kx2Sim.h"
 #include "show/iQPOI.h"
 #include "support/Eventually.h"
+#include "support/StatusTexts.h"
 
 namespace bw {
 namespace {
@@ -78,9 +79,7 @@ struct Rig {
 };
 
 std::vector<std::string> drainStatus() {
-    std::vector<std::string> texts;
-    for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-    return texts;
+    return test::takeStatusTexts();
 }
 
 TEST(Kx2DeviceIdentity, HardwareFirmwareAndDateComeFromTheIdentification) {
@@ -387,159 +386,159 @@ TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
 }
 
 TEST(Kx2DeviceUpload, BlockFailuresLeaveAnErrorForTheUser) {
-        expectFailedUpload({"block refused", [](Rig& r) { r.sim.refuseNextBlocks(1); }, "block 1 of 3", 1,
-                            "not acknowledged"});
-        expectFailedUpload({"acknowledgement missing", [](Rig& r) { r.sim.withholdAck(2); }, "block 2 of 3",
-                            2, "not acknowledged"});
+    expectFailedUpload(
+        {"block refused", [](Rig& r) { r.sim.refuseNextBlocks(1); }, "block 1 of 3", 1, "not acknowledged"});
+    expectFailedUpload({"acknowledgement missing", [](Rig& r) { r.sim.withholdAck(2); }, "block 2 of 3", 2,
+                        "not acknowledged"});
 }
 
 TEST(Kx2DeviceUpload, HexBankIsNotAssignedWhenAPieceFailed) {
-        FixedCompiler compiler(showData(1200));
-        Kx2Sim::Options options;
-        options.firmware = HEX_FIRMWARE;
-        Rig rig(options);
-        rig.sim.failNext("fw 2", 1, "E4");  // the first piece, which begins with the identifier's "29"
-        rig.upload(1, "Half");
-        for (const std::string& c : rig.sim.commands()) EXPECT_NE(c.substr(0, 3), "sm ") << c;
-        EXPECT_EQ(rig.sim.prop().bankShow(1), nullptr);
-        EXPECT_NE(rig.device->getErrorText().find("block 1 of 3"), std::string::npos)
-            << rig.device->getErrorText();
+    FixedCompiler compiler(showData(1200));
+    Kx2Sim::Options options;
+    options.firmware = HEX_FIRMWARE;
+    Rig rig(options);
+    rig.sim.failNext("fw 2", 1, "E4");  // the first piece, which begins with the identifier's "29"
+    rig.upload(1, "Half");
+    for (const std::string& c : rig.sim.commands()) EXPECT_NE(c.substr(0, 3), "sm ") << c;
+    EXPECT_EQ(rig.sim.prop().bankShow(1), nullptr);
+    EXPECT_NE(rig.device->getErrorText().find("block 1 of 3"), std::string::npos)
+        << rig.device->getErrorText();
 }
 
 TEST(Kx2DeviceUpload, CompileFailureSendsNothing) {
-        FixedCompiler compiler("", "the script ends without *E");
-        Rig rig;
-        rig.upload(0, "Bad");
-        EXPECT_TRUE(rig.sim.commands().empty());
-        EXPECT_NE(rig.device->getErrorText().find("could not be compiled: the script ends without *E"),
-                  std::string::npos);
-        EXPECT_EQ(rig.device->progress, -1);
+    FixedCompiler compiler("", "the script ends without *E");
+    Rig rig;
+    rig.upload(0, "Bad");
+    EXPECT_TRUE(rig.sim.commands().empty());
+    EXPECT_NE(rig.device->getErrorText().find("could not be compiled: the script ends without *E"),
+              std::string::npos);
+    EXPECT_EQ(rig.device->progress, -1);
 }
 
 TEST(Kx2DeviceUpload, UnplugMidUploadEndsWithAnErrorNotAHang) {
-        FixedCompiler compiler(showData(3000));
-        Rig rig;
-        rig.device->refresh();
-        rig.device->waitIdle();
-        rig.sim.unplugAfter(1500);  // during the second block
-        const auto start = Clock::now();
-        rig.upload(0, "Gone");
-        EXPECT_LT(Clock::now() - start, 3s);
-        EXPECT_NE(rig.device->getErrorText().find("the prop is gone"), std::string::npos)
-            << rig.device->getErrorText();
-        EXPECT_FALSE(rig.port->busy);
-        EXPECT_FALSE(rig.device->uploading);
-        EXPECT_FALSE(rig.port->isOpen());
-        EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr);
-        EXPECT_EQ(rig.device->uploadOutcome.get().reason, "disconnected");
-        // Later commands return at once with nothing.
-        EXPECT_TRUE(rig.device->setName("x"));
-        rig.device->waitIdle();
+    FixedCompiler compiler(showData(3000));
+    Rig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    rig.sim.unplugAfter(1500);  // during the second block
+    const auto start = Clock::now();
+    rig.upload(0, "Gone");
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_NE(rig.device->getErrorText().find("the prop is gone"), std::string::npos)
+        << rig.device->getErrorText();
+    EXPECT_FALSE(rig.port->busy);
+    EXPECT_FALSE(rig.device->uploading);
+    EXPECT_FALSE(rig.port->isOpen());
+    EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr);
+    EXPECT_EQ(rig.device->uploadOutcome.get().reason, "disconnected");
+    // Later commands return at once with nothing.
+    EXPECT_TRUE(rig.device->setName("x"));
+    rig.device->waitIdle();
 }
 
 TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
-        FixedCompiler compiler(showData(16 * 1024));
-        Rig rig;
-        rig.device->refresh();
-        rig.device->waitIdle();
-        rig.sim.setBaudRate(115200);  // the upload takes about 1.5 s on the line
-        drainStatus();
-        rig.device->importQpoiSequence(0, "Long", "script", 100);
-        ASSERT_TRUE(rig.sim.waitFor([&] { return rig.sim.blocksReceived() >= 1; }));
-        ASSERT_TRUE(rig.port->busy);
+    FixedCompiler compiler(showData(16 * 1024));
+    Rig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    rig.sim.setBaudRate(115200);  // the upload takes about 1.5 s on the line
+    drainStatus();
+    rig.device->importQpoiSequence(0, "Long", "script", 100);
+    ASSERT_TRUE(rig.sim.waitFor([&] { return rig.sim.blocksReceived() >= 1; }));
+    ASSERT_TRUE(rig.port->busy);
 
-        const std::size_t mark = rig.sim.commands().size();
-        const auto start = Clock::now();
-        EXPECT_FALSE(rig.device->setName("x"));
-        EXPECT_FALSE(rig.device->eraseAll());
-        EXPECT_FALSE(rig.device->eraseBank(0));
-        EXPECT_FALSE(rig.device->sendCommandDebug("p"));
-        rig.device->importQpoiSequence(2, "Other", "script", 7);  // dropped: only the request figures change
-        rig.device->playShow();
-        rig.device->ping();
-        EXPECT_LT(Clock::now() - start, 500ms);  // far less than the rest of the upload
-        EXPECT_EQ(rig.device->uploadBank, 2);
-        EXPECT_EQ(rig.device->uploadSize, 7);
-        EXPECT_EQ(drainStatus().size(), 4u);
+    const std::size_t mark = rig.sim.commands().size();
+    const auto start = Clock::now();
+    EXPECT_FALSE(rig.device->setName("x"));
+    EXPECT_FALSE(rig.device->eraseAll());
+    EXPECT_FALSE(rig.device->eraseBank(0));
+    EXPECT_FALSE(rig.device->sendCommandDebug("p"));
+    rig.device->importQpoiSequence(2, "Other", "script", 7);  // dropped: only the request figures change
+    rig.device->playShow();
+    rig.device->ping();
+    EXPECT_LT(Clock::now() - start, 500ms);  // far less than the rest of the upload
+    EXPECT_EQ(rig.device->uploadBank, 2);
+    EXPECT_EQ(rig.device->uploadSize, 7);
+    EXPECT_EQ(drainStatus().size(), 4u);
 
-        rig.device->waitIdle();
-        EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
-        ASSERT_NE(rig.sim.prop().bankShow(0), nullptr);
-        EXPECT_EQ(rig.sim.prop().bankShow(2), nullptr);
+    rig.device->waitIdle();
+    EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
+    ASSERT_NE(rig.sim.prop().bankShow(0), nullptr);
+    EXPECT_EQ(rig.sim.prop().bankShow(2), nullptr);
 }
 
 // A bank list the prop did not give never shows the banks empty: the known ones stay, marked unknown,
 // and an erase reads the list first instead of being skipped.
 TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
-        const struct {
-            const char* what;
-            std::function<void(Kx2Sim&)> fault;
-            bool late;  // the list comes after the driver gave up on it
-        } cases[] = {
-            {"refused", [](Kx2Sim& s) { s.failNext("sd", 1, "E2"); }, false},
-            {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 1500ms); }, true},
-        };
-        for (const auto& c : cases) {
-            FixedCompiler compiler(showData(2100));
-            Rig rig;
-            rig.sim.editProp([](KxProp& prop) { prop.storeShow(0, "aaaaaaaa", "One", "1"); });
-            rig.device->refresh();
-            rig.device->waitIdle();
-            // An upload the prop refuses, after which the bank list does not come either.
-            rig.sim.failNext("fW e", 1, "E7");
-            c.fault(rig.sim);
-            rig.upload(2, "Broken");
-            EXPECT_TRUE(rig.device->banksUnknown) << c.what;
-            EXPECT_EQ(rig.device->getMainVariables().banks[0].uid, "aaaaaaaa") << c.what;
-            const auto names = Kx2DeviceHandle(rig.device).getBankNames();
-            EXPECT_EQ(names[0], "One (not read)") << c.what;
-            EXPECT_EQ(names[1], "(not read)") << c.what;
-            if (c.late) {
-                ASSERT_TRUE(rig.sim.waitFor([&] { return rig.port->available() > 0; })) << c.what;
-            }
-
-            const std::size_t mark = rig.sim.commands().size();
-            EXPECT_TRUE(rig.device->eraseBank(0)) << c.what;
-            rig.device->waitIdle();
-            EXPECT_EQ(rig.sim.commandsFrom(mark),
-                      (Commands{"sd", "fsem", "fse", "sm 1 0", "fd aaaaaaaa", "sd", "fsem", "fse"}))
-                << c.what;
-            EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr) << c.what;
-            EXPECT_FALSE(rig.device->banksUnknown) << c.what;
-            EXPECT_EQ(Kx2DeviceHandle(rig.device).getBankNames()[0], "") << c.what;
+    const struct {
+        const char* what;
+        std::function<void(Kx2Sim&)> fault;
+        bool late;  // the list comes after the driver gave up on it
+    } cases[] = {
+        {"refused", [](Kx2Sim& s) { s.failNext("sd", 1, "E2"); }, false},
+        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 1500ms); }, true},
+    };
+    for (const auto& c : cases) {
+        FixedCompiler compiler(showData(2100));
+        Rig rig;
+        rig.sim.editProp([](KxProp& prop) { prop.storeShow(0, "aaaaaaaa", "One", "1"); });
+        rig.device->refresh();
+        rig.device->waitIdle();
+        // An upload the prop refuses, after which the bank list does not come either.
+        rig.sim.failNext("fW e", 1, "E7");
+        c.fault(rig.sim);
+        rig.upload(2, "Broken");
+        EXPECT_TRUE(rig.device->banksUnknown) << c.what;
+        EXPECT_EQ(rig.device->getMainVariables().banks[0].uid, "aaaaaaaa") << c.what;
+        const auto names = Kx2DeviceHandle(rig.device).getBankNames();
+        EXPECT_EQ(names[0], "One (not read)") << c.what;
+        EXPECT_EQ(names[1], "(not read)") << c.what;
+        if (c.late) {
+            ASSERT_TRUE(rig.sim.waitFor([&] { return rig.port->available() > 0; })) << c.what;
         }
+
+        const std::size_t mark = rig.sim.commands().size();
+        EXPECT_TRUE(rig.device->eraseBank(0)) << c.what;
+        rig.device->waitIdle();
+        EXPECT_EQ(rig.sim.commandsFrom(mark),
+                  (Commands{"sd", "fsem", "fse", "sm 1 0", "fd aaaaaaaa", "sd", "fsem", "fse"}))
+            << c.what;
+        EXPECT_EQ(rig.sim.prop().bankShow(0), nullptr) << c.what;
+        EXPECT_FALSE(rig.device->banksUnknown) << c.what;
+        EXPECT_EQ(Kx2DeviceHandle(rig.device).getBankNames()[0], "") << c.what;
+    }
 }
 
 // A command to a silent prop returns at once; the next one is refused as busy at once, and the first
 // is reported as not done when the prop left it unanswered.
 TEST(Kx2DeviceCommands, ASilentPropAnswersBusyAtOnceAndReportsTheCommandNotDone) {
-        Rig rig;
-        rig.device->refresh();
-        rig.device->waitIdle();
-        const std::string name = rig.device->getName();
-        drainStatus();
-        rig.sim.setSilent(true);
-        const auto start = Clock::now();
-        EXPECT_TRUE(rig.device->setName("Quiet"));
-        EXPECT_FALSE(rig.device->eraseAll());
-        EXPECT_LT(Clock::now() - start, 200ms);  // a silent prop costs the caller nothing
-        EXPECT_EQ(drainStatus(),
-                  std::vector<std::string>{"The prop " + name +
-                                           " is busy; erasing was not done. Try again when it is free."});
-        rig.device->waitIdle();
-        EXPECT_EQ(drainStatus(), std::vector<std::string>{"The prop " + name +
-                                                          " is not responding; renaming was not done."});
-        EXPECT_EQ(rig.device->getName(), name);  // nothing the prop did not confirm is shown
+    Rig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    const std::string name = rig.device->getName();
+    drainStatus();
+    rig.sim.setSilent(true);
+    const auto start = Clock::now();
+    EXPECT_TRUE(rig.device->setName("Quiet"));
+    EXPECT_FALSE(rig.device->eraseAll());
+    EXPECT_LT(Clock::now() - start, 200ms);  // a silent prop costs the caller nothing
+    EXPECT_EQ(drainStatus(),
+              std::vector<std::string>{"The prop " + name +
+                                       " is busy; erasing was not done. Try again when it is free."});
+    rig.device->waitIdle();
+    EXPECT_EQ(drainStatus(),
+              std::vector<std::string>{"The prop " + name + " is not responding; renaming was not done."});
+    EXPECT_EQ(rig.device->getName(), name);  // nothing the prop did not confirm is shown
 }
 
 // A successful upload is confirmed only once the prop lists the show in its bank.
 TEST(Kx2DeviceUpload, AnUploadIsConfirmedByTheBankList) {
-        FixedCompiler compiler(showData(1500));
-        Rig rig;
-        rig.upload(3, "Fine");
-        EXPECT_EQ(rig.device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
-        ASSERT_NE(rig.sim.prop().bankShow(3), nullptr);
-        EXPECT_EQ(Kx2DeviceHandle(rig.device).getStatusCode(), DeviceHandle::STATUS_READY);
+    FixedCompiler compiler(showData(1500));
+    Rig rig;
+    rig.upload(3, "Fine");
+    EXPECT_EQ(rig.device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
+    ASSERT_NE(rig.sim.prop().bankShow(3), nullptr);
+    EXPECT_EQ(Kx2DeviceHandle(rig.device).getStatusCode(), DeviceHandle::STATUS_READY);
 }
 
 }  // namespace

@@ -458,9 +458,12 @@ TEST_F(QpoiFirmwareTest, UnplugHalfwayReportsTheDisconnection) {
     connect();
     const std::string text = image(20, "\n");
     start(text);
-    // The greeting, then about half of the 22 records.
+    // The greeting, then about half of the 22 records; the next one is never answered, so the cable
+    // is pulled while the update runs however fast the machine is.
+    sim->answerNoRecordAfter(12);
     handOver();
     ASSERT_TRUE(eventually([&] { return device->updateProgress.load() >= 50; }));
+    ASSERT_TRUE(sim->waitFor([&] { return sim->bootRecords().size() == 12; }));
     sim->unplug();
     ASSERT_TRUE(eventually([&] { return reported(); }));
     device->onDisconnected();  // the registry, seeing the port gone

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "FirmwareFixture.h"
+#include "support/FirmwareFixture.h"
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
 #include "comm/DeviceList.h"

@@ -108,6 +108,11 @@ void QpoiSim::refuseNextRecords(int count) {
     refuseRecords_ = count;
 }
 
+void QpoiSim::answerNoRecordAfter(int count) {
+    std::lock_guard lock(mutex_);
+    answeredRecords_ = count;
+}
+
 bool QpoiSim::versionAtLeast(double version) const {
     char* end = nullptr;
     const double mine = std::strtod(options_.version.c_str(), &end);
@@ -443,6 +448,7 @@ bool QpoiSim::acceptRecord(const std::string& record) {
 }
 
 void QpoiSim::handleRecord(const std::string& record) {
+    if (answeredRecords_ > 0 && static_cast<int>(records_.size()) >= answeredRecords_) return;
     bool ok = acceptRecord(record);
     if (ok && refuseRecords_ > 0) {
         --refuseRecords_;

@@ -106,6 +106,9 @@ public:
     bool bootFinished() const;  // the end-of-file record was accepted and the prop restarted
     // Fault: the next `count` records are refused although valid.
     void refuseNextRecords(int count);
+    // Fault: once `count` records have been accepted, the boot loader answers no further record, as a
+    // prop whose cable is about to be pulled (0: answers every record).
+    void answerNoRecordAfter(int count);
 
 private:
     void onBytes(std::string_view bytes) override;
@@ -148,6 +151,7 @@ private:
     long long bootNextFree_ = 0;  // lowest address not yet written
     int recordsRefused_ = 0;
     int refuseRecords_ = 0;
+    int answeredRecords_ = 0;    // 0: no limit
     bool bootFinished_ = false;  // the prop restarted after an accepted end-of-file record
     std::optional<std::chrono::steady_clock::time_point> restartDue_;
 };

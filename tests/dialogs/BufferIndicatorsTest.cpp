@@ -11,8 +11,8 @@
 #include "dialogs/BufferAbIndicator.h"
 #include "dialogs/BufferSegmentIndicator.h"
 #include "dialogs/BufferSizeIndicator.h"
-#include "ui/DrawTestSupport.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/DrawTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

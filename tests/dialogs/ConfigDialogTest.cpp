@@ -30,9 +30,9 @@
 #include "support/Eventually.h"
 #include "support/TempDir.h"
 #include "ui/Button.h"
-#include "ui/DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 #include "ui/ScrollableWindow.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -12,12 +12,12 @@
 #include "dialogs/BufferSegmentIndicator.h"
 #include "dialogs/MemoryProp.h"
 #include "ui/Button.h"
-#include "ui/DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 #include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
 #include "ui/TooltipRequest.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "comm/QpoiDevice.h"
 #include "core/Colors.h"
 #include "support/DeviceScanSupport.h"
-#include "ui/DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
-#include "show/ShowTestSupport.h"
-#include "ui/DrawTestSupport.h"
+#include "support/ShowTestSupport.h"
+#include "support/DrawTestSupport.h"
 
 namespace bw::test {
 

@@ -14,7 +14,7 @@
 
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
-#include "comm/FirmwareFixture.h"
+#include "support/FirmwareFixture.h"
 #include "comm/QpoiDevice.h"
 #include "devsim/QpoiSim.h"
 #include "firmware/UpdateFwManager.h"

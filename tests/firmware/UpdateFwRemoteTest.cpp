@@ -15,7 +15,7 @@
 
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
-#include "comm/FirmwareFixture.h"
+#include "support/FirmwareFixture.h"
 #include "comm/RemoteCmdQueue.h"
 #include "comm/RemoteDevice.h"
 #include "comm/RemoteUpdater.h"

@@ -31,6 +31,9 @@
 #include "project/UserQuestion.h"
 #include "support/Actions.h"
 #include "support/GlFixture.h"
+#include "support/ScratchHome.h"
+#include "support/ShowState.h"
+#include "support/StatusTexts.h"
 #include "support/TempDir.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/Waveform.h"
@@ -39,8 +42,6 @@
 #include "ui/WindowSwitch.h"
 
 #include <cstdlib>
-#include <map>
-#include <optional>
 
 namespace bw {
 namespace {
@@ -75,22 +76,9 @@ class GuiAppTest : public test::GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
-        for (const char* name : {"HOME", "TMPDIR"}) {
-            const char* old = std::getenv(name);
-            savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        fs::create_directories(scratch / "home");
-        fs::create_directories(scratch / "tmp");
-        setenv("HOME", (scratch / "home").c_str(), 1);
-        setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
         test::clearActions();
         globStatusMessageQueue.drain();
-        globSaved = true;
-        globUntitled = true;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globPlayhead = 0;
-        globMarkers.clear();
+        test::resetShowState();
         previousQuestions =
             setQuestionHandler([](const Question&, const AnswerCallback& onAnswer) { onAnswer(0); });
     }
@@ -99,12 +87,6 @@ protected:
         app.reset();
         setQuestionHandler(previousQuestions);
         Dialog::clearStack();
-        for (const auto& [name, value] : savedEnv) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
 
     void frame() {
@@ -179,17 +161,13 @@ protected:
     const ContentRef& shownLibrary() {
         return app->getGui().getWindow(GuiWindow::Library)->getActiveContent();
     }
-    std::vector<std::string> statusTexts() {
-        std::vector<std::string> texts;
-        for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    std::vector<std::string> statusTexts() { return test::takeStatusTexts(); }
 
     test::TempDir scratch;
+    test::ScratchHome home{scratch.path()};
     QuietHost* host = nullptr;
     std::unique_ptr<BwShowcraft3App> app;
     QuestionHandler previousQuestions;
-    std::map<std::string, std::optional<std::string>> savedEnv;
 };
 
 TEST_F(GuiAppTest, DroppedProjectShowsItsRowsThenNewEditUndoGivesTheEmptyModel) {

@@ -7,11 +7,12 @@
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
 #include "support/GlFixture.h"
+#include "support/StatusTexts.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Dialog.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
-#include "ui/WidgetTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -45,11 +46,7 @@ protected:
         }
         return ids;
     }
-    static std::vector<std::string> drainMessages() {
-        std::vector<std::string> texts;
-        for (const auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    static std::vector<std::string> drainMessages() { return test::takeStatusTexts(); }
     // The message of the newest message dialog on the stack, or empty.
     static std::string shownMessage() {
         for (const auto& d : Dialog::getStack())

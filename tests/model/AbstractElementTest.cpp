@@ -12,7 +12,7 @@
 #include "kit/GlContext.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
-#include "model/FakeElement.h"
+#include "support/FakeElement.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
 #include "model/KxFlashElement.h"

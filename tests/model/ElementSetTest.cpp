@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "model/FakeElement.h"
+#include "support/FakeElement.h"
 #include "model/Track.h"
 
 namespace bw {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "model/FakeElement.h"
+#include "support/FakeElement.h"
 
 namespace bw {
 

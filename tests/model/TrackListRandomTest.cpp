@@ -11,7 +11,7 @@
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "model/History.h"
-#include "model/TrackListFixture.h"
+#include "support/TrackListFixture.h"
 
 namespace bw {
 namespace {

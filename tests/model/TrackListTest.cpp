@@ -10,7 +10,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
-#include "model/TrackListFixture.h"
+#include "support/TrackListFixture.h"
 #include "show/DataCacheList.h"
 #include "support/Actions.h"
 

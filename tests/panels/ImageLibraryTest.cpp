@@ -22,7 +22,7 @@
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

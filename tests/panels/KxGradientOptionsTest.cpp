@@ -3,7 +3,7 @@
 #include "model/KxGradientElement.h"
 #include "panels/PanelFixture.h"
 #include "support/TestColors.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "panels/OptionsWindow.h"
 #include "panels/PanelFixture.h"
 #include "ui/TooltipRequest.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "utils/Geometry.h"
 
 namespace bw::test {

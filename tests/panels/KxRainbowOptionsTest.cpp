@@ -4,7 +4,7 @@
 #include "panels/PanelFixture.h"
 #include "support/TestColors.h"
 #include "ui/Fader.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "panels/KxGradientOptions.h"
 #include "panels/KxSolidOptions.h"
 #include "panels/PanelFixture.h"
-#include "ui/WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
 #include "model/TrackList.h"
-#include "model/TrackListFixture.h"
+#include "support/TrackListFixture.h"
 #include "support/Actions.h"
 #include "support/GlFixture.h"
 #include "ui/Draw.h"

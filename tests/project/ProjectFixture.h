@@ -26,6 +26,8 @@
 #include "project/UserQuestion.h"
 #include "project/ZipWriter.h"
 #include "support/Actions.h"
+#include "support/ShowState.h"
+#include "support/StatusTexts.h"
 #include "support/TempDir.h"
 #include "timeline/Waveform.h"
 #include "utils/ZipReader.h"
@@ -87,16 +89,8 @@ protected:
     }
 
     static void resetGlobals() {
-        globShowStart = 0;
-        globShowEnd = 0;
-        globMarkers.clear();
-        globSeqRepeat = false;
-        globRealtimeDisplay = 2;
-        globTracksCollapsed = false;
+        resetShowState();
         globLibraryId = 0;
-        globSaved = true;
-        globUntitled = true;
-        globLastSaveTime = 0;
         globLastAutosaveTime = -1;
         globProjectPath.clear();
         globRestoreProjectPath.clear();
@@ -111,11 +105,7 @@ protected:
     }
 
     // The status texts posted since the last call.
-    static std::vector<std::string> takeMessages() {
-        std::vector<std::string> texts;
-        for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    static std::vector<std::string> takeMessages() { return test::takeStatusTexts(); }
 
     static bool posted(const std::vector<std::string>& texts, const std::string& text) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();

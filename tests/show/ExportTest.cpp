@@ -13,7 +13,7 @@
 #include "show/DataCacheList.h"
 #include "show/ExportDialogs.h"
 #include "show/QpoiGenerator.h"
-#include "show/ShowTestSupport.h"
+#include "support/ShowTestSupport.h"
 #include "support/TempDir.h"
 
 namespace bw {

@@ -13,7 +13,7 @@
 #include "kit/Files.h"
 #include "model/TrackList.h"
 #include "show/ExportDialogs.h"
-#include "show/ShowTestSupport.h"
+#include "support/ShowTestSupport.h"
 #include "support/TempDir.h"
 
 namespace bw {

@@ -19,7 +19,7 @@
 #include "model/KxSolidElement.h"
 #include "show/DataCache.h"
 #include "show/DataCacheList.h"
-#include "show/ShowTestSupport.h"
+#include "support/ShowTestSupport.h"
 #include "show/iQPOI.h"
 
 namespace bw {

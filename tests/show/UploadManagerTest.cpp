@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ShowTestSupport.h"
+#include "support/ShowTestSupport.h"
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"

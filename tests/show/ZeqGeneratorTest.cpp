@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "show/DataCacheList.h"
-#include "show/ShowTestSupport.h"
+#include "support/ShowTestSupport.h"
 
 namespace bw {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/WidgetTestSupport.h"
+#include "support/ComboboxFixture.h"
 
 #include "model/VisualizationType.h"
 #include "timeline/DeviceTypeCombobox.h"
@@ -13,18 +13,7 @@ namespace {
 using kit::Rect;
 using kit::vec2;
 
-struct ComboboxTest : ::testing::Test {
-    void TearDown() override { Menu::closeOpenMenu(); }
-
-    template <class T>
-    std::shared_ptr<Combobox<T>> make(T* value) {
-        return std::make_shared<Combobox<T>>(&parent, &parent, vec2{0, 0}, value,
-                                             MenuOptions().setOpenDirection(1));
-    }
-
-    ScopedWindowSize window{{1280, 800}};
-    Rect parent{0, 0, 400, 300};
-};
+using ComboboxTest = ComboboxFixture;
 
 TEST_F(ComboboxTest, DeviceTypesAreKeyedByTheirCode) {
     DeviceType value(4, 120);  // not the code's default resolution

@@ -7,8 +7,9 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/Dialogs.h"
 #include "support/Actions.h"
+#include "support/DrawTestSupport.h"
+#include "support/StatusTexts.h"
 #include "support/TempDir.h"
-#include "ui/DrawTestSupport.h"
 #include "ui/TooltipRequest.h"
 
 #include <gtest/gtest.h>
@@ -84,11 +85,7 @@ protected:
         return kit::MouseEvent(kit::Button::Left, {x, y}, mods);
     }
 
-    static std::vector<std::string> messages() {
-        std::vector<std::string> texts;
-        for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    static std::vector<std::string> messages() { return test::takeStatusTexts(); }
 
     // Near a colour given in floats, byte by byte.
     static bool near(kit::Surface::Pixel p, kit::Color c, int tolerance = 3) {

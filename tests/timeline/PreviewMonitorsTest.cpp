@@ -1,4 +1,4 @@
-#include "model/TrackListFixture.h"
+#include "support/TrackListFixture.h"
 
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"

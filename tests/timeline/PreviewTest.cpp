@@ -1,6 +1,6 @@
-#include "model/TrackListFixture.h"
+#include "support/TrackListFixture.h"
 #include "support/Actions.h"
-#include "ui/DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 
 #include "PreviewTestSupport.h"
 #include "core/ActionQueue.h"

@@ -1,4 +1,4 @@
-#include "ui/DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 
 #include "PreviewTestSupport.h"
 #include "timeline/PropRenderers.h"

@@ -6,6 +6,7 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/AudioDecoder.h"
 #include "kit/Errors.h"
+#include "support/StatusTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,7 @@ protected:
         waveform->joinLoads();
     }
 
-    static std::vector<std::string> messages() {
-        std::vector<std::string> texts;
-        for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    static std::vector<std::string> messages() { return test::takeStatusTexts(); }
 
     static bool startsWith(const std::vector<std::string>& texts, const std::string& prefix) {
         return std::any_of(texts.begin(), texts.end(),

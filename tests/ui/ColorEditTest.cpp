@@ -1,6 +1,6 @@
 #include "ui/ColorEdit.h"
 
-#include "WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "core/Globals.h"
 #include "support/GlFixture.h"
 #include "core/ColorHistory.h"

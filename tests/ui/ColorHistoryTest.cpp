@@ -1,6 +1,6 @@
 #include "core/ColorHistory.h"
 
-#include "WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "core/Colors.h"
 #include "kit/Errors.h"
 #include "ui/ColorHistoryComponent.h"

@@ -1,7 +1,7 @@
 #include "ui/ColorWheel.h"
 
-#include "DrawTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "support/DrawTestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "support/GlFixture.h"
 #include "utils/ColorUtils.h"
 

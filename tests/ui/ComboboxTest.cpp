@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "support/ComboboxFixture.h"
 
 #include "ui/Combobox.h"
 
@@ -13,21 +13,11 @@ namespace {
 using kit::Rect;
 using kit::vec2;
 
-struct ComboboxTest : ::testing::Test {
-    void TearDown() override { Menu::closeOpenMenu(); }
-
-    template <class T>
-    std::shared_ptr<Combobox<T>> make(T* value) {
-        return std::make_shared<Combobox<T>>(&parent, &parent, vec2{0, 0}, value,
-                                             MenuOptions().setOpenDirection(1));
-    }
+struct ComboboxTest : ComboboxFixture {
     static void release(Menu& m, vec2 p) {
         auto up = mouseAt(p.x, p.y);
         m.mouseUp(up);
     }
-
-    ScopedWindowSize window{{1280, 800}};
-    Rect parent{0, 0, 400, 300};
 };
 
 TEST_F(ComboboxTest, ShowsTheBoundValuesTextAndFollowsItsChanges) {

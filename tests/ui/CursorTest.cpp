@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 #include "core/Globals.h"
 #include "ui/TooltipRequest.h"
 

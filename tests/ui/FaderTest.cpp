@@ -1,7 +1,7 @@
 #include "ui/Fader.h"
 
-#include "DrawTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "support/DrawTestSupport.h"
+#include "support/WidgetTestSupport.h"
 #include "core/Globals.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include "ui/SimpleText.h"
 #include "ui/TooltipRequest.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 #include "utils/TextUtils.h"
 
 namespace bw {

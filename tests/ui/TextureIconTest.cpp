@@ -1,4 +1,4 @@
-#include "DrawTestSupport.h"
+#include "support/DrawTestSupport.h"
 
 #include "kit/Errors.h"
 #include "ui/TextureIcon.h"

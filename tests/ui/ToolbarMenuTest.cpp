@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"

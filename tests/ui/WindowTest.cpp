@@ -1,5 +1,5 @@
-#include "DrawTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "support/DrawTestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include "ui/SimpleWindow.h"
 

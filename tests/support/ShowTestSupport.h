@@ -17,6 +17,7 @@
 #include "model/AbstractElement.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
+#include "support/StatusTexts.h"
 
 namespace bw::test {
 
@@ -92,11 +93,7 @@ protected:
         globShowEnd = end;
     }
     // The texts posted since the last call.
-    static std::vector<std::string> takeMessages() {
-        std::vector<std::string> texts;
-        for (const auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-        return texts;
-    }
+    static std::vector<std::string> takeMessages() { return test::takeStatusTexts(); }
 
     // The track holds clones of the elements, which must already be in time order without overlap.
     std::shared_ptr<Track> makeTrack(const Elements& elements, const DeviceType& type = DeviceType(136)) {

@@ -15,10 +15,11 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "model/FakeElement.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
 #include "support/Actions.h"
+#include "support/FakeElement.h"
+#include "support/ShowState.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
@@ -83,16 +84,7 @@ protected:
     }
 
     static void resetGlobals() {
-        globPlayhead = 0;
-        globShowStart = 0;
-        globShowEnd = 0;
-        globMarkers.clear();
-        globSeqRepeat = false;
-        globRealtimeDisplay = 2;
-        globTracksCollapsed = false;
-        globSharedHeight = true;
-        globSaved = true;
-        globLastSaveTime = 0;
+        resetShowState();
         globVisibleStart = 0;
         globVisibleEnd = 100000;
         globMouseTime = 0;
