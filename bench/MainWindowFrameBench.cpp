@@ -5,6 +5,7 @@
 // (16, 64, 256). Windows re-render their buffers only when something changed, so the full show should
 // cost little more than the empty one when idle. The CPU column is the main thread's CPU time.
 // Counters: drawCalls and quads per frame, rss_mib (the process's resident size after the frames).
+// Also: the change check that follows a mouse or key release, alone, at 256 rows.
 
 #include "BenchElements.h"
 #include "BenchWindow.h"
@@ -153,6 +154,14 @@ void BM_PlayingFrameFullShow(benchmark::State& state) {
     measureFrames(state, scene(), true);
 }
 
+// The change check after a mouse or key release (and after each recorded edit; idle frames do not
+// run it): every element compares its parameters with their snapshots, here with nothing changed.
+void BM_ChangeCheckFullShow(benchmark::State& state) {
+    scene().makeShow(static_cast<int>(state.range(0)));
+    scene().trackList->checkModified();
+    for (auto _ : state) benchmark::DoNotOptimize(scene().trackList->checkModified());
+}
+
 // Idle and playing at each row count in turn, so that each show is built once.
 BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
@@ -160,5 +169,6 @@ BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMill
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeCheckFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

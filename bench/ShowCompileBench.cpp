@@ -138,7 +138,7 @@ void BM_GenerateAndCompile(benchmark::State& state) {
         generator.start(key, 0);
         generator.waitIdle();
         // As an upload takes it: the cache's script itself, not a copy.
-        script = track->getDataCaches()->getQpoiScript(key);
+        script = bw::dataCachesOf(*track)->getQpoiScript(key);
         compiled = bw::iQPOI::compileScript(*script);
         benchmark::DoNotOptimize(compiled.data.data());
         bw::globStatusMessageQueue.drain();

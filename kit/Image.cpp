@@ -1,11 +1,13 @@
 #include "kit/Image.h"
 
 #include "kit/Errors.h"
+#include "kit/Memory.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 // Pictures come from outside the program (a user's folders, project archives), so they are decoded by
@@ -246,7 +248,10 @@ Surface loadImage(const std::filesystem::path& file) {
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) throw ImageError("Cannot read image " + file.string() + ": " + ec.message());
     if (size > MAX_FILE_BYTES) throw ImageError("Cannot read image " + file.string() + ": file too large");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(size));
+    adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<size_t>(size));
     std::ifstream in(file, std::ios::binary);
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         throw ImageError("Cannot read image " + file.string());
@@ -321,10 +326,14 @@ void resample(const uint8_t* in, int iw, int ih, int inStride, uint8_t* out, int
         return;
     }
     // Each side is below twice its source side, so the source bounds the extra memory.
+    // The resampler writes every byte of it, so it is not cleared first; a photo's is tens of
+    // megabytes, asked for in huge pages (see adviseHugePages).
     const int midStride = mw * channels;
-    std::vector<uint8_t> mid(static_cast<size_t>(midStride) * mh);
-    resampleOnce(in, iw, ih, inStride, mid.data(), mw, mh, midStride, channels, filter);
-    resampleOnce(mid.data(), mw, mh, midStride, out, ow, oh, outStride, channels, filter);
+    const size_t midBytes = static_cast<size_t>(midStride) * mh;
+    const auto mid = std::make_unique_for_overwrite<uint8_t[]>(midBytes);
+    adviseHugePages(mid.get(), midBytes);
+    resampleOnce(in, iw, ih, inStride, mid.get(), mw, mh, midStride, channels, filter);
+    resampleOnce(mid.get(), mw, mh, midStride, out, ow, oh, outStride, channels, filter);
 }
 
 Area clipped(const Area& a, const Surface& s) {

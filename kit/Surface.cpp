@@ -2,6 +2,7 @@
 
 #include "kit/Errors.h"
 #include "kit/Image.h"
+#include "kit/Memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,12 @@ namespace kit {
 Surface::Surface(int w, int h, bool alpha) : width_(w), height_(h), alpha_(alpha) {
     if (w < 0 || h < 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE || int64_t(w) * h > IMAGE_MAX_PIXELS)
         throw ImageError("Surface size out of range: " + std::to_string(w) + " x " + std::to_string(h));
-    bytes_.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * channels(), 0);
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * channels();
+    // A decoded photo is tens of megabytes: asked for in huge pages, it is not faulted in 4 KiB at a
+    // time while it is cleared (several pictures decode at once, and the faults queue up).
+    bytes_.reserve(size);
+    adviseHugePages(bytes_.data(), size);
+    bytes_.assign(size, 0);
 }
 
 Surface::Pixel Surface::pixel(int x, int y) const {

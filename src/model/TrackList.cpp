@@ -145,7 +145,9 @@ TrackList::TrackVector TrackList::getVisibleTracks() const {
 
 size_t TrackList::countElements() const {
     size_t count = 0;
-    for (const TrackPtr& t : getTracks()) count += t->getElements().size();
+    for (const GroupPtr& g : getGroups()) {
+        for (const TrackPtr& t : g->getTracks()) count += t->getElements().size();
+    }
     return count;
 }
 

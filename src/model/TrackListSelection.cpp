@@ -25,16 +25,22 @@ TrackList::ElementVector TrackList::getElements(bool all) const {
 const TrackList::SelectionCache& TrackList::selectionCache() const {
     SelectionCache& c = selectionCache_;
     const uint64_t serial = AbstractElement::selectionSerial();
-    const TrackVector tracks = getTracks();
-    // Owner comparison: a new track at a freed track's address is still a different track.
+    // Owner comparison: a new track at a freed track's address is still a different track. The
+    // listed tracks are compared where they are, without a copy: this runs several times a frame.
     const auto sameTracks = [&] {
-        if (c.tracks.size() != tracks.size()) return false;
-        for (size_t i = 0; i < tracks.size(); ++i) {
-            if (c.tracks[i].owner_before(tracks[i]) || tracks[i].owner_before(c.tracks[i])) return false;
+        size_t i = 0;
+        for (const GroupPtr& g : getGroups()) {
+            for (const TrackPtr& t : g->getTracks()) {
+                if (i == c.tracks.size() || c.tracks[i].owner_before(t) || t.owner_before(c.tracks[i])) {
+                    return false;
+                }
+                ++i;
+            }
         }
-        return true;
+        return i == c.tracks.size();
     };
     if (c.valid && c.serial == serial && sameTracks()) return c;
+    const TrackVector tracks = getTracks();
     c.selected.clear();
     c.active.reset();
     bool activeFound = false;

@@ -17,6 +17,8 @@
 #include "utils/ZipReader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -185,10 +187,16 @@ void ImageLibrary::loadImageLibrary(const fs::path& folder) {
 }
 
 void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
-    // Decoding a photo takes tens of milliseconds: the pictures are decoded on up to one thread per
-    // core at once, and handed over in name order as the oldest decode finishes.
-    const size_t inFlightMax = std::max(1u, std::thread::hardware_concurrency());
-    std::deque<std::future<std::shared_ptr<ImgThumbnail>>> inFlight;
+    // Decoding a photo takes from tens of milliseconds to a second, and pictures of very different
+    // sizes lie side by side: up to one decode per core runs at once, the next starting as soon as any
+    // finishes, and the tiles are handed over in name order as soon as every one before them is done.
+    // Tiles finished ahead of a slow picture wait for it, a few per core at most.
+    const size_t decodersMax = std::max(1u, std::thread::hardware_concurrency());
+    const size_t aheadMax = 8 * decodersMax;
+    std::mutex runningMutex;
+    std::condition_variable runningChanged;
+    size_t running = 0;  // decodes not yet finished; guarded by runningMutex
+    std::deque<std::future<std::shared_ptr<ImgThumbnail>>> inFlight;  // in name order
     int loaded = 0;
     const auto handOverOldest = [&] {
         std::shared_ptr<ImgThumbnail> thumbnail = inFlight.front().get();
@@ -197,6 +205,27 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
         std::lock_guard lock(mutex);
         pendingThumbnails.push_back(std::move(thumbnail));
         ++loaded;
+    };
+    const auto handOverFinished = [&] {
+        while (!inFlight.empty() &&
+               inFlight.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            handOverOldest();
+        }
+    };
+    const auto decode = [this, &runningMutex, &runningChanged, &running](const fs::path& file) {
+        struct Finished {
+            std::mutex& m;
+            std::condition_variable& changed;
+            size_t& count;
+            ~Finished() {
+                {
+                    std::lock_guard lock(m);
+                    --count;
+                }
+                changed.notify_all();
+            }
+        } finished{runningMutex, runningChanged, running};
+        return makeThumbnail(file);
     };
     int started = 0;
     for (const fs::path& file : files) {
@@ -208,8 +237,22 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
             return;
         }
         ++started;
-        inFlight.push_back(std::async(std::launch::async, [this, file] { return makeThumbnail(file); }));
-        while (inFlight.size() >= inFlightMax) handOverOldest();
+        {
+            std::lock_guard lock(runningMutex);
+            ++running;
+        }
+        inFlight.push_back(std::async(std::launch::async, decode, file));
+        // Until a decoder is free.
+        for (;;) {
+            handOverFinished();
+            if (inFlight.size() >= aheadMax) {
+                handOverOldest();
+                continue;
+            }
+            std::unique_lock lock(runningMutex);
+            if (running < decodersMax) break;
+            runningChanged.wait(lock, [&] { return running < decodersMax; });
+        }
     }
     while (!inFlight.empty()) handOverOldest();
     loading = false;

@@ -1,11 +1,17 @@
 #include "show/QpoiGenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/Constants.h"
@@ -13,6 +19,7 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/Memory.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -26,40 +33,101 @@
 namespace bw {
 namespace {
 
-void appendNumber(std::string& text, int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
+// Script text written through a raw pointer. Each writer first makes room for the most its line, column
+// or block can take, so that the tens of megabytes of a long show are written without a size check per
+// character; the room is not cleared first, and it grows by doubling when a piece needs more.
+class ScriptBuffer {
+public:
+    // Room for at least `bytes` more characters; the result is where they go. Writers hand the end of
+    // what they wrote to commit().
+    char* room(size_t bytes) {
+        if (capacity_ - size_ < bytes) grow(size_ + bytes);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+    std::string_view view() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+
+private:
+    void grow(size_t needed) {
+        const size_t capacity = std::max(needed, 2 * capacity_);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        kit::adviseHugePages(bigger.get(), capacity);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The most one command line takes: "*", the letter, a 64-bit number with its sign and "\n".
+constexpr size_t LINE_MAX_BYTES = 23;
+// The most one pixel line of a column takes: "*", up to three digits (at most 136 pixels), ",",
+// "0xRRGGBB" and "\n". Every pixel line holds a pixel at least, so a column of h pixels takes at most
+// h such lines.
+constexpr size_t PIXEL_LINE_MAX_BYTES = 14;
+// The most the gap's last pixel line takes: its pixel count is not bounded by the run length.
+constexpr size_t LONG_PIXEL_LINE_MAX_BYTES = 32;
+// What a block's pixel lines are given up front at most; a larger block grows as it is written.
+constexpr size_t BLOCK_ROOM_MAX = size_t{64} << 20;
+
+char* putNumber(char* p, int64_t value) {
+    return std::to_chars(p, p + 20, value).ptr;
 }
 
-// One command line: "*", the command letters, the number and "\n".
-void appendLine(std::string& text, const char* command, int64_t value, int32_t& lineCount) {
-    text += '*';
-    text += command;
-    appendNumber(text, value);
-    text += '\n';
+// One command line: "*", the command letter, the number (when there is one) and "\n".
+char* putLine(char* p, char command, int64_t value, int32_t& lineCount) {
+    *p++ = '*';
+    *p++ = command;
+    p = putNumber(p, value);
+    *p++ = '\n';
     ++lineCount;
+    return p;
 }
 
-void appendLine(std::string& text, const char* command, int32_t& lineCount) {
-    text += '*';
-    text += command;
-    text += '\n';
+char* putLine(char* p, char command, int32_t& lineCount) {
+    *p++ = '*';
+    *p++ = command;
+    *p++ = '\n';
     ++lineCount;
+    return p;
+}
+
+// "0x" and two uppercase hexadecimal digits for each of red, green and blue.
+char* putHexColor(char* p, uint8_t red, uint8_t green, uint8_t blue) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    p[0] = '0';
+    p[1] = 'x';
+    p[2] = DIGITS[red >> 4];
+    p[3] = DIGITS[red & 15];
+    p[4] = DIGITS[green >> 4];
+    p[5] = DIGITS[green & 15];
+    p[6] = DIGITS[blue >> 4];
+    p[7] = DIGITS[blue & 15];
+    return p + 8;
+}
+
+char* putPixelLine(char* p, int64_t count, uint8_t red, uint8_t green, uint8_t blue, int32_t& lineCount) {
+    *p++ = '*';
+    p = putNumber(p, count);
+    *p++ = ',';
+    p = putHexColor(p, red, green, blue);
+    *p++ = '\n';
+    ++lineCount;
+    return p;
 }
 
 // A run of one colour, in lines of at most MAX_RUN_PIXELS pixels.
-void appendRun(std::string& text, int32_t count, const std::string& color, int32_t& lineCount) {
+char* putRun(char* p, int32_t count, uint8_t red, uint8_t green, uint8_t blue, int32_t& lineCount) {
     while (count > 0) {
         const int32_t n = std::min(count, QpoiGenerator::MAX_RUN_PIXELS);
-        text += '*';
-        appendNumber(text, n);
-        text += ',';
-        text += color;
-        text += '\n';
-        ++lineCount;
+        p = putPixelLine(p, n, red, green, blue, lineCount);
         count -= n;
     }
+    return p;
 }
 
 bool validPixelsPerColumn(int32_t pixels) {
@@ -98,79 +166,165 @@ bool writeExportFile(const std::filesystem::path& path, std::string_view bytes) 
     }
 }
 
-// The block writers append to the script in place: a long show is tens of megabytes of text.
-void writeGap(std::string& text, int32_t nextStart, int32_t previousEnd, const DeviceType& key,
+void writeGap(ScriptBuffer& text, int32_t nextStart, int32_t previousEnd, const DeviceType& key,
               int32_t& lineCount) {
     if (previousEnd >= nextStart) return;
     // Both ends are whole milliseconds, so the gap is exactly their difference.
     const int64_t gapMs = int64_t{nextStart} - previousEnd;
-    if (key.isKx2()) appendLine(text, "X", key.resolution, lineCount);
-    appendLine(text, "P", QpoiGenerator::GAP_COLUMN_MICROS, lineCount);
-    appendLine(text, "Z", gapMs, lineCount);
-    static const std::string black = QpoiGenerator::toHexColor(0, 0, 0);
+    char* p = text.room(4 * LINE_MAX_BYTES + 2 * LONG_PIXEL_LINE_MAX_BYTES);
+    if (key.isKx2()) p = putLine(p, 'X', key.resolution, lineCount);
+    p = putLine(p, 'P', QpoiGenerator::GAP_COLUMN_MICROS, lineCount);
+    p = putLine(p, 'Z', gapMs, lineCount);
     if (key.resolution > QpoiGenerator::MAX_RUN_PIXELS) {
-        appendRun(text, QpoiGenerator::MAX_RUN_PIXELS, black, lineCount);
+        p = putRun(p, QpoiGenerator::MAX_RUN_PIXELS, 0, 0, 0, lineCount);
         // The rest in one line, however long: the props take it so.
-        text += '*';
-        appendNumber(text, key.resolution - QpoiGenerator::MAX_RUN_PIXELS);
-        text += ',';
-        text += black;
-        text += '\n';
-        ++lineCount;
+        p = putPixelLine(p, key.resolution - QpoiGenerator::MAX_RUN_PIXELS, 0, 0, 0, lineCount);
     } else {
-        appendRun(text, key.resolution, black, lineCount);
+        p = putRun(p, key.resolution, 0, 0, 0, lineCount);
     }
-    appendLine(text, "K", lineCount);
+    p = putLine(p, 'K', lineCount);
+    text.commit(p);
 }
 
-void writeColumns(std::string& text, const kit::Surface& surface, int32_t first, int32_t end,
+void writeColumns(ScriptBuffer& text, const kit::Surface& surface, int32_t first, int32_t end,
                   int32_t& lineCount) {
     const int width = surface.width();
     const int height = surface.height();
     if (width <= 0 || height <= 0) return;
-    const int channels = surface.channels();
+    const size_t channels = static_cast<size_t>(surface.channels());
     const bool alpha = surface.hasAlpha();
+    const auto rowBytes = static_cast<ptrdiff_t>(surface.rowBytes());
+    const size_t columnRoom = static_cast<size_t>(height) * PIXEL_LINE_MAX_BYTES;
+    // A pixel as one word, alpha included (255 without alpha): pixels that differ only in alpha start
+    // a new run of the same colour.
+    auto pixelAt = [&](const uint8_t* q) {
+        return uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 |
+               uint32_t{alpha ? q[3] : uint8_t{255}} << 24;
+    };
     for (int32_t column = first; column < end; ++column) {
         const int x = std::clamp<int32_t>(column, 0, width - 1);
-        auto pixelAt = [&](int y) {
-            const uint8_t* p = surface.row(y) + static_cast<size_t>(x) * channels;
-            return kit::Surface::Pixel{p[0], p[1], p[2], alpha ? p[3] : uint8_t{255}};
-        };
+        char* p = text.room(columnRoom);
         // From the bottom row up: the first pixel line describes the pixel nearest the grip.
-        kit::Surface::Pixel runPixel = pixelAt(height - 1);
+        const uint8_t* q = surface.row(height - 1) + static_cast<size_t>(x) * channels;
+        uint32_t runPixel = pixelAt(q);
         int32_t count = 1;
-        for (int y = height - 2; y >= -1; --y) {
-            if (y >= 0) {
-                const kit::Surface::Pixel p = pixelAt(y);
-                if (p == runPixel) {
-                    ++count;
-                    continue;
-                }
-                appendRun(text, count, QpoiGenerator::toHexColor(runPixel[0], runPixel[1], runPixel[2]),
-                          lineCount);
-                runPixel = p;
-                count = 1;
-            } else {
-                appendRun(text, count, QpoiGenerator::toHexColor(runPixel[0], runPixel[1], runPixel[2]),
-                          lineCount);
+        for (int y = height - 2; y >= 0; --y) {
+            q -= rowBytes;
+            const uint32_t pixel = pixelAt(q);
+            if (pixel == runPixel) {
+                ++count;
+                continue;
             }
+            p = putRun(p, count, static_cast<uint8_t>(runPixel), static_cast<uint8_t>(runPixel >> 8),
+                       static_cast<uint8_t>(runPixel >> 16), lineCount);
+            runPixel = pixel;
+            count = 1;
         }
+        p = putRun(p, count, static_cast<uint8_t>(runPixel), static_cast<uint8_t>(runPixel >> 8),
+                   static_cast<uint8_t>(runPixel >> 16), lineCount);
+        text.commit(p);
     }
 }
 
-void writeImage(std::string& text, const ElementData& data, const DeviceType& key, int32_t& lineCount) {
+void writeImage(ScriptBuffer& text, const ElementData& data, const DeviceType& key, int32_t& lineCount) {
     const kit::Surface& surface = data.surface;
     const int64_t columns = QpoiGenerator::getColumnCount(data);
-    if (key.isKx2()) appendLine(text, "X", surface.height(), lineCount);
-    appendLine(text, "p", QpoiGenerator::getColumnTime256(data, columns), lineCount);
-    appendLine(text, "Z", columns, lineCount);
     const bool narrower = surface.width() < columns;
     const auto stored = static_cast<int32_t>(narrower ? surface.width() : columns);
+    // Room for the whole block at once (within reason), so that it is written without regrowing.
+    const size_t columnRoom = static_cast<size_t>(std::max(surface.height(), 0)) * PIXEL_LINE_MAX_BYTES;
+    char* p = text.room(4 * LINE_MAX_BYTES +
+                        std::min(BLOCK_ROOM_MAX, static_cast<size_t>(std::max(stored, 0)) * columnRoom));
+    if (key.isKx2()) p = putLine(p, 'X', surface.height(), lineCount);
+    p = putLine(p, 'p', QpoiGenerator::getColumnTime256(data, columns), lineCount);
+    p = putLine(p, 'Z', columns, lineCount);
+    text.commit(p);
     writeColumns(text, surface, 0, stored, lineCount);
+    p = text.room(2 * LINE_MAX_BYTES);
     if (data.spacing > 0 && narrower) {
-        appendLine(text, "S", std::min<int64_t>(data.spacing, columns - surface.width()), lineCount);
+        p = putLine(p, 'S', std::min<int64_t>(data.spacing, columns - surface.width()), lineCount);
     }
-    appendLine(text, "K", lineCount);
+    p = putLine(p, 'K', lineCount);
+    text.commit(p);
+}
+
+// One element's block, written on one of the generator's threads into that thread's text.
+struct ElementBlock {
+    size_t thread = 0;
+    size_t offset = 0;  // in the thread's text
+    size_t size = 0;
+    int32_t lineCount = 0;
+    int32_t startTime = 0;  // ms, within the show range
+    int32_t endTime = 0;
+    std::exception_ptr failure;
+};
+
+// What the threads writing the blocks of one script share.
+struct BlockWriting {
+    BlockWriting(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
+                 std::vector<ElementBlock>& blocks, std::vector<ScriptBuffer>& texts)
+        : snapshot(snapshot), key(key), entry(entry), blocks(blocks), texts(texts) {}
+
+    const QpoiGenerator::ShowSnapshot& snapshot;
+    const DeviceType& key;
+    DataCache* entry;
+    std::vector<ElementBlock>& blocks;
+    std::vector<ScriptBuffer>& texts;  // one per thread
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex progressMutex;
+    int32_t written = 0;  // guarded by progressMutex
+};
+
+// Renders and writes blocks on one thread: each thread takes the next element not yet taken, so that
+// a long picture does not hold the others up, and holds one rendered pattern at a time. A failure
+// stops the taking of further elements.
+void tWriteBlocks(BlockWriting& w, size_t thread) {
+    const auto n = static_cast<int32_t>(w.blocks.size());
+    ScriptBuffer& text = w.texts[thread];
+    // An element once taken is always written, so every element before one that fails is written and
+    // the first failure in time order is known.
+    while (!w.failed) {
+        const size_t i = w.next++;
+        if (i >= w.blocks.size()) return;
+        ElementBlock& block = w.blocks[i];
+        block.thread = thread;
+        block.offset = text.size();
+        try {
+            const auto data = renderElement(*w.snapshot.elements[i], w.snapshot, w.key);
+            block.startTime = data->startTime;
+            block.endTime = data->endTime;
+            writeImage(text, *data, w.key, block.lineCount);
+        } catch (...) {
+            block.failure = std::current_exception();
+            w.failed = true;
+            return;
+        }
+        block.size = text.size() - block.offset;
+        std::lock_guard lock(w.progressMutex);
+        if (w.entry) {
+            w.entry->setProgress(
+                static_cast<int32_t>(static_cast<float>(w.written) * 100.0f / static_cast<float>(n)));
+        }
+        ++w.written;
+    }
+}
+
+// The blocks of every snapshot element, written on this thread and up to one more per core.
+void writeBlocks(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
+                 std::vector<ElementBlock>& blocks, std::vector<ScriptBuffer>& texts) {
+    const size_t threads = std::min<size_t>(blocks.size(), std::max(1u, std::thread::hardware_concurrency()));
+    texts.resize(threads);
+    BlockWriting w(snapshot, key, entry, blocks, texts);
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&w, t] { tWriteBlocks(w, t); });
+        tWriteBlocks(w, 0);
+    }
+    // As when the elements were written one after another: the first element that failed tells why.
+    for (const ElementBlock& block : blocks) {
+        if (block.failure) std::rethrow_exception(block.failure);
+    }
 }
 
 }  // namespace
@@ -314,30 +468,54 @@ std::string QpoiGenerator::getQpoiData(const ShowSnapshot& snapshot, const Devic
     if (entry) entry->setProgress(0);
     setGlobProgressText("Composing...");
 
-    // The "*L" line has a fixed width, so the count is written into its place at the end and the
-    // script, tens of megabytes for a long show, is never copied.
-    std::string script = "*L00000000\n";
-    lineCount = 1;
-    if (!key.isKx2()) appendLine(script, "X", key.resolution, lineCount);
-    appendLine(script, "G", 2250, lineCount);
-    const auto n = static_cast<int32_t>(snapshot.elements.size());
+    // The blocks are written apart, on several threads, and then joined once into a script of their
+    // summed size: the script, tens of megabytes for a long show, is never regrown or copied again.
+    std::vector<ElementBlock> blocks(snapshot.elements.size());
+    std::vector<ScriptBuffer> texts;
+    writeBlocks(snapshot, key, entry, blocks, texts);
+    // The gaps between them are small; each follows the end of the element before it.
+    std::vector<ScriptBuffer> gaps(blocks.size() + 1);
     int32_t previousEnd = snapshot.showStart;
-    for (int32_t i = 0; i < n; ++i) {
-        // Rendered one at a time, so that only one element's pattern is held at once.
-        const auto data = renderElement(*snapshot.elements[i], snapshot, key);
-        writeGap(script, data->startTime, previousEnd, key, lineCount);
-        writeImage(script, *data, key, lineCount);
-        previousEnd = data->endTime;
-        if (entry)
-            entry->setProgress(static_cast<int32_t>(static_cast<float>(i) * 100.0f / static_cast<float>(n)));
+    for (size_t i = 0; i <= blocks.size(); ++i) {
+        const int32_t nextStart = i < blocks.size() ? blocks[i].startTime : snapshot.showEnd;
+        writeGap(gaps[i], nextStart, previousEnd, key, lineCount);
+        if (i < blocks.size()) {
+            lineCount += blocks[i].lineCount;
+            previousEnd = blocks[i].endTime;
+        }
     }
-    writeGap(script, snapshot.showEnd, previousEnd, key, lineCount);
-    if (snapshot.repeat) appendLine(script, "J", 0, lineCount);
-    appendLine(script, "E", lineCount);
 
+    ScriptBuffer head;
+    int32_t headLines = 0;
+    char* p = head.room(4 * LINE_MAX_BYTES);
+    if (!key.isKx2()) p = putLine(p, 'X', key.resolution, headLines);
+    p = putLine(p, 'G', 2250, headLines);
+    head.commit(p);
+    ScriptBuffer tail;
+    p = tail.room(2 * LINE_MAX_BYTES);
+    if (snapshot.repeat) p = putLine(p, 'J', 0, lineCount);
+    p = putLine(p, 'E', lineCount);
+    tail.commit(p);
+    lineCount += headLines + 1;  // and the "*L" line itself
+
+    // "*L" and the line count in 8 digits at least.
     char count[16];
-    const int digits = std::snprintf(count, sizeof count, "%08d", static_cast<int>(lineCount));
-    script.replace(2, 8, count, static_cast<size_t>(digits));
+    const int digits = std::snprintf(count, sizeof count, "*L%08d\n", static_cast<int>(lineCount));
+    size_t size = static_cast<size_t>(digits) + head.size() + tail.size();
+    for (size_t i = 0; i < blocks.size(); ++i) size += gaps[i].size() + blocks[i].size;
+    size += gaps.back().size();
+
+    std::string script;
+    script.reserve(size);
+    kit::adviseHugePages(script.data(), script.capacity());
+    script.append(count, static_cast<size_t>(digits));
+    script += head.view();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        script += gaps[i].view();
+        script += texts[blocks[i].thread].view().substr(blocks[i].offset, blocks[i].size);
+    }
+    script += gaps.back().view();
+    script += tail.view();
     if (entry) entry->setProgress(-1);
     return script;
 }
@@ -365,35 +543,28 @@ int64_t QpoiGenerator::getColumnTime256(const ElementData& data, int64_t columns
 
 std::string QpoiGenerator::getGapData(int32_t nextStart, int32_t previousEnd, const DeviceType& key,
                                       int32_t& lineCount) {
-    std::string text;
+    ScriptBuffer text;
     writeGap(text, nextStart, previousEnd, key, lineCount);
-    return text;
+    return std::string(text.view());
 }
 
 std::string QpoiGenerator::getImageData(const ElementData& data, const DeviceType& key, int32_t& lineCount) {
-    std::string text;
+    ScriptBuffer text;
     writeImage(text, data, key, lineCount);
-    return text;
+    return std::string(text.view());
 }
 
 std::string QpoiGenerator::getColumnsData(const kit::Surface& surface, int32_t first, int32_t end,
                                           int32_t& lineCount) {
-    std::string text;
+    ScriptBuffer text;
     writeColumns(text, surface, first, end, lineCount);
-    return text;
+    return std::string(text.view());
 }
 
 std::string QpoiGenerator::toHexColor(uint8_t red, uint8_t green, uint8_t blue) {
-    // Written by hand: a long show has millions of pixel lines.
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    return {'0',
-            'x',
-            DIGITS[red >> 4],
-            DIGITS[red & 15],
-            DIGITS[green >> 4],
-            DIGITS[green & 15],
-            DIGITS[blue >> 4],
-            DIGITS[blue & 15]};
+    std::string text(8, '0');
+    putHexColor(text.data(), red, green, blue);
+    return text;
 }
 
 int32_t QpoiGenerator::getSizeFigure(int32_t lineCount) {

@@ -16,7 +16,8 @@
 // requested: copies of the elements inside the show range (made for the key), the show range and the
 // repeat flag (a ShowSnapshot), and the cache entry reserved for the run. The generator's worker
 // thread then renders, writes and compiles from that snapshot alone and never touches the live track,
-// so the user may edit it meanwhile. Runs of one generator follow each other on its one worker thread,
+// so the user may edit it meanwhile. While it writes a script it renders the elements on up to one
+// thread per core beside it, each element copy on one thread, and joins their blocks in time order. Runs of one generator follow each other on its one worker thread,
 // in the order requested. Results go into the entry reserved for the run: if the track's list is
 // emptied meanwhile, the entry is simply no longer in it, and a later run for the same key never
 // receives an older run's data.

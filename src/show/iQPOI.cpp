@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
+
+#include <string>
+#include <system_error>
+#include "kit/Memory.h"
 
 namespace bw {
 
@@ -19,18 +24,51 @@ constexpr int ERR_CLOSE_OUTSIDE = -3;
 constexpr int ERR_IMAGE = -4;
 constexpr int ERR_NO_END = -5;
 
+// The scripts this program writes hold plain numbers: those are read here from the line itself. Any
+// other form (a sign, spaces, octal, a number too large) is read by strtoll from a terminated copy of
+// the line, exactly as the props' own tools read it.
+long long strtollOfCopy(std::string_view line, std::size_t pos, int base, bool* ok) {
+    const std::string copy(line);
+    const char* begin = copy.c_str() + std::min(pos, copy.size());
+    char* end = nullptr;
+    const long long value = std::strtoll(begin, &end, base);
+    if (ok) *ok = end != begin;
+    return value;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Digits from `pos` in the given base, when the line has them there and they fit.
+bool plainNumber(std::string_view line, std::size_t pos, int base, long long& value) {
+    const char* end = line.data() + line.size();
+    const auto [ptr, ec] = std::from_chars(line.data() + pos, end, value, base);
+    return ec == std::errc() && ptr != line.data() + pos;
+}
+
 // The decimal number after the command letter, read as atoi does (no digits: 0).
-long long decimalAt(const std::string& line, std::size_t pos) {
-    return std::strtoll(line.c_str() + pos, nullptr, 10);
+long long decimalAt(std::string_view line, std::size_t pos) {
+    long long value = 0;
+    if (pos < line.size() && isDigit(line[pos]) && plainNumber(line, pos, 10, value)) return value;
+    return strtollOfCopy(line, pos, 10, nullptr);
 }
 
 // A number in C notation ("0x" hexadecimal, leading "0" octal, else decimal).
-long long cNumberAt(const std::string& line, std::size_t pos, bool* ok = nullptr) {
-    const char* begin = line.c_str() + pos;
-    char* end = nullptr;
-    const long long value = std::strtoll(begin, &end, 0);
-    if (ok) *ok = end != begin;
-    return value;
+long long cNumberAt(std::string_view line, std::size_t pos, bool* ok = nullptr) {
+    long long value = 0;
+    const bool hex = pos + 2 < line.size() && line[pos] == '0' &&
+                     (line[pos + 1] == 'x' || line[pos + 1] == 'X') && isHexDigit(line[pos + 2]);
+    const bool decimal = pos < line.size() && line[pos] >= '1' && line[pos] <= '9';
+    if ((hex && plainNumber(line, pos + 2, 16, value)) || (decimal && plainNumber(line, pos, 10, value))) {
+        if (ok) *ok = true;
+        return value;
+    }
+    return strtollOfCopy(line, pos, 0, ok);
 }
 
 uint32_t clampToU32(long long v) {
@@ -128,6 +166,7 @@ int iQPOI::init() {
         table_.clear();
         table_.reserve(ENTRIES_PER_TABLE);
         column_.assign(MAX_PIXELS_PER_COLUMN, {});
+        hsvCache_.assign(HSV_CACHE_SLOTS, {});
         packed_.clear();
         packed_.reserve(4 * MAX_PIXELS_PER_COLUMN);
     } catch (const std::bad_alloc&) {
@@ -154,11 +193,12 @@ int iQPOI::compile(std::string_view script) {
         return ERR_INIT;
     }
     // A pixel line ("*1,0xRRGGBB" and its newline, twelve characters or more) compiles to three to six
-    // bytes: shows come out at about a quarter of their script. Reserved at once, so that the data,
-    // tens of megabytes for a long show, is not regrown and copied while it is written (a show that
-    // compiles larger still grows from there).
+    // bytes: shows come out at about a quarter of their script, and a little over it when their columns
+    // are short. A third is reserved at once, so that the data, tens of megabytes for a long show, is
+    // not regrown and copied while it is written (a show that compiles larger still grows from there).
     try {
-        data_.reserve(script.size() / 4 + 4096);
+        data_.reserve(script.size() / 3 + 4096);
+        kit::adviseHugePages(data_.data(), data_.capacity());
     } catch (const std::bad_alloc&) {
         error_ = "out of memory";
         return ERR_INIT;
@@ -166,11 +206,11 @@ int iQPOI::compile(std::string_view script) {
     if (makeUidBytes(UID_KIND_QPOI) < 0) return ERR_UID;
 
     std::size_t pos = 0;
-    std::string line;
     while (true) {
         const std::size_t end = script.find('\n', pos);
         if (end == std::string_view::npos) break;
-        line.assign(script.substr(pos, end + 1 - pos));
+        // The line with its "\n", read in place.
+        const std::string_view line = script.substr(pos, end + 1 - pos);
         pos = end + 1;
 
         if (line[0] != '*') {
@@ -182,7 +222,10 @@ int iQPOI::compile(std::string_view script) {
         if (command >= '0' && command <= '9') {
             // "*<count>,<colour>": 1 to 3 digits, a comma and a number in C notation (0xRRGGBB).
             std::size_t k = 1;
-            while (line[k] >= '0' && line[k] <= '9') ++k;
+            uint32_t count = 0;
+            for (; line[k] >= '0' && line[k] <= '9'; ++k) {
+                if (k <= 3) count = count * 10 + static_cast<uint32_t>(line[k] - '0');
+            }
             bool colorOk = false;
             uint32_t color = 0;
             if (k <= 4 && line[k] == ',') color = clampToU32(cNumberAt(line, k + 1, &colorOk));
@@ -190,7 +233,6 @@ int iQPOI::compile(std::string_view script) {
                 printTo(stderr, "iQPOI: bad pixel line @ %d\n", linesRead_);
                 return failWith(ERR_IMAGE);
             }
-            const auto count = static_cast<uint32_t>(decimalAt(line, 1));
             if (state_ == ImageState::None || state_ == ImageState::Between) {
                 if (newImage(0) < 0) return failWith(ERR_IMAGE);
                 state_ = ImageState::Flat;
@@ -289,7 +331,8 @@ int iQPOI::compile(std::string_view script) {
                 printTo(stderr, "iQPOI: NOW unsupported *B @ %d\n", linesRead_);
                 return failWith(ERR_CLOSE_OUTSIDE);
             default:
-                printTo(stderr, "iQPOI: skip command '%s' @ line %d\n", line.c_str(), linesRead_);
+                printTo(stderr, "iQPOI: skip command '%s' @ line %d\n", std::string(line).c_str(),
+                        linesRead_);
                 break;
         }
     }
@@ -327,8 +370,15 @@ int iQPOI::addPixels(uint32_t count, uint32_t color) {
         printTo(stderr, "iQPOI:aPx-longer\n");
         return -1;
     }
-    const auto hsv = rgbToHsv(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                              static_cast<uint8_t>(color));
+    // A show has few colours next to its millions of pixel lines: each is converted once.
+    const uint32_t rgb = color & 0xFFFFFFu;
+    HsvSlot& slot = hsvCache_[(rgb ^ (rgb >> 11) ^ (rgb >> 19)) % HSV_CACHE_SLOTS];
+    if (slot.key != (rgb | HSV_SLOT_USED)) {
+        slot.hsv = rgbToHsv(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb));
+        slot.key = rgb | HSV_SLOT_USED;
+    }
+    const std::array<uint8_t, 3> hsv = slot.hsv;
     std::fill_n(column_.begin() + columnFill_, count, hsv);
     columnFill_ += count;
     imagePixels_ += count;

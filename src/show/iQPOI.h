@@ -6,9 +6,9 @@
 // image, and at the end, a table of 32-byte image entries; and a 128-byte header describing the whole
 // show. All integers are little-endian.
 //
-// The module stands alone: it uses nothing else of the program and prints its diagnostics, prefixed
-// "iQPOI: ", to the standard error stream. A compilation works on its own object, so several threads
-// may compile at once.
+// The module stands alone: it uses nothing else of the program (but the kit's advice on large
+// buffers) and prints its diagnostics, prefixed "iQPOI: ", to the standard error stream. A compilation
+// works on its own object, so several threads may compile at once.
 
 #include <array>
 #include <chrono>
@@ -103,6 +103,14 @@ private:
     std::vector<Entry> table_;
     std::vector<std::array<uint8_t, 3>> column_;
     std::vector<uint8_t> packed_;
+    // Colours met so far and their HSV, one slot per hash of the colour (the latest colour wins).
+    static constexpr uint32_t HSV_CACHE_SLOTS = 4096;
+    static constexpr uint32_t HSV_SLOT_USED = 0x80000000u;
+    struct HsvSlot {
+        uint32_t key = 0;  // the colour | HSV_SLOT_USED
+        std::array<uint8_t, 3> hsv{};
+    };
+    std::vector<HsvSlot> hsvCache_;
 
     uint32_t lineCountValue_ = 0;  // "*L": kept, not used
     uint32_t fixedSetting_ = 0;    // "*G": kept, not used

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,35 @@ TEST_F(QpoiGeneratorTest, GenerationWorksOnTheTrackAsItWasWhenStarted) {
     EXPECT_EQ(entry->getSize(), 256);
     EXPECT_EQ(entry->getProgress(), -1);
     EXPECT_EQ(globStatusMessageQueue.drain().progressText, "Composing...");
+}
+
+// Elements render on several threads; one that fails still ends the run: the entry becomes ready with
+// no script (never sent), and the first failing element in time order tells why.
+TEST_F(QpoiGeneratorTest, AnElementThatFailsToRenderLeavesTheEntryReadyWithoutAScript) {
+    setShowRange(0, 40000);
+    Elements show;
+    for (int32_t i = 0; i < 30; ++i) {
+        auto e = element(i * 1000, i * 1000 + 500);
+        if (i == 11 || i == 23) {
+            e->onRender = [i] { throw std::runtime_error("element " + std::to_string(i) + " broke"); };
+        }
+        show.push_back(e);
+    }
+    auto track = makeTrack(show);
+    const DeviceType key(136);
+    takeMessages();
+    {
+        QpoiGenerator generator(track);
+        generator.start(key, 0);
+        generator.waitIdle();
+    }
+    const auto entry = generatedCachesOf(*track)->find(key);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isReady());
+    EXPECT_EQ(entry->getQpoiData(), "");
+    EXPECT_EQ(entry->getSize(), 0);
+    EXPECT_EQ(entry->getProgress(), -1);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{"The show was not composed: element 11 broke"});
 }
 
 TEST_F(QpoiGeneratorTest, ARunNeverFillsAnEntryReservedAfterTheListWasEmptied) {

@@ -211,6 +211,31 @@ TEST(iQPOITest, ImagesCarryTimingSpacingAndColumnCounts) {
     EXPECT_EQ(h.offset, d.size() - 128);
 }
 
+// The generator writes plain numbers, read in place; every other notation a hand-written script may
+// use reads as strtoll reads it, to the same bytes.
+TEST(iQPOITest, NumbersInEveryNotationCompileAlike) {
+    const std::vector<std::string> plain{"*X2",         "*p300", "*Z3", "*2,0xFF0000", "*1,0x00FF00",
+                                         "*1,0x0000FF", "*S2",   "*K",  "*J3",         "*E"};
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        return text;
+    };
+    const std::string expected = compiled(joined(plain)).data;
+    const std::vector<std::pair<size_t, std::string>> variants{
+        {0, "*X 2"},         {0, "*X+2"},         {0, "*X02"},         {1, "*p 300"},
+        {1, "*p0300"},       {3, "*2,0XFF0000"},  {3, "*2,0xff0000"},  {3, "*2,16711680"},
+        {3, "*2,077600000"}, {3, "*2, 0xFF0000"}, {3, "*2,+0xFF0000"}, {3, "*02,0xFF0000"},
+        {4, "*1,0x00FF00 "}, {6, "*S02"},         {6, "*S0x2"},        {6, "*S 2"},
+        {8, "*J 3"},         {8, "*J+3"},         {8, "*J65539"}};
+    for (const auto& [index, line] : variants) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> lines = plain;
+        lines[index] = line;
+        EXPECT_EQ(compiled(joined(lines)).data, expected);
+    }
+}
+
 TEST(iQPOITest, FlatImagesAndPixelsPerColumn) {
     // A pixel line without "*Z" opens a flat image; "*P" closes it. "*X" inside an open image applies
     // to the next image only.
