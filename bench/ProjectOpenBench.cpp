@@ -2,14 +2,18 @@
 // kind in turn, pictures among them, 4,800 elements) is written by the project code, then opened
 // through the program's own open command while the main loop keeps updating and drawing the whole
 // application at 1280 × 800, each frame finished on the GPU.
-// Counters of the open: longest_frame_ms (the longest frame from the command to the opened project on
-// screen), longest_reading_frame_ms (the longest while the file was read, before the model changed),
-// swap_update_ms (the update of the frame that put the project into the model), first_draw_ms (the
-// drawing of that frame, which makes the textures of every element coming into view), open_s (the
-// whole time) and frames. A second case opens the same file the synchronous way, as the program did
-// before, and reports how long that held the main thread (blocked_ms), split into reading the archive
-// (read_ms) and building the model (apply_ms); the drawing that follows is not counted there. Each run
-// holds one open (Iterations(1)). $BW_BENCH_PROJECT names a file to write the project to and keep.
+// Counters of the open: longest_frame_ms (the longest frame from the command until the opened project
+// is wholly on screen), longest_reading_frame_ms (the longest while the file was read, before the model
+// changed), swap_update_ms (the update of the frame that put the project into the model),
+// first_draw_ms (the drawing of that frame), shown_frames (frames after it until every element in view
+// has its texture: the timeline makes a share of the missing ones per redraw), open_s (the whole time
+// until then) and frames, all of the last of three opens in one process; first_open_longest_frame_ms is
+// the longest frame of the first, which also pays for what the process draws for the first time (the
+// software renderer compiles its shader variants then). A second case opens the same file the synchronous
+// way, as the program did before, and reports how long that held the main thread (blocked_ms), split into
+// reading the archive (read_ms) and building the model (apply_ms); the drawing that follows is not counted
+// there; it holds one open (Iterations(1)). $BW_BENCH_PROJECT names a file to write the project to and
+// keep.
 
 #include "BenchElements.h"
 #include "BenchWindow.h"
@@ -20,6 +24,7 @@
 #include "gui/Gui.h"
 #include "kit/Clock.h"
 #include "kit/Image.h"
+#include "model/AbstractElement.h"
 #include "model/History.h"
 #include "model/ImgElement.h"
 #include "model/Track.h"
@@ -201,7 +206,8 @@ size_t listedGroups() {
 void BM_OpenWhileDrawing(benchmark::State& state) {
     Scene& s = scene();
     double longest = 0, longestReading = 0, applyUpdate = 0, firstDraw = 0, total = 0;
-    int64_t frames = 0;
+    double firstOpenLongest = 0;
+    int64_t frames = 0, shownFrames = 0;
     for (auto _ : state) {
         s.newProject();
         const auto start = std::chrono::steady_clock::now();
@@ -226,18 +232,34 @@ void BM_OpenWhileDrawing(benchmark::State& state) {
             }
             longestReading = std::max(longestReading, update + draw);
         }
+        const bool firstOpen = firstOpenLongest == 0;
+        // The textures of the elements in view come over the next redraws: the project is wholly on
+        // screen once a few frames in a row make none.
+        shownFrames = 0;
+        for (int still = 0; still < 3 && secondsSince(start) < OPEN_LIMIT_S; ++shownFrames) {
+            const size_t bytes = AbstractElement::textureBytes();
+            const auto frameStart = std::chrono::steady_clock::now();
+            s.app->update();
+            s.app->draw();
+            glFinish();
+            longest = std::max(longest, secondsSince(frameStart));
+            still = AbstractElement::textureBytes() == bytes ? still + 1 : 0;
+        }
+        if (firstOpen) firstOpenLongest = longest;
         total = secondsSince(start);
         if (listedGroups() != ROWS) state.SkipWithError("the project did not open");
     }
     endSceneAtExit();
+    state.counters["first_open_longest_frame_ms"] = firstOpenLongest * 1000;
     state.counters["longest_frame_ms"] = longest * 1000;
     state.counters["longest_reading_frame_ms"] = longestReading * 1000;
     state.counters["swap_update_ms"] = applyUpdate * 1000;
     state.counters["first_draw_ms"] = firstDraw * 1000;
+    state.counters["shown_frames"] = static_cast<double>(shownFrames);
     state.counters["open_s"] = total;
     state.counters["frames"] = static_cast<double>(frames);
 }
-BENCHMARK(BM_OpenWhileDrawing)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWhileDrawing)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The synchronous open the program used before: read and apply on the main thread at once.
 void BM_OpenSynchronously(benchmark::State& state) {

@@ -38,6 +38,9 @@ struct TextureHolders {
     size_t bytes = 0;
     size_t budget = AbstractElement::TEXTURE_BUDGET_BYTES;
     uint64_t frame = 1;
+    bool limited = false;  // between beginTextureMakingLimit and endTextureMakingLimit
+    size_t made = 0;       // bytes made under the limit
+    bool deferred = false;
 };
 
 TextureHolders& holders() {
@@ -312,7 +315,29 @@ void AbstractElement::createFbo() {
     redrawPending = true;
 }
 
+void AbstractElement::beginTextureMakingLimit() {
+    TextureHolders& h = holders();
+    h.limited = true;
+    h.made = 0;
+    h.deferred = false;
+}
+
+bool AbstractElement::endTextureMakingLimit() {
+    TextureHolders& h = holders();
+    h.limited = false;
+    return h.deferred;
+}
+
 kit::gl::TextureRef AbstractElement::preparedTexture() {
+    TextureHolders& limit = holders();
+    if (!fbo && limit.limited && kit::gl::contextAlive()) {
+        const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
+        if (limit.made > 0 && limit.made + bytes > TEXTURE_MAKING_BYTES) {
+            limit.deferred = true;
+            return nullptr;
+        }
+        limit.made += bytes;
+    }
     if ((reinitPending || !fbo) && kit::gl::contextAlive()) createFbo();
     if (!fbo) return nullptr;
     if (redrawPending) renderTexture();

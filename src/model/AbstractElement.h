@@ -72,6 +72,16 @@ public:
     // Counts a change of the selection; tracks call it when their element vectors change.
     static void bumpSelectionSerial();
 
+    // New frame buffers per redraw of the timeline's rows, in bytes: at least one is always made. A
+    // first look at a large show (opening one, a jump far along it) needs hundreds of pattern
+    // textures at once; made all in one frame they would stall the window for a fraction of a second.
+    static constexpr size_t TEXTURE_MAKING_BYTES = size_t{4} << 20;
+    // From begin to end, frame buffers made by getTexture stop once TEXTURE_MAKING_BYTES are made: an
+    // element without one then gets no texture and draws nothing. end says whether that happened, so
+    // that the caller draws again in the next frame (main thread).
+    static void beginTextureMakingLimit();
+    static bool endTextureMakingLimit();
+
     // Bytes of element frame buffers alive now (main thread).
     static size_t textureBytes();
     // Sets the budget (TEXTURE_BUDGET_BYTES until set); it applies from the next frame buffer made.

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "kit/ThreadCheck.h"
+#include "model/AbstractElement.h"
 #include "model/ModelPainter.h"
 #include "model/TrackList.h"
 #include "timeline/ElementAreaSelection.h"
@@ -311,13 +312,16 @@ void Composition::update() {
 
 bool Composition::needsRedraw() {
     const bool model = trackList && trackList->takeRedraw();
-    return Content::needsRedraw() || model;
+    return Content::needsRedraw() || model || texturesLeft;
 }
 
 void Composition::draw() {
     if (!active || !trackList) return;
     if (modelPainter()) {
+        // Pattern textures not made this time come in the next redraws, a share per frame.
+        AbstractElement::beginTextureMakingLimit();
         trackList->draw();
+        texturesLeft = AbstractElement::endTextureMakingLimit();
     } else {
         // Until a painter is installed the rows still show as their stripes and the dimming.
         for (const TrackList::Fill& f : trackList->getBackgroundFills()) Draw::fillRect(f.rect, f.color);

@@ -125,6 +125,7 @@ private:
     int32_t rememberedShowEnd = 0;
     int32_t rememberedShowStart = 0;
     float lastDragX = 0;
+    bool texturesLeft = false;  // the last redraw left element textures to make: draw again
     std::shared_ptr<SimpleText> hint;
     std::array<std::shared_ptr<TrackEventManager>, TOOL_SLOT_COUNT> tools;
     std::shared_ptr<SelectionOrigin> selectionOrigin;

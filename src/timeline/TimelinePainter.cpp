@@ -38,6 +38,7 @@ void TimelinePainter::drawTextureArea(const kit::gl::TextureRef& texture, const 
 
 void TimelinePainter::drawRealtime(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                                    float patternWidth, float spacing, float alpha, float grayscale) {
+    if (!texture) return;
     DrawRealtime::drawTexture(texture, rect, repeats, patternWidth, spacing, grayscale, alpha);
 }
 

@@ -12,7 +12,6 @@
 #include "kit/GlContext.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
-#include "support/FakeElement.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
 #include "model/KxFlashElement.h"
@@ -21,6 +20,7 @@
 #include "model/KxRainbowElement.h"
 #include "model/KxSolidElement.h"
 #include "model/ModelPainter.h"
+#include "support/FakeElement.h"
 #include "support/GlFixture.h"
 
 namespace bw {
@@ -377,6 +377,42 @@ TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMad
         other.reset();
         EXPECT_EQ(AbstractElement::textureBytes(), 0u);
     }
+}
+
+// Under the making limit a redraw makes about TEXTURE_MAKING_BYTES of new frame buffers (at least
+// one), gives the rest no texture and says so; the next redraws make the rest, and an element that
+// already has its frame buffer is never held back.
+TEST_F(AbstractElementGlTest, ARedrawMakesAShareOfTheMissingTexturesAndTheNextOnesTheRest) {
+    const kit::Color blue(0.2f, 0.3f, 1);
+    const auto solid = std::make_shared<KxSolidElement>(blue);
+    const size_t each = [&] {
+        const kit::gl::TextureRef t = solid->getTexture();
+        return size_t(t->width()) * size_t(t->height()) * 4;
+    }();
+    const size_t perRedraw = AbstractElement::TEXTURE_MAKING_BYTES / each;
+    ASSERT_GE(perRedraw, 2u);
+    std::vector<std::shared_ptr<AbstractElement>> show;
+    for (size_t i = 0; i < perRedraw * 2 + 1; ++i) show.push_back(std::make_shared<KxSolidElement>(blue));
+    show.push_back(solid);
+
+    std::vector<size_t> madePerRedraw;
+    for (int redraw = 0; redraw < 5; ++redraw) {
+        AbstractElement::beginTextureFrame();
+        AbstractElement::beginTextureMakingLimit();
+        size_t textured = 0;
+        for (const auto& e : show) textured += e->getTexture() ? 1 : 0;
+        const bool left = AbstractElement::endTextureMakingLimit();
+        madePerRedraw.push_back(textured);
+        EXPECT_EQ(left, textured < show.size()) << "redraw " << redraw;
+        if (!left) break;
+    }
+    // The one that had its texture counts in every redraw.
+    EXPECT_EQ(madePerRedraw, (std::vector<size_t>{perRedraw + 1, 2 * perRedraw + 1, show.size()}));
+
+    // Outside the limit every texture is made at once, however many.
+    std::vector<std::shared_ptr<AbstractElement>> more;
+    for (size_t i = 0; i < perRedraw * 2; ++i) more.push_back(std::make_shared<KxSolidElement>(blue));
+    for (const auto& e : more) EXPECT_TRUE(e->getTexture());
 }
 
 }  // namespace
