@@ -77,7 +77,8 @@ void BM_LongestFrameWithASilentProp(benchmark::State& state) {
                 if (frame == 1) handle.setName("Renamed");
                 if (frame == 2) devices.eraseBank(0);
                 if (frame == 3) handle.eraseAll();
-                if (frame == 4 || frame == 120) handle.uploadQpoiSequence(0, "Show", "script", 100);
+                if (frame == 4 || frame == 120)
+                    handle.uploadQpoiSequence(0, "Show", std::make_shared<const std::string>("script"), 100);
                 if (frame == 60) handle.setName("Again");
             }
             const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
