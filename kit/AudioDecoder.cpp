@@ -223,7 +223,8 @@ Decoder::Decoder(const std::filesystem::path& file) : path_(file), file_(std::ma
 
 Decoder::~Decoder() = default;
 
-std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples) {
+std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples, SampleLimit limit,
+                                              std::vector<float>* firstChannelAsRead) {
     checkRate(targetRate, "Target");
     SNDFILE* handle = file_->handle;
     try {
@@ -256,6 +257,11 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
         } else {
             for (auto& c : buffer->channels) c.reserve(hint);
         }
+        std::vector<float>* asRead = resampling ? firstChannelAsRead : nullptr;
+        if (asRead) {
+            asRead->clear();
+            asRead->reserve(hint);
+        }
 
         std::vector<float> chunk(size_t(READ_FRAMES) * channels);
         size_t frames = 0;
@@ -268,9 +274,11 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
             for (size_t c = 0; c < channels; ++c) {
                 auto& out = resampling ? pieces[c] : buffer->channels[c];
                 for (sf_count_t i = 0; i < got; ++i) {
-                    const float v = chunk[size_t(i) * channels + c];
+                    float v = chunk[size_t(i) * channels + c];
                     // A damaged float file may hold NaN or infinity; it would poison the mix.
-                    out.push_back(std::isfinite(v) ? v : 0.0f);
+                    if (!std::isfinite(v)) v = 0.0f;
+                    out.push_back(v);
+                    if (c == 0 && asRead) asRead->push_back(v);
                     if (resampling && out.size() == STREAM_CHUNK) {
                         workers[c]->push(std::move(out));
                         out = std::vector<float>();
@@ -285,7 +293,7 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
         if (frames == 0) throw AudioError("Audio file " + quoted(path_) + " holds no audio");
 
         if (resampling) {
-            if (convertedFrames(frames, nativeRate_, targetRate) > maxFrames)
+            if (limit == SampleLimit::Result && convertedFrames(frames, nativeRate_, targetRate) > maxFrames)
                 throw AudioError("Audio file " + quoted(path_) + " is too long at " +
                                  std::to_string(targetRate) + " Hz: more than " + std::to_string(maxSamples) +
                                  " samples");
@@ -294,6 +302,7 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples)
                 buffer->channels[c] = workers[c]->finish(frames);
             }
         }
+        if (firstChannelAsRead && !resampling) *firstChannelAsRead = buffer->channels[0];
         return buffer;
     } catch (const std::bad_alloc&) {
         throw AudioError("Not enough memory to decode audio file " + quoted(path_));

@@ -34,12 +34,20 @@ public:
     int channels() const { return channels_; }
     const std::filesystem::path& path() const { return path_; }
 
+    // What maxSamples counts: the samples of the result, or the samples as read from the file at its
+    // own rate (a limit in seconds of the file, whatever rate the result has).
+    enum class SampleLimit { Result, AsRead };
+
     // Decodes the whole file and resamples it to targetRate (frames per second); the resampling runs
     // while the file is read, on one thread per channel that the call joins. The result keeps the
     // file's channels (a mono file stays mono; the mixer plays it on every output channel). Raises
-    // AudioError on a read error, a file without any frames, a rate out of range, or a result of more
-    // than maxSamples samples (also when memory runs out).
-    std::shared_ptr<const Buffer> decode(int targetRate, size_t maxSamples = AUDIO_MAX_SAMPLES);
+    // AudioError on a read error, a file without any frames, a rate out of range, or more than
+    // maxSamples samples (also when memory runs out). firstChannelAsRead, when given, receives the
+    // file's first channel at its own rate as well, for whoever needs the samples as read without
+    // decoding twice.
+    std::shared_ptr<const Buffer> decode(int targetRate, size_t maxSamples = AUDIO_MAX_SAMPLES,
+                                         SampleLimit limit = SampleLimit::Result,
+                                         std::vector<float>* firstChannelAsRead = nullptr);
 
 private:
     struct File;

@@ -177,46 +177,23 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
         // channels than the output plays is held to the memory of the ones it keeps.
         const int native = decoder.nativeRate();
         const int64_t kept = std::min<int64_t>(decoder.channels(), MAX_MUSIC_CHANNELS);
+        // The kept channels are resampled to the output's rate while the file is read; the line is
+        // drawn from the first channel as read, which the decoder hands over beside them.
+        std::vector<float> firstAsRead;
         std::shared_ptr<const kit::audio::Buffer> decoded =
-            decoder.decode(native, static_cast<size_t>(MAX_MUSIC_SECONDS * native * kept));
+            decoder.decode(rate, static_cast<size_t>(MAX_MUSIC_SECONDS * native * kept),
+                           kit::audio::Decoder::SampleLimit::AsRead, &firstAsRead);
         if (abandoned(id)) return;
 
-        // The line needs only the first channel and is the same at any rate, so it is built from the
-        // file's samples while the kept channels are resampled, every task on a thread of its own
-        // (all joined before this scope ends, also when one fails).
         auto line = std::make_shared<WaveLine>();
-        bool lineComplete = false;
-        auto buffer = std::make_shared<kit::audio::Buffer>();
-        buffer->sampleRate = rate;
-        std::vector<std::function<void()>> tasks;
-        tasks.emplace_back([&] {
-            lineComplete = line->generate(decoded->channels[0], native, [this, id] { return abandoned(id); });
-        });
-        // Sized before any task takes a reference to one of its channels.
-        buffer->channels.resize(static_cast<size_t>(kept));
-        for (size_t c = 0; c < buffer->channels.size(); ++c) {
-            if (native == rate)
-                buffer->channels[c] = decoded->channels[c];
-            else
-                tasks.emplace_back([&, c] {
-                    buffer->channels[c] = kit::audio::resample(decoded->channels[c], native, rate);
-                });
-        }
-        {
-            std::vector<std::exception_ptr> errors(tasks.size());
-            auto run = [&](size_t i) {
-                try {
-                    tasks[i]();
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                }
-            };
-            std::vector<std::jthread> helpers;
-            for (size_t i = 1; i < tasks.size(); ++i) helpers.emplace_back(run, i);
-            run(0);
-            helpers.clear();
-            for (const std::exception_ptr& e : errors)
-                if (e) std::rethrow_exception(e);
+        const bool lineComplete = line->generate(firstAsRead, native, [this, id] { return abandoned(id); });
+        firstAsRead = std::vector<float>();
+        std::shared_ptr<const kit::audio::Buffer> buffer = decoded;
+        if (decoded->channelCount() > static_cast<size_t>(kept)) {
+            auto fewer = std::make_shared<kit::audio::Buffer>();
+            fewer->sampleRate = decoded->sampleRate;
+            fewer->channels.assign(decoded->channels.begin(), decoded->channels.begin() + kept);
+            buffer = std::move(fewer);
         }
         decoded.reset();
         if (!lineComplete || abandoned(id)) return;

@@ -166,6 +166,9 @@ TEST(AudioDecoder, RefusesResultsAboveTheSampleLimit) {
     EXPECT_EQ(decoder.decode(24000, 2000)->frames(), 1000u);  // exactly at the limit
     EXPECT_THROW(decoder.decode(24000, 1999), AudioError);    // the file itself is too long
     EXPECT_THROW(decoder.decode(48000, 3000), AudioError);    // fits as read, not once resampled
+    // Counted as read, the same limit holds whatever the result's rate.
+    EXPECT_EQ(decoder.decode(48000, 2000, Decoder::SampleLimit::AsRead)->frames(), 2000u);
+    EXPECT_THROW(decoder.decode(48000, 1999, Decoder::SampleLimit::AsRead), AudioError);
     EXPECT_THROW(decoder.decode(0), AudioError);
     EXPECT_THROW(decoder.decode(AUDIO_MAX_RATE + 1), AudioError);
 }
@@ -180,10 +183,13 @@ TEST(AudioDecoder, ResamplingWhileDecodingGivesTheSamplesOfResamplingAfterwards)
         writeAudio(tmp / "s.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, sines(44100, frames, {440, 97}));
         Decoder decoder(tmp / "s.wav");
         const auto native = decoder.decode(44100);
-        const auto resampled = decoder.decode(48000);
+        std::vector<float> firstAsRead;
+        const auto resampled =
+            decoder.decode(48000, AUDIO_MAX_SAMPLES, Decoder::SampleLimit::Result, &firstAsRead);
         ASSERT_EQ(resampled->channelCount(), 2u);
         for (size_t c = 0; c < 2; ++c)
             EXPECT_EQ(resampled->channels[c], resample(native->channels[c], 44100, 48000));
+        EXPECT_EQ(firstAsRead, native->channels[0]);
     }
 }
 
