@@ -359,9 +359,11 @@ TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
     dialog->show();
     clickRow(0);
     clickRow(1, kit::mod::Ctrl);  // the KX2 joins the QPOI and becomes the active device
-    ASSERT_TRUE(framesUntil([&] { return dialog->getBanks()->getBankButtons()[2]->hasName(); }));
+    // The bank column shows the KX2's banks once it is active and its list is read; until then it may
+    // still show the QPOI's.
     const auto& banks = dialog->getBanks()->getBankButtons();
-    EXPECT_EQ(banks[0]->getShownName(), "Opening");
+    ASSERT_TRUE(framesUntil([&] { return banks[0]->getShownName() == "Opening" && banks[2]->hasName(); }))
+        << banks[0]->getShownName();
     EXPECT_NE(banks[2]->getShownName(), "A very long show name that cannot fit the button");
     EXPECT_EQ(banks[2]->getShownName().substr(banks[2]->getShownName().size() - 3), "...");
     EXPECT_FALSE(banks[1]->hasName());  // drawn as "Empty"
