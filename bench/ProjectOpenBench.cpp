@@ -33,6 +33,7 @@
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
+#include "support/QuietHost.h"
 #include "timeline/Waveform.h"
 #include "ui/Dialog.h"
 
@@ -60,29 +61,6 @@ constexpr int PICTURES = 8;  // distinct pictures the picture elements take in t
 // An open that never ends is a fault, not a measurement.
 constexpr double OPEN_LIMIT_S = 600;
 
-class BenchHost : public AppHost {
-public:
-    double now() override { return kit::elapsedSeconds(); }
-    kit::ivec2 windowSize() override { return size; }
-    void setWindowSize(kit::ivec2 s) override { size = s; }
-    void setWindowPos(kit::ivec2) override {}
-    void setBorderless(bool) override {}
-    void setTitle(const std::string&) override {}
-    float contentScale() override { return 1; }
-    kit::Area displayBounds() override { return {0, 0, 1920, 1080}; }
-    kit::Connection onDisplayChange(std::function<void()> f) override {
-        return changed.connect(std::move(f));
-    }
-    void showCursor() override {}
-    void hideCursor() override {}
-    double averageFps() override { return 60; }
-    void setFpsInterval(double) override {}
-    void drawTexture(const kit::gl::Texture&, const kit::Rect&) override {}
-
-    kit::ivec2 size{WIDTH, HEIGHT};
-    kit::Signal<> changed;
-};
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -92,7 +70,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct Scene {
     fs::path root;
     std::unique_ptr<kit::Window> window;
-    BenchHost* host = nullptr;
+    test::QuietHost* host = nullptr;
     std::unique_ptr<BwShowcraft3App> app;
     fs::path project;
 
@@ -106,7 +84,9 @@ struct Scene {
         window = bench::openRenderWindow(WIDTH, HEIGHT);
         // Every question (there should be none) is dismissed.
         setQuestionHandler([](const Question&, const AnswerCallback&) {});
-        auto hostPtr = std::make_unique<BenchHost>();
+        auto hostPtr = std::make_unique<test::QuietHost>();
+        hostPtr->realClock = true;
+        hostPtr->size = {WIDTH, HEIGHT};
         host = hostPtr.get();
         app = std::make_unique<BwShowcraft3App>(std::move(hostPtr), nullptr);
         app->setup();

@@ -32,6 +32,7 @@
 #include "support/Actions.h"
 #include "support/Eventually.h"
 #include "support/GlFixture.h"
+#include "support/QuietHost.h"
 #include "support/ScratchHome.h"
 #include "support/ShowState.h"
 #include "support/StatusTexts.h"
@@ -49,29 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost : public AppHost {
-public:
-    double now() override { return clock; }
-    kit::ivec2 windowSize() override { return size; }
-    void setWindowSize(kit::ivec2 s) override { size = s; }
-    void setWindowPos(kit::ivec2) override {}
-    void setBorderless(bool) override {}
-    void setTitle(const std::string&) override {}
-    float contentScale() override { return 1; }
-    kit::Area displayBounds() override { return {0, 0, 1920, 1080}; }
-    kit::Connection onDisplayChange(std::function<void()> f) override {
-        return changed.connect(std::move(f));
-    }
-    void showCursor() override {}
-    void hideCursor() override {}
-    double averageFps() override { return 60; }
-    void setFpsInterval(double) override {}
-    void drawTexture(const kit::gl::Texture&, const kit::Rect&) override {}
-
-    double clock = 0;
-    kit::ivec2 size{700, 400};
-    kit::Signal<> changed;
-};
+using test::QuietHost;
 
 class GuiAppTest : public test::GlFixture {
 protected:
