@@ -36,6 +36,7 @@ public:
     void loadMusic(const fs::path&, bool) override {}
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return {}; }
+    fs::path projectMusicFile() const override { return {}; }
 };
 
 struct World {

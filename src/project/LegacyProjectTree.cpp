@@ -63,7 +63,7 @@ LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
 }
 
 bool LegacyProjectTree::hasMusic() const {
-    return waveform_ && (!waveform_->musicPath().empty() || waveform_->isLoading());
+    return waveform_ && (!waveform_->projectMusicFile().empty() || waveform_->isLoading());
 }
 
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {

@@ -19,6 +19,10 @@ public:
     virtual bool isLoading() const = 0;
     // The show's music file while music is loaded or loading; empty without music.
     virtual std::filesystem::path musicPath() const = 0;
+    // The music file the project holds: the last file given to loadMusic that existed, whether or not
+    // it can be played here (no sound output, a format this machine does not read), until the music is
+    // removed. Saves keep it, so that opening and saving a project on such a machine keeps its music.
+    virtual std::filesystem::path projectMusicFile() const = 0;
 };
 
 }  // namespace bw

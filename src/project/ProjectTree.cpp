@@ -62,7 +62,7 @@ double ProjectTree::now() const {
 }
 
 fs::path ProjectTree::musicPath() const {
-    return waveform_ ? waveform_->musicPath() : fs::path();
+    return waveform_ ? waveform_->projectMusicFile() : fs::path();
 }
 
 bool ProjectTree::hasMusic() const {

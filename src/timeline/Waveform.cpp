@@ -126,6 +126,7 @@ void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
         return;
     }
     path_ = file;
+    projectFile_ = file;
     if (rememberFolder) globMusicDir = file.parent_path();
 
     std::shared_ptr<MusicOutput> output;
@@ -266,6 +267,7 @@ void Waveform::clearMusicLocked() {
 }
 
 void Waveform::reset() {
+    projectFile_.clear();
     std::lock_guard lock(dataMutex_);
     ++generation_;
     clearMusicLocked();

@@ -73,6 +73,7 @@ public:
     static bool isMusicFile(const std::filesystem::path& file);
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
+    std::filesystem::path projectMusicFile() const override { return projectFile_; }
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
     // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and
@@ -137,7 +138,8 @@ private:
 
     OutputSource outputSource_;
     LoadHook loadHook_;
-    std::filesystem::path path_;  // main thread only
+    std::filesystem::path path_;         // main thread only
+    std::filesystem::path projectFile_;  // main thread only; see projectMusicFile
 
     // Raised by every loadMusic, reset and the destructor; a load whose id differs is abandoned.
     std::atomic<uint64_t> generation_{0};

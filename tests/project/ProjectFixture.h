@@ -44,6 +44,7 @@ public:
     }
     void reset() override { path.clear(); }
     fs::path musicPath() const override { return path; }
+    fs::path projectMusicFile() const override { return path; }
     fs::path path;
 };
 

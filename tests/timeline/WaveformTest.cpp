@@ -241,6 +241,7 @@ TEST_F(WaveformTest, ResetRemovesTheMusicAndKeepsThePath) {
     EXPECT_FALSE(output->enabled());
     EXPECT_EQ(globMusicLength, 0);
     EXPECT_TRUE(waveform->musicPath().empty());
+    EXPECT_TRUE(waveform->projectMusicFile().empty());
     EXPECT_EQ(waveform->getPath(), file);
     EXPECT_TRUE(waveform->getWaveLine()->empty());
 }
@@ -261,6 +262,7 @@ TEST_F(WaveformTest, NoOutputRefusesTheLoadAndAnOutputFoundLaterStillAllowsRemov
     EXPECT_FALSE(waveform->isLoading());
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_TRUE(waveform->musicPath().empty());
+    EXPECT_EQ(waveform->projectMusicFile(), file) << "the project keeps the music it cannot play here";
 
     available = true;
     load(file);
@@ -302,6 +304,7 @@ TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
         EXPECT_FALSE(old->connected());
         EXPECT_EQ(globMusicLength, 0);
         EXPECT_TRUE(waveform->getWaveLine()->empty());
+        EXPECT_EQ(waveform->projectMusicFile(), bad) << "the project keeps the file the user chose";
     }
 }
 
