@@ -33,6 +33,7 @@
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
 #include "project/UserQuestion.h"
+#include "support/ProjectWriter.h"
 #include "support/QuietHost.h"
 #include "timeline/Waveform.h"
 #include "ui/Dialog.h"
@@ -114,13 +115,8 @@ struct Scene {
 
     // The project, written by the project code from a model of its own.
     fs::path writeProject(const fs::path& path) {
-        static kit::Rect area(0, 0, WIDTH, HEIGHT), viewport(0, 0, WIDTH, HEIGHT);
-        auto list = std::make_shared<TrackList>();
-        list->setup(&area, &viewport);
-        auto history = std::make_shared<History>();
-        history->setup(list);
-        auto tree = std::make_shared<ProjectTree>(list, std::make_shared<Waveform>(),
-                                                  std::make_shared<PreviewSettings>(), history);
+        test::ProjectWriter writer(WIDTH, HEIGHT);
+        const auto& list = writer.list;
         std::vector<int32_t> pictures;
         for (int p = 0; p < PICTURES; ++p) {
             const fs::path file = root / ("picture-" + std::to_string(p) + ".png");
@@ -146,11 +142,7 @@ struct Scene {
                 track->insertElement(e);
             }
         }
-        globShowEnd = ELEMENTS_PER_ROW * 1000;
-        tree->saveProject(path);
-        tree->joinSaveThreads();
-        globShowEnd = 0;
-        return path;
+        return writer.save(path, ELEMENTS_PER_ROW * 1000);
     }
 
     // Back to an empty, saved project, so the next open asks nothing.

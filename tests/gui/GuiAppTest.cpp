@@ -32,6 +32,7 @@
 #include "support/Actions.h"
 #include "support/Eventually.h"
 #include "support/GlFixture.h"
+#include "support/ProjectWriter.h"
 #include "support/QuietHost.h"
 #include "support/ScratchHome.h"
 #include "support/ShowState.h"
@@ -96,13 +97,8 @@ protected:
     // A project of three groups with one element each, written by the project code from a model of
     // its own.
     fs::path saveSmallProject() {
-        static kit::Rect area, viewport{0, 0, 1000, 300};
-        auto list = std::make_shared<TrackList>();
-        list->setup(&area, &viewport);
-        auto history = std::make_shared<History>();
-        history->setup(list);
-        auto tree = std::make_shared<ProjectTree>(list, std::make_shared<Waveform>(),
-                                                  std::make_shared<PreviewSettings>(), history);
+        test::ProjectWriter writer(1000, 300);
+        const auto& list = writer.list;
         const kit::Color colors[] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
         for (int i = 0; i < 3; ++i) {
             auto group = list->addGroup();
@@ -113,14 +109,7 @@ protected:
             e->setTimes(2000 + 3000 * i, 6000 + 3000 * i);
             group->getTracks().front()->insertElement(e);
         }
-        globShowEnd = 14000;
-        const fs::path path = scratch / "small.bwp";
-        tree->saveProject(path);
-        tree->joinSaveThreads();
-        globShowEnd = 0;
-        globSaved = true;
-        globProjectPath.clear();
-        return path;
+        return writer.save(scratch / "small.bwp", 14000);
     }
 
     // Pointer events as the platform delivers them; presses are a second apart, never a double click.
