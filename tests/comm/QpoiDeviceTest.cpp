@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -484,6 +485,45 @@ TEST_F(QpoiFirmwareTest, ASilentBootLoaderEndsWithAFailurePage) {
     ASSERT_TRUE(eventually([&] { return reported(); }));
     EXPECT_TRUE(takePages()[0].failed);
     EXPECT_EQ(firstTitle(), "Error, no answer from the bootloader\n Status: FAILED.");
+}
+
+TEST_F(QpoiFirmwareTest, ABootLoaderThatRefusesOrStreamsNeverEndsInSuccess) {
+    struct Case {
+        const char* what;
+        QpoiSim::Options options;
+        std::function<void(QpoiSim&)> fault;
+        std::string title;
+    };
+    QpoiSim::Options errorWords;
+    errorWords.recordRefusal = "ERROR\r\n";  // holds an "O": no acknowledgement all the same
+    const std::vector<Case> cases = {
+        {"ERROR to every record", errorWords, [](QpoiSim& s) { s.refuseNextRecords(1000); },
+         "Error, the bootloader refused the firmware"},
+        {"OK lines streamed after the first data record",
+         {},
+         [](QpoiSim& s) { s.streamAfter(":04"); },
+         "Error, the bootloader sends data nobody asked for"},
+        {"streaming from the start",
+         {},
+         [](QpoiSim& s) { s.streamAfter(":02"); },
+         "Error, the bootloader sends data nobody asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(c.options);
+        pages.clear();
+        c.fault(*sim);
+        start(image(20, "\n"));
+        handOver();
+        ASSERT_TRUE(eventually([&] { return reported(); }));
+        const auto p = takePages();
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_TRUE(p[0].failed);
+        EXPECT_EQ(firstTitle(), c.title + "\n Status: FAILED.");
+        EXPECT_FALSE(sim->bootFinished());
+        EXPECT_LT(device->updateProgress.load(), 100);
+        EXPECT_TRUE(eventually([&] { return !bootPort->busy; }));
+    }
 }
 
 TEST_F(QpoiFirmwareTest, UnplugHalfwayReportsTheDisconnection) {
