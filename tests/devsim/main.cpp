@@ -11,7 +11,7 @@
 //
 // MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
 // bare line ends), for qpoi "stream" (endless bytes after the bank list), "late" (the identification
-// 150 ms late) or "unplug" (unplugged half a kilobyte into the second show it is sent), for remote
+// 150 ms late) or "unplug" (unplugged a few bytes into the second show it is sent), for remote
 // "flood" (endless pairing reports while pairing), "offset-zero" (every upload block acknowledged with
 // next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop count of 4.4e29).
 //
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             } else if (misbehave == "late") {
                 qpoi->setIdentificationDelay(std::chrono::milliseconds(150));
             } else if (misbehave == "unplug") {
-                qpoi->unplugDuring("w", 512, 1);
+                qpoi->unplugDuring("w", 64, 1);
             } else if (!misbehave.empty()) {
                 return usage();
             }
