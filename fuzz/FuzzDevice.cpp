@@ -99,8 +99,9 @@ void configuratorAnswer(const std::string& answer) {
     require(control.bufferSize <= KxFactorySettings::MAX_LED_COUNT, "a buffer past its bound");
     for (const auto& output : control.outputs) {
         for (const auto& segment : output->segments) {
+            // -1: an address the prop did not report.
             for (int address : {segment->start, segment->end})
-                require(address >= 0 && address <= KxFactorySettings::MAX_LED_ADDRESS,
+                require(address >= -1 && address <= KxFactorySettings::MAX_LED_ADDRESS,
                         "an address past its bound");
             require(segment->leds > 0 && segment->leds <= KxFactorySettings::MAX_LED_COUNT,
                     "a segment past its bound");

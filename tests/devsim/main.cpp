@@ -11,7 +11,7 @@
 //
 // MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
 // bare line ends), for qpoi "stream" (endless bytes after the bank list), "late" (the identification
-// 150 ms late), "unplug" (unplugged half a kilobyte into the second show it is sent), or a firmware
+// 150 ms late), "unplug" (unplugged a few bytes into the second show it is sent), or a firmware
 // update's faults: "ignore-restart" (the prop ignores the restart into its boot loader), "no-boot-port"
 // (it leaves the bus and no boot loader comes), "silent-boot" (the boot loader never greets), "boot02"
 // (a boot loader that greets "BOOT02"), "boot-error" (every record is answered "ERROR"), "boot-stream"
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             } else if (misbehave == "late") {
                 qpoi->setIdentificationDelay(std::chrono::milliseconds(150));
             } else if (misbehave == "unplug") {
-                qpoi->unplugDuring("w", 512, 1);
+                qpoi->unplugDuring("w", 64, 1);
             } else if (!misbehave.empty()) {
                 return usage();
             }
