@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "model/ModelPainter.h"
 #include "utils/Geometry.h"
 #include "utils/NumberUtils.h"
@@ -77,6 +78,7 @@ AbstractElement::~AbstractElement() {
 }
 
 void AbstractElement::beginTextureFrame() {
+    BW_ASSERT_MAIN_THREAD();
     ++holders().frame;
 }
 
@@ -114,6 +116,7 @@ bool AbstractElement::useRealtimeDraw(const kit::Rect& rect, const DeviceType& d
 }
 
 void AbstractElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -128,6 +131,7 @@ void AbstractElement::draw(const kit::Rect& trackRect, float originX, const Devi
 
 void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d,
                              float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -299,6 +303,7 @@ std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
 }
 
 void AbstractElement::createFbo() {
+    BW_ASSERT_MAIN_THREAD();
     releaseFbo();
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
         kit::gl::FboFormat format;
@@ -316,6 +321,7 @@ void AbstractElement::createFbo() {
 }
 
 void AbstractElement::beginTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = true;
     h.made = 0;
@@ -323,12 +329,14 @@ void AbstractElement::beginTextureMakingLimit() {
 }
 
 bool AbstractElement::endTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = false;
     return h.deferred;
 }
 
 kit::gl::TextureRef AbstractElement::preparedTexture() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
@@ -349,6 +357,7 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
 
 void AbstractElement::releaseFbo() {
     if (!fbo) return;
+    BW_ASSERT_MAIN_THREAD();  // elements without a frame buffer may be let go on any thread
     TextureHolders& h = holders();
     h.bytes -= fboBytes(*fbo);
     h.order.erase(holderPos_);
