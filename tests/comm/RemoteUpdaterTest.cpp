@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/FirmwareFixture.h"
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
 #include "comm/DeviceList.h"
@@ -28,6 +27,7 @@
 #include "kit/Files.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
+#include "support/FirmwareFixture.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
@@ -330,7 +330,8 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
 
 TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
     RemoteUpdater::Timing timing = fastTiming();
-    timing.recordAck = 5000ms;  // the unplug or the cancel, not the clock, must end the wait
+    // Far longer than any wait of the test: the unplug or the cancel, not the clock, must end the wait.
+    timing.recordAck = 600s;
     for (const bool unplug : {true, false}) {
         SCOPED_TRACE(unplug ? "unplug" : "cancel");
         connect(timing);
@@ -347,7 +348,7 @@ TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
         } else {
             updater().cancel();
         }
-        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }, 2500ms));  // before the 5 s limit
+        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }));
         EXPECT_FALSE(remote->queue->blocked.load());
         if (unplug) {
             EXPECT_EQ(pages.count(), 1u);
