@@ -12,6 +12,7 @@
 #include "kit/GlFbo.h"
 #include "kit/GlState.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "model/ModelPainter.h"
 #include "utils/Geometry.h"
 #include "utils/NumberUtils.h"
@@ -114,6 +115,7 @@ AbstractElement::~AbstractElement() {
 }
 
 void AbstractElement::beginTextureFrame() {
+    BW_ASSERT_MAIN_THREAD();
     ++holders().frame;
 }
 
@@ -151,6 +153,7 @@ bool AbstractElement::useRealtimeDraw(const kit::Rect& rect, const DeviceType& d
 }
 
 void AbstractElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -165,6 +168,7 @@ void AbstractElement::draw(const kit::Rect& trackRect, float originX, const Devi
 
 void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d,
                              float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -336,6 +340,7 @@ std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
 }
 
 void AbstractElement::createFbo() {
+    BW_ASSERT_MAIN_THREAD();
     releaseFbo();
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
         kit::gl::FboFormat format;
@@ -354,6 +359,7 @@ void AbstractElement::createFbo() {
 }
 
 void AbstractElement::beginTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = true;
     h.made = 0;
@@ -361,12 +367,14 @@ void AbstractElement::beginTextureMakingLimit() {
 }
 
 bool AbstractElement::endTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = false;
     return h.deferred;
 }
 
 kit::gl::TextureRef AbstractElement::preparedTexture() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
@@ -387,6 +395,7 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
 
 void AbstractElement::releaseFbo() {
     if (!fbo) return;
+    BW_ASSERT_MAIN_THREAD();  // elements without a frame buffer may be let go on any thread
     TextureHolders& h = holders();
     h.bytes -= fboBytes(*fbo);
     h.order.erase(holderPos_);

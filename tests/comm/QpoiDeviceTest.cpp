@@ -53,8 +53,10 @@ protected:
         ASSERT_TRUE(port);
         device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", config);
         QpoiDevice::Timing timing;
-        timing.answerLine = 500ms;
-        timing.bootAnswer = 300ms;
+        // The limits on an answer are met at once by a simulator that answers, and only the silent cases
+        // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
+        timing.answerLine = 3s;
+        timing.bootAnswer = 3s;
         // Generous pauses for the short answers: the simulator's thread may be slow on a busy machine.
         timing.answerPause = 60ms;
         timing.v3BankListPause = 300ms;

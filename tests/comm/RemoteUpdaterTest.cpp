@@ -336,7 +336,8 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
 
 TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
     RemoteUpdater::Timing timing = fastTiming();
-    timing.recordAck = 5000ms;  // the unplug or the cancel, not the clock, must end the wait
+    // Far longer than any wait of the test: the unplug or the cancel, not the clock, must end the wait.
+    timing.recordAck = 600s;
     for (const bool unplug : {true, false}) {
         SCOPED_TRACE(unplug ? "unplug" : "cancel");
         connect(timing);
@@ -353,7 +354,7 @@ TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
         } else {
             updater().cancel();
         }
-        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }, 2500ms));  // before the 5 s limit
+        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }));
         EXPECT_FALSE(remote->queue->blocked.load());
         if (unplug) {
             EXPECT_EQ(pages.count(), 1u);
