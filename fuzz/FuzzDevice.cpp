@@ -2,7 +2,8 @@
 // promises. The first byte picks the reader, the rest is the answer:
 // 0 a remote's answer (its lines, the identity line, the paired-prop list merged into a list, a bank
 //   list read by a paired prop), 1 a KX2 identification and bank list, 2 a QPOI identification, bank
-//   list and memory answer, 3 configuration pairs (a "cp" answer and an old "gskcfg" answer).
+//   list and memory answer, 3 configuration pairs (a "cp" answer and an old "gskcfg" answer), the "cp"
+//   answer also as a KX2 prop on USB sends it, loaded and handed to the configurator's controller.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@
 #include "comm/RemoteFactorySettings.h"
 #include "comm/SlaveDevice.h"
 #include "comm/SlaveList.h"
+#include "comm/UsbFactorySettings.h"
+#include "dialogs/ConfigParamControl.h"
 
 namespace {
 
@@ -71,6 +74,37 @@ void qpoiAnswer(const std::string& answer) {
         require(memory->bankSizes.size() <= 4, "more than four bank sizes");
 }
 
+// The configurator over what a KX2 prop on USB answers to "cp": a load refused for a reason, or
+// values the controller computes with and writes back without leaving their bounds.
+void configuratorAnswer(const std::string& answer) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const std::string problem = bw::UsbFactorySettings::readParamList(answer, pairs);
+    require(problem.empty() != pairs.empty(), "a parameter list both read and refused");
+    if (!problem.empty()) return;
+    auto settings = std::make_shared<bw::UsbFactorySettings>(nullptr);
+    if (!settings->setFromPairs(pairs)) {
+        require(!settings->isLoaded() && !settings->getLoadError().empty(), "a refused load without reason");
+        return;
+    }
+    bw::ConfigParamControl control(settings);
+    control.reloadFromSettings();
+    control.settle();
+    (void)control.layoutProblem();
+    using bw::KxFactorySettings;
+    require(control.bufferSize <= KxFactorySettings::MAX_LED_COUNT, "a buffer past its bound");
+    for (const auto& output : control.outputs) {
+        for (const auto& segment : output->segments) {
+            for (int address : {segment->start, segment->end})
+                require(address >= 0 && address <= KxFactorySettings::MAX_LED_ADDRESS,
+                        "an address past its bound");
+            require(segment->leds > 0 && segment->leds <= KxFactorySettings::MAX_LED_COUNT,
+                    "a segment past its bound");
+        }
+    }
+    require(settings->rangeProblem(KxFactorySettings::EDITED_VALUES).empty(),
+            "edited values past their bounds");
+}
+
 void configAnswer(const std::string& answer) {
     auto firmware = std::make_shared<bw::KxFirmware>();
     auto queue = std::make_shared<bw::RemoteCmdQueue>(nullptr, nullptr, firmware);
@@ -83,6 +117,7 @@ void configAnswer(const std::string& answer) {
     }
     settings->setFromPairs(pairs);
     settings->readOldConfig(bw::RemoteCmdList("gskcfg 2,00A1B2,1,7,3", answer));
+    configuratorAnswer(answer);
 }
 
 }  // namespace

@@ -339,6 +339,13 @@ size_t Port::write(std::string_view bytes) {
     return done;
 }
 
+size_t Port::queued() {
+    requireOpen("cannot count queued bytes");
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) fail("cannot count queued bytes", errno);
+    return queued > 0 ? static_cast<size_t>(queued) : 0;
+}
+
 void Port::drain() {
     requireOpen("drain failed");
     int last = -1;

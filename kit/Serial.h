@@ -107,6 +107,9 @@ public:
     // Writes all bytes and returns their number; SerialError when the device stops taking bytes for
     // longer than the write time-out or fails.
     size_t write(std::string_view bytes);
+    // Bytes written that the device has not taken yet (the output queue); 0 where the system keeps no
+    // such queue (a pseudo-terminal hands them straight to the other side's input).
+    size_t queued();
     // Waits until the written bytes have left the output queue (at most the write time-out each time
     // the queue does not shrink); SerialError when it times out.
     void drain();

@@ -2,6 +2,7 @@
 
 #include "comm/DeviceList.h"
 #include "comm/ShowCompiler.h"
+#include "core/ActionQueue.h"
 #include "core/Colors.h"
 #include "core/Constants.h"
 #include "core/Developer.h"
@@ -22,6 +23,7 @@
 #include "project/PreviewSettings.h"
 #include "project/ProjectManager.h"
 #include "project/ProjectTree.h"
+#include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "show/ExportDialogs.h"
 #include "show/UploadManager.h"
@@ -141,6 +143,9 @@ void BwShowcraft3App::setup() {
 
 void BwShowcraft3App::postSetup() {
     filesystem.setup();
+    // Taken before anything could autosave; work a copy of the program left is offered once the
+    // project manager exists, whatever the settings file says.
+    runSlot = std::make_shared<RunSlot>(globAppDataDir);
     Developer::loadDeveloperConfig();
     KIT_LOG_INFO("Starting the application " << APP_NAME << APP_VERSION << APP_PLATFORM);
     KIT_LOG_INFO("Build timestamp: " << __DATE__ << " " << __TIME__);
@@ -205,6 +210,8 @@ void BwShowcraft3App::postSetup() {
     legacyProjectTree = factory->makeLegacyProjectTree(trackList, waveform);
     projectManager = factory->makeProjectManager(projectTree, legacyProjectTree, history, settings, trackList,
                                                  [this] { resetProject(); });
+    projectManager->setRunSlot(runSlot);
+    if (runSlot->offer()) pushAction(ACTION_RESTORE_AUTOSAVE);
 
     cursor = &Cursor::getInstance();
     AppHost* h = host.get();

@@ -33,6 +33,7 @@ namespace bw {
 
 class Gui;
 class Cursor;
+class RunSlot;
 
 class BwShowcraft3App : public kit::App {
 public:
@@ -155,6 +156,8 @@ private:
     // folders go last and the temporary folder outlives every service.
     double lastLeftPressTime = 0;  // application-clock seconds of the last single left press
     Filesystem filesystem;
+    // This copy's autosave file and crash mark; held for the whole run (its lock says the copy runs).
+    std::shared_ptr<RunSlot> runSlot;
     TimeControl timeControl;
     Keyboard keyboard;
     std::unique_ptr<Gui> gui;

@@ -87,6 +87,16 @@ std::size_t AbstractSerial::write(std::string_view text) {
     }
 }
 
+std::size_t AbstractSerial::queued() {
+    if (!usable()) return 0;
+    try {
+        return port_->queued();
+    } catch (const std::exception& e) {
+        fail("Failed to count queued data", e);
+        return 0;
+    }
+}
+
 std::string AbstractSerial::read() {
     if (!usable()) return {};
     try {

@@ -94,6 +94,8 @@ public:
     std::size_t available();
     // Writes the whole text; returns the number of bytes written (0 on failure).
     std::size_t write(std::string_view text);
+    // Bytes written that the device has not taken yet (0 on failure, and where the system cannot tell).
+    std::size_t queued();
     // The next waiting byte as a one-character text; "" when none is waiting.
     std::string read();
     // One line: bytes up to and including the first "\n", at most MAX_LINE bytes. Waits up to

@@ -284,8 +284,10 @@ bool Kx2Device::loadName() {
     const std::string answer = send("trn");
     const auto p = pieces(answer);
     if (p.size() < 2 || !endsWithOk(p)) return !answer.empty();
+    const std::string name = utils::replaceNonAscii(p[p.size() - 2], '?');
+    factorySettings_->setPropName(name);
     std::lock_guard lock(stateMutex_);
-    mainVariables_.name = utils::replaceNonAscii(p[p.size() - 2], '?');
+    mainVariables_.name = name;
     return true;
 }
 

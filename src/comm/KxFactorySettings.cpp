@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "comm/CommUtils.h"
+#include "kit/Log.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -163,21 +164,110 @@ void KxFactorySettings::setParamByte(const std::string& key, int index, int valu
     setParamHex(key, word);
 }
 
+void KxFactorySettings::setPropName(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    propName_ = name;
+}
+
+std::string KxFactorySettings::getPropName() const {
+    std::lock_guard lock(mutex_);
+    return propName_.empty() ? std::string("The prop") : propName_;
+}
+
+std::string KxFactorySettings::getLoadError() const {
+    std::lock_guard lock(mutex_);
+    return loadError_;
+}
+
+void KxFactorySettings::setLoadError(const std::string& reason) {
+    if (!reason.empty()) {
+        KIT_LOG_WARNING("Loading configuration failed: " << reason);
+        messages_->addMessage("Loading configuration failed");
+    }
+    std::lock_guard lock(mutex_);
+    loadError_ = reason;
+}
+
+std::string KxFactorySettings::getApplyError() const {
+    std::lock_guard lock(mutex_);
+    return applyError_;
+}
+
+void KxFactorySettings::setApplyError(const std::string& reason) {
+    if (!reason.empty()) KIT_LOG_WARNING("Applying configuration failed: " << reason);
+    std::lock_guard lock(mutex_);
+    applyError_ = reason;
+}
+
+std::string KxFactorySettings::rangeProblem(Map map) const {
+    const bool edited = map == EDITED_VALUES;
+    auto read = [&](const std::string& key) { return getParamInt(key, edited); };
+    auto inRange = [](int value, int low, int high) { return value >= low && value <= high; };
+    const std::string counts = " (at most " + std::to_string(MAX_LED_COUNT) + ")";
+    const int size = read("buf-sz");
+    if (size != -1 && !inRange(size, 0, MAX_LED_COUNT))
+        return "a resolution of " + std::to_string(size) + counts;
+    if (!canEditLayout()) return {};
+    // Only what the layout reads counts: the strips up to the first of no size, and their segments up
+    // to the first of no LEDs.
+    for (int n = 0; n < 3; ++n) {
+        const int strip = read(makeStripKey(n, "sz"));
+        if (strip <= 0) break;
+        const std::string output = "output " + std::to_string(n + 1);
+        if (strip > MAX_LED_COUNT) return output + " with " + std::to_string(strip) + " LEDs" + counts;
+        for (int i = 0; i < 16; ++i) {
+            const int leds = read(makeStripIndexKey(n, i, "vmn"));
+            if (leds <= 0) break;
+            const std::string segment = output + ", segment " + std::to_string(i + 1);
+            if (leds > MAX_LED_COUNT) return segment + " with " + std::to_string(leds) + " LEDs" + counts;
+            const int from = read(makeStripIndexKey(n, i, "vmf"));
+            const int to = read(makeStripIndexKey(n, i, "vmt"));
+            // -1 is an address the prop did not report, which reads as unknown, not as a number.
+            auto address = [&](int value) { return value == -1 || inRange(value, 0, MAX_LED_ADDRESS); };
+            if (!address(from) || !address(to))
+                return segment + " from " + std::to_string(from) + " to " + std::to_string(to) +
+                       " (addresses run from 0 to " + std::to_string(MAX_LED_ADDRESS) + ")";
+        }
+    }
+    return {};
+}
+
 void KxFactorySettings::insertParam(const std::string& key, const std::string& value) {
     if (key.empty() || value.empty()) return;
+    if (key == "buf-sz") {
+        const int size = textToInt(value);
+        if (size != -1 && (size < 0 || size > MAX_LED_COUNT)) {
+            // The resolution sizes every show made for the prop; a nonsense one is not taken.
+            KIT_LOG_WARNING(getPropName() << " reported a resolution of " << size << ", refused");
+            return;
+        }
+    }
     std::lock_guard lock(mutex_);
     values_[DEVICE_VALUES].emplace(key, value);
     values_[EDITED_VALUES].emplace(key, value);
 }
 
-void KxFactorySettings::setFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    for (const auto& [key, value] : pairs) insertParam(key, value);
+bool KxFactorySettings::setFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, value] : pairs) {
+            if (key.empty() || value.empty()) continue;
+            values_[DEVICE_VALUES].emplace(key, value);
+        }
+    }
     normalise(DEVICE_VALUES);
+    if (const std::string problem = rangeProblem(DEVICE_VALUES); !problem.empty()) {
+        clearParams();
+        setLoadError(getPropName() + " reported " + problem);
+        return false;
+    }
     {
         std::lock_guard lock(mutex_);
         values_[EDITED_VALUES] = values_[DEVICE_VALUES];
+        loadError_.clear();
     }
     loaded_ = true;
+    return true;
 }
 
 void KxFactorySettings::setEditedParams(Params params) {
@@ -252,6 +342,14 @@ void KxFactorySettings::loadFromText(const std::string& text) {
         if (pieces.size() == 2) setParam(pieces[0], pieces[1]);
     }
     normalise(EDITED_VALUES);
+}
+
+std::string KxFactorySettings::loadFromTextChecked(const std::string& text) {
+    const Params before = getParams(EDITED_VALUES);
+    loadFromText(text);
+    std::string problem = rangeProblem(EDITED_VALUES);
+    if (!problem.empty()) setEditedParams(before);
+    return problem;
 }
 
 // ---- named parameters ----------------------------------------------------------------------------------

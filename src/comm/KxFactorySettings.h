@@ -49,9 +49,27 @@ public:
     // True: the full layout of a KX2 prop (decimal values); false: the other props' (hexadecimal words).
     virtual bool canEditLayout() const { return true; }
 
+    // The largest LED address of a layout: the AB split point, a 16-bit field, names any address. A
+    // buffer therefore holds at most MAX_LED_ADDRESS + 1 addresses, and no strip or segment more LEDs.
+    static constexpr int MAX_LED_ADDRESS = 0xffff;
+    static constexpr int MAX_LED_COUNT = MAX_LED_ADDRESS + 1;
+
     const std::shared_ptr<ConfigMessageQueue>& getMessages() const { return messages_; }
     bool isConfigOpen() const;
     bool isLoaded() const { return loaded_; }
+
+    // The prop's name as the user knows it, for messages that must say which prop misbehaved.
+    void setPropName(const std::string& name);
+    std::string getPropName() const;
+    // Why the last load ended without parameters, in words for the user; empty after a load that
+    // succeeded and before the first.
+    std::string getLoadError() const;
+    // Why the last apply did not bring every change to the prop; empty after one that did.
+    std::string getApplyError() const;
+    // Why the map's values cannot be taken for the prop's layout ("buf-sz", the strips that count and
+    // their segments outside 0..MAX_LED_ADDRESS or MAX_LED_COUNT), naming the prop; empty when they
+    // can. Every later computation of addresses and counts relies on these bounds.
+    std::string rangeProblem(Map map) const;
 
     // ---- raw values ----
     // The key's value; "" when absent.
@@ -83,11 +101,12 @@ public:
     void setParamByte(const std::string& key, int index, int value);
 
     // A value read from the prop outside a full load: into both maps, unless key or value is empty or
-    // the key is known there already.
+    // the key is known there already. A buffer size out of range is refused (logged, naming the prop).
     void insertParam(const std::string& key, const std::string& value);
     // A complete read: both maps emptied, then filled from the pairs (device values normalised, edited
-    // values a copy of them); loaded afterwards.
-    void setFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs);
+    // values a copy of them); loaded afterwards. Values out of range (rangeProblem) are refused whole:
+    // the maps stay empty, the reason becomes the load error, and the answer is false.
+    bool setFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs);
     void clearParams();
     // Every key of the device values that the edited values hold with another text, with the edited text.
     Params getChangedParams() const;
@@ -98,6 +117,8 @@ public:
     // Sets every "key:value" line whose key the edited values hold; other lines are ignored. The edited
     // values are normalised afterwards; the device values are not touched.
     void loadFromText(const std::string& text);
+    // loadFromText, undone when the edited values then fall out of range; the reason, or empty.
+    std::string loadFromTextChecked(const std::string& text);
 
     // ---- named parameters (edited values) ----
     static std::string makeStripKey(int strip, const std::string& name);
@@ -146,6 +167,10 @@ public:
 
 protected:
     void setConfigOpen(bool open);
+    // Marks a load as failed for `reason` (logged, posted as "Loading configuration failed", kept as
+    // the load error); an empty reason clears the error.
+    void setLoadError(const std::string& reason);
+    void setApplyError(const std::string& reason);
     // Brings the values of one map into the canonical form of the prop's layout.
     void normalise(Map map);
     void setEditedParams(Params params);
@@ -156,6 +181,9 @@ private:
     const std::shared_ptr<ConfigMessageQueue> messages_ = std::make_shared<ConfigMessageQueue>();
     mutable std::mutex mutex_;
     bool configOpen_ = false;
+    std::string propName_;
+    std::string loadError_;
+    std::string applyError_;
     Params values_[2];
     std::atomic<bool> loaded_{false};
 };

@@ -1,5 +1,8 @@
 #include "comm/KxMainVariables.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/Developer.h"
 
 namespace bw {
@@ -21,7 +24,9 @@ void KxMainVariables::updateFreeMemory() {
     if (memorySize < 0 || reservedSize < 0) return;
     int64_t free = static_cast<int64_t>(memorySize) - reservedSize;
     for (const KxBank& bank : banks) free -= bank.size;
-    freeMemory = static_cast<int32_t>(free);
+    // Figures the prop reported may add up past what 32 bits hold; the free memory is told as far as
+    // it can be.
+    freeMemory = static_cast<int32_t>(std::clamp<int64_t>(free, INT32_MIN, INT32_MAX));
 }
 
 void KxMainVariables::resetBanks() {

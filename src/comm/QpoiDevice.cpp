@@ -1,8 +1,10 @@
 #include "comm/QpoiDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -289,6 +291,44 @@ void QpoiDevice::uploadSequence(int bank, const std::string& name, std::shared_p
     });
 }
 
+bool QpoiDevice::writeShowData(AbstractSerial& port, const std::string& data) {
+    // The prop acknowledges nothing before its confirmation at the end. Until then the progress counts
+    // the bytes it took off the line (written, less what still waits in the port's output queue) and
+    // stops short of 100 %, which only the confirmation gives: a prop that stops reading must not look
+    // finished while the program waits for it.
+    const std::size_t total = std::max<std::size_t>(data.size(), 1);
+    std::size_t written = 0;
+    const auto showTaken = [&] {
+        const std::size_t waiting = port.queued();
+        const std::size_t taken = written > waiting ? written - waiting : 0;
+        progress = static_cast<int32_t>(std::min<std::size_t>(taken * 100 / total, 99));
+    };
+    // The bytes go out in small writes, so that the progress follows the prop as it reads; the stream
+    // is the same as in larger pieces, since the prop sees no boundaries.
+    const std::string_view bytes(data);
+    while (written < bytes.size()) {
+        const std::string_view chunk = bytes.substr(written, PROGRESS_CHUNK);
+        if (port.write(chunk) != chunk.size()) return false;
+        written += chunk.size();
+        showTaken();
+    }
+    // The last bytes leave the queue while the prop reads them; a queue that stops shrinking is a prop
+    // that stopped reading, which would never confirm.
+    std::size_t last = port.queued();
+    auto deadline = std::chrono::steady_clock::now() + AbstractSerial::WRITE_DEADLINE;
+    while (last > 0 && port.isOpen()) {
+        utils::sleep(5);
+        const std::size_t now = port.queued();
+        if (now < last)
+            deadline = std::chrono::steady_clock::now() + AbstractSerial::WRITE_DEADLINE;
+        else if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        last = now;
+        showTaken();
+    }
+    return port.isOpen();
+}
+
 void QpoiDevice::tUploadSequence(int number, std::string name, const std::string& data) {
     std::lock_guard device(deviceMutex_);
     KIT_LOG_INFO(utils::threadLogPrefix() << "Upload Qpoi sequence: " << name);
@@ -314,21 +354,12 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
         if (first == "OK\r\n") {
             const auto start = std::chrono::steady_clock::now();
             progress = 0;
-            const auto pieces = utils::splitBySize(data, UPLOAD_PIECE);
-            const float step = 100.0f / static_cast<float>(pieces.size());
-            sent = true;
-            for (std::size_t k = 0; k < pieces.size(); ++k) {
-                if (port->write(pieces[k]) != pieces[k].size()) {
-                    KIT_LOG_ERROR(" Write failed ");
-                    sent = false;
-                    break;
-                }
-                progress = static_cast<int32_t>(static_cast<float>(k + 1) * step);
-            }
+            sent = writeShowData(*port, data);
             if (sent) {
-                progress = 100;
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 KIT_LOG_INFO(utils::threadLogPrefix() << "upload time: " << took.count());
+            } else {
+                KIT_LOG_ERROR(" Write failed at " << progress.load() << "% ");
             }
         } else {
             KIT_LOG_ERROR(" Uploading is not confirmed. ");

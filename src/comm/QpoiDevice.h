@@ -68,8 +68,8 @@ public:
 
     // Answers "E" to the same firmware record this many times in a row and the update gives up.
     static constexpr int MAX_RECORD_RESENDS = 10;
-    // The upload writes the script in pieces of this many bytes.
-    static constexpr std::size_t UPLOAD_PIECE = 131072;
+    // The upload writes the script in writes of this many bytes, so that its progress moves with them.
+    static constexpr std::size_t PROGRESS_CHUNK = 4096;
 
     // Result pages of a firmware update: the page and whether it reports a failure. Called on the
     // thread that reports (an update thread, the scan thread or the main thread).
@@ -189,6 +189,9 @@ public:
 
 private:
     void tUploadSequence(int number, std::string name, const std::string& data);
+    // Writes the show's bytes after the prop's first "OK", keeping `progress` at what the prop took;
+    // false when a write failed or the prop stopped taking bytes.
+    bool writeShowData(AbstractSerial& port, const std::string& data);
     void tEraseBank(int number);
     void tPlayShow(int number);
     void tBlink();

@@ -143,6 +143,7 @@ KxFactorySettings::Completion RemoteFactorySettings::startApply(Completion done)
         return {};
     }
     expectedParams_ = getParams(EDITED_VALUES);
+    if (applyRounds_ == 0) setApplyError({});
     busy_ = true;
     loading_ = false;
     getMessages()->addMessage("Applying 0 %");
@@ -158,14 +159,14 @@ void RemoteFactorySettings::sendNextWrite() {
     queueStep(makeWriteCommand(key, value));
 }
 
-KxFactorySettings::Completion RemoteFactorySettings::retryLoad() {
-    if (++retries_ >= MAX_RETRIES) return loadFailed();
+KxFactorySettings::Completion RemoteFactorySettings::retryLoad(const char* reason) {
+    if (++retries_ >= MAX_RETRIES) return loadFailed(reason);
     queueStep("cp");
     return {};
 }
 
-KxFactorySettings::Completion RemoteFactorySettings::loadFailed() {
-    getMessages()->addMessage("Loading configuration failed");
+KxFactorySettings::Completion RemoteFactorySettings::loadFailed(const char* reason) {
+    setLoadError(getPropName() + " " + reason);
     setConfigOpen(false);
     loading_ = false;
     retries_ = 0;
@@ -188,7 +189,7 @@ KxFactorySettings::Completion RemoteFactorySettings::readParamLines(const Remote
     std::vector<std::string> lines = dcrBodies(answer);
     if (!checkParamCount(lines.size())) {
         getMessages()->addMessage("Bad number of params");
-        return retryLoad();
+        return retryLoad("sent a parameter list of the wrong length");
     }
     rounds_.push_back(std::move(lines));
     if (rounds_.size() >= 2) {
@@ -199,7 +200,7 @@ KxFactorySettings::Completion RemoteFactorySettings::readParamLines(const Remote
         }
         getMessages()->addMessage("Parameters do not match");
         rounds_.clear();
-        return retryLoad();
+        return retryLoad("sent parameter lists that did not match");
     }
     getMessages()->addMessage("Loading parameters ");
     queueStep("cp");
@@ -213,8 +214,15 @@ KxFactorySettings::Completion RemoteFactorySettings::storeLoaded(const RemoteCmd
         const auto pieces = utils::split(body, ":");
         if (pieces.size() == 2) pairs.emplace_back(pieces[0], pieces[1]);
     }
-    if (pairs.empty()) return finish();
-    setFromPairs(pairs);
+    if (pairs.empty()) {
+        setLoadError(getPropName() + " sent no readable parameter");
+        return finish();
+    }
+    if (!setFromPairs(pairs)) {
+        expectedParams_.clear();
+        applyRounds_ = 0;
+        return finish();
+    }
     if (!expectedParams_.empty()) {
         if (getParams(EDITED_VALUES) == expectedParams_) {
             applyRounds_ = 0;
@@ -224,6 +232,7 @@ KxFactorySettings::Completion RemoteFactorySettings::storeLoaded(const RemoteCmd
             applyRounds_ = 0;
             expectedParams_.clear();
             getMessages()->addMessage("Error, upload failed");
+            setApplyError(getPropName() + " did not keep every change");
         } else {
             ++applyRounds_;
             setEditedParams(expectedParams_);
@@ -253,7 +262,7 @@ void RemoteFactorySettings::onAnswer(const RemoteCmdList& answer) {
                     queue->addCommandWithCallbackAlways(makeCommand("cld"),
                                                         bind(&RemoteFactorySettings::onAnswer), 1);
             } else if (busy_ && loading_) {
-                due = loadFailed();
+                due = loadFailed("did not open its configuration");
             } else {
                 // The refresh cycle's own opening: the parameters it already has stay.
                 KIT_LOG_WARNING("Opening the configuration failed: " << answer.command);
@@ -261,7 +270,7 @@ void RemoteFactorySettings::onAnswer(const RemoteCmdList& answer) {
             }
         }
         if (answer.commandContains(makeCommand("cp")) && busy_ && loading_) {
-            due = ok ? readParamLines(answer) : retryLoad();
+            due = ok ? readParamLines(answer) : retryLoad("did not list its parameters");
         }
         if (answer.commandContains(makeCommand("cw ")) && busy_ && !loading_ &&
             writeIndex_ < writes_.size()) {

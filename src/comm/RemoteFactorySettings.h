@@ -89,8 +89,9 @@ private:
     Completion startApply(Completion done);
     void sendNextWrite();
     void queueStep(const std::string& command);
-    Completion retryLoad();
-    Completion loadFailed();
+    // `reason` completes "<prop> ..." in the load error when the load gives up.
+    Completion retryLoad(const char* reason);
+    Completion loadFailed(const char* reason);
     Completion readParamLines(const RemoteCmdList& answer);
     Completion storeLoaded(const RemoteCmdList& answer);
     Completion finish();

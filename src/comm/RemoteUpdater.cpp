@@ -648,6 +648,21 @@ void RemoteUpdater::updateSlaveFw(const RemoteCmdList& answer) {
         return;
     }
     if (answer.commandContains("ufwcmd 4,")) {
+        std::size_t blocks = 0;
+        {
+            std::lock_guard lock(mutex_);
+            blocks = blocks_.size();
+        }
+        // Every block's address is the start address plus its offset: an image that would run past
+        // the end of the 32-bit address space would wrap onto the prop's first addresses.
+        if (answer.ok && isNumber && number + uint64_t{blocks} * BLOCK_SIZE > uint64_t{0xffffffffu} + 1) {
+            KIT_LOG_ERROR("App address 0x" << lowerHex(number) << " leaves no room for " << blocks
+                                           << " blocks");
+            failProp(failed("Error, the prop reported an application address (0x" + lowerHex(number) +
+                            ") with no room for the firmware"),
+                     handlerRun_);
+            return;
+        }
         if (answer.ok && isNumber) {
             {
                 std::lock_guard lock(mutex_);

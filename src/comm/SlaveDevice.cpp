@@ -285,6 +285,7 @@ void SlaveDevice::onInfo(const RemoteCmdList& answer) {
         const std::string pid = info.getValue("PD");
         if (!pid.empty()) setProductId(pid);
         settings->insertParam("ustr", info.getValue("NM"));
+        settings->setPropName(getName());
         if (!pid.empty() && pid[0] == 'F') settings->insertParam("buf-sz", info.getValue("SZ"));
         loadBanks();
     }

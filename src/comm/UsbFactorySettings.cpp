@@ -70,32 +70,38 @@ void UsbFactorySettings::runOnDevice(void (UsbFactorySettings::*body)(Completion
         KIT_LOG_WARNING("Configuration " << what << " dropped: the prop is going away");
 }
 
+std::string UsbFactorySettings::readParamList(const std::string& answer,
+                                              std::vector<std::pair<std::string, std::string>>& pairs) {
+    pairs.clear();
+    if (answer.empty()) return "did not answer";
+    const auto lines = utils::split(answer, "\r\n");
+    if (lines.empty() || !AbstractSerial::isAnswerEnd(lines.back() + "\r\n"))
+        return "sent a parameter list that did not end";
+    if (lines.back() != "OK") return "refused to list its parameters (" + lines.back() + ")";
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const auto pieces = utils::split(lines[i], ":");
+        if (pieces.size() >= 2) pairs.emplace_back(pieces[0], pieces[1]);
+    }
+    if (pairs.empty())
+        return lines.size() == 1 ? "sent an empty parameter list" : "sent no readable parameter";
+    return {};
+}
+
 void UsbFactorySettings::loadNow(Completion done) {
     getMessages()->addMessage("Loading configuration from device...");
     openConfig();
     clearParams();
-    if (port_ && isConfigOpen()) {
-        const auto lines = utils::split(port_->sendCommandWaitOk("cp"), "\r\n");
-        if (lines.size() >= 2 && lines.back() == "OK") {
-            std::vector<std::pair<std::string, std::string>> pairs;
-            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-                const auto pieces = utils::split(lines[i], ":");
-                if (pieces.size() >= 2) pairs.emplace_back(pieces[0], pieces[1]);
-            }
-            if (pairs.empty()) {
-                getMessages()->addMessage("Loading configuration failed");
-            } else {
-                getMessages()->addMessage("Configuration loaded");
-                setFromPairs(pairs);
-            }
-        } else {
-            getMessages()->addMessage("Loading configuration failed");
-        }
+    // A prop that does not open its configuration, does not answer, or sends what is no parameter
+    // list must not leave the user waiting for a result that never comes: the reason is kept.
+    std::string problem;
+    if (!port_ || !isConfigOpen()) {
+        problem = "did not open its configuration";
     } else {
-        // A prop that does not open its configuration (or does not answer) must not leave the user
-        // waiting for a result that never comes.
-        getMessages()->addMessage("Loading configuration failed");
+        std::vector<std::pair<std::string, std::string>> pairs;
+        problem = readParamList(port_->sendCommandWaitOk("cp"), pairs);
+        if (problem.empty() && setFromPairs(pairs)) getMessages()->addMessage("Configuration loaded");
     }
+    if (!problem.empty()) setLoadError(getPropName() + " " + problem);
     if (done) done();
 }
 
@@ -113,6 +119,22 @@ void UsbFactorySettings::tApply(Completion done) {
     const Params changed = prepareChangedParams();
     const float step = 100.0f / static_cast<float>(changed.size());
     int i = 0;
+    setApplyError({});
+    // The first write the prop refuses or leaves unanswered ends the apply: the configuration is not
+    // saved half-written, and the load that follows shows what the prop holds.
+    auto accepted = [this](const std::string& command, const std::string& what) {
+        const auto lines = utils::split(port_->sendCommandWaitOk(command), "\r\n");
+        if (endsWithOk(lines)) return true;
+        if (stopped()) {
+            KIT_LOG_WARNING("Configuration apply stopped: the prop is gone");
+            return false;
+        }
+        setApplyError(getPropName() + (lines.empty() ? " did not answer " + what
+                                                     : " refused " + what + " (" +
+                                                           utils::sanitizeDeviceName(lines.back()) + ")"));
+        getMessages()->addMessage("Applying failed");
+        return false;
+    };
     for (const auto& [key, value] : changed) {
         if (stopped()) {
             KIT_LOG_WARNING("Configuration apply stopped: the prop is gone");
@@ -121,10 +143,14 @@ void UsbFactorySettings::tApply(Completion done) {
         ++i;
         getMessages()->addMessage(
             "Applying " + std::to_string(static_cast<int>(step * static_cast<float>(i))) + " %", true);
-        port_->sendCommandWaitOk(makeWriteCommand(key, value));
+        if (!accepted(makeWriteCommand(key, value), sanitizeParamText(key))) break;
     }
     if (stopped()) return;
-    port_->sendCommandWaitOk("csf");
+    // After a refusal the prop is read back, so that the dialog shows what it holds.
+    if (!getApplyError().empty() || !accepted("csf", "the save")) {
+        if (!stopped()) loadNow(std::move(done));
+        return;
+    }
     port_->sendCommandWaitOk("cu");
     getMessages()->addMessage("Applying 100 %");
     loadNow(std::move(done));

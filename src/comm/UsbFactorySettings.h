@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comm/KxFactorySettings.h"
 
@@ -41,6 +43,11 @@ public:
     // Posts "Applying 0 %" and hands the writes to the runner; returns at once.
     void apply(Completion done) override;
     bool isUsb() const override { return true; }
+
+    // The pairs of a "cp" answer; the reason it is no parameter list ("did not answer", "sent a
+    // parameter list that did not end", ...), or empty.
+    static std::string readParamList(const std::string& answer,
+                                     std::vector<std::pair<std::string, std::string>>& pairs);
 
     void setRunner(Runner runner);
     // The device is going away: no new apply starts, and a running one stops before its next command.

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -83,13 +85,19 @@ void unlockTmpDirs() {
     globTmpDirLocks.clear();
 }
 
+// The run folders ("BWX" and ten letters or digits) and the job folders ("BWX-open-" and six).
 bool isTmpDirName(const std::string& name) {
-    if (name.size() != 13 || name.compare(0, 3, "BWX") != 0) return false;
+    if (name.size() < 9 || name.size() > 24 || name.compare(0, 3, "BWX") != 0) return false;
     for (size_t i = 3; i < name.size(); ++i) {
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c) && c != '-') return false;
     }
     return true;
 }
+
+// The job folders of this run with their locks. Any thread.
+std::mutex jobFolderMutex;
+std::map<std::string, int> jobFolderLocks;
 
 // Removes the temporary folders of earlier runs that ended without removing them (a kill, a crash,
 // a power cut): folders of this program's name pattern, this user's and private, whose lock no running
@@ -242,6 +250,36 @@ void Filesystem::setDirectories() {
     }
 
     globProjectPath = kit::executableFolder() / "newProject.bwp";
+}
+
+fs::path Filesystem::makeJobFolder(const std::string& prefix) {
+    std::string pattern = (kit::tempFolder() / (prefix + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw kit::FileError("Cannot create a working folder in the temporary folder");
+    const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        std::error_code ec;
+        fs::remove_all(pattern, ec);
+        throw kit::FileError("Cannot lock a working folder in the temporary folder");
+    }
+    if (fd >= 0) {
+        std::lock_guard lock(jobFolderMutex);
+        jobFolderLocks[pattern] = fd;
+    }
+    return pattern;
+}
+
+void Filesystem::removeJobFolder(const fs::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) KIT_LOG_WARNING("Working folder not removed: " << folder.string() << ", " << ec.message());
+    std::lock_guard lock(jobFolderMutex);
+    const auto found = jobFolderLocks.find(folder.string());
+    if (found == jobFolderLocks.end()) return;
+    ::close(found->second);
+    jobFolderLocks.erase(found);
 }
 
 void Filesystem::reset() {

@@ -8,6 +8,7 @@
 // constructor and destructor mark the beginning and the end of the run. Main thread only; worker threads
 // may read globTmpDir once setup has run, since it never changes afterwards.
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,14 @@ public:
 
     // The new-project reset of the folders.
     static void reset();
+
+    // A new private folder "<prefix>XXXXXX" in the system temporary folder for a passing job of this
+    // run (unpacking a project). It lies outside the run's folder, so the reset cannot touch it, and is
+    // locked like that folder until removeJobFolder: a later start removes it once this run has ended,
+    // never while it runs. The prefix must begin with "BWX". Any thread. Throws the kit's FileError.
+    static std::filesystem::path makeJobFolder(const std::string& prefix);
+    // Removes the folder with everything in it and lets go of its lock. Never throws.
+    static void removeJobFolder(const std::filesystem::path& folder);
 };
 
 }  // namespace bw

@@ -3,6 +3,7 @@
 #include "kit/ThreadCheck.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "ui/Draw.h"
@@ -35,10 +36,13 @@ void BufferSegmentIndicator::resize() {
     size = {0, 0, width, HEIGHT};
     updatePosition();
     bar = kit::Rect(0, 0, width, BAR_HEIGHT).offset({bounds.x1, bounds.y1 + (HEIGHT - BAR_HEIGHT) / 2});
-    // An empty buffer shows no segment.
+    // An empty buffer shows no segment. The addresses are bound values that the prop or a file gave,
+    // so their distance is taken in 64 bits: it does not fit an int for addresses at the int's ends.
     const float perAddress = *bufferSize > 0 ? width / static_cast<float>(*bufferSize) : 0.0f;
-    segmentStart = static_cast<float>(std::min(*start, *end)) * perAddress;
-    segmentLength = static_cast<float>(std::abs(*start - *end) + 1) * perAddress;
+    const int64_t from = *start;
+    const int64_t to = *end;
+    segmentStart = static_cast<float>(std::min(from, to)) * perAddress;
+    segmentLength = static_cast<float>(std::llabs(from - to) + 1) * perAddress;
     segmentRect = kit::Rect(0, 0, segmentLength, BAR_HEIGHT).offset({bar.x1 + segmentStart, bar.y1});
     // The start address lies at the right end of a segment that runs backwards.
     const float marker = segmentStart + (*end < *start ? segmentLength : 0.0f);

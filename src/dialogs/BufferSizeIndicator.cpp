@@ -4,6 +4,8 @@
 #include "ui/Draw.h"
 #include "utils/ExtendedMouseEvent.h"
 
+#include <cstdint>
+
 namespace bw {
 
 using namespace buffer_indicator;
@@ -22,7 +24,7 @@ BufferSizeIndicator::BufferSizeIndicator(const kit::Rect* parentRect, const kit:
 }
 
 std::string BufferSizeIndicator::getLastAddressText() const {
-    return "#" + std::to_string(lastShown - 1);
+    return "#" + std::to_string(static_cast<int64_t>(lastShown) - 1);
 }
 
 void BufferSizeIndicator::resize() {

@@ -52,6 +52,7 @@ void ConfigDialog::onOpen() {
     if (!handle) return;  // the update that follows closes the dialog again
     const std::shared_ptr<KxFactorySettings> settings = handle->getFactorySettings();
     if (!settings) return;  // a prop without configuration: the dialog stays empty
+    settings->setPropName(handle->getName());
     control = std::make_shared<ConfigParamControl>(settings);
     resize();
 
@@ -117,6 +118,10 @@ void ConfigDialog::draw() {
     const float titleWidth = Draw::measureText(TITLE, 18).x;
     Draw::drawText(TITLE, {rect.x1 + (rect.width() - titleWidth) / 2, rect.y1 + 55}, {1, 1, 1, 1}, 18);
     for (const auto& w : windows) w->draw();
+    // A refused save or apply says why where the user pressed, until the next one succeeds.
+    if (control && !control->getNotice().empty())
+        Draw::drawText(control->getNotice(), {buttonsRect.x1 + 40, buttonsRect.y1 + NOTICE_BASELINE},
+                       kit::ColorA(COLOR_WARNING), 13);
     if (closeButtonShown) closeButton.draw();
     Draw::popViewport();
 }

@@ -26,6 +26,8 @@ public:
     static constexpr float PARAMS_WIDTH = 270;
     static constexpr float PAGES_BOTTOM = 435;
     static constexpr const char* TITLE = "KX2 device configurator";
+    // The line under the buttons that keeps a refused save's or apply's reason.
+    static constexpr float NOTICE_BASELINE = 55;
 
     ConfigDialog(std::shared_ptr<DeviceList> deviceList, const DialogOptions& options);
 

@@ -1,5 +1,6 @@
 #include "dialogs/ConfigOutputContent.h"
 
+#include "comm/CommUtils.h"
 #include "core/Colors.h"
 #include "dialogs/BufferAbIndicator.h"
 #include "dialogs/BufferSegmentIndicator.h"
@@ -7,6 +8,7 @@
 #include "kit/Files.h"
 #include "kit/ThreadCheck.h"
 #include "ui/Button.h"
+#include "ui/Draw.h"
 #include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
@@ -20,6 +22,8 @@ constexpr kit::ColorA HOVER_GREY{0.44f, 0.44f, 0.44f, 1};
 constexpr float RIGHT_INSET = 57;
 // The row of an output without segments: its name and the button that adds one.
 constexpr float EMPTY_OUTPUT_ROW = 30;
+// About the characters of a line of text that fit the page's width.
+constexpr std::size_t WRAP_COLUMNS = 64;
 
 TextArrayOptions numberField(const std::string& label) {
     TextArrayOptions options;
@@ -66,8 +70,10 @@ void ConfigOutputContent::build() {
     cursor = {20, 20};
     float& x = cursor.x;
     float& y = cursor.y;
+    stateText.clear();
     const std::shared_ptr<KxFactorySettings>& settings = control->getSettings();
-    if (settings->isLoaded() && settings->canEditLayout()) {
+    if (!settings->isLoaded() || control->isBusy()) buildWithoutLayout();
+    if (settings->isLoaded() && !control->isBusy() && settings->canEditLayout()) {
         ConfigParamControl& c = *control;
         const kit::Rect* area = areaRect;
         const kit::Rect* clip = viewportRect;
@@ -162,6 +168,37 @@ void ConfigOutputContent::build() {
     pageHeight = y;
     if (size.y != pageHeight) resize();
     dirty = true;
+}
+
+void ConfigOutputContent::buildWithoutLayout() {
+    float& y = cursor.y;
+    const std::string error = control->getSettings()->getLoadError();
+    if (control->isBusy()) {
+        stateText = LOADING_TEXT;
+    } else if (error.empty()) {
+        return;  // no load has run yet
+    } else {
+        // The reason may be longer than the page is wide: it is broken into lines between words.
+        stateText = std::string(LOAD_FAILED_TEXT) + ":";
+        std::string line;
+        for (const std::string& word : utils::split(error, " ")) {
+            if (!line.empty() && line.size() + word.size() + 1 > WRAP_COLUMNS) {
+                stateText += "\n" + line;
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        if (!line.empty()) stateText += "\n" + line;
+    }
+    components.push_back(
+        std::make_shared<SimpleText>(areaRect, viewportRect, cursor, &stateText, SimpleTextOptions{}));
+    y += Draw::measureMultilineText(stateText, 13).y + 20;
+    if (stateText == LOADING_TEXT) return;
+    ConfigParamControl* ctl = control.get();
+    components.push_back(std::make_shared<Button>(
+        areaRect, viewportRect, [ctl] { ctl->loadListOfParams(); }, cursor,
+        smallButton(LOAD_AGAIN_TEXT, {80, 20}).setBackgroundColor(kit::ColorA(COLOR_PANEL_LIGHT))));
+    y += 20;
 }
 
 void ConfigOutputContent::resize() {

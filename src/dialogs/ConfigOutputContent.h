@@ -29,7 +29,14 @@ public:
     // Keeps the top-left corner; as wide as the window, as tall as the last build's layout.
     void resize() override;
 
+    static constexpr const char* LOADING_TEXT = "Loading configuration from the prop...";
+    static constexpr const char* LOAD_FAILED_TEXT = "Loading configuration failed";
+    static constexpr const char* LOAD_AGAIN_TEXT = "Load again";
+
     float getPageHeight() const { return pageHeight; }
+    // What the page says instead of the layout while there is none: the load running, or why it
+    // failed; empty when it shows the layout (or a layout that may not be edited).
+    const std::string& getStateText() const { return stateText; }
     float* getColorPhase() { return &colorPhase; }
 
 private:
@@ -39,6 +46,10 @@ private:
     kit::vec2 cursor{20, 20};
     float pageHeight = 0;
     float colorPhase = 0;
+    std::string stateText;
+
+    // The page without a layout: the load running, or its failure with the way to load again.
+    void buildWithoutLayout();
 };
 
 }  // namespace bw

@@ -104,8 +104,11 @@ bool ConfigParamControl::isBusy() const {
 // ---- reload and synchronisation -------------------------------------------------------------------
 
 void ConfigParamControl::reloadFromSettings() {
+    // What an apply that has just ended left to say stays on the dialog until the next action.
+    if (shared_->transferEnded.exchange(false)) notice = settings->getApplyError();
     outputs.clear();
-    if (!settings->isLoaded()) return;
+    // A running load empties and refills the maps on its own thread; its end asks for another reload.
+    if (!settings->isLoaded() || isBusy()) return;
     userString = settings->getUserString(KxFactorySettings::EDITED_VALUES);
     bufferSize = settings->getBufferSize(KxFactorySettings::EDITED_VALUES);
     abSplitPoint = settings->getParamLow16("ab-pos");
@@ -121,8 +124,27 @@ void ConfigParamControl::reloadFromSettings() {
         for (int i = 0; i < count; ++i)
             output->segments.push_back(std::make_shared<Segment>(
                 i, settings->getVmn(n, i), settings->getVmf(n, i), settings->getVmt(n, i)));
+        if (count == 0) mapWholeStrip(*output);
         outputs.push_back(output);
     }
+}
+
+void ConfigParamControl::mapWholeStrip(Output& output) {
+    // A strip that reports LEDs but maps no address to them plays nothing, while the resolution
+    // already counts them. It gets the one segment that maps its LEDs to the addresses after those
+    // of the outputs before it, as a prop's buffer lays out its strips one after the other. The
+    // segment is an edit like any other: it reaches the prop with "Apply to device".
+    const int start = largestAddress() + 1;
+    const int end = start + output.totalLeds - 1;
+    if (output.totalLeds <= 0 || end > KxFactorySettings::MAX_LED_ADDRESS) return;
+    const int n = output.strip;
+    settings->setVmf(n, 0, start);
+    settings->setVmt(n, 0, end);
+    settings->setVmn(n, 0, output.totalLeds);
+    // A prop that does not report the segment's parameters cannot be given one.
+    if (settings->getVmnCount(n) == 0) return;
+    output.segments.push_back(std::make_shared<Segment>(0, output.totalLeds, start, end));
+    bufferSize = std::max(bufferSize, end + 1);
 }
 
 int ConfigParamControl::largestAddress() const {
@@ -234,7 +256,8 @@ std::string ConfigParamControl::layoutProblem() const {
     std::vector<Run> runs;
     for (int n = 0; n <= last; ++n) {
         const int count = s.getVmnCount(n);
-        if (s.getStripSize(n) <= 0 || count == 0) return "output " + std::to_string(n + 1) + " has no LEDs";
+        if (s.getStripSize(n) <= 0) return "output " + std::to_string(n + 1) + " has no LEDs";
+        if (count == 0) return "output " + std::to_string(n + 1) + " has no segment";
         for (int i = 0; i < count; ++i) {
             const int from = s.getVmf(n, i);
             const int to = s.getVmt(n, i);
@@ -353,6 +376,7 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
     return [shared = shared_, props = settings.get(), then = std::move(then)] {
         if (then) then();
         releaseBusy(props);
+        shared->transferEnded = true;
         shared->reloadRequested = true;
     };
 }
@@ -360,6 +384,8 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
 void ConfigParamControl::loadListOfParams() {
     KIT_LOG_INFO("Load list of params");
     if (!beginTransfer()) return;
+    // The pages say that the load runs until it has ended.
+    shared_->reloadRequested = true;
     settings->load(finishTransfer());
 }
 
@@ -372,10 +398,11 @@ void ConfigParamControl::applyToDevice() {
     }
     if (const std::string problem = layoutProblem(); !problem.empty()) {
         KIT_LOG_WARNING("Configuration not applied: " << problem);
-        postTwice("Not applied: " + problem);
+        tell("Not applied: " + problem);
         return;
     }
     if (!beginTransfer()) return;
+    notice.clear();
     settings->apply(finishTransfer());
 }
 
@@ -384,6 +411,11 @@ void ConfigParamControl::applyToDevice() {
 void ConfigParamControl::postTwice(const std::string& text) {
     messages->addMessage(text);
     messages->addMessage(text);
+}
+
+void ConfigParamControl::tell(const std::string& text) {
+    notice = text;
+    postTwice(text);
 }
 
 void ConfigParamControl::saveToFile() {
@@ -400,7 +432,7 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
     settle();
     if (const std::string problem = layoutProblem(); !problem.empty()) {
         KIT_LOG_WARNING("Configuration not saved to " << path.string() << ": " << problem);
-        postTwice("Not saved: " + problem);
+        tell("Not saved: " + problem);
         return false;
     }
     const std::string text = settings->toText();
@@ -411,9 +443,10 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
     }
     if (!written) {
         KIT_LOG_WARNING("Could not write " << path.string());
-        postTwice(name + " could not be saved");
+        tell(name + " could not be saved");
         return false;
     }
+    notice.clear();
     postTwice(name + " saved");
     return true;
 }
@@ -434,7 +467,7 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
     if (error) return;
     const std::string name = path.filename().string();
     if (size > MAX_FILE_SIZE) {
-        postTwice(name + " is too large for a configuration file");
+        tell(name + " is too large for a configuration file");
         return;
     }
     {
@@ -449,7 +482,12 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
         return;
     }
     if (settings->isLoaded()) {
-        settings->loadFromText(validateFileText(fileText));
+        if (const std::string problem = settings->loadFromTextChecked(validateFileText(fileText));
+            !problem.empty()) {
+            tell(name + " not loaded: it holds " + problem);
+            return;
+        }
+        notice.clear();
         postTwice(name + " loaded");
         shared_->reloadRequested = true;
         return;
@@ -462,9 +500,14 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
     settings->load(finishTransfer([weak, queue, text = fileText] {
         const auto props = weak.lock();
         if (!props) return;
-        queue->addMessage("kcfg file loaded");
         ConfigParamControl checker(props);
-        props->loadFromText(checker.validateFileText(text));
+        if (const std::string problem = props->loadFromTextChecked(checker.validateFileText(text));
+            !problem.empty()) {
+            KIT_LOG_WARNING("Configuration file not loaded: it holds " << problem);
+            queue->addMessage("kcfg file not loaded: it holds " + problem);
+            return;
+        }
+        queue->addMessage("kcfg file loaded");
     }));
 }
 

@@ -124,11 +124,15 @@ public:
     const std::string& getParameterDump() const { return parameterDump; }
     const std::string& getFileText() const { return fileText; }
     bool isLayoutChanged() const { return layoutChanged; }
+    // Why the last save, apply or file load was refused or failed, for the dialog to show until the
+    // next one succeeds; empty when nothing was refused.
+    const std::string& getNotice() const { return notice; }
 
 private:
     // What a done function may touch after the control is gone.
     struct Shared {
         std::atomic<bool> reloadRequested{false};
+        std::atomic<bool> transferEnded{false};
     };
 
     void recomputeLayout();
@@ -140,6 +144,9 @@ private:
     // The done function of a transfer: runs `then`, releases the busy mark and asks for a reload.
     KxFactorySettings::Completion finishTransfer(std::function<void()> then = nullptr);
     void postTwice(const std::string& text);
+    // Posts the text and keeps it as the notice.
+    void tell(const std::string& text);
+    void mapWholeStrip(Output& output);
 
     std::shared_ptr<KxFactorySettings> settings;
     std::shared_ptr<ConfigMessageQueue> messages;
@@ -148,6 +155,7 @@ private:
     bool layoutChanged = false;
     std::string parameterDump;
     std::string fileText;
+    std::string notice;
     // Held by the control alone: a dialog's answer acts only while it is alive.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -10,6 +10,7 @@
 #include "dialogs/UploadBanks.h"
 #include "dialogs/UploadDevices.h"
 #include "dialogs/UploadTracks.h"
+#include "show/UploadManager.h"
 #include "ui/Draw.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/SimpleWindow.h"
@@ -31,7 +32,7 @@ std::shared_ptr<ScrollableWindow> makeListWindow(const kit::Rect* rect) {
 
 UploadDialog::UploadDialog(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                            std::shared_ptr<UploadManager> uploadManager, const DialogOptions& options)
-    : Dialog(options), deviceList_(std::move(deviceList)) {
+    : Dialog(options), deviceList_(std::move(deviceList)), uploadManager_(uploadManager) {
     BW_ASSERT_MAIN_THREAD();
     Dialog::resize();
     computeRects();
@@ -73,7 +74,29 @@ void UploadDialog::draw() {
                    DIALOG_FONT_SIZE);
     Draw::drawText("Select devices:", {devicesRect_.x1 + 30, devicesRect_.y1 - 20}, DIALOG_WHITE,
                    DIALOG_FONT_SIZE);
+    // A device that failed keeps its failure here also when its row has gone with it (unplugged).
+    if (const std::string failure = getFailureText(); !failure.empty())
+        Draw::drawText(failure, {tracksRect_.x1 + 30, tracksRect_.y2 + 22}, kit::ColorA(COLOR_WARNING),
+                       DIALOG_FONT_SIZE);
     Draw::popViewport();
+}
+
+std::string UploadDialog::getFailureText() const {
+    if (!uploadManager_) return {};
+    const auto& failures = uploadManager_->getFailures();
+    if (failures.empty()) return {};
+    // As many names as fit under the two lists; the rest are counted.
+    const float room = 2 * LIST_WIDTH - 40;
+    std::string text = "Upload failed on ";
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        std::string next = text + (i == 0 ? "" : ", ") + failures[i].device + " (" + failures[i].reason + ")";
+        const std::size_t rest = failures.size() - i - 1;
+        const std::string more = rest > 0 ? " and " + std::to_string(rest) + " more" : "";
+        if (i > 0 && Draw::measureText(next + more, DIALOG_FONT_SIZE).x > room)
+            return text + " and " + std::to_string(failures.size() - i) + " more";
+        text = std::move(next);
+    }
+    return text;
 }
 
 void UploadDialog::onOpen() {
@@ -88,6 +111,8 @@ void UploadDialog::onOpen() {
 void UploadDialog::onClose() {
     // A name being edited is dropped, not committed: the rows are rebuilt at the next opening.
     globFocusedId = -1;
+    // The failures were seen; the next opening starts without them.
+    if (uploadManager_) uploadManager_->clearFailures();
     if (deviceList_) deviceList_->setClosedDialog();
 }
 

@@ -47,11 +47,15 @@ public:
     const kit::Rect& getTracksRect() const { return tracksRect_; }
     const kit::Rect& getDevicesRect() const { return devicesRect_; }
     const kit::Rect& getBanksRect() const { return banksRect_; }
+    // The line under the lists that names the devices the last upload did not reach and why; empty
+    // when none failed.
+    std::string getFailureText() const;
 
 private:
     void computeRects();
 
     std::shared_ptr<DeviceList> deviceList_;
+    std::shared_ptr<UploadManager> uploadManager_;
     kit::Rect tracksRect_;
     kit::Rect devicesRect_;
     kit::Rect banksRect_;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "core/Constants.h"
@@ -19,6 +20,7 @@
 #include "model/TrackList.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectTree.h"
+#include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "project/UserQuestion.h"
 
@@ -45,6 +47,35 @@ bool isProjectFile(const fs::path& path) {
     const std::string ext = lowerExtension(path);
     return ext == "." + EXT_PROJECT || ext == "." + EXT_LEGACY_PROJECT;
 }
+
+// Asks the question; onAnswer gets the chosen button, or -1 once the question is dismissed (Escape, a
+// press outside, the dialog going with the program), which the answerer tells by dropping the callback
+// unanswered. Steps that must end one way or the other (an open waiting for the answer) hear of it.
+void askAnyway(const Question& question, std::function<void(int)> onAnswer) {
+    struct Pending {
+        std::function<void(int)> onAnswer;
+        ~Pending() {
+            try {
+                if (onAnswer) onAnswer(-1);
+            } catch (const std::exception& e) {
+                KIT_LOG_ERROR("Dismissed question, " << e.what());
+            }
+        }
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->onAnswer = std::move(onAnswer);
+    askUser(question, [pending](int button) {
+        if (auto answered = std::exchange(pending->onAnswer, nullptr)) answered(button);
+    });
+}
+
+constexpr int CONFIRMED = 1;
+Question confirmation(const std::string& message, const std::string& confirmText) {
+    return Question{message, {{"Cancel", true}, {confirmText, false}}, CONFIRMED};
+}
+
+// How many changes of the read a message lists before it refers to the log.
+constexpr size_t LISTED_CHANGES = 6;
 
 }  // namespace
 
@@ -83,6 +114,23 @@ void ProjectManager::resetProject() {
     if (onNewProject_) onNewProject_();
 }
 
+void ProjectManager::setRunSlot(std::shared_ptr<RunSlot> slot) {
+    runSlot_ = std::move(slot);
+    if (!projectTree_) return;
+    if (!runSlot_) {
+        projectTree_->setAutosaveTarget({});
+        return;
+    }
+    projectTree_->setAutosaveTarget([slot = std::weak_ptr<RunSlot>(runSlot_)] {
+        const auto held = slot.lock();
+        return held ? held->autosaveFile() : fs::path();
+    });
+}
+
+void ProjectManager::bindingChanged() {
+    if (runSlot_) runSlot_->setProjectPath(globUntitled.load() ? fs::path() : globProjectPath);
+}
+
 bool ProjectManager::refusedWhileOpening() const {
     if (!isOpening()) return false;
     // At once, and for a while before the open's progress takes the line again.
@@ -115,6 +163,8 @@ void ProjectManager::newProjectStep() {
     // The settings must stop naming the previous project at once: a crash from here on must not
     // restore this project's autosave into that file.
     if (settings_) settings_->save(true);
+    ++binding_;
+    bindingChanged();
     resetZoom();
     updateWindowTitle();
     resetZoom();
@@ -179,9 +229,11 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
         const std::string label = open ? "Opening project" : "Importing project";
         projectTree_->startOpen(
             path, open, label,
-            {beforeApply, [alive = std::weak_ptr<ProjectManager*>(alive_), path, open, wasReset](bool read) {
+            {beforeApply,
+             [alive = std::weak_ptr<ProjectManager*>(alive_), path, open, wasReset](bool read) {
                  if (const auto manager = alive.lock()) (*manager)->openEnded(path, open, *wasReset, read);
-             }});
+             },
+             open ? keepEditsCheck() : nullptr});
     } else if (ext == "." + EXT_LEGACY_PROJECT && legacyProjectTree_) {
         const bool read = legacyProjectTree_->openProject(path, open, beforeApply);
         openEnded(path, open, *wasReset, read);
@@ -213,6 +265,8 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
             settings_->addRecentProject(path);
             settings_->save(true);
         }
+        ++binding_;
+        bindingChanged();
         zoomToDuration(globShowEnd.load() + 10000);
     } else {
         globSaved = false;
@@ -227,48 +281,119 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
     postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
     if (projectTree_ && lowerExtension(path) == "." + EXT_PROJECT) {
         for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusMessage(problem);
+        tellLoadChanges(path);
     }
+}
+
+void ProjectManager::tellLoadChanges(const fs::path& path) const {
+    const std::vector<std::string>& changes = projectTree_->lastLoadChanges();
+    if (changes.empty()) return;
+    // The next save keeps the project as it is now, so the user hears of it before working on.
+    const std::string name = path.filename().string();
+    std::string text =
+        "Parts of " + name + " could not be read as they were\nand were changed or left out:\n";
+    for (size_t i = 0; i < changes.size() && i < LISTED_CHANGES; ++i) text += "\n- " + changes[i];
+    if (changes.size() > LISTED_CHANGES)
+        text += "\n...and " + std::to_string(changes.size() - LISTED_CHANGES) + " more (see the log)";
+    text += "\n\nSaving keeps the project as it is shown now.";
+    postStatusMessage(name + ": " + std::to_string(changes.size()) +
+                      (changes.size() == 1 ? " change" : " changes") + " while reading");
+    askUser(Question{text, {{"Ok", false}}, 0}, [](int) {});
+}
+
+std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() const {
+    if (!history_) return nullptr;
+    const auto marker = [history = history_] {
+        return std::tuple(history->getIndex(), history->getUndoCount(), history->getRedoCount());
+    };
+    // Edits count when the history moved on and they are not saved: a project saved since has nothing
+    // to lose.
+    return [alive = std::weak_ptr<ProjectManager*>(alive_), marker,
+            before = marker()](std::function<void(bool)> answer) {
+        const auto manager = alive.lock();
+        if (!manager || marker() == before || globSaved.load()) {
+            answer(true);
+            return;
+        }
+        askAnyway(confirmation("The project was changed while the file was being read.\n\n"
+                               "Open it anyway and lose those changes?",
+                               "Open"),
+                  [answer](int button) { answer(button == CONFIRMED); });
+    };
 }
 
 void ProjectManager::restoreAutosave() {
     if (refusedWhileOpening()) return;
-    const fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
-    if (globAppDataDir.empty() || !pathExists(autosave)) return;
-    confirmWithUser("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore",
-                    whileAlive([autosave](ProjectManager& m) { m.restoreStep(autosave); }));
+    // The work a copy of the program left (crashed, or ended with unsaved work), never a running
+    // copy's; without a run slot the application folder's autosave.
+    fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
+    fs::path wasOpen = globRestoreProjectPath;
+    if (runSlot_) {
+        if (!runSlot_->offer()) return;
+        autosave = runSlot_->offer()->autosave;
+        wasOpen = runSlot_->offer()->projectPath;
+    } else if (globAppDataDir.empty()) {
+        return;
+    }
+    if (!pathExists(autosave)) return;
+    askAnyway(confirmation("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore"),
+              [alive = std::weak_ptr<ProjectManager*>(alive_), autosave, wasOpen](int button) {
+                  const auto manager = alive.lock();
+                  if (!manager) return;
+                  if (button == CONFIRMED)
+                      (*manager)->restoreStep(autosave, wasOpen);
+                  else
+                      (*manager)->offerDeclined();
+              });
 }
 
-void ProjectManager::restoreStep(const fs::path& autosave) {
+void ProjectManager::offerDeclined() {
+    if (runSlot_) runSlot_->offerAnswered();
+}
+
+void ProjectManager::restoreStep(const fs::path& autosave, const fs::path& wasOpen) {
     if (refusedWhileOpening() || !projectTree_) return;
     projectTree_->startOpen(autosave, true, "Restoring autosave",
                             {whileAlive([](ProjectManager& m) { m.resetProject(); }),
-                             [alive = std::weak_ptr<ProjectManager*>(alive_)](bool read) {
-                                 if (const auto manager = alive.lock()) (*manager)->restoreEnded(read);
-                             }});
+                             [alive = std::weak_ptr<ProjectManager*>(alive_), wasOpen](bool read) {
+                                 if (const auto manager = alive.lock())
+                                     (*manager)->restoreEnded(read, wasOpen);
+                             },
+                             keepEditsCheck()});
 }
 
-void ProjectManager::restoreEnded(bool read) {
+void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
+    // Restored, unreadable or declined at the last moment: the offer has had its answer, and this copy's
+    // own autosaves take over its slot.
+    if (runSlot_) runSlot_->offerAnswered();
     if (!read) return;
     globLastAutosaveTime = kit::elapsedSeconds();
-    // The restored project keeps its file only when the autosave was taken from that very file and the
-    // settings still name it; otherwise it is untitled and its first save asks where to go, so that
-    // no file the user never chose is overwritten.
+    // The restored project keeps its file only when the autosave was taken from that very file, the
+    // run that left it still had it open, and no other running copy has it open now; otherwise it is
+    // untitled and its first save asks where to go, so that no file is overwritten unasked.
     const std::string origin = projectTree_->lastAutosaveOrigin();
-    if (!origin.empty() && fs::path(origin) == globRestoreProjectPath && pathExists(globRestoreProjectPath)) {
-        globProjectPath = globRestoreProjectPath;
+    const bool openElsewhere = runSlot_ && !origin.empty() && runSlot_->isOpenElsewhere(origin);
+    if (!origin.empty() && fs::path(origin) == wasOpen && pathExists(wasOpen) && !openElsewhere) {
+        globProjectPath = wasOpen;
         globUntitled = false;
     } else {
         globUntitled = true;
-        if (!origin.empty() || !globRestoreProjectPath.empty())
+        if (!origin.empty() || !wasOpen.empty())
             KIT_LOG_INFO("Autosave restored as untitled; taken from \""
-                         << origin << "\", settings name \"" << globRestoreProjectPath.string() << "\"");
+                         << origin << "\", the run had \"" << wasOpen.string() << "\" open"
+                         << (openElsewhere ? ", which another copy has open" : ""));
     }
     globSaved = false;
+    ++binding_;
     if (settings_) settings_->save(true);
+    bindingChanged();
     updateWindowTitle();
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
     postStatusMessage("Autosave loaded", true);
+    if (openElsewhere)
+        postStatusMessage("Restored as untitled: " + fs::path(origin).filename().string() +
+                          " is open in another Showcraft window.");
 }
 
 void ProjectManager::save() {
@@ -298,13 +423,43 @@ void ProjectManager::saveAsChosen(fs::path path) {
 
 void ProjectManager::saveTo(const fs::path& path) {
     if (refusedWhileOpening()) return;
-    if (projectTree_) projectTree_->saveProject(path);
+    const fs::path before = globProjectPath;
+    const bool wasUntitled = globUntitled.load();
+    const uint64_t binding = ++binding_;
+    // Bound at once, so that another save while this one runs goes to the same file; a save that does
+    // not land gives the earlier binding back.
     globProjectPath = path;
-    if (settings_) {
-        settings_->addRecentProject(path);
-        // The save itself marks the project titled when it lands; the settings name the file now.
-        settings_->saveNaming(true, path);
+    if (projectTree_) {
+        projectTree_->saveProject(path, [alive = std::weak_ptr<ProjectManager*>(alive_), path, before,
+                                         wasUntitled, binding](bool landed) {
+            if (const auto manager = alive.lock())
+                (*manager)->saveEnded(landed, path, before, wasUntitled, binding);
+        });
     }
+    // The save itself marks the project titled when it lands; the settings name the file now.
+    if (settings_) settings_->saveNaming(true, path);
+}
+
+void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path& before, bool wasUntitled,
+                               uint64_t binding) {
+    if (landed) {
+        if (settings_) settings_->addRecentProject(path);
+        if (binding == binding_) {
+            if (settings_) settings_->save(true);
+            bindingChanged();
+        }
+        return;
+    }
+    // A later command bound the project elsewhere: that binding stands.
+    if (binding != binding_) return;
+    KIT_LOG_WARNING("Save to " << path.string() << " failed; the project stays bound to "
+                               << (wasUntitled ? std::string("no file") : before.string()));
+    globProjectPath = before;
+    globUntitled = wasUntitled;
+    ++binding_;
+    updateWindowTitle();
+    if (settings_) settings_->save(true);
+    bindingChanged();
 }
 
 void ProjectManager::onExit() {
@@ -316,6 +471,8 @@ void ProjectManager::onExit() {
         if (!globSaved.load() && !empty) projectTree_->autosave();
         projectTree_->joinSaveThreads();
     }
+    // The next start offers the autosave when it holds work that was never saved.
+    if (runSlot_) runSlot_->end(globLastAutosaveTime > globLastSaveTime && !globSaved.load());
 }
 
 }  // namespace bw

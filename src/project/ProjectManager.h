@@ -18,6 +18,7 @@
 // runs in its answer callback, only when the user chose the confirming button, and not at all once the
 // manager is gone. Main thread only.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class LegacyProjectTree;
 class History;
 class Settings;
 class TrackList;
+class RunSlot;
 
 class ProjectManager {
 public:
@@ -71,6 +73,11 @@ public:
     // running saves.
     virtual void onExit();
 
+    // This copy's autosave file and crash mark: the autosave goes to its file, the restore offers its
+    // work on offer, and the project file it has open is recorded there. Without one (tests of single
+    // commands) the autosave is the application-data folder's "autosave.bwp".
+    void setRunSlot(std::shared_ptr<RunSlot> slot);
+
     // Opens (open true) or imports the file by its extension, ".bwp" (in the background) or ".qpp"
     // (at once) in any letter case. Another extension is refused before anything changes.
     void openByExtension(const std::filesystem::path& path, bool open);
@@ -79,10 +86,21 @@ public:
 
 private:
     void newProjectStep();
-    void restoreStep(const std::filesystem::path& autosave);
+    void restoreStep(const std::filesystem::path& autosave, const std::filesystem::path& wasOpen);
     // What follows an open or import once it has ended, read (the model holds the file) or not.
     void openEnded(const std::filesystem::path& path, bool open, bool wasReset, bool read);
-    void restoreEnded(bool read);
+    void restoreEnded(bool read, const std::filesystem::path& wasOpen);
+    // The restore offer was answered without a restore (Cancel, Escape).
+    void offerDeclined();
+    // Tells the run slot which file the project is bound to now.
+    void bindingChanged();
+    // What a save of the project to the file brought about, once it has ended.
+    void saveEnded(bool landed, const std::filesystem::path& path, const std::filesystem::path& before,
+                   bool wasUntitled, uint64_t binding);
+    // Asks, when edits were made while the file was read, before the model is replaced by it.
+    std::function<void(std::function<void(bool)>)> keepEditsCheck() const;
+    // Tells the user what the read changed in the project just opened or imported.
+    void tellLoadChanges(const std::filesystem::path& path) const;
     // Posts WAIT_FOR_OPEN_TEXT and says true while an open is reading.
     bool refusedWhileOpening() const;
     // The answer of the save-as dialog: "Canceled" for an empty path.
@@ -101,6 +119,8 @@ private:
     std::shared_ptr<Settings> settings_;
     std::shared_ptr<TrackList> trackList_;
     NewProjectCallback onNewProject_;
+    std::shared_ptr<RunSlot> runSlot_;
+    uint64_t binding_ = 0;                    // counts the changes of the file the project is bound to
     std::shared_ptr<ProjectManager*> alive_;  // answer callbacks hold it weakly
 };
 

@@ -115,36 +115,48 @@ ProjectData ProjectTree::getProjectData() {
 
 // ---------------------------------------------------------------- starting saves
 
-void ProjectTree::saveProject(const fs::path& target) {
+void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
     if (isPathBusy(target.string()) && changes == 0) return;
     if (history_) history_->autosaveStepCount = 0;
     globLastSaveTime = now();
     postStatusMessage("Saving...");
     const std::string fileName = target.filename().string();
-    startSave(target, [this, fileName] {
+    SaveJob* job = startSave(target, [this, fileName] {
         globUntitled = false;
         globSaved = true;
         // The title is built from main-thread state; the main thread rebuilds it in update().
         titleRequested_ = true;
         postStatusMessage("Saved " + fileName, true);
     });
+    if (!onEnd) return;
+    if (job)
+        job->onEnd = std::move(onEnd);
+    else
+        endedSaves_.emplace_back(std::move(onEnd), false);
 }
 
 void ProjectTree::autosave() {
+    const fs::path target = autosaveTarget_ ? autosaveTarget_() : globAppDataDir / AUTOSAVE_NAME;
     autosaveStamp_ = now();
+    if (target.empty()) return;  // the autosave file holds work still on offer
     if (history_) history_->autosaveStepCount = 0;
     globLastAutosaveTime = autosaveStamp_;
-    const fs::path target = globAppDataDir / AUTOSAVE_NAME;
     startSave(
         target, [] {}, globUntitled.load() ? std::string() : globProjectPath.string());
     KIT_LOG_INFO("Saving project: " << target.string());
 }
 
-void ProjectTree::startSave(const fs::path& target, Completion completion, std::string autosaveOf) {
+ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion completion,
+                                             std::string autosaveOf) {
     auto job = std::make_shared<SaveJob>();
     job->data = std::make_unique<ProjectData>(getProjectData());
     job->data->autosaveOf = std::move(autosaveOf);
+    // The completion runs only once the file is in place.
+    completion = [landed = job->landed, completion = std::move(completion)] {
+        *landed = true;
+        if (completion) completion();
+    };
     const uint64_t ticket = nextTicket_++;
     // Counted before the thread starts, so that a reap in between never sees 0.
     ++runningSaves_;
@@ -163,9 +175,10 @@ void ProjectTree::startSave(const fs::path& target, Completion completion, std::
         }
         --runningSaves_;
         postStatusMessage("Error: project not saved.", true);
-        return;
+        return nullptr;
     }
     saveThreads_.push_back(std::move(job));
+    return saveThreads_.back().get();
 }
 
 // ---------------------------------------------------------------- the save thread
@@ -268,11 +281,18 @@ bool ProjectTree::isPathBusy(const std::string& path) {
 
 // ---------------------------------------------------------------- per frame and the end
 
+void ProjectTree::takeOutcomes() {
+    for (auto& job : saveThreads_) {
+        if (job->onEnd) endedSaves_.emplace_back(std::move(job->onEnd), job->landed->load());
+    }
+}
+
 void ProjectTree::reapSaveThreads() {
     if (runningSaves_.load() != 0) return;
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
     }
+    takeOutcomes();
     saveThreads_.clear();
 }
 
@@ -280,12 +300,15 @@ void ProjectTree::joinSaveThreads() {
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
     }
+    takeOutcomes();
     saveThreads_.clear();
 }
 
 void ProjectTree::update() {
     if (openJob_) serveOpen();
     reapSaveThreads();
+    // Told after the reap, outside it, so that what the callbacks start is not reaped with them.
+    for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);
     if (titleRequested_.exchange(false)) updateWindowTitle();
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
     if ((now() - autosaveStamp_ > AUTOSAVE_INTERVAL && changes > 0) || changes > AUTOSAVE_STEP_LIMIT)

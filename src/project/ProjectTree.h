@@ -71,11 +71,18 @@ public:
     ProjectTree& operator=(const ProjectTree&) = delete;
 
     // ---------------------------------------------------------------- saving (main thread)
+    // Called on the main thread, from update(), once a save has ended: whether the file is in place.
+    using SaveEnded = std::function<void(bool landed)>;
     // Starts a save of the project to the target. Nothing happens when a save of the same target is
-    // running and nothing significant changed since.
-    virtual void saveProject(const std::filesystem::path& target);
-    // Starts a save to the autosave file in the application-data folder.
+    // running and nothing significant changed since (onEnd is then never called).
+    virtual void saveProject(const std::filesystem::path& target, SaveEnded onEnd = {});
+    // Starts a save to this copy's autosave file (see setAutosaveTarget).
     virtual void autosave();
+    // Where autosaves go; an empty answer skips the autosave for now. Without one: the application-data
+    // folder's "autosave.bwp".
+    void setAutosaveTarget(std::function<std::filesystem::path()> target) {
+        autosaveTarget_ = std::move(target);
+    }
     // Once per frame: shows the progress of a running open or applies it once read, joins finished
     // save threads, applies a window title a save asked for, and autosaves when due.
     virtual void update();
@@ -118,8 +125,11 @@ public:
         // The archive was read completely; the model changes right after (the manager resets there).
         std::function<void()> beforeApply;
         // The open has ended: true once the project is in the model, false when it could not be read
-        // or applied ("Failed to load project." is posted then).
+        // or applied ("Failed to load project." is posted then), or the caller declined it.
         std::function<void(bool opened)> finished;
+        // Asked once the archive is read, before beforeApply: answer(true) goes on, answer(false) drops
+        // what was read. The open counts as running until the answer comes. None: it goes on.
+        std::function<void(std::function<void(bool)> answer)> confirmApply;
     };
     // The same open without holding the main loop: a thread of its own unpacks the archive and reads
     // the document, the pictures and the elements, while update() shows "<label>... n%" on the status
@@ -158,6 +168,9 @@ public:
     // cannot be played), one text for the status line each; the caller shows them after its own
     // message about the opening.
     const std::vector<std::string>& lastLoadProblems() const { return loadProblems_; }
+    // What the last read changed to fit the model (elements dropped, shortened, values held in range),
+    // one text each, as LoadReport::getNotes gives them.
+    const std::vector<std::string>& lastLoadChanges() const { return loadChanges_; }
 
     // Image ids as written in the last document read → the ids they received in the store.
     std::map<int32_t, int32_t> imageIdMap;
@@ -166,6 +179,8 @@ private:
     struct SaveJob {
         std::unique_ptr<ProjectData> data;  // released on the main thread with the job
         std::thread thread;
+        SaveEnded onEnd;  // main thread
+        std::shared_ptr<std::atomic<bool>> landed = std::make_shared<std::atomic<bool>>(false);
     };
     struct LoadedElement;
     struct LoadedTrack;
@@ -174,7 +189,11 @@ private:
 
     bool hasMusic() const;
     std::filesystem::path musicPath() const;
-    void startSave(const std::filesystem::path& target, Completion completion, std::string autosaveOf = {});
+    // The job started, or null when no thread could be started.
+    SaveJob* startSave(const std::filesystem::path& target, Completion completion,
+                       std::string autosaveOf = {});
+    // Keeps the outcomes of the joined jobs for update() to report.
+    void takeOutcomes();
     void tSaveProject(std::filesystem::path target, const ProjectData& data, Completion completion,
                       uint64_t ticket);
     void lockPath(const std::string& path);
@@ -216,10 +235,13 @@ private:
     TrackSelector trackSelector_;
     std::function<double()> clock_;
     std::function<void(const std::filesystem::path&)> unpackedHook_;  // read by the reading thread
+    std::function<std::filesystem::path()> autosaveTarget_;
+    std::vector<std::pair<SaveEnded, bool>> endedSaves_;  // main thread: reported by update()
 
     double autosaveStamp_ = 0;
     std::string lastAutosaveOf_;                         // main thread
     std::vector<std::string> loadProblems_;              // main thread
+    std::vector<std::string> loadChanges_;               // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
     std::atomic<int32_t> runningSaves_{0};

@@ -13,6 +13,7 @@
 #include "core/ColorHistory.h"
 #include "core/Constants.h"
 #include "core/EventLists.h"
+#include "core/Filesystem.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
 #include "kit/AudioDecoder.h"
@@ -123,24 +124,20 @@ std::string trackName(size_t index, const std::string& name) {
     return "track " + std::to_string(index + 1) + " \"" + name + "\"";
 }
 
-// A file name from the document that must stay inside the folder it is looked up in: one plain
-// component, no folders, no "..".
-// A new private folder (mode 0700, unpredictable name) in the system's temporary folder. It lies
-// outside the program's temporary folder, so that the reset that opening does once the archive has been
-// read cannot remove it, and nothing left there by an earlier open or save can pass for this archive's.
+// A new private folder to unpack an archive into, in the system's temporary folder (Filesystem): outside
+// the program's temporary folder, so that the reset that opening does once the archive has been read
+// cannot remove it, and nothing left there by an earlier open or save can pass for this archive's.
 fs::path makeStagingFolder() {
-    std::string pattern = (kit::tempFolder() / "BWX-open-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw kit::FileError("Cannot create a folder to unpack the project into");
-    return pattern;
+    return Filesystem::makeJobFolder("BWX-open-");
 }
 
 struct StagingGuard {
     fs::path folder;
-    ~StagingGuard() {
-        std::error_code ec;
-        if (!folder.empty()) fs::remove_all(folder, ec);
-    }
+    ~StagingGuard() { Filesystem::removeJobFolder(folder); }
 };
+
+// The folder of the open project's music in the run's temporary folder.
+const char* const MUSIC_FOLDER_NAME = "music";
 
 // A read abandoned on request (the program ends while a project opens).
 class OpenStopped : public std::runtime_error {
@@ -178,16 +175,15 @@ struct ProjectTree::OpenJob {
     fs::path staging;  // removed with the job, on the main thread, once the thread has ended
     std::atomic<bool> stop{false};
     std::atomic<int32_t> progress{0};      // percent read
+    int answer = -1;                       // main thread: confirmApply's answer, 1 yes, 0 no; -1 none
+    bool asked = false;                    // main thread: confirmApply was called
     std::atomic<bool> done{false};         // set last by the thread: everything below is written
     std::optional<LoadedProject> project;  // empty when the read failed or stopped
     int32_t shownProgress = -1;            // main thread: the percentage on the status line
     double nextProgressAt = 0;             // main thread: tree clock; none before it
     std::thread thread;
 
-    ~OpenJob() {
-        std::error_code ec;
-        if (!staging.empty()) fs::remove_all(staging, ec);
-    }
+    ~OpenJob() { Filesystem::removeJobFolder(staging); }
 };
 
 // ---------------------------------------------------------------- reading
@@ -405,6 +401,7 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
                             const std::function<void()>& beforeApply) {
     lastAutosaveOf_ = project.autosaveOf;
     loadProblems_.clear();
+    loadChanges_.clear();
     if (beforeApply) beforeApply();
     try {
         applyProject(project, open);
@@ -414,6 +411,7 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
         return false;
     }
     project.report.log(path.filename().string());
+    loadChanges_ = project.report.getNotes();
     if (!project.unreadablePictures.empty()) {
         std::string names;
         for (const std::string& name : project.unreadablePictures) {
@@ -473,11 +471,21 @@ void ProjectTree::serveOpen() {
         }
         return;
     }
+    if (job.project && job.callbacks.confirmApply && !job.asked) {
+        job.asked = true;
+        job.callbacks.confirmApply([weak = std::weak_ptr<OpenJob>(openJob_)](bool yes) {
+            if (const auto asked = weak.lock()) asked->answer = yes ? 1 : 0;
+        });
+    }
+    if (job.asked && job.answer < 0) return;  // the answer comes in a later frame
     // The job leaves before its callbacks run, so that they see no open running and may start another.
     const std::shared_ptr<OpenJob> held = std::move(openJob_);
     if (job.thread.joinable()) job.thread.join();
     bool opened = false;
-    if (job.project) {
+    if (job.asked && job.answer == 0) {
+        KIT_LOG_INFO("Opening declined: " << job.path.string());
+        postStatusMessage("Not opened: " + job.path.filename().string(), true);
+    } else if (job.project) {
         opened = applyRead(job.path, *job.project, job.open, job.callbacks.beforeApply);
     } else {
         postStatusMessage("Failed to load project.", true);
@@ -599,11 +607,12 @@ std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& l
 void ProjectTree::applyMusic(const LoadedProject& project) {
     if (project.musicFile.empty() || !waveform_) return;
     try {
-        // The music stays in the temporary folder for as long as the project is open.
-        const fs::path target = globTmpDir / project.musicFile.filename();
+        // The music stays in the temporary folder for as long as the project is open, in a folder of
+        // its own: whatever its name ("images", "save-0"), it never meets the run's own folders.
+        const fs::path target = globTmpDir / MUSIC_FOLDER_NAME / project.musicFile.filename();
         std::error_code ec;
         if (fs::exists(project.musicFile, ec)) {
-            fs::create_directories(globTmpDir);
+            fs::create_directories(target.parent_path());
             fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
             // Opening the file tells at once whether it can be played; the loader's own report comes
             // from its thread and may arrive before the message of the opened project replaces it.

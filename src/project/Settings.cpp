@@ -200,11 +200,9 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
     for (const fs::path& project : projects)
         if (!project.empty()) removeAbandonedTemporaries(project);
 
-    bool restoreAutosave = false;
-    bool appCrashed = false;
-    readNumber(doc, KEY_RESTORE_AUTOSAVE, restoreAutosave);
-    readNumber(doc, KEY_APP_CRASHED, appCrashed);
-    if (restoreAutosave || appCrashed) pushAction(ACTION_RESTORE_AUTOSAVE);
+    // "appCrashed" and "restoreAutosave" are still written, but the offer of the autosave is decided by
+    // each copy's own crash mark (RunSlot): this file is shared by every copy of the program and may not
+    // be readable at all.
 
     // "projectPath" keeps the value read until the next write after a project is opened, saved,
     // restored or replaced by a new one.

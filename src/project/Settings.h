@@ -29,8 +29,8 @@ public:
     Settings& operator=(const Settings&) = delete;
 
     // Keeps both, reads the file (every key is optional; a missing, unreadable or malformed file leaves
-    // every value at its default), queues the autosave offer when the last run did not end in order or
-    // left an autosave, then writes the file back marked as crashed until save(false) clears the mark.
+    // every value at its default), then writes the file back marked as crashed until save(false) clears
+    // the mark. The marks are kept for the file's readers; the autosave offer is the run slot's.
     // A file that exists but cannot be read is never written in this run (UNREADABLE_MESSAGE is posted
     // and logged). Never throws.
     virtual void setup(std::shared_ptr<PreviewSettings> previewSettings,

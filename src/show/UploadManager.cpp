@@ -32,12 +32,19 @@ void UploadManager::uploadTrackToBank(int bank) {
     }
     auto targets = deviceList_->getUploadTargets();
     if (targets.empty()) return;
+    // A new upload starts a new account: what failed before is no longer shown.
+    failures_.clear();
+    for (const auto& relation : relations_) relation->takeNewFailures();
     KIT_LOG_INFO(utils::threadLogPrefix() << "Creating upload relation...");
     relations_.push_back(std::make_shared<UploadRelation>(deviceList_, std::move(targets), group, bank));
 }
 
 void UploadManager::update() {
-    for (const auto& relation : relations_) relation->update();
+    for (const auto& relation : relations_) {
+        relation->update();
+        for (auto& [device, reason] : relation->takeNewFailures())
+            failures_.push_back({std::move(device), std::move(reason)});
+    }
     std::erase_if(relations_, [](const auto& relation) { return relation->isFinished(); });
 }
 

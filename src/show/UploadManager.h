@@ -6,6 +6,7 @@
 // Made by the application after the device list and the track list, kept for the whole run. Main thread.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bw {
@@ -32,10 +33,21 @@ public:
 
     std::size_t getRelationCount() const { return relations_.size(); }
 
+    // One device an upload did not reach, kept after the device has gone.
+    struct Failure {
+        std::string device;
+        std::string reason;
+    };
+    // The failures of the uploads since the last upload command (or since clearFailures), in the
+    // order they became known, also of devices unplugged meanwhile: the upload dialog shows them.
+    const std::vector<Failure>& getFailures() const { return failures_; }
+    void clearFailures() { failures_.clear(); }
+
 private:
     std::shared_ptr<DeviceList> deviceList_;
     std::shared_ptr<TrackList> trackList_;
     std::vector<std::shared_ptr<UploadRelation>> relations_;
+    std::vector<Failure> failures_;
 };
 
 }  // namespace bw

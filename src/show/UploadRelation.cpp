@@ -114,6 +114,13 @@ void UploadRelation::collectOutcomes() {
     postStatusMessage(text);
 }
 
+std::vector<std::pair<std::string, std::string>> UploadRelation::takeNewFailures() {
+    std::vector<std::pair<std::string, std::string>> fresh(
+        failures_.begin() + static_cast<long>(failuresTaken_), failures_.end());
+    failuresTaken_ = failures_.size();
+    return fresh;
+}
+
 void UploadRelation::update() {
     for (auto it = handles_.begin(); it != handles_.end();) {
         DeviceHandle& handle = **it;

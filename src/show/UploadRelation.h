@@ -45,6 +45,8 @@ public:
     // Nothing left to do: no device waiting or uploading, no generator.
     bool isFinished() const;
     std::size_t getHandleCount() const { return handles_.size(); }
+    // The failures (device name, short reason) that became known since the last call, in order.
+    std::vector<std::pair<std::string, std::string>> takeNewFailures();
     std::size_t getGeneratorCount() const { return qpoiGenerators_.size(); }
 
 private:
@@ -71,6 +73,7 @@ private:
     std::size_t chosen_ = 0;  // devices the command was given for
     std::size_t confirmed_ = 0;
     std::vector<std::pair<std::string, std::string>> failures_;  // name, short reason
+    std::size_t failuresTaken_ = 0;
     std::set<const DeviceHandle*> released_;
     std::vector<std::shared_ptr<DeviceHandle>> watched_;  // handed their upload, outcome not known yet
     bool summaryPosted_ = false;

@@ -939,6 +939,22 @@ TEST_F(ProjectAppTest, AnAutosaveLeftByACrashIsOfferedAtTheNextStartAndRestored)
     EXPECT_FALSE(globSaved.load()) << "a restored project still has to be saved";
     const auto texts = statusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Autosave loaded"), texts.end());
+
+    // It dies again, and a folder now stands where the settings file was: the work is offered all
+    // the same, since the crash mark is the run's own.
+    addWork("Lost again");
+    app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+    frame();
+    app->getProjectTree()->joinSaveThreads();
+    app.reset();
+    fs::remove(Settings::filePath());
+    fs::create_directory(Settings::filePath());
+    start();
+    frame();
+    ASSERT_TRUE(question()) << "offered although the settings cannot be read";
+    press("Restore");
+    finishOpen();
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Lost work", "Lost again"}));
 }
 
 // Closing asks nothing: unsaved work is autosaved and offered at the next start.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -186,7 +187,9 @@ TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
         seen.insert(device->progress.load());
         return idle() && device->progress.load() == -1;
     }));
-    for (int p : seen) EXPECT_TRUE(p == 0 || p == 33 || p == 66 || p == 100 || p == -1) << p;
+    // The progress follows the bytes in small steps; only the prop's confirmation makes it whole.
+    EXPECT_GT(seen.size(), 5u);
+    for (int p : seen) EXPECT_TRUE(p >= -1 && p <= 100) << p;
     EXPECT_EQ(sim->banks()[2].name, "My show");
     EXPECT_EQ(sim->banks()[2].script, show);
     EXPECT_EQ(device->getBanks()[2].name, "My show");  // banks read again afterwards
@@ -194,6 +197,35 @@ TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     EXPECT_EQ(sim->commands().front(), "w3,My show");
     EXPECT_EQ(device->uploadBank.load(), 2);
     EXPECT_EQ(device->uploadSize.load(), 293);
+}
+
+// A prop that stops reading the show: the progress counts what it took, never the whole show, and
+// the upload fails without waiting for a confirmation that cannot come.
+TEST_F(QpoiDeviceTest, APropThatStopsReadingNeverLooksDone) {
+    const struct {
+        std::size_t stopAt;
+        int atLeast;
+    } cases[] = {
+        {150000, 50},  // the writes stall: the progress stays about where the prop stopped
+        {295000, 95},  // the rest fits the line's buffer: written, but not taken
+    };
+    for (const auto& c : cases) {
+        connect();
+        const std::string show = script(300000);
+        sim->stopReadingAfter(c.stopAt + std::string("w1,Show\n").size());
+        int highest = -1;
+        device->uploadSequence(0, "Show", show, 293);
+        ASSERT_TRUE(eventually(
+            [&] {
+                highest = std::max(highest, device->progress.load());
+                return idle() && !device->getErrorText().empty();
+            },
+            20s));
+        EXPECT_GE(highest, c.atLeast) << c.stopAt;
+        EXPECT_LT(highest, 100) << c.stopAt;
+        EXPECT_EQ(device->progress.load(), -1);
+        EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::FAILED) << c.stopAt;
+    }
 }
 
 TEST_F(QpoiDeviceTest, NamesAreMadeSafeBeforeTheyEnterACommand) {

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/FirmwareFixture.h"
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
 #include "comm/DeviceList.h"
@@ -28,6 +27,7 @@
 #include "kit/Files.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
+#include "support/FirmwareFixture.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
@@ -497,6 +497,25 @@ TEST_F(PropFaultTest, BrokenAnswersAndFailedTestsEndWithAPage) {
          "Upload exited with code: 0x9", false, true},
         {"the remote does not answer", 0x41012345, [](RemoteSim& s) { s.ignoreNext("ufwcmd 9,", 1); },
          "Error, the KX remote is not responding", false, false},
+    });
+}
+
+// Block addresses are the application's start plus the block's offset: a start so near the end of the
+// address space that the image would wrap onto the prop's first addresses is refused, block-less.
+TEST_F(PropFaultTest, AnApplicationAddressWithoutRoomForTheImageIsRefused) {
+    auto startingAt = [](uint32_t address) {
+        return [address](RemoteSim& s) {
+            RemoteSim::UpdateTarget t;
+            t.cpuId = 0x41012345;
+            t.bootloaderVersion = 0x2A6A;
+            t.appAddress = address;
+            s.setUpdateTarget(t);
+        };
+    };
+    run({
+        {"start near 2^32", 0x41012345, startingAt(0xFFFFFF00u), "no room for the firmware", false, false},
+        {"start at the last address", 0x41012345, startingAt(0xFFFFFFFFu), "no room for the firmware", false,
+         false},
     });
 }
 

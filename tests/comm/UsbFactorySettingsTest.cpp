@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,97 @@ TEST(UsbConfigTest, ALoadFromASilentPropReturnsAtOnceAndFails) {
     EXPECT_EQ(rig.messages(),
               (Texts{"Loading configuration from device...", "Loading configuration failed"}));
     EXPECT_FALSE(rig.settings->isLoaded());
+}
+
+// Whatever the prop answers to "cp", the load ends: with the parameters, or without them and with a
+// reason that names the prop. Numbers past the layout's bounds are refused before anything computes
+// with them.
+TEST(UsbConfigTest, AFailedLoadKeepsAReasonThatNamesTheProp) {
+    auto edit = [](std::string key, std::string value) {
+        return [key, value](Kx2Sim& sim) {
+            sim.editProp([&](KxProp& p) {
+                p.setParam("ls0-vmn.0", "144");
+                p.setParam(key, value);
+            });
+        };
+    };
+    auto failCp = [](std::string answer) { return [answer](Kx2Sim& sim) { sim.failNext("cp", 1, answer); }; };
+    const struct {
+        std::function<void(Kx2Sim&)> fault;
+        std::string reason;
+    } cases[] = {
+        {[](Kx2Sim& sim) { sim.delayNext("cp", 1, 1500ms); }, "did not answer"},
+        {[](Kx2Sim& sim) { sim.streamAfter("cp"); }, "sent a parameter list that did not end"},
+        {failCp("OK"), "sent an empty parameter list"},
+        {failCp("buf-sz 144\r\nustr\r\nOK"), "sent no readable parameter"},
+        {failCp("E6"), "refused to list its parameters (E6)"},
+        {edit("ls0-vmf.0", "2147483647"),
+         "reported output 1, segment 1 from 2147483647 to 0 (addresses run from 0 to 65535)"},
+        {edit("ls0-vmt.0", "-2147483648"),
+         "reported output 1, segment 1 from 0 to -2147483648 (addresses run from 0 to 65535)"},
+        {edit("ls0-vmn.0", "65537"), "reported output 1, segment 1 with 65537 LEDs (at most 65536)"},
+        {edit("ls0-sz", "2147483647"), "reported output 1 with 2147483647 LEDs (at most 65536)"},
+        {edit("buf-sz", "-2147483648"), "reported a resolution of -2147483648 (at most 65536)"},
+    };
+    for (const auto& c : cases) {
+        UsbRig rig;
+        rig.device->refresh();  // reads the prop's name, which the reasons give
+        rig.device->waitIdle();
+        c.fault(rig.sim);
+        rig.settings->load([&] { ++rig.completions; });
+        rig.device->waitIdle();
+        EXPECT_EQ(rig.completions, 1) << c.reason;
+        EXPECT_FALSE(rig.settings->isLoaded()) << c.reason;
+        EXPECT_TRUE(rig.settings->getParams(KxFactorySettings::EDITED_VALUES).empty()) << c.reason;
+        EXPECT_EQ(rig.settings->getLoadError(), "Sim prop " + c.reason);
+        EXPECT_EQ(rig.messages().back(), "Loading configuration failed") << c.reason;
+    }
+
+    // A prop that answers again loads, and the reason goes.
+    UsbRig rig;
+    rig.sim.streamAfter("cp");
+    rig.settings->load(nullptr);
+    rig.device->waitIdle();
+    ASSERT_FALSE(rig.settings->getLoadError().empty());
+    rig.sim.stopStreaming();
+    rig.settings->load(nullptr);
+    rig.device->waitIdle();
+    EXPECT_TRUE(rig.settings->isLoaded());
+    EXPECT_EQ(rig.settings->getLoadError(), "");
+}
+
+TEST(UsbConfigTest, ARefreshRefusesAResolutionPastTheBound) {
+    UsbRig rig;
+    rig.sim.editProp([](KxProp& p) { p.setParam("buf-sz", "2147483647"); });
+    rig.device->refresh();
+    rig.device->waitIdle();
+    EXPECT_EQ(rig.settings->getBufferSize(), -1) << "as unknown, not as a show of two billion pixels";
+}
+
+// The first write the prop refuses ends the apply before the configuration is saved, and says why.
+TEST(UsbConfigTest, AnApplyThePropRefusesStopsUnsavedWithTheReason) {
+    UsbRig rig;
+    rig.device->refresh();
+    rig.device->waitIdle();
+    rig.settings->load(nullptr);
+    rig.device->waitIdle();
+    rig.settings->setParam("ustr", "New name");
+    rig.settings->setParam("vmin", "3.6");
+    rig.sim.failNext("cw ustr", 1, "E3");
+    rig.settings->apply([&] { ++rig.completions; });
+    rig.device->waitIdle();
+    EXPECT_EQ(rig.completions, 1);
+    EXPECT_EQ(rig.settings->getApplyError(), "Sim prop refused ustr (E3)");
+    const KxProp prop = rig.sim.prop();
+    EXPECT_EQ(prop.configSaves(), 0);
+    EXPECT_EQ(prop.param("vmin"), "3.5") << "nothing written after the refusal";
+    EXPECT_TRUE(rig.settings->isLoaded()) << "read back: the dialog shows what the prop holds";
+
+    rig.settings->setParam("vmin", "3.6");
+    rig.settings->apply(nullptr);
+    rig.device->waitIdle();
+    EXPECT_EQ(rig.settings->getApplyError(), "");
+    EXPECT_EQ(rig.sim.prop().param("vmin"), "3.6");
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ TEST_F(FilesystemTest, StartRemovesTheTemporaryFoldersOfKilledRuns) {
     fs::last_write_time(killedLongAgo, fs::file_time_type::clock::now() - std::chrono::hours(2));
     const fs::path justMade = privateFolder("BWXnew1234567", false);  // not locked yet by its instance
     const fs::path running = privateFolder("BWXrun1234567", true);
+    const fs::path killedOpen = privateFolder("BWX-open-k1ll3d", true);  // a killed run's unpacking
     const fs::path notOurs = privateFolder("BWYkill123456", true);
     const fs::path shared = tmp / "BWXshared1234";
     fs::create_directory(shared);
@@ -169,8 +170,16 @@ TEST_F(FilesystemTest, StartRemovesTheTemporaryFoldersOfKilledRuns) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
+    // An open still unpacking in a running instance (made and locked here).
+    const fs::path unpacking = Filesystem::makeJobFolder("BWX-open-");
+    kit::writeFile(unpacking / "project.bw3", "{}");
+
     Filesystem filesystem;
     Filesystem::setup();
+    EXPECT_FALSE(fs::exists(killedOpen));
+    EXPECT_TRUE(fs::exists(unpacking / "project.bw3"));
+    Filesystem::removeJobFolder(unpacking);
+    EXPECT_FALSE(fs::exists(unpacking));
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_FALSE(fs::exists(killedLongAgo));
     EXPECT_TRUE(fs::exists(justMade));

@@ -45,6 +45,23 @@ void DeviceSim::unplugAfter(std::size_t bytes) {
     if (auto* e = endpoint()) e->unplugAfter(bytes);
 }
 
+void DeviceSim::unplugDuring(std::string prefix, std::size_t bytes, int skip) {
+    std::lock_guard lock(mutex_);
+    unplugRule_ = UnplugRule{std::move(prefix), bytes, skip};
+}
+
+void DeviceSim::recordCommand(const std::string& command) {
+    commands_.push_back(command);
+    if (!unplugRule_ || command.rfind(unplugRule_->prefix, 0) != 0) return;
+    if (unplugRule_->skip-- > 0) return;
+    if (auto* e = endpoint()) e->unplugAfter(unplugRule_->bytes);
+    unplugRule_.reset();
+}
+
+void DeviceSim::stopReadingAfter(std::size_t bytes) {
+    if (auto* e = endpoint()) e->stopReadingAfter(bytes);
+}
+
 bool DeviceSim::isUnplugged() const {
     std::lock_guard lock(endpointMutex_);
     return !endpoint_ || endpoint_->isUnplugged();

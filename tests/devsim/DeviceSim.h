@@ -38,6 +38,10 @@ public:
     void setBaudRate(int baud);
     void unplug();
     void unplugAfter(std::size_t bytes);
+    void stopReadingAfter(std::size_t bytes);
+    // Unplug during a transfer: once `skip` earlier commands that begin with `prefix` have passed, the
+    // next one is taken and the device unplugs after `bytes` further bytes (a cable pulled mid-show).
+    void unplugDuring(std::string prefix, std::size_t bytes, int skip = 0);
     bool isUnplugged() const;
     bool isConnected() const;
     std::size_t bytesReceived() const;
@@ -93,7 +97,7 @@ protected:
     // The extra delay for this command's answer when a delayNext rule matches it; with `mutex_` held.
     std::chrono::milliseconds takeDelay(const std::string& command);
     // Records a command; with `mutex_` held.
-    void recordCommand(const std::string& command) { commands_.push_back(command); }
+    void recordCommand(const std::string& command);
     // Tells waiters that the state changed; call without `mutex_` held.
     void notifyChanged() const;
 
@@ -116,6 +120,12 @@ private:
     };
 
     std::vector<std::string> commands_;
+    struct UnplugRule {
+        std::string prefix;
+        std::size_t bytes = 0;
+        int skip = 0;
+    };
+    std::optional<UnplugRule> unplugRule_;  // guarded by mutex_
     std::vector<FailRule> failRules_;
     std::vector<DelayRule> delayRules_;
     std::string received_;  // guarded by mutex_

@@ -95,6 +95,32 @@ void Kx2Sim::onDisconnected() {
     input_.clear();
 }
 
+void Kx2Sim::streamAfter(std::string prefix) {
+    std::lock_guard lock(mutex_);
+    streamAfter_ = std::move(prefix);
+}
+
+void Kx2Sim::stopStreaming() {
+    std::lock_guard lock(mutex_);
+    streamAfter_.clear();
+    streaming_ = false;
+}
+
+bool Kx2Sim::streaming() const {
+    std::lock_guard lock(mutex_);
+    return streaming_;
+}
+
+void Kx2Sim::onTick() {
+    // A few kilobytes ahead of the reader at most, so the stream follows its pace without end.
+    constexpr std::size_t AHEAD = 16384;
+    if (!streaming_ || streamed_ > bytesSent() + AHEAD) return;
+    std::string lines;
+    for (int i = 0; i < 256; ++i) lines += "px" + std::to_string(i) + ":0\r\n";
+    streamed_ += lines.size();
+    send(lines);
+}
+
 void Kx2Sim::answer(const KxProp::Answer& answer, std::chrono::milliseconds delay) {
     std::string out;
     for (const auto& line : answer.lines) out += line + "\r\n";
@@ -156,6 +182,12 @@ void Kx2Sim::onBytes(std::string_view bytes) {
         std::string line = input_.substr(0, end);
         input_.erase(0, end + 1);
         recordCommand(line);
+        if (!streamAfter_.empty() && line.rfind(streamAfter_, 0) == 0) {
+            streamAfter_.clear();
+            streaming_ = true;
+            streamed_ = bytesSent();
+            continue;
+        }
         const auto delay = takeDelay(line);
         if (auto failure = takeFailure(line)) {
             send(*failure + "\r\n", delay);

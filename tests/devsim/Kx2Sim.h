@@ -55,6 +55,12 @@ public:
     // Fault: the `ordinal`-th raw-byte block from now on (1: the next) is taken but never acknowledged.
     void withholdAck(int ordinal);
 
+    // Misbehaviour: the prop answers the next command that begins with `prefix` with parameter lines
+    // that never end, kept a little ahead of what the program reads, until stopStreaming.
+    void streamAfter(std::string prefix);
+    void stopStreaming();
+    bool streaming() const;
+
     // The firmware date the identification carries; -1 without one.
     int firmwareDate() const;
     // The prop takes raw-byte uploads (and no hexadecimal ones).
@@ -66,6 +72,7 @@ public:
 private:
     void onBytes(std::string_view bytes) override;
     void onDisconnected() override;
+    void onTick() override;
     bool takeBlock();  // with mutex_ held; false when the buffer holds no whole block yet
     void answer(const KxProp::Answer& answer, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     KxProp::Answer execute(const std::string& line);
@@ -77,6 +84,9 @@ private:
     int refused_ = 0;
     int refuseNext_ = 0;
     int withholdIn_ = 0;  // blocks to go until the one whose acknowledgement is withheld; 0: none
+    std::string streamAfter_;
+    bool streaming_ = false;
+    std::size_t streamed_ = 0;  // bytes sent, as of the stream's start, and streamed since
 };
 
 }  // namespace bw::devsim

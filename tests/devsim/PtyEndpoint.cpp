@@ -146,6 +146,11 @@ void PtyEndpoint::unplug() {
     unplugged_.wait(lock, [this] { return master_ < 0 || !running_; });
 }
 
+void PtyEndpoint::stopReadingAfter(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    readUntil_ = received_ + bytes;
+}
+
 void PtyEndpoint::unplugAfter(std::size_t bytes) {
     if (bytes == 0) {
         unplug();
@@ -219,11 +224,15 @@ void PtyEndpoint::tRun() {
                 timeoutMs =
                     static_cast<int>(std::max<long long>(0, std::min<long long>(5, wait.count() + 1)));
             }
+            if (readUntil_ != 0) {
+                readLimit = std::min(readLimit, readUntil_ - std::min(readUntil_, received_));
+                if (readLimit == 0) mayRead = false;
+            }
             if (baud_ > 0) {
                 // Read in small pieces, each only once the line would have carried the one before.
-                readLimit = 64;
+                readLimit = std::min<std::size_t>(readLimit, 64);
                 const auto now = Clock::now();
-                mayRead = now >= readFreeAt_;
+                mayRead = mayRead && now >= readFreeAt_;
                 if (!mayRead) {
                     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(readFreeAt_ - now);
                     timeoutMs = std::min(timeoutMs, static_cast<int>(wait.count()));

@@ -61,6 +61,10 @@ public:
     // handed to `onBytes`).
     void unplugAfter(std::size_t bytes);
 
+    // A device that stops reading: once this many further bytes have been received, no more are read
+    // (the program's writes then fill the line's buffer and stall).
+    void stopReadingAfter(std::size_t bytes);
+
     bool isUnplugged() const;
     // The program has the slave side open.
     bool isConnected() const;
@@ -100,7 +104,8 @@ private:
     std::size_t sent_ = 0;
     std::deque<Pending> outbox_;
     std::size_t received_ = 0;
-    std::size_t unplugAt_ = 0;  // 0: no pending unplug; else the received count that unplugs
+    std::size_t unplugAt_ = 0;   // 0: no pending unplug; else the received count that unplugs
+    std::size_t readUntil_ = 0;  // 0: reads on; else the received count after which nothing is read
     std::thread thread_;
 };
 

@@ -10,10 +10,10 @@
 // update mode, as ten clicks of the prop's button do, so the wizard's KX2 update finds it.
 //
 // MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
-// bare line ends), for qpoi "stream" (endless bytes after the bank list) or "late" (the identification
-// 150 ms late), for remote "flood" (endless pairing reports while pairing), "offset-zero" (every upload
-// block acknowledged with next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop
-// count of 4.4e29).
+// bare line ends), for qpoi "stream" (endless bytes after the bank list), "late" (the identification
+// 150 ms late) or "unplug" (unplugged half a kilobyte into the second show it is sent), for remote
+// "flood" (endless pairing reports while pairing), "offset-zero" (every upload block acknowledged with
+// next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop count of 4.4e29).
 //
 // --pid gives the KX2 prop another product id, either as the program shows it ("F030") or as the
 // prop's "pid" parameter holds it ("0x46303330"); without it the prop is the club prop "F020".
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
                 qpoi->streamAfter("d");
             } else if (misbehave == "late") {
                 qpoi->setIdentificationDelay(std::chrono::milliseconds(150));
+            } else if (misbehave == "unplug") {
+                qpoi->unplugDuring("w", 512, 1);
             } else if (!misbehave.empty()) {
                 return usage();
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,18 @@ TEST(BufferIndicatorTest, ASegmentStandsAtItsAddressesWithTheChipAtItsStart) {
     end = 29;
     segment.update();
     EXPECT_NEAR(segment.getSegmentRect().width(), 88.4f, 0.01f);
+}
+
+TEST(BufferIndicatorTest, ValuesAtTheIntegerLimitsAreLaidOutWithoutOverflow) {
+    // The bound values may come from a prop or a file: the distances are taken beyond an int's range.
+    int size = std::numeric_limits<int>::min(), start = std::numeric_limits<int>::max(),
+        end = std::numeric_limits<int>::min();
+    float phase = 0;
+    BufferSizeIndicator bar(&PAGE, &PAGE, {0, 0}, &size, &phase, WIDE);
+    EXPECT_EQ(bar.getLastAddressText(), "#-2147483649");
+    size = 1 << 16;
+    BufferSegmentIndicator segment(&PAGE, &PAGE, {0, 0}, &size, &start, &end, 0, &phase, WIDE);
+    EXPECT_NEAR(segment.getSegmentRect().width(), 4294967296.0 * 442 / 65536, 1e3);
 }
 
 TEST(BufferIndicatorTest, HoveringARainbowBarRunsTheSharedPhase) {

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +265,98 @@ TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
     for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
                              "Not saved: output 3 has no LEDs"})
         EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
+}
+
+// A load that fails leaves the reason on the outputs page, with the way to load again, however the
+// prop answered: with numbers at the integer limits, an empty list, a list without end or nothing.
+TEST_F(ConfigDialogTest, ALoadThatFailsSaysWhyOnTheDialogAndOffersToLoadAgain) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::function<void()> fault;
+        std::string reason;
+    } cases[] = {
+        {[&] {
+             sims.kx2.editProp([](KxProp& p) {
+                 p.setParam("ls0-vmf.0", "2147483647");
+                 p.setParam("ls0-vmt.0", "-2147483648");
+             });
+         },
+         "Sim prop reported output 1, segment 1 from 2147483647 to -2147483648 (addresses run from 0 to "
+         "65535)"},
+        {[&] { sims.kx2.failNext("cp", 1, "OK"); }, "Sim prop sent an empty parameter list"},
+        {[&] { sims.kx2.streamAfter("cp"); }, "Sim prop sent a parameter list that did not end"},
+        {[&] { sims.kx2.delayNext("cp", 1, 1500ms); }, "Sim prop did not answer"},
+    };
+    const auto& page = [&] { return dialog->getOutputContent(); };
+    for (const auto& c : cases) {
+        c.fault();
+        dialog->open(handle(&DeviceHandle::isKx2));
+        ASSERT_TRUE(dialog->isBuilt());
+        ASSERT_TRUE(framesUntil([&] { return !dialog->getControl()->isBusy(); })) << c.reason;
+        frames(1);
+        std::string shown = page()->getStateText();
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        EXPECT_EQ(shown, "Loading configuration failed: " + c.reason);
+        std::shared_ptr<Button> again;
+        for (const auto& component : page()->getComponents())
+            if (auto b = std::dynamic_pointer_cast<Button>(component);
+                b && b->getLabel().text == "Load again")
+                again = b;
+        ASSERT_TRUE(again) << c.reason;
+
+        // The prop answers properly again, once an answer it held back has come and gone.
+        if (c.reason.ends_with("did not answer")) {
+            const std::size_t sent = sims.kx2.bytesSent();
+            ASSERT_TRUE(sims.kx2.waitFor([&] { return sims.kx2.bytesSent() > sent + 1000; }));
+        }
+        sims.kx2.stopStreaming();
+        sims.kx2.editProp([](KxProp& p) {
+            p.setParam("ls0-vmf.0", "0");
+            p.setParam("ls0-vmt.0", "143");
+        });
+        click(again);
+        ASSERT_TRUE(framesUntil([&] {
+            return dialog->getControl()->outputs.size() == 1u && page()->getStateText().empty();
+        })) << c.reason;
+        dialog->close();
+    }
+}
+
+// A prop that reports a strip of LEDs without a segment opens with the segment that maps them, so
+// the page agrees with its resolution and the configuration can be saved; what is refused later says
+// why on the dialog.
+TEST_F(ConfigDialogTest, OpensConsistentWithTheResolutionAndKeepsWhyASaveOrApplyWasRefused) {
+    sims.kx2.editProp([](KxProp& p) {
+        p.setParam("ls0-vmn.0", "0");
+        p.setParam("ls0-vmt.0", "0");
+    });
+    TempDir dir;
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
+    auto control = dialog->getControl();
+    const auto& segment = *control->outputs[0]->segments.at(0);
+    EXPECT_EQ((std::vector<int>{segment.start, segment.end, segment.leds, control->bufferSize}),
+              (std::vector<int>{0, 143, 144, 144}));
+    EXPECT_TRUE(control->saveToPath(dir / "opened"));
+    EXPECT_EQ(control->getNotice(), "");
+
+    control->addOutput();
+    frames(3);
+    ASSERT_EQ(control->outputs.size(), 2u);
+    control->outputs[1]->segments[0]->start = 0;
+    frames(3);
+    EXPECT_FALSE(control->saveToPath(dir / "overlap"));
+    EXPECT_EQ(control->getNotice(), "Not saved: outputs 1 and 2 overlap");
+    control->removeOutput();
+    frames(3);
+
+    control->userString = "Stage left";
+    frames(2);
+    sims.kx2.failNext("cw ustr", 1, "E3");
+    click(button("Apply to device"));
+    ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && !control->getNotice().empty(); }));
+    EXPECT_EQ(control->getNotice(), "Sim prop refused ustr (E3)");
+    EXPECT_EQ(sims.kx2.prop().param("ustr"), "sim");
 }
 
 TEST_F(ConfigDialogTest, ThreeOutputsScrollDownwardsAndStayClearOfTheScrollBar) {

@@ -11,13 +11,13 @@
 
 #include "dialogs/BufferSegmentIndicator.h"
 #include "dialogs/MemoryProp.h"
-#include "ui/Button.h"
 #include "support/DrawTestSupport.h"
+#include "support/WidgetTestSupport.h"
+#include "ui/Button.h"
 #include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
 #include "ui/TooltipRequest.h"
-#include "support/WidgetTestSupport.h"
 
 namespace bw::test {
 namespace {
@@ -207,23 +207,15 @@ TEST_F(ConfigOutputContentTest, AddingAnOutputToABareOneGivesEachItsRowAndTakesT
     EXPECT_EQ(offers.back(), "") << "the pressed button is gone, and so is its tooltip";
     TooltipRequest::setSink({});
 
+    // Output 1, reported without segments, opened with the one that maps its 144 LEDs; each output
+    // has its row and its segment bar.
     const auto labels = names(all<SimpleText>());
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_FLOAT_EQ(labels[0]->getBounds().y1, 164);
-    EXPECT_FLOAT_EQ(labels[1]->getBounds().y1, 164 + 30 + 10);
-    // Output 1 keeps a control: the button that gives it its first segment, on its own row.
-    std::vector<std::shared_ptr<Button>> plus;
-    for (const auto& b : all<Button>())
-        if (b->getLabel().text == "+") plus.push_back(b);
-    ASSERT_EQ(plus.size(), 1u);
-    EXPECT_FLOAT_EQ(plus[0]->getBounds().y1, 164);
-    click(plus[0]);
-    control->takeReload();
-    control->reloadFromSettings();
-    control->update();
-    page->build();
+    EXPECT_FLOAT_EQ(labels[1]->getBounds().y1, 164 + 53 + 10);
     EXPECT_EQ(all<BufferSegmentIndicator>().size(), 2u);
     EXPECT_EQ(control->outputs[0]->segments[0]->end, 143);
+    EXPECT_EQ(control->outputs[1]->segments[0]->start, 144);
 }
 
 }  // namespace

@@ -189,14 +189,14 @@ TEST(ConfigParamControlTest, AddingAndRemovingSegments) {
     rig.control.addSegment(5);  // no such output
     rig.control.removeSegment(-1);
 
-    // An output the prop reports without segments gets a first one at 0 over its LEDs.
+    // An output the prop reports without segments opens with a first one at 0 over its LEDs.
     Rig bare(layout({144}, {}, 144));
-    ASSERT_TRUE(bare.control.outputs[0]->segments.empty());
-    bare.control.addSegment(0);
+    ASSERT_EQ(bare.control.outputs[0]->segments.size(), 1u);
     bare.frames(2);
     EXPECT_EQ(bare.edited("ls0-vmf.0"), "0");
     EXPECT_EQ(bare.edited("ls0-vmt.0"), "143");
     EXPECT_EQ(bare.edited("ls0-vmn.0"), "144");
+    EXPECT_EQ(bare.edited("buf-sz"), "144");
 
     // Sixteen segments are the most.
     std::vector<Seg> sixteen;
@@ -232,14 +232,8 @@ TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInT
             EXPECT_EQ(rig.edited("ls0-sz"), "144");
             EXPECT_EQ(rig.edited("ls1-sz"), "144");
         }
-        if (c.segments.empty()) {
-            // Output 1 maps no address yet: no file, and the status line says why.
-            EXPECT_FALSE(rig.control.saveToPath(dir / "stage.kcfg"));
-            EXPECT_FALSE(fs::exists(dir / "stage.kcfg"));
-            EXPECT_EQ(rig.messages().back(), "Not saved: output 1 has no LEDs");
-            rig.control.addSegment(0);
-            rig.frames(3);
-        }
+        // Output 1 reported without a segment opened with the one over its LEDs: the file is whole
+        // in both cases.
         ASSERT_TRUE(rig.control.saveToPath(dir / "stage.kcfg"));
         auto pairs = readPairs(dir / "stage.kcfg");
         const std::map<std::string, std::string> expected{
@@ -259,7 +253,7 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
     const Case cases[] = {
         // The file the lost outputs used to leave: strip 0 empty in front of strip 1.
         {{0, 144}, {{1, 0, 144, 144, 287}}, "output 1 has no LEDs"},
-        {{144}, {}, "output 1 has no LEDs"},
+        {{144}, {}, ""},  // a strip without segments is given one over its LEDs
         {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 30, 89}}, "outputs 1 and 2 overlap"},
         {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 59}}, "outputs 1 and 2 overlap"},  // backwards
         {{60}, {{0, 0, 30, 0, 29}, {0, 1, 30, 29, 58}}, "output 1 overlaps itself"},
@@ -287,6 +281,56 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
         EXPECT_EQ(Texts(messages.end() - 4, messages.end()),
                   (Texts{"Not saved: " + c.problem, "Not saved: " + c.problem, "Not applied: " + c.problem,
                          "Not applied: " + c.problem}));
+    }
+}
+
+TEST(ConfigParamControlTest, AStripWithLedsButNoSegmentIsMappedAfterTheAddressesBeforeIt) {
+    // Strip 1 reports 30 LEDs, and the resolution counts them, but no segment maps them.
+    Rig rig(layout({60, 30}, {{0, 0, 60, 0, 59}}, 90));
+    ASSERT_EQ(rig.control.outputs.size(), 2u);
+    ASSERT_EQ(rig.control.outputs[1]->segments.size(), 1u);
+    const auto& mapped = *rig.control.outputs[1]->segments[0];
+    EXPECT_EQ((std::vector<int>{mapped.start, mapped.end, mapped.leds}), (std::vector<int>{60, 89, 30}));
+    EXPECT_EQ(rig.control.bufferSize, 90);
+    rig.frames(3);
+    EXPECT_EQ(rig.prop->getChangedParams(),
+              (Params{{"ls1-vmf.0", "60"}, {"ls1-vmn.0", "30"}, {"ls1-vmt.0", "89"}}))
+        << "an edit like any other, applied only on request";
+    test::TempDir dir;
+    EXPECT_TRUE(rig.control.saveToPath(dir / "mapped"));
+    EXPECT_NE(readFile(dir / "mapped.kcfg").find("ls1-vmt.0:89\r\n"), std::string::npos);
+}
+
+// Numbers past the layout's bounds reach no computation: a prop's load is refused whole, a file's
+// values are not taken, and both say why.
+TEST(ConfigParamControlTest, NumbersPastTheLayoutsBoundsAreRefusedWithTheReason) {
+    const struct {
+        const char* key;
+        const char* value;
+        std::string problem;
+    } cases[] = {
+        {"ls0-vmf.0", "2147483647",
+         "output 1, segment 1 from 2147483647 to 59 (addresses run from 0 to 65535)"},
+        {"ls0-vmt.0", "-2147483648",
+         "output 1, segment 1 from 0 to -2147483648 (addresses run from 0 to 65535)"},
+        {"ls0-vmt.0", "65536", "output 1, segment 1 from 0 to 65536 (addresses run from 0 to 65535)"},
+        {"ls0-vmn.0", "2147483647", "output 1, segment 1 with 2147483647 LEDs (at most 65536)"},
+        {"buf-sz", "2147483647", "a resolution of 2147483647 (at most 65536)"},
+    };
+    for (const auto& c : cases) {
+        Params params = layout({60}, {{0, 0, 60, 0, 59}}, 60);
+        params[c.key] = c.value;
+        Rig refused(params);
+        EXPECT_FALSE(refused.prop->isLoaded()) << c.key;
+        EXPECT_TRUE(refused.control.outputs.empty()) << c.key;
+        EXPECT_EQ(refused.prop->getLoadError(), "The prop reported " + c.problem);
+
+        test::TempDir dir;
+        Rig rig(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+        rig.control.loadFromPath(write(dir, "far.kcfg", std::string(c.key) + ":" + c.value + "\r\n"));
+        EXPECT_EQ(rig.control.getNotice(), "far.kcfg not loaded: it holds " + c.problem);
+        EXPECT_TRUE(rig.prop->getChangedParams().empty()) << c.key;
+        EXPECT_FALSE(rig.control.takeReload()) << c.key;
     }
 }
 

@@ -210,6 +210,41 @@ TEST_F(UploadDialogTest, UploadsIntoBankTwoOfAKx2AQpoiAndAPairedPropAtOnceAndEra
     EXPECT_TRUE(bank->getEraseButton()->isHidden());
 }
 
+// A device unplugged while it takes its show keeps its failure, name and reason, on the dialog after
+// its row has gone, until the next upload; a failure seen goes with the dialog's closing.
+TEST_F(UploadDialogTest, AFailureStaysOnTheDialogAfterTheDeviceHasGone) {
+    QpoiSim qpoi;
+    Kx2Sim kx2;
+    ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
+    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(framesUntil([&] { return devicesReady(2); }));
+    ASSERT_TRUE(devicesIdle());
+    dialog->show();
+    clickRow(0);
+    const std::string name = dialog->getDevices()->getRows()[0]->getHandle()->getName();
+    EXPECT_EQ(dialog->getFailureText(), "");
+
+    qpoi.unplugDuring("w", 100);  // a hundred bytes into the show
+    pressKey('1');
+    ASSERT_TRUE(framesUntil([&] { return qpoi.isUnplugged(); }));
+    ports.unplug(qpoi.portPath());
+    ASSERT_TRUE(framesUntil(
+        [&] { return dialog->getDevices()->getRows().size() == 1u && manager->getRelationCount() == 0; }));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(dialog->getFailureText(), "Upload failed on " + name + " (disconnected)");
+
+    // The next upload starts a new account.
+    clickRow(0);
+    kx2.refuseNextBlocks(100);
+    pressKey('2');
+    EXPECT_EQ(dialog->getFailureText(), "");
+    ASSERT_TRUE(framesUntil([&] { return !dialog->getFailureText().empty(); }));
+    EXPECT_NE(dialog->getFailureText().find(dialog->getDevices()->getRows()[0]->getHandle()->getName()),
+              std::string::npos);
+    dialog->close();
+    EXPECT_TRUE(manager->getFailures().empty());
+}
+
 // Keys reach the bank column whatever the buttons show; a name being edited takes them instead.
 TEST_F(UploadDialogTest, BankKeysUploadWithCtrlAndHiddenButtonsButNotIntoAName) {
     auto prop = std::make_shared<QpoiDevice>(nullptr, "QPOI_136_v0.45_A", nullptr);

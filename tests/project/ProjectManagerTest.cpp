@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectFixture.h"
+#include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "support/Eventually.h"
 
@@ -419,6 +424,182 @@ TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeave
               std::string::npos);
     EXPECT_NE(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, PROJECT_JSON_NAME).find("Unsaved work"),
               std::string::npos);
+}
+
+// Two copies of the program with one home folder: copy 1 (a forked process, killed with SIGKILL) and
+// copy 2 (this one). Copy 2 is offered nothing of the live copy 1, its autosaves and its clean exit
+// leave copy 1's work alone, and the next start offers that work and binds it to copy 1's file again,
+// unless another running copy has that file open.
+TEST_F(ProjectManagerTest, TwoCopiesInOneHomeNeverTakeEachOthersWork) {
+    const fs::path a = savedProject("A on disk", dir / "a.bwp");
+    const fs::path c = savedProject("C on disk", dir / "c.bwp");
+    const std::string aBytes = kit::readFile(a);
+
+    addGroup("Copy one's import");
+    globShowEnd = 7000;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t copyOne = fork();
+    if (copyOne == 0) {
+        close(fds[0]);
+        auto slot = std::make_shared<RunSlot>(globAppDataDir);
+        manager->setRunSlot(slot);
+        globProjectPath = a;
+        globUntitled = false;
+        slot->setProjectPath(a);
+        tree->autosave();
+        tree->joinSaveThreads();
+        const char done = 1;
+        if (write(fds[1], &done, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(fds[1]);
+    char done = 0;
+    ASSERT_EQ(read(fds[0], &done, 1), 1);
+    close(fds[0]);
+
+    // Copy 2 starts beside it.
+    resetModel();
+    globShowEnd = 0;
+    auto slot = std::make_shared<RunSlot>(globAppDataDir);
+    manager->setRunSlot(slot);
+    manager->restoreAutosave();
+    EXPECT_TRUE(questions.empty()) << "a running copy's autosave is not on offer";
+    manager->openProject(c);
+    finishOpen();
+    addGroup("Copy two's import");
+    globSaved = false;
+    tree->autosave();
+    tree->joinSaveThreads();
+    kill(copyOne, SIGKILL);
+    waitpid(copyOne, nullptr, 0);
+    manager->save();
+    tree->joinSaveThreads();
+    tree->update();
+    manager->onExit();
+    EXPECT_EQ(kit::readFile(a), aBytes);
+
+    // The next start binds copy 1's work to its file again.
+    resetModel();
+    resetGlobals();
+    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+    answer = "Restore";
+    manager->restoreAutosave();
+    finishOpen();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Copy one's import"}));
+    EXPECT_EQ(globShowEnd.load(), 7000);
+    EXPECT_EQ(globProjectPath, a);
+    EXPECT_FALSE(globUntitled.load());
+
+    // That start crashes after an autosave; at the next, another running copy has a.bwp open: the work
+    // comes back untitled.
+    tree->autosave();
+    tree->joinSaveThreads();
+    manager->setRunSlot(nullptr);
+    resetModel();
+    resetGlobals();
+    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+    auto other = std::make_shared<RunSlot>(globAppDataDir);
+    other->setProjectPath(a);
+    takeMessages();
+    manager->restoreAutosave();
+    finishOpen();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Copy one's import"}));
+    EXPECT_TRUE(globUntitled.load());
+    EXPECT_TRUE(posted(takeMessages(), "Restored as untitled: a.bwp is open in another Showcraft window."));
+}
+
+// A Save As that fails (here: the chosen folder cannot exist) keeps the file the project had, in the
+// title, the settings and the next Ctrl+S.
+TEST_F(ProjectManagerTest, ASaveAsThatFailsKeepsTheEarlierFile) {
+    const fs::path a = savedProject("On disk", dir / "a.bwp");
+    manager->openProject(a);
+    finishOpen();
+    addGroup("More work");
+    globSaved = false;
+    kit::writeFile(dir / "file", "x");
+    dialogAnswer = dir / "file" / "b.bwp";
+    manager->saveAs();
+    kit::pollDialog();
+    tree->joinSaveThreads();
+    tree->update();
+    EXPECT_EQ(globProjectPath, a);
+    EXPECT_FALSE(globUntitled.load());
+    EXPECT_FALSE(globSaved.load());
+    EXPECT_NE(wantedWindowTitle().find("- a.bwp (unsaved)"), std::string::npos) << wantedWindowTitle();
+    EXPECT_EQ(kit::Json::parse(readText(Settings::filePath()))["projectPath"].as<std::string>(), a.string());
+    EXPECT_EQ(settings->getRecentProjects(), std::vector<fs::path>{a});
+
+    manager->save();
+    tree->joinSaveThreads();
+    tree->update();
+    EXPECT_NE(readArchiveEntry(a, PROJECT_JSON_NAME).find("More work"), std::string::npos);
+    EXPECT_TRUE(globSaved.load());
+}
+
+// What the read had to change is told when the project opens, not only logged: the next save keeps
+// the project as shown.
+TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
+    const std::string doc =
+        R"({"tracks":[{"name":"Kept","device":136,"newGroup":true,"elements":[)"
+        R"({"type":2,"startTime":0,"endTime":500,"color":{"r":1,"g":0,"b":0}},)"
+        R"({"type":2,"startTime":0,"endTime":800,"color":{"r":0,"g":1,"b":0}}]}],)"
+        R"("images":null,"music":null,"formatVersion":4,"solution":{"start":0,"end":900,"repeat":false},)"
+        R"("markers":null})";
+    writeArchive(dir / "covered.bwp", {{PROJECT_JSON_NAME, doc}});
+    manager->openProject(dir / "covered.bwp");
+    finishOpen();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("covered.bwp"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("track 1 \"Kept\": 1 element covered by a later element, dropped"),
+              std::string::npos)
+        << questions[0];
+    EXPECT_EQ(takeMessages(),
+              (std::vector<std::string>{"Opened covered.bwp", "covered.bwp: 1 change while reading"}));
+
+    questions.clear();
+    manager->openProject(savedProject("Whole", dir / "whole.bwp"));
+    finishOpen();
+    EXPECT_TRUE(questions.empty()) << "a file read as it is asks nothing";
+}
+
+// Edits made while a file opens in the background are never dropped unasked when it replaces them:
+// declined, the edits stay and the file is not opened.
+TEST_F(ProjectManagerTest, EditsMadeWhileAProjectOpensAreKeptUnlessTheUserLetsThemGo) {
+    const fs::path path = savedProject("Saved group", dir / "Show.bwp");
+    for (const std::string choice : {"", "Open"}) {
+        SCOPED_TRACE(choice);
+        ReadGate gate;
+        hold(gate);
+        globSaved = true;
+        manager->openProject(path);
+        ASSERT_TRUE(eventually([&] { return gate.held.load(); }));
+        addGroup("Edit while opening");
+        history->pushNow();
+        globSaved = false;
+        answer = choice;
+        questions.clear();
+        takeMessages();
+        gate.release.set_value();
+        finishOpen();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0],
+                  "The project was changed while the file was being read.\n\nOpen it anyway and lose those "
+                  "changes?");
+        if (choice.empty()) {
+            EXPECT_EQ(groupNames(), std::vector<std::string>{"Edit while opening"});
+            EXPECT_FALSE(globSaved.load());
+            EXPECT_TRUE(posted(takeMessages(), "Not opened: Show.bwp"));
+            resetModel();
+        } else {
+            EXPECT_EQ(groupNames(), std::vector<std::string>{"Saved group"});
+            EXPECT_TRUE(globSaved.load());
+        }
+        tree->setUnpackedHook({});
+    }
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(ProjectTreeFullTest, ASavedProjectOpensAsItWas) {
     bool applied = false;
     ASSERT_TRUE(tree->openProject(target, true, [&] { applied = true; }));
     EXPECT_TRUE(applied);
-    EXPECT_EQ(waveform->path, globTmpDir / "t__ne.wav");
+    EXPECT_EQ(waveform->path, globTmpDir / "music" / "t__ne.wav");
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(questions.empty());
     ASSERT_EQ(trackList->getGroups(true).size(), 2u);
@@ -326,7 +326,7 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0], "Pictures that could not be read: bad.png, gone.png");
     EXPECT_EQ(problems[1], "Music loading failed: Cannot read audio file \"" +
-                               (globTmpDir / "song.mp3").string() +
+                               (globTmpDir / "music" / "song.mp3").string() +
                                "\": the file is damaged or not in a known sound format");
     // Without its picture an element shows as one without a picture does.
     const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
@@ -342,6 +342,27 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     ASSERT_TRUE(tree->openProject(dir / "again.bwp", true));
     EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 4);
     EXPECT_EQ(tree->lastLoadProblems().at(0), "Pictures that could not be read: bad.png, gone.png");
+}
+
+// The project's music keeps its name, whatever it is, apart from the folders the run makes beside it:
+// saved twice over, the archive still holds it.
+TEST_F(ProjectTreeTest, MusicNamedLikeTheRunsOwnFoldersIsKeptBySaves) {
+    for (const std::string name : {"save-0", "images"}) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":null}],"images":null,)"
+            R"("music":{"filename":")" +
+            name + R"("},"solution":{"start":0,"end":900,"repeat":false},"markers":null,"formatVersion":4})";
+        writeArchive(dir / "tune.bwp", {{PROJECT_JSON_NAME, text}, {name, "the music's bytes"}});
+        resetModel();
+        ASSERT_TRUE(tree->openProject(dir / "tune.bwp", true));
+        for (int save = 0; save < 2; ++save) {
+            tree->saveProject(dir / "out.bwp");
+            tree->joinSaveThreads();
+            EXPECT_EQ(readArchiveEntry(dir / "out.bwp", name), "the music's bytes") << "save " << save;
+        }
+        EXPECT_TRUE(fs::is_directory(globTmpDir / "images"));
+    }
 }
 
 // A file may list elements in any order, overlapping, empty or reversed, and values the model does not

@@ -178,14 +178,16 @@ TEST_F(SettingsTest, ValuesSurviveARestartAndMissingOnesKeepTheirDefaults) {
     EXPECT_EQ(*previewSettings, PreviewSettings{});
 }
 
-TEST_F(SettingsTest, TheMarksOfAnUncleanEndOfferTheAutosaveOnce) {
+// The file is shared by every running copy of the program, so its marks queue no offer of the autosave
+// (each copy's own crash mark does); they are still written for its readers.
+TEST_F(SettingsTest, TheMarksOfAnUncleanEndQueueNoOfferThemselves) {
     struct Case {
         const char* text;
         int restoreActions;
         int collapseActions;
     };
-    for (const Case& c : {Case{R"({"appCrashed": true, "restoreAutosave": false})", 1, 0},
-                          Case{R"({"appCrashed": true, "restoreAutosave": true})", 1, 0},
+    for (const Case& c : {Case{R"({"appCrashed": true, "restoreAutosave": false})", 0, 0},
+                          Case{R"({"appCrashed": true, "restoreAutosave": true})", 0, 0},
                           Case{R"({"restoreAutosave": false, "tracksCollapsed": false})", 0, 0},
                           Case{R"({"tracksCollapsed": true})", 0, 1}, Case{"{ damaged", 0, 0}}) {
         SCOPED_TRACE(c.text);

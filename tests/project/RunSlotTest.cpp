@@ -1,0 +1,122 @@
+// Copies of the program sharing one application-data folder: each holds a slot of its own, a killed
+// copy's work is offered to a later start (never a live copy's), and a copy's clean end never clears
+// another's mark. Objects in this process stand for copies (each lock is a separate open file); a
+// forked process stands for a copy that is killed with SIGKILL.
+
+#include "project/RunSlot.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/Constants.h"
+#include "kit/Files.h"
+#include "support/TempDir.h"
+
+namespace bw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunSlotTest : public ::testing::Test {
+protected:
+    std::unique_ptr<RunSlot> start() { return std::make_unique<RunSlot>(folder); }
+
+    // Whether a start is offered work; a start without an offer ends in order.
+    bool offersWork() {
+        auto slot = start();
+        if (slot->offer()) return true;
+        slot->end(false);
+        return false;
+    }
+
+    // A copy that takes a slot, autosaves into it with the file open, and is killed; its slot's index.
+    int killedCopy(const std::string& work, const fs::path& open) {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            RunSlot slot(folder);
+            slot.setProjectPath(open);
+            kit::writeFile(slot.autosaveFile(), work);
+            const char index = static_cast<char>(slot.index());
+            if (write(fds[1], &index, 1) != 1) _exit(1);
+            pause();  // until killed
+            _exit(0);
+        }
+        close(fds[1]);
+        char index = -1;
+        const bool told = read(fds[0], &index, 1) == 1;
+        close(fds[0]);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return told ? index : -1;
+    }
+
+    TempDir dir;
+    fs::path folder = dir / "appdata";
+};
+
+TEST_F(RunSlotTest, LiveCopiesNeverShareNorOfferEachOthersWork) {
+    auto first = start();
+    ASSERT_TRUE(first->held());
+    EXPECT_EQ(first->autosaveFile(), folder / AUTOSAVE_NAME) << "a single copy keeps the usual name";
+    first->setProjectPath(dir / "a.bwp");
+    kit::writeFile(first->autosaveFile(), "first's work");
+
+    auto second = start();
+    EXPECT_FALSE(second->offer()) << "a live copy's autosave is not on offer";
+    EXPECT_EQ(second->autosaveFile(), folder / "autosave-1.bwp");
+    EXPECT_TRUE(second->isOpenElsewhere(dir / "a.bwp"));
+    EXPECT_TRUE(second->isOpenElsewhere(dir / "." / "a.bwp"));
+    EXPECT_FALSE(first->isOpenElsewhere(dir / "a.bwp")) << "its own file";
+    EXPECT_FALSE(second->isOpenElsewhere(dir / "c.bwp"));
+
+    // The second ends in order; the first crashes: only the first's work is offered next.
+    second->end(false);
+    first.reset();
+    auto third = start();
+    ASSERT_TRUE(third->offer());
+    EXPECT_EQ(third->offer()->autosave, folder / AUTOSAVE_NAME);
+    EXPECT_EQ(third->offer()->projectPath, dir / "a.bwp");
+    EXPECT_FALSE(third->isOpenElsewhere(dir / "a.bwp")) << "nobody runs with it any more";
+    EXPECT_TRUE(third->autosaveFile().empty()) << "no autosave over work still on offer";
+}
+
+TEST_F(RunSlotTest, AKilledCopysWorkIsOfferedUntilAnsweredAndUnsavedWorkAtExitOnce) {
+    auto live = start();
+    const int killed = killedCopy("killed copy's work", dir / "a.bwp");
+    ASSERT_EQ(killed, 1);
+
+    // A start that crashes before the question is answered offers it again to the next one.
+    start().reset();
+    auto next = start();
+    ASSERT_TRUE(next->offer());
+    EXPECT_EQ(kit::readFile(next->offer()->autosave), "killed copy's work");
+    EXPECT_FALSE(live->offer());
+
+    next->offerAnswered();
+    EXPECT_FALSE(next->offer());
+    EXPECT_EQ(next->autosaveFile(), RunSlot::autosaveFileOf(folder, killed)) << "the slot is its own now";
+    next->end(false);
+    EXPECT_FALSE(offersWork()) << "answered once, not offered again";
+
+    // A clean end with unsaved work in the autosave offers it at the next start, and only then.
+    auto evening = start();
+    kit::writeFile(evening->autosaveFile(), "unsaved at exit");
+    evening->end(true);
+    auto morning = start();
+    ASSERT_TRUE(morning->offer());
+    EXPECT_EQ(kit::readFile(morning->offer()->autosave), "unsaved at exit");
+    morning->offerAnswered();
+    morning->end(false);
+    EXPECT_FALSE(offersWork());
+}
+
+}  // namespace
+}  // namespace bw::test
