@@ -13,6 +13,7 @@
 #include "model/ElementPaint.h"
 #include "model/ImageStore.h"
 #include "model/ModelPainter.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 #include "utils/Hsluv.h"
 
@@ -78,13 +79,7 @@ ImgElement::ImgElement(int32_t imageId, float scaleValue, float spacingValue, bo
 }
 
 std::shared_ptr<ImgElement> ImgElement::getDefault() {
-    static std::weak_ptr<ImgElement> shared;
-    std::shared_ptr<ImgElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<ImgElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<ImgElement>();
 }
 
 kit::gl::ProgramRef ImgElement::getShader() {

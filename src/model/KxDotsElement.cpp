@@ -5,6 +5,7 @@
 #include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -28,13 +29,7 @@ void KxDotsElement::init() {
 }
 
 std::shared_ptr<KxDotsElement> KxDotsElement::getDefault() {
-    static std::weak_ptr<KxDotsElement> shared;
-    std::shared_ptr<KxDotsElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxDotsElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxDotsElement>();
 }
 
 void KxDotsElement::setColor(const kit::Color& color) {

@@ -6,6 +6,7 @@
 #include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -33,13 +34,7 @@ void KxFlashElement::init() {
 }
 
 std::shared_ptr<KxFlashElement> KxFlashElement::getDefault() {
-    static std::weak_ptr<KxFlashElement> shared;
-    std::shared_ptr<KxFlashElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxFlashElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxFlashElement>();
 }
 
 void KxFlashElement::prepareChange() {

@@ -7,6 +7,7 @@
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -37,13 +38,7 @@ void KxGradientElement::init() {
 }
 
 std::shared_ptr<KxGradientElement> KxGradientElement::getDefault() {
-    static std::weak_ptr<KxGradientElement> shared;
-    std::shared_ptr<KxGradientElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxGradientElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxGradientElement>();
 }
 
 kit::gl::ProgramRef KxGradientElement::getShader() {

@@ -6,6 +6,7 @@
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -43,13 +44,7 @@ void KxPulseElement::init() {
 }
 
 std::shared_ptr<KxPulseElement> KxPulseElement::getDefault() {
-    static std::weak_ptr<KxPulseElement> shared;
-    std::shared_ptr<KxPulseElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxPulseElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxPulseElement>();
 }
 
 void KxPulseElement::setPeriod(int32_t period) {

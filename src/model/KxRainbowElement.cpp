@@ -5,6 +5,7 @@
 #include "core/Colors.h"
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -32,13 +33,7 @@ void KxRainbowElement::init() {
 }
 
 std::shared_ptr<KxRainbowElement> KxRainbowElement::getDefault() {
-    static std::weak_ptr<KxRainbowElement> shared;
-    std::shared_ptr<KxRainbowElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxRainbowElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxRainbowElement>();
 }
 
 kit::gl::ProgramRef KxRainbowElement::getShader() {

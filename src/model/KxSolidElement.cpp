@@ -4,6 +4,7 @@
 #include "kit/GlContext.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"
+#include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
 
 namespace bw {
@@ -25,13 +26,7 @@ void KxSolidElement::init() {
 }
 
 std::shared_ptr<KxSolidElement> KxSolidElement::getDefault() {
-    static std::weak_ptr<KxSolidElement> shared;
-    std::shared_ptr<KxSolidElement> element = shared.lock();
-    if (!element) {
-        element = std::make_shared<KxSolidElement>();
-        shared = element;
-    }
-    return element;
+    return sharedDefault<KxSolidElement>();
 }
 
 void KxSolidElement::setColor(const kit::Color& color) {

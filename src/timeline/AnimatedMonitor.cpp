@@ -186,24 +186,8 @@ bool AnimatedMonitor::needsRedraw() {
             if (n > 0 || previousCount > 0) dirty = true;
             previousCount = n;
         }
-        const int32_t playhead = globPlayhead;
-        if (playhead != lastPlayhead) {
-            lastPlayhead = playhead;
-            if (!globPlaying && settings->previewPlay && followPlayhead) dirty = true;
-        }
-        if (trackList->cursorElementsChanged()) dirty = true;
-        if (trackList->selectionIndexChanged()) dirty = true;
-        const int32_t groupIndex = trackList->getCurrentGroupIndex();
-        if (groupIndex != lastGroupIndex || globPlaying != lastPlaying) {
-            lastGroupIndex = groupIndex;
-            lastPlaying = globPlaying;
-            dirty = true;
-        }
-        const DeviceType dt = trackList->getCurrentDeviceType();
-        if (!(dt == cachedDeviceType)) {
-            cachedDeviceType = dt;
-            dirty = true;
-        }
+        if (changes.playheadMoved() && !globPlaying && settings->previewPlay && followPlayhead) dirty = true;
+        if (changes.modelChanged(*trackList, trackList->getCurrentGroupIndex())) dirty = true;
     }
     return UiComponent::needsRedraw();
 }

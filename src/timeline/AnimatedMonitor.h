@@ -17,6 +17,7 @@
 #include "model/DeviceType.h"
 #include "model/TrackList.h"
 #include "project/PreviewSettings.h"
+#include "timeline/MonitorChanges.h"
 #include "timeline/PreviewClock.h"
 #include "timeline/PropDrawing.h"
 #include "ui/UiComponent.h"
@@ -70,10 +71,7 @@ private:
     PreviewClock clock = programMilliseconds;
     uint64_t previousCount = 0;
     int cachedView = -1;
-    bool lastPlaying = false;
-    int32_t lastGroupIndex = -1;
-    int32_t lastPlayhead = 0;
-    DeviceType cachedDeviceType;
+    MonitorChanges changes;
     bool elementEditing = false;
     bool followPlayhead = true;
     bool beginAndEnd = true;

@@ -116,14 +116,7 @@ bool StaticMonitor::anyElementAtPlayhead() const {
 
 bool StaticMonitor::needsRedraw() {
     if (isVisible()) {
-        if (trackList->cursorElementsChanged()) dirty = true;
-        if (trackList->selectionIndexChanged()) dirty = true;
-        const int32_t trackIndex = trackList->getCurrentTrackIndex();
-        if (trackIndex != lastTrackIndex || globPlaying != lastPlaying) {
-            lastTrackIndex = trackIndex;
-            lastPlaying = globPlaying;
-            dirty = true;
-        }
+        if (changes.modelChanged(*trackList, trackList->getCurrentTrackIndex())) dirty = true;
         // The looped active element changes every frame.
         if (!followPlayhead) {
             const auto group = trackList->getCurrentGroup();
@@ -131,16 +124,7 @@ bool StaticMonitor::needsRedraw() {
                 for (const auto& t : group->getTracks())
                     if (t->hasActiveElement()) dirty = true;
         }
-        const int32_t playhead = globPlayhead;
-        if (playhead != lastPlayhead) {
-            lastPlayhead = playhead;
-            if (!globPlaying || anyElementAtPlayhead()) dirty = true;
-        }
-        const DeviceType dt = trackList->getCurrentDeviceType();
-        if (!(dt == cachedDeviceType)) {
-            cachedDeviceType = dt;
-            dirty = true;
-        }
+        if (changes.playheadMoved() && (!globPlaying || anyElementAtPlayhead())) dirty = true;
     }
     return UiComponent::needsRedraw();
 }

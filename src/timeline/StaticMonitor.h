@@ -14,6 +14,7 @@
 #include "model/DeviceType.h"
 #include "model/TrackList.h"
 #include "project/PreviewSettings.h"
+#include "timeline/MonitorChanges.h"
 #include "timeline/PreviewClock.h"
 #include "timeline/PropDrawing.h"
 #include "ui/UiComponent.h"
@@ -55,10 +56,7 @@ private:
     std::shared_ptr<PreviewSettings> settings;
     PreviewClock clock = programMilliseconds;
     int cachedView = -1;
-    int32_t lastPlayhead = 0;
-    bool lastPlaying = false;
-    int32_t lastTrackIndex = -1;
-    DeviceType cachedDeviceType;
+    MonitorChanges changes;
     kit::Rect cachedSize;
     bool followPlayhead = true;
 };

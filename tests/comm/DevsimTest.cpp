@@ -19,6 +19,7 @@
 #include "devsim/RemoteSim.h"
 #include "kit/Errors.h"
 #include "kit/Serial.h"
+#include "support/SimLink.h"
 #include "support/TempDir.h"
 
 namespace bw::devsim {
@@ -26,46 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The program's end of a simulated port.
-class Link {
-public:
-    explicit Link(const std::string& path, std::chrono::milliseconds lineWait = 2000ms) : port_(path) {
-        kit::serial::Timeouts timeouts;
-        timeouts.read = lineWait;
-        timeouts.line = lineWait;
-        port_.setTimeouts(timeouts);
-    }
-
-    void write(const std::string& bytes) { port_.write(bytes); }
-    // One line with its line end; what came so far (no line end) when the line wait ran out.
-    std::string line() { return port_.readLine(); }
-
-    // Sends a command and collects the answer's lines, without line ends, up to the closing line:
-    // "OK" or an error line for a prop, a "CMD>" or "CFG>" prompt for the remote.
-    std::vector<std::string> ask(const std::string& command) {
-        write(command + "\n");
-        std::vector<std::string> lines;
-        for (;;) {
-            std::string l = line();
-            if (l.size() < 2 || l.substr(l.size() - 2) != "\r\n") {
-                ADD_FAILURE() << "answer to \"" << command
-                              << "\" ended early after: " << ::testing::PrintToString(lines);
-                return lines;
-            }
-            l.resize(l.size() - 2);
-            lines.push_back(l);
-            const bool propEnd =
-                l == "OK" || (l.size() >= 2 && l[0] == 'E' && isdigit(static_cast<unsigned char>(l[1])));
-            if (propEnd || l.rfind("CMD>", 0) == 0 || l.rfind("CFG>", 0) == 0) return lines;
-        }
-    }
-
-    kit::serial::Port& port() { return port_; }
-
-private:
-    kit::serial::Port port_;
-};
-
+using test::SimLink;
 using Lines = std::vector<std::string>;
 
 std::string bytesOf(std::size_t n, unsigned seed) {
@@ -88,7 +50,7 @@ std::string toHexText(const std::string& bytes) {
 
 TEST(DevsimKx2Test, AnswersItsTextCommands) {
     Kx2Sim sim;
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     struct Case {
         std::string command;
         Lines answer;
@@ -149,7 +111,7 @@ TEST(DevsimKx2Test, AnswersItsTextCommands) {
 
 TEST(DevsimKx2Test, RawByteUploadChecksEveryBlockAndStoresTheShow) {
     Kx2Sim sim;
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     std::string data = bytesOf(2049, 7);
     data.replace(0, 4, "\x20\x0c\x5a\x7b");  // the show's identifier, as the header names it
     EXPECT_EQ(link.ask("fW e 7b5a0c20 b2 02049 My show"), Lines{"E8"});  // no leading zeros
@@ -183,7 +145,7 @@ TEST(DevsimKx2Test, RawByteUploadChecksEveryBlockAndStoresTheShow) {
 
 TEST(DevsimKx2Test, ShowWhoseDataDoesNotCarryTheHeadersUidIsRefused) {
     Kx2Sim sim;
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     const std::string data = bytesOf(100, 7);  // its identifier is not 7b5a0c20
     EXPECT_EQ(link.ask("fW e 7b5a0c20 b1 100 Wrong"), Lines{"OK"});
     link.write(Kx2Sim::frameBlock(data));
@@ -196,7 +158,7 @@ TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
     Kx2Sim::Options options;
     options.firmware = "20200519a";  // the generation before raw-byte uploads
     Kx2Sim sim(options);
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     std::string data = bytesOf(600, 3);
     data.replace(0, 4, "\xfe\xca\xad\x0b");
     const std::string hex = toHexText(data);
@@ -226,7 +188,7 @@ TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
 
 TEST(DevsimFaultTest, SilenceGarbageAndRefusals) {
     Kx2Sim sim;
-    Link link(sim.portPath(), 100ms);
+    SimLink link(sim.portPath(), 100ms);
     sim.setSilent(true);
     link.write("v\n");
     EXPECT_EQ(link.line(), "");
@@ -244,13 +206,13 @@ TEST(DevsimFaultTest, SilenceGarbageAndRefusals) {
 
 TEST(DevsimFaultTest, RefusedCommandThenNormalAnswer) {
     RemoteSim remote;
-    Link link(remote.portPath());
+    SimLink link(remote.portPath());
     remote.failNext("dcmd 2,sd", 1, "Error 1");
     EXPECT_EQ(link.ask("dcmd 2,sd").back(), "CMD>Error 1");
     EXPECT_EQ(link.ask("dcmd 2,sd").back(), "CMD>OK");
 
     Kx2Sim prop;
-    Link propLink(prop.portPath());
+    SimLink propLink(prop.portPath());
     prop.failNext("trn", 1, "E9");
     EXPECT_EQ(propLink.ask("trn"), Lines{"E9"});
     EXPECT_EQ(propLink.ask("trn"), (Lines{"Sim prop", "OK"}));
@@ -258,7 +220,7 @@ TEST(DevsimFaultTest, RefusedCommandThenNormalAnswer) {
 
 TEST(DevsimFaultTest, LateAnswerComesAfterTheDelay) {
     QpoiSim sim;
-    Link link(sim.portPath());
+    SimLink link(sim.portPath());
     sim.setAnswerDelay(150ms);
     const auto start = std::chrono::steady_clock::now();
     link.write("v\n");
@@ -269,7 +231,7 @@ TEST(DevsimFaultTest, LateAnswerComesAfterTheDelay) {
 TEST(DevsimFaultTest, UnplugMidTransferMakesThePortFail) {
     QpoiSim sim;
     const std::string path = sim.portPath();
-    Link link(path);
+    SimLink link(path);
     EXPECT_EQ(link.ask("w1,Show"), Lines{"OK"});
     sim.unplugAfter(1000);
     EXPECT_THROW(
@@ -288,7 +250,7 @@ TEST(DevsimFaultTest, UnplugMidTransferMakesThePortFail) {
 
     // Pulled out while idle: the next exchange fails.
     Kx2Sim kx2;
-    Link idle(kx2.portPath());
+    SimLink idle(kx2.portPath());
     EXPECT_TRUE(kx2.waitFor([&] { return kx2.isConnected(); }));
     kx2.unplug();
     EXPECT_TRUE(kx2.isUnplugged());

@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/Developer.h"
@@ -21,6 +20,7 @@
 #include "core/MakeLog.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
@@ -61,24 +61,6 @@ struct SavedFolders {
         for (size_t i = 0; i < values.size(); ++i) *paths[i] = values[i];
     }
 };
-
-// True when the text begins with a log line's level and time stamp, "|info   | 2021-03-05.14:07:09 ",
-// followed by "function[line] ".
-bool hasLogLineLayout(const std::string& line, std::string_view level = "|info   |") {
-    constexpr std::string_view stamp = " ####-##-##.##:##:## ";
-    if (line.compare(0, level.size(), level) != 0 || line.size() < level.size() + stamp.size()) return false;
-    for (size_t i = 0; i < stamp.size(); ++i) {
-        const char c = line[level.size() + i];
-        if (stamp[i] == '#' ? !std::isdigit(static_cast<unsigned char>(c)) : c != stamp[i]) return false;
-    }
-    const size_t open = line.find('[', level.size() + stamp.size());
-    const size_t close = line.find("] ", open);
-    if (open == std::string::npos || close == std::string::npos || close == open + 1) return false;
-    for (size_t i = open + 1; i < close; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
-    }
-    return true;
-}
 
 bool isTempFolderName(const std::string& name) {
     if (name.size() != 13 || name.compare(0, 3, "BWX") != 0) return false;
@@ -313,13 +295,8 @@ TEST_F(FilesystemTest, AHeadlessRunLeavesOnlyItsLog) {
     EXPECT_FALSE(fs::exists(tmpDir));
     const auto logs = listLogFiles(globAppDataDir / "logs");
     ASSERT_EQ(logs.size(), 1u);
-    const std::string text = kit::readFile(logs[0]);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-        EXPECT_TRUE(hasLogLineLayout(lines.back())) << lines.back();
-    }
+    const std::vector<std::string> lines = logLinesOf(logs[0]);
+    for (const std::string& line : lines) EXPECT_TRUE(hasLogLineLayout(line)) << line;
     ASSERT_GE(lines.size(), 4u);
     EXPECT_NE(lines.front().find(" bw::makeLog["), std::string::npos);
     EXPECT_NE(lines[1].find(" bw::Filesystem::setDirectories["), std::string::npos);

@@ -2,39 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/Globals.h"
 #include "kit/Files.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 namespace bw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// True when the text begins with a log line's level and time stamp, "|info   | 2021-03-05.14:07:09 ",
-// followed by "function[line] ".
-bool hasLogLayout(const std::string& line, std::string_view level = "|info   |") {
-    constexpr std::string_view stamp = " ####-##-##.##:##:## ";
-    if (line.compare(0, level.size(), level) != 0 || line.size() < level.size() + stamp.size()) return false;
-    for (size_t i = 0; i < stamp.size(); ++i) {
-        const char c = line[level.size() + i];
-        if (stamp[i] == '#' ? !std::isdigit(static_cast<unsigned char>(c)) : c != stamp[i]) return false;
-    }
-    const size_t open = line.find('[', level.size() + stamp.size());
-    const size_t close = line.find("] ", open);
-    if (open == std::string::npos || close == std::string::npos || close == open + 1) return false;
-    for (size_t i = open + 1; i < close; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
-    }
-    return true;
-}
 
 std::string logNameAt(std::time_t t) {
     std::tm local{};
@@ -50,20 +32,6 @@ std::vector<std::string> logNamesIn(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::string text = kit::readFile(file), line;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return lines;
 }
 
 class MakeLogTest : public ::testing::Test {
@@ -110,9 +78,9 @@ TEST_F(MakeLogTest, FirstRunMakesTheFolderAndOneFileWithTheLineLayout) {
     EXPECT_GE(names[0], before);
     EXPECT_LE(names[0], after);
 
-    const auto lines = linesOf(logs / names[0]);
+    const auto lines = logLinesOf(logs / names[0]);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(hasLogLayout(lines[0])) << lines[0];
+    EXPECT_TRUE(hasLogLineLayout(lines[0])) << lines[0];
     EXPECT_NE(lines[0].find(" bw::makeLog["), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].find("] ")), "] Logging begin");
 }
@@ -136,7 +104,7 @@ TEST_F(MakeLogTest, KeepsTheTenNewestLogFiles) {
     }
 
     // The three oldest go, newest of them first, each with its entry in the new log.
-    const auto lines = linesOf(newestLog());
+    const auto lines = logLinesOf(newestLog());
     ASSERT_EQ(lines.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         const std::string expected = " " + old[2 - i] + " removed";
@@ -149,7 +117,7 @@ TEST_F(MakeLogTest, TenOrFewerDeletesNothing) {
     oldLogs(9);
     sink = makeLog();
     EXPECT_EQ(listLogFiles(logs).size(), 10u);
-    EXPECT_EQ(linesOf(newestLog()).size(), 1u);
+    EXPECT_EQ(logLinesOf(newestLog()).size(), 1u);
 }
 
 TEST_F(MakeLogTest, FolderThatCannotBeMadeIsNoFailure) {

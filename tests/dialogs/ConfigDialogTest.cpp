@@ -26,11 +26,11 @@
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
 #include "dialogs/ConfigStatusIndicator.h"
-#include "kit/GlFbo.h"
 #include "kit/Image.h"
 #include "support/DeviceScanSupport.h"
 #include "support/DrawTestSupport.h"
 #include "support/Eventually.h"
+#include "support/OffscreenRender.h"
 #include "support/TempDir.h"
 #include "support/WidgetTestSupport.h"
 #include "ui/Button.h"
@@ -412,17 +412,7 @@ TEST_F(ConfigDialogTest, DrawsTheTitleThePagesAndTheOutputs) {
     ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 2u; }));
     dialog->getControl()->getMessages()->addMessage("Configuration loaded");
     frames(2);
-    auto fbo = kit::gl::Fbo::create(800, 500);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bound(*fbo);
-        Draw::pushViewport({800, 500}, {0, 0});
-        Draw::clear({1, 0, 0});
-        dialog->draw();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    const kit::Surface s = test::renderOffscreen({800, 500}, {1, 0, 0}, [&] { dialog->draw(); });
     if (const char* file = std::getenv("BW_CONFIG_PICTURE")) kit::writeImage(file, s);
     EXPECT_NEAR(s.pixel(5, 5)[0], 41, 2) << "the page grey";
     // The title's white letters somewhere in its band, centred at y 55.

@@ -21,11 +21,10 @@
 #include "firmware/QpoiSelector.h"
 #include "firmware/UpdateFwContent.h"
 #include "firmware/UpdateFwManager.h"
-#include "kit/GlFbo.h"
-#include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "support/GlFixture.h"
+#include "support/OffscreenRender.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 
@@ -72,16 +71,10 @@ public:
     }
     // One frame drawn into a buffer of the window's size and read back.
     kit::Surface render() {
-        auto fbo = kit::gl::Fbo::create(W, H);
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({W, H}, {0, 0});
-        Draw::clear({0, 0, 0});
-        frame();
-        dialog->draw();
-        Draw::flush();
-        DrawRealtime::flush();
-        Draw::popViewport();
-        return fbo->texture()->read();
+        return test::renderOffscreen({W, H}, {0, 0, 0}, [&] {
+            frame();
+            dialog->draw();
+        });
     }
     kit::Surface screenshot(const std::string& name) {
         kit::Surface surface = render();

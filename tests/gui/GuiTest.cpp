@@ -5,19 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "GuiWidgetFixture.h"
 #include "core/ActionQueue.h"
 #include "core/Colors.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/TrackList.h"
-#include "support/Actions.h"
-#include "support/GlFixture.h"
+#include "support/OffscreenRender.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Dialog.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
 #include "utils/Utils.h"
 
@@ -29,20 +26,15 @@ namespace {
 using kit::MouseEvent;
 using kit::Rect;
 
-class GuiTest : public test::GlFixture {
+class GuiTest : public test::GuiWidgetFixture {
 protected:
     void SetUp() override {
-        GlFixture::SetUp();
-        Draw::init();
-        DrawRealtime::init();
-        Dialog::clearStack();
-        test::clearActions();
+        GuiWidgetFixture::SetUp();
         globCursorId = -1;
         globPlayhead = 0;
         globShowStart = 0;
         globShowEnd = 0;
         globZoom = 0.01f;
-        setAppWindowSizeSource([this] { return windowSize; });
         trackList = std::make_shared<TrackList>();
         history = std::make_shared<History>();
         gui = std::make_unique<Gui>();
@@ -52,13 +44,12 @@ protected:
 
     void TearDown() override {
         gui.reset();
-        Dialog::clearStack();
-        setAppWindowSizeSource({});
+        GuiWidgetFixture::TearDown();
         globCursorId = -1;
     }
 
     void resizeWindow(kit::ivec2 size) {
-        windowSize = size;
+        windowSize.set(size);
         gui->resize();
     }
 
@@ -95,7 +86,6 @@ protected:
         for (int i = 0; i < 100 && gui->isAnimating(); ++i) gui->update();
     }
 
-    kit::ivec2 windowSize{1280, 800};
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<History> history;
     std::unique_ptr<Gui> gui;
@@ -316,18 +306,11 @@ TEST_F(GuiTest, WithoutDialogsAPressInTheRulerMovesThePlayhead) {
 }
 
 TEST_F(GuiTest, EachWindowFillsItsRectangle) {
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({1, 0, 0});  // anything left red was not covered
+    // Anything left red was not covered.
+    const kit::Surface s = test::renderOffscreen({1280, 800}, {1, 0, 0}, [&] {
         gui->update();
         gui->draw();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    });
     auto grey = [](const kit::Color& c) { return static_cast<int>(c.r * 255 + 0.5f); };
     struct Probe {
         GuiWindow window;
@@ -336,10 +319,8 @@ TEST_F(GuiTest, EachWindowFillsItsRectangle) {
     // The library and options windows hold their panels (the image library, the image panel), which
     // have tests of their own; the windows still plain are probed here.
     const Probe probes[] = {
-        {GuiWindow::Menu, grey(COLOR_PANEL)},
-        {GuiWindow::Preview, 0},
-        {GuiWindow::LibraryTools, grey(COLOR_PANEL)},
-        {GuiWindow::TimelineTools, grey(COLOR_PANEL)},
+        {GuiWindow::Menu, grey(COLOR_PANEL)},         {GuiWindow::Preview, 0},
+        {GuiWindow::LibraryTools, grey(COLOR_PANEL)}, {GuiWindow::TimelineTools, grey(COLOR_PANEL)},
         {GuiWindow::StatusBar, grey(COLOR_PANEL)},
     };
     for (const Probe& p : probes) {

@@ -7,13 +7,12 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
-#include "kit/GlTexture.h"
 #include "kit/Surface.h"
 #include "model/TrackList.h"
-#include "support/TrackListFixture.h"
 #include "support/Actions.h"
 #include "support/GlFixture.h"
+#include "support/OffscreenRender.h"
+#include "support/TrackListFixture.h"
 #include "ui/Draw.h"
 #include "ui/TextArrayNumeric.h"
 
@@ -91,18 +90,7 @@ protected:
     template <class Fn>
     kit::Surface renderToSurface(int width, int height, Fn draw) {
         Draw::init();
-        auto fbo = kit::gl::Fbo::create(width, height);
-        kit::Surface result;
-        {
-            kit::gl::ScopedFbo bound(*fbo);
-            Draw::pushViewport({static_cast<float>(width), static_cast<float>(height)}, {0, 0});
-            Draw::clear({1, 0, 1});
-            draw();
-            Draw::flush();
-            Draw::popViewport();
-            result = fbo->texture()->read();
-        }
-        return result;
+        return test::renderOffscreen({width, height}, {1, 0, 1}, draw);
     }
 
     kit::Rect area{0, 0, 250, 500};

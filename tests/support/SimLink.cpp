@@ -9,6 +9,7 @@ namespace bw::test {
 
 SimLink::SimLink(const std::string& path, std::chrono::milliseconds lineWait) : port_(path) {
     kit::serial::Timeouts timeouts;
+    timeouts.read = lineWait;
     timeouts.line = lineWait;
     port_.setTimeouts(timeouts);
 }

@@ -14,6 +14,7 @@ class SimLink {
 public:
     using Lines = std::vector<std::string>;
 
+    // lineWait bounds both a line() and a port().read() that waits for more than has come.
     explicit SimLink(const std::string& path,
                      std::chrono::milliseconds lineWait = std::chrono::milliseconds(2000));
 

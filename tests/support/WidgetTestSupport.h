@@ -65,15 +65,21 @@ public:
     int draws = 0;
 };
 
-// Fixes the application window size for the test's lifetime.
+// Fixes the application window size for the test's lifetime; set() stands for the user resizing the
+// window (whatever lays itself out by the size must then be told).
 class ScopedWindowSize {
 public:
-    explicit ScopedWindowSize(kit::ivec2 size) {
-        setAppWindowSizeSource([size] { return size; });
+    explicit ScopedWindowSize(kit::ivec2 size) : size_(size) {
+        setAppWindowSizeSource([this] { return size_; });
     }
     ~ScopedWindowSize() { setAppWindowSizeSource({}); }
     ScopedWindowSize(const ScopedWindowSize&) = delete;
     ScopedWindowSize& operator=(const ScopedWindowSize&) = delete;
+
+    void set(kit::ivec2 size) { size_ = size; }
+
+private:
+    kit::ivec2 size_;
 };
 
 inline kit::MouseEvent mouseAt(float x, float y, unsigned mods = 0, float wheel = 0) {

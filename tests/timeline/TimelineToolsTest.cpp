@@ -9,11 +9,11 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
 #include "kit/Surface.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
 #include "support/GlFixture.h"
+#include "support/OffscreenRender.h"
 #include "timeline/EditingToolFixture.h"
 #include "timeline/PlayBankButton.h"
 #include "ui/Combobox.h"
@@ -255,17 +255,7 @@ TEST_F(TimelineToolsTest, RunButtonRingShowsTheBankColour) {
     tools->update();
     const kit::Rect b = tools->getRunButton()->getBounds();
     auto ring = [&] {
-        auto fbo = kit::gl::Fbo::create(1280, 800);
-        kit::Surface s;
-        {
-            kit::gl::ScopedFbo bind(*fbo);
-            Draw::pushViewport({1280, 800}, {0, 0});
-            Draw::clear({0, 0, 0});
-            tools->draw();
-            Draw::flush();
-            Draw::popViewport();
-            s = fbo->texture()->read();
-        }
+        const kit::Surface s = test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] { tools->draw(); });
         // One point inside the ring's outer edge, left of the centre.
         return s.pixel(int(b.x1 + 1), int((b.y1 + b.y2) / 2));
     };

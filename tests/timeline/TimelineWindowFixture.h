@@ -9,12 +9,12 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "support/Actions.h"
 #include "support/GlFixture.h"
+#include "support/OffscreenRender.h"
 #include "timeline/Composition.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/Draw.h"
@@ -76,14 +76,7 @@ protected:
     // The track area's overlay (the tools' lines, bands and outlines) drawn alone over black, read back
     // at 1280 × 800.
     kit::Surface drawOverlay() {
-        auto fbo = kit::gl::Fbo::create(1280, 800);
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
-        area().drawOverlay();
-        Draw::flush();
-        Draw::popViewport();
-        return fbo->texture()->read();
+        return test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] { area().drawOverlay(); });
     }
 
     kit::ivec2 appWindowSize{1280, 800};

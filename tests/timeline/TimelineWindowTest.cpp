@@ -7,17 +7,15 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
+#include "support/OffscreenRender.h"
 #include "timeline/Composition.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelineWindowFixture.h"
-#include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
 #include "utils/Utils.h"
 
@@ -317,17 +315,7 @@ TEST_F(TimelineWindowTest, AnIdleFrameRendersNoRowAgain) {
 TEST_F(TimelineWindowTest, RulerTicksLandWhereTheArithmeticSays) {
     window->horizontalBar.setOffset(1234);
     frame();
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
-        window->draw();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    const kit::Surface s = test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] { window->draw(); });
     if (const char* out = std::getenv("BW_DUMP")) kit::writeImage(out, s);
     const Rect ruler = window->getRulerRect();
     const float contentLeft = window->getContentRect().x1;

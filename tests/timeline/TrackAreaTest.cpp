@@ -9,12 +9,12 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
-#include "kit/GlFbo.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/KxSolidElement.h"
 #include "model/TrackList.h"
+#include "support/OffscreenRender.h"
 #include "timeline/SelectionOrigin.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/TimelineWindowFixture.h"
@@ -24,7 +24,6 @@
 #include "timeline/TrackHandleMoving.h"
 #include "timeline/TrackHandleSelection.h"
 #include "ui/Draw.h"
-#include "ui/DrawRealtime.h"
 #include "ui/UiComponent.h"
 #include "utils/Utils.h"
 
@@ -444,18 +443,10 @@ TEST_F(TrackAreaTest, HeaderColoursAndDropLinePixels) {
     ASSERT_EQ(moving()->getDropIndex(), 4);
     frame();
 
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
+    const kit::Surface s = test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] {
         window->draw();
         window->drawOverlay();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    });
     if (const char* out = std::getenv("BW_DUMP")) kit::writeImage(out, s);
     auto px = [&](kit::ivec2 p) { return s.pixel(p.x + 60, p.y); };
     auto near = [](auto pixel, kit::Color c) {

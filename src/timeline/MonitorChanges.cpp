@@ -1,0 +1,31 @@
+#include "timeline/MonitorChanges.h"
+
+#include "core/Globals.h"
+
+namespace bw {
+
+bool MonitorChanges::modelChanged(TrackList& trackList, int32_t shownIndex) {
+    bool changed = false;
+    if (trackList.cursorElementsChanged()) changed = true;
+    if (trackList.selectionIndexChanged()) changed = true;
+    if (shownIndex != lastShownIndex || globPlaying != lastPlaying) {
+        lastShownIndex = shownIndex;
+        lastPlaying = globPlaying;
+        changed = true;
+    }
+    const DeviceType deviceType = trackList.getCurrentDeviceType();
+    if (!(deviceType == lastDeviceType)) {
+        lastDeviceType = deviceType;
+        changed = true;
+    }
+    return changed;
+}
+
+bool MonitorChanges::playheadMoved() {
+    const int32_t playhead = globPlayhead;
+    if (playhead == lastPlayhead) return false;
+    lastPlayhead = playhead;
+    return true;
+}
+
+}  // namespace bw
