@@ -86,6 +86,20 @@ protected:
         return fbo->texture()->read();
     }
 
+    // The whole window, then its overlay (the ruler's lines, what the tools drag), over black, read back
+    // at 1280 × 800.
+    kit::Surface drawWithOverlay() {
+        auto fbo = kit::gl::Fbo::create(1280, 800);
+        kit::gl::ScopedFbo bind(*fbo);
+        Draw::pushViewport({1280, 800}, {0, 0});
+        Draw::clear({0, 0, 0});
+        window->draw();
+        window->drawOverlay();
+        Draw::flush();
+        Draw::popViewport();
+        return fbo->texture()->read();
+    }
+
     kit::ivec2 appWindowSize{1280, 800};
     kit::Rect rect{250, 200, 1280, 776};
     std::shared_ptr<TrackList> trackList;

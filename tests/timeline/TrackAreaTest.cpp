@@ -444,18 +444,7 @@ TEST_F(TrackAreaTest, HeaderColoursAndDropLinePixels) {
     ASSERT_EQ(moving()->getDropIndex(), 4);
     frame();
 
-    auto fbo = kit::gl::Fbo::create(1280, 800);
-    kit::Surface s;
-    {
-        kit::gl::ScopedFbo bind(*fbo);
-        Draw::pushViewport({1280, 800}, {0, 0});
-        Draw::clear({0, 0, 0});
-        window->draw();
-        window->drawOverlay();
-        Draw::flush();
-        Draw::popViewport();
-        s = fbo->texture()->read();
-    }
+    const kit::Surface s = drawWithOverlay();
     if (const char* out = std::getenv("BW_DUMP")) kit::writeImage(out, s);
     auto px = [&](kit::ivec2 p) { return s.pixel(p.x + 60, p.y); };
     auto near = [](auto pixel, kit::Color c) {
