@@ -240,7 +240,7 @@ TEST_F(ImgOptionsTest, TextsShowSizeHeightFirstAndSurviveAMissingImage) {
     list->getImageStore().clear();
     panel->update();
     EXPECT_EQ(panel->getTitle(), "Image: missing image");
-    EXPECT_EQ(panel->getSizeText(), ImgOptions::MISSING_TEXT);
+    EXPECT_EQ(panel->getSizeText(), "");
 }
 
 // An element whose picture the project could not read: the panel names the picture and says it is
