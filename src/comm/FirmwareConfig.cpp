@@ -381,7 +381,7 @@ void FirmwareConfig::notify(const std::string& text, bool failed) const {
     if (messageHandler_)
         messageHandler_(text, failed);
     else
-        postStatusMessage(text);
+        postStatusInFull(text);
 }
 
 void FirmwareConfig::importFirmware(const fs::path& package) {

@@ -11,6 +11,7 @@
 #include "comm/UsbFactorySettings.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "utils/TextUtils.h"
 
@@ -249,7 +250,7 @@ void Kx2Device::refreshLocked() {
     if (!loadName()) {
         if (!notResponding.exchange(true)) {
             KIT_LOG_ERROR("KX2 on " << getPortName() << " does not answer");
-            postStatusMessage("The prop on " + getPortName() + " is not responding.");
+            postStatusInFull(statustext::noAnswerOnPort(getPortName()));
         }
         changed = true;
         return;
@@ -276,8 +277,8 @@ void Kx2Device::update() {
 void Kx2Device::onDisconnected() {
     uploadOutcome.failIfRunning("disconnected");
     const std::string error = getErrorText();
-    postStatusMessage("The prop " + getName() + " was disconnected" +
-                      (error.empty() || errorShown ? std::string(".") : ": " + error));
+    statustext::postWithReason(statustext::propDisconnected(getName()),
+                               error.empty() || errorShown ? std::string() : error);
 }
 
 bool Kx2Device::loadName() {
@@ -357,15 +358,15 @@ bool Kx2Device::isBusy() {
 bool Kx2Device::postCommand(const std::string& what, std::function<bool()> work) {
     if (isBusy()) {
         KIT_LOG_INFO("KX2 busy, refused: " << what);
-        postStatusMessage("The prop " + getName() + " is busy; " + what +
-                          " was not done. Try again when it is free.");
+        statustext::postWithReason(statustext::propBusy(getName()),
+                                   what + " was not done. Try again when it is free.");
         return false;
     }
     return post([this, what, work = std::move(work)] {
         std::lock_guard lock(deviceMutex_);
         if (!work()) {
             KIT_LOG_ERROR("KX2 did not answer: " << what);
-            postStatusMessage("The prop " + getName() + " is not responding; " + what + " was not done.");
+            statustext::postWithReason(statustext::propNotAnswering(getName()), what + " was not done.");
         }
         changed = true;
     });

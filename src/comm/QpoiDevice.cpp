@@ -15,6 +15,7 @@
 #include "comm/FirmwareConfig.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "kit/Serial.h"
 #include "utils/IntelHex.h"
@@ -441,7 +442,7 @@ void QpoiDevice::tEraseBank(int number) {
             const std::string text = "Erase of bank " + std::to_string(number) + " not confirmed";
             setErrorText(text);
             errorShown = false;
-            postStatusMessage("The prop " + getModelName() + ": " + text + ".");
+            statustext::postWithReason(statustext::propError(getModelName()), text + ".");
         }
         utils::sleep(100);
         loadBanks();
@@ -777,8 +778,8 @@ void QpoiDevice::tUpdateFw() {
 void QpoiDevice::onDisconnected() {
     uploadOutcome.failIfRunning("disconnected");
     const std::string error = getErrorText();
-    postStatusMessage("The prop " + getModelName() + " was disconnected" +
-                      (error.empty() || errorShown ? std::string(".") : ": " + error));
+    statustext::postWithReason(statustext::propDisconnected(getModelName()),
+                               error.empty() || errorShown ? std::string() : error);
     const int p = updateProgress.load();
     if (p >= 1 && p <= 99) report(makeErrorPage("Error, device is disconnected"), true);
 }

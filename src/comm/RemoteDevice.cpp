@@ -11,6 +11,7 @@
 #include "comm/SlaveDevice.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "utils/TextUtils.h"
 
@@ -202,8 +203,7 @@ void RemoteDevice::serveCommand(RemoteCmd command) {
                     // A remote that keeps refusing would otherwise hold the queue for good.
                     KIT_LOG_ERROR("Remote refused \"" << command.text << "\" " << command.error1Retries + 1
                                                       << " times; giving up");
-                    postStatusMessage("Error, the remote controller refused the command " +
-                                      command.getFirstWord());
+                    postStatusInFull(statustext::remoteRefused(command.getFirstWord()));
                     if (command.giveUpCallback) command.giveUpCallback();
                     command.unblock = true;
                 }
@@ -302,7 +302,8 @@ void RemoteDevice::onMinfo(const RemoteCmdList& answer) {
 std::optional<uint32_t> RemoteDevice::pairedCount(const RemoteCmdLine& info) {
     std::size_t used = 0;
     const float ns = utils::safeStof(info.getValue("NS"), 0.0f, &used);
-    if (used == 0 || !std::isfinite(ns) || ns < 0.0f || ns > static_cast<float>(SlaveList::MAX_PROPS)) return std::nullopt;
+    if (used == 0 || !std::isfinite(ns) || ns < 0.0f || ns > static_cast<float>(SlaveList::MAX_PROPS))
+        return std::nullopt;
     return static_cast<uint32_t>(ns);
 }
 
@@ -530,7 +531,7 @@ std::string RemoteDevice::getStatusText() const {
 void RemoteDevice::onDisconnected() {
     // An upload under way ends now, with its reason on the prop's row and the status line.
     uploader->abort("ERROR: The remote controller was disconnected", "disconnected");
-    postStatusMessage("The remote controller was disconnected.");
+    postStatusInFull(statustext::remoteDisconnected());
     if (auto disconnected = services().remoteDisconnected) disconnected();
 }
 

@@ -7,6 +7,7 @@
 #include "comm/RemoteCmdQueue.h"
 #include "comm/SlaveDevice.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 
 namespace bw {
@@ -235,8 +236,8 @@ void RemoteUploadContainer::writeStatistics() {
     seconds << std::round(totalTime * 100.0) / 100.0;
     const UploadOutcome::Result outcome = slave->uploadOutcome.get();
     if (outcome.state == UploadOutcome::State::FAILED) {
-        postStatusMessage("Upload failed on " + slave->getName() + ": " + outcome.reason + " (" +
-                          seconds.str() + " sec)");
+        statustext::postWithReason(statustext::uploadFailedOnProp(slave->getName()),
+                                   outcome.reason + " (" + seconds.str() + " sec)");
     } else {
         postStatusMessage("Upload finished " + seconds.str() + " sec");
     }

@@ -7,9 +7,13 @@ namespace bw {
 constinit StatusMessageQueue globStatusMessageQueue;
 
 void StatusMessageQueue::post(std::string text, bool clearFirst) {
+    post(StatusMessage{std::move(text), clearFirst});
+}
+
+void StatusMessageQueue::post(StatusMessage message) {
     std::lock_guard lock(mutex_);
-    if (clearFirst) messages_.clear();
-    messages_.push_back({std::move(text), clearFirst});
+    if (message.clearFirst) messages_.clear();
+    messages_.push_back(std::move(message));
 }
 
 void StatusMessageQueue::setProgressText(std::string text) {
@@ -38,6 +42,10 @@ std::vector<StatusMessage> StatusMessageQueue::pending() const {
 
 void postStatusMessage(std::string text, bool clearFirst) {
     globStatusMessageQueue.post(std::move(text), clearFirst);
+}
+
+void postStatusInFull(std::string text, bool clearFirst) {
+    globStatusMessageQueue.post(StatusMessage{std::move(text), clearFirst, true});
 }
 
 void setGlobProgressText(std::string text) {

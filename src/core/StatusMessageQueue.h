@@ -18,6 +18,10 @@ struct StatusMessage {
     std::string text;
     // Set: the messages still waiting are dropped, and the status line shows this one at once.
     bool clearFirst = false;
+    // Set: the text is told whole, over as many lines as it needs to fit the line, instead of being
+    // cut at the line's end. For failures whose reason is the program's own wording, which the user
+    // has nowhere else to read.
+    bool inFull = false;
 
     bool operator==(const StatusMessage&) const = default;
 };
@@ -35,6 +39,7 @@ public:
 
     // Appends the message; with clearFirst, drops every pending message first.
     void post(std::string text, bool clearFirst);
+    void post(StatusMessage message);
     // Sets the label of a long job ("Composing...").
     void setProgressText(std::string text);
     // Sets the progress in percent; -1 means there is nothing to show.
@@ -59,6 +64,9 @@ extern StatusMessageQueue globStatusMessageQueue;
 
 // Any thread: posts to globStatusMessageQueue.
 void postStatusMessage(std::string text, bool clearFirst = false);
+// Any thread: posts a text that the status line shows whole, line after line when it is longer than
+// the line (StatusMessage::inFull).
+void postStatusInFull(std::string text, bool clearFirst = false);
 // Any thread: the progress label (globProgressText) and percentage (globProgress) of
 // globStatusMessageQueue.
 void setGlobProgressText(std::string text);

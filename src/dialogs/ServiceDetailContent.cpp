@@ -2,10 +2,10 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
-#include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
+#include "utils/TextUtils.h"
 
 #include <cstdint>
 #include <utility>
@@ -41,6 +41,7 @@ void ServiceDetailContent::resize() {
 
 bool ServiceDetailContent::takeHandle() {
     components.clear();
+    notice.clear();
     updateButton.reset();
     handle = devices->getSelectedServiceHandle();
     if (!handle) return false;
@@ -97,8 +98,13 @@ std::shared_ptr<Button> ServiceDetailContent::addPingButton(kit::vec2 offset, bo
         "Ping", offset, true,
         [this] {
             if (!handle) return;
+            // The props skip a ping while their port is busy; the paired props and the remote queue
+            // theirs.
+            const bool skipped = (handle->isKx2() || handle->isQpoi()) && handle->isBusy();
             handle->ping();
-            postStatusMessage("Ping sent to " + handle->getName() + ".");
+            notice = skipped ? "Not pinged: " + handle->getName() + " is busy. Try again when it is free."
+                             : std::string();
+            dirty = true;
         },
         disabled);
 }
@@ -128,6 +134,20 @@ void ServiceDetailContent::drawFirmwareLine(kit::vec2 position) {
 void ServiceDetailContent::drawLine(const std::string& text, float baseline) const {
     if (!areaRect) return;
     Draw::drawText(text, {cursor.x, areaRect->y1 + baseline}, {1, 1, 1, 1}, FONT_SIZE);
+}
+
+void ServiceDetailContent::setNotice(std::string text) {
+    notice = std::move(text);
+    dirty = true;
+}
+
+void ServiceDetailContent::drawNotice() const {
+    if (!areaRect || notice.empty()) return;
+    float baseline = areaRect->y1 + NOTICE_BASELINE;
+    for (const std::string& line : utils::wrapTextToWidth(notice, COLUMN_WIDTH - 14, FONT_SIZE)) {
+        Draw::drawText(line, {cursor.x, baseline}, OUTDATED_COLOR, FONT_SIZE);
+        baseline += 18;
+    }
 }
 
 std::shared_ptr<Button> ServiceDetailContent::findButton(const std::string& text) const {

@@ -59,6 +59,10 @@ public:
 
     const std::shared_ptr<DeviceHandle>& getHandle() const { return handle; }
     const std::shared_ptr<ImgButton>& getUpdateButton() const { return updateButton; }
+    // What went wrong with the last command given on this pane, or empty.
+    const std::string& getNotice() const { return notice; }
+    void setNotice(std::string text);
+    static constexpr float NOTICE_BASELINE = 240;  // of the notice's first line, below the pane's top
     // The pane's command button with this text, or empty.
     std::shared_ptr<Button> findButton(const std::string& text) const;
 
@@ -72,8 +76,8 @@ protected:
     // A pane button that runs one command of the shown handle.
     std::shared_ptr<Button> addCommandButton(const std::string& text, kit::vec2 offset, bool bottom,
                                              void (DeviceHandle::*command)());
-    // "Ping", bottom-aligned at the offset: makes the prop flash and tells the user it was asked to
-    // ("Ping sent to <name>."), since nothing else on screen changes.
+    // "Ping", bottom-aligned at the offset: makes the prop flash. A KX2 or QPOI prop whose port is busy
+    // (an upload, a refresh) is not pinged; the pane then says so, since the prop stays dark.
     std::shared_ptr<Button> addPingButton(kit::vec2 offset, bool* disabled = nullptr);
     // "Factory Config", bottom-aligned at (7, 62): opens the configurator.
     std::shared_ptr<Button> addFactoryConfigButton();
@@ -83,6 +87,9 @@ protected:
     void followFirmwareState();
     // One information line in white at `baseline` below the pane's top.
     void drawLine(const std::string& text, float baseline) const;
+    // The pane's notice, whole, broken over as many lines as the column needs, in the outdated colour
+    // below the information lines; nothing when there is none. A rebuild clears it.
+    void drawNotice() const;
 
     std::shared_ptr<DeviceList> devices;
     std::shared_ptr<DeviceHandle> handle;
@@ -92,6 +99,7 @@ protected:
     // top-left corner.
     kit::vec2 cursor{0, 0};
     std::shared_ptr<ImgButton> updateButton;
+    std::string notice;
 };
 
 // The pane shown when no device is selected.

@@ -36,6 +36,7 @@ void ServiceDetailKx2::update() {
 void ServiceDetailKx2::draw() {
     if (!active) return;
     Content::draw();
+    drawNotice();
     if (!handle) return;
     drawLine("Device: " + handle->getUserString(), 50);
     drawFirmwareLine({cursor.x, cursor.y + FIRMWARE_STEP});

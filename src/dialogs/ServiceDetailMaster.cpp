@@ -99,6 +99,7 @@ void ServiceDetailMaster::update() {
 void ServiceDetailMaster::draw() {
     if (!active) return;
     Content::draw();
+    drawNotice();
     if (!handle || !areaRect) return;
     drawLine("Pair type: ", 16);
     drawLine("Status: " + handle->getStatusText(), 110);

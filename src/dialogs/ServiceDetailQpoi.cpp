@@ -33,6 +33,7 @@ void ServiceDetailQpoi::update() {
 void ServiceDetailQpoi::draw() {
     if (!active) return;
     Content::draw();
+    drawNotice();
     if (!handle) return;
     drawLine("No. of pixels: " + handle->getTypeCodeText(), 50);
     drawFirmwareLine({cursor.x, cursor.y + FIRMWARE_STEP});

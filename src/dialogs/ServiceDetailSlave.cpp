@@ -44,6 +44,7 @@ void ServiceDetailSlave::update() {
 void ServiceDetailSlave::draw() {
     if (!active) return;
     Content::draw();
+    drawNotice();
     if (!handle) return;
     drawLine("Device: " + handle->getUserString(), 80);
     drawFirmwareLine({cursor.x, cursor.y + FIRMWARE_STEP});

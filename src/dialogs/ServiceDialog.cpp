@@ -66,6 +66,10 @@ ServiceDialog::ServiceDialog(const DialogOptions& options, std::shared_ptr<Devic
 
 ServiceDialog::~ServiceDialog() = default;
 
+void ServiceDialog::showNotice(const std::string& text) {
+    if (const auto& pane = panes[shownPane]) pane->setNotice(text);
+}
+
 void ServiceDialog::setHooks(ServiceHooks newHooks) {
     *hooks = std::move(newHooks);
 }

@@ -44,6 +44,8 @@ public:
     void draw() override;
     void onOpen() override;
     void onClose() override;
+    // On the shown pane, under its information lines.
+    void showNotice(const std::string& text) override;
 
     // Rebuilds the filter column and the list and shows the pane of the selected device.
     void setWindowsContent();

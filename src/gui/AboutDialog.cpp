@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
@@ -105,7 +106,7 @@ bool About::copyLog(const fs::path& log, fs::path chosen) {
     fs::copy_file(log, target, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         KIT_LOG_ERROR("Cannot save the log to " << target.string() << ": " << ec.message());
-        postStatusMessage("Could not save the log: " + ec.message());
+        statustext::postWithReason(statustext::logNotSaved(), ec.message());
         return false;
     }
     return true;

@@ -148,6 +148,9 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
         const auto self = token.lock();
         if (!self || !*self) return;
         Gui& gui = **self;
+        // A tooltip of the library that goes (one offered by a tile under the pointer) would stay
+        // over the other until the pointer moved.
+        if (id != globLibraryId) Cursor::getInstance().hideTooltip();
         globLibraryId = id;
         if (gui.libraryWindow) gui.libraryWindow->setActiveContent(id);
         if (gui.libraryTools) gui.libraryTools->setDirty();
@@ -298,6 +301,12 @@ void Gui::update() {
     blinkTick();
     Dialog::updateAll(dialogs);
     statusLine.update();
+    // A failure told in full also goes to the open dialog in front, where the user is looking.
+    if (const std::string& told = statusLine.getToldInFull(); !told.empty()) {
+        const auto front =
+            std::find_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); });
+        if (front != dialogs.end()) (*front)->showNotice(told);
+    }
     for (const auto& w : windowList) w->update();
 }
 
@@ -330,7 +339,6 @@ void Gui::draw() {
     for (const auto& w : windowList) w->drawOverlay();
     Dialog::drawAll(dialogs);
     Dialog::drawOverlayAll(dialogs);
-    placeStatusLine();
     statusLine.draw();
     if (const auto openMenu = Menu::getOpenMenu()) openMenu->draw();
 }
@@ -345,25 +353,6 @@ void Gui::leaveWhatANewDialogCovers() {
         leaveSplitters();
     }
     openDialogCount = open;
-}
-
-void Gui::placeStatusLine() {
-    const auto top =
-        std::find_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); });
-    if (top == dialogs.end()) {
-        statusLine.setPosition(&statusPosition);
-        return;
-    }
-    // Just under the dialog, on a band of the dialog's colour, so that it covers nothing of it; inside
-    // its bottom edge when the dialog reaches the window's bottom.
-    const kit::Rect& r = (*top)->getRect();
-    const float y = r.y2 + DIALOG_STATUS_HEIGHT <= appRect.y2 ? r.y2 : r.y2 - DIALOG_STATUS_HEIGHT;
-    dialogStatusPosition = {r.x1, y};
-    statusLine.setPosition(&dialogStatusPosition);
-    const std::string text = statusLine.displayText();
-    if (text.empty()) return;
-    const float width = Draw::measureText(text, StatusLine::FONT_SIZE).x + 26;
-    Draw::fillRect({r.x1, y, r.x1 + width, y + DIALOG_STATUS_HEIGHT}, {0.22f, 0.22f, 0.22f, 1});
 }
 
 // ---------------------------------------------------------------- input routing

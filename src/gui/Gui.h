@@ -86,8 +86,6 @@ public:
     static constexpr float DEFAULT_LOWER_HEIGHT = 356;
     static constexpr float MENU_HEIGHT = 28;
     static constexpr float STATUS_HEIGHT = 24;
-    // The status line's band under an open dialog.
-    static constexpr float DIALOG_STATUS_HEIGHT = 28;
     static constexpr kit::vec2 MIN_APP_SIZE{800, 600};
     static constexpr float SPLITTER_HALF_WIDTH = 2;
     static constexpr float OPTIONS_SPLITTER_TOP = 35;
@@ -122,9 +120,6 @@ public:
     // for by action ids, the caret blink, the dialogs, the status line and the windows.
     virtual void update();
     virtual void draw();
-    // The status line's place for this frame: a band under the open dialog (drawn here), else the
-    // status bar.
-    void placeStatusLine();
     // Hides the pointer's tooltip and leaves the splitters when a dialog has opened since the last
     // update.
     void leaveWhatANewDialogCovers();
@@ -246,10 +241,9 @@ private:
     // Import dialogs still open, oldest first (a file dropped meanwhile may start another import).
     std::vector<std::weak_ptr<FilterDialog>> importDialogs;
     StatusLine statusLine;
+    // The status line stays on the status bar also while a dialog is open: it is drawn after the
+    // dialogs, so nothing covers it.
     kit::vec2 statusPosition{0, 0};
-    // Where the status line shows while a dialog is open: at the dialog, where the user is looking,
-    // not at the bottom of the darkened window.
-    kit::vec2 dialogStatusPosition{0, 0};
     size_t openDialogCount = 0;
     std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};
     DialogList dialogs;

@@ -456,10 +456,59 @@ void ImgElement::renderTexture() {
     imageTexture_->setWrap(kit::gl::Wrap::Repeat, kit::gl::Wrap::Repeat);
 }
 
+bool ImgElement::isPictureMissing() const {
+    return imageId_ >= 0 && (!imageSurface_ || imageSurface_->empty());
+}
+
+void ImgElement::drawMissingPicture(const kit::Rect& r, float alpha) {
+    ModelPainter* painter = modelPainter();
+    if (!painter) return;
+    const kit::vec2 window = painter->windowSize();
+    const kit::Rect shown(std::max(r.x1, 0.0f), std::max(r.y1, 0.0f), std::min(r.x2, window.x),
+                          std::min(r.y2, window.y));
+    if (shown.x1 >= shown.x2 || shown.y1 >= shown.y2) return;
+    const auto faded = [alpha](kit::ColorA c) {
+        c.a *= alpha;
+        return c;
+    };
+    painter->fillRect(shown, faded(MISSING_GROUND));
+    // Stripes leaning right, drawn as bands of a few rows each shifted by their height, so that only
+    // the visible part of a long element costs anything.
+    constexpr float BAND = 4;
+    const float half = MISSING_STRIPE_PERIOD / 2;
+    for (float y = shown.y1; y < shown.y2; y += BAND) {
+        const float y2 = std::min(y + BAND, shown.y2);
+        const float shift = std::fmod(r.x1 - (y - r.y1), MISSING_STRIPE_PERIOD);
+        for (float x = shown.x1 - MISSING_STRIPE_PERIOD + std::fmod(shift - shown.x1, MISSING_STRIPE_PERIOD);
+             x < shown.x2; x += MISSING_STRIPE_PERIOD) {
+            const float x1 = std::max(x, shown.x1), x2 = std::min(x + half, shown.x2);
+            if (x1 < x2) painter->fillRect(kit::Rect(x1, y, x2, y2), faded(MISSING_STRIPE));
+        }
+    }
+    painter->strokeRectInside(r, faded(MISSING_STRIPE), 1);
+    if (r.width() > 20 && r.height() > 16) {
+        const float x = r.x1 + 3, y = r.y2 - 16;
+        painter->drawIcon(ModelIcon::Alert, kit::Rect(x, y, x + 14, y + 13), alpha);
+    }
+}
+
+void ImgElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d, float alpha,
+                        float grayscale) {
+    if (!isPictureMissing()) {
+        AbstractElement::drawAt(point, offsetMs, height, d, alpha, grayscale);
+        return;
+    }
+    drawMissingPicture(getRectAt(point, offsetMs, height), alpha);
+}
+
 void ImgElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
+    if (isPictureMissing()) {
+        drawMissingPicture(r, alpha);
+        return;
+    }
     if (!canPlayOn(d)) {
         drawNotPlayable(r, alpha);
         return;

@@ -134,8 +134,21 @@ public:
     kit::ivec2 getTextureSize(const DeviceType& d) override;
     bool hasChanged() override;
 
+    void drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d, float alpha,
+                float grayscale) override;
+
     // The grey picture of an element on a track whose prop cannot play it, with the alert icon.
     void drawNotPlayable(const kit::Rect& rect, float alpha);
+    // An element whose picture the project names but could not read (missing or damaged file): it is
+    // kept, and drawn with the missing-picture mark so that the user sees it is there and why it is
+    // empty. The option panel's default element, which shows no picture yet, is not one.
+    bool isPictureMissing() const;
+    // The missing-picture mark over the rectangle: diagonal dark red stripes on grey, a red frame and
+    // the alert icon, clipped to the window.
+    static void drawMissingPicture(const kit::Rect& rect, float alpha);
+    static constexpr kit::ColorA MISSING_STRIPE{0.62f, 0.16f, 0.12f, 1};
+    static constexpr kit::ColorA MISSING_GROUND{0.16f, 0.16f, 0.16f, 1};
+    static constexpr float MISSING_STRIPE_PERIOD = 20;  // px, along a row
 
 private:
     ImgElement(const ImgElement&) = default;

@@ -4,6 +4,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Dialogs.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
@@ -121,9 +122,8 @@ void ImageLibrary::importChosenFolder(const fs::path& folder) {
     // A cancelled dialog imports nothing and says nothing.
     if (folder.empty()) return;
     KIT_LOG_INFO("Import folder to library: " << folder.string());
-    // One message for the folder: one per picture would leave "Image imported." on the status line.
-    const int imported = importFolderToLibrary(folder);
-    postStatusMessage("Images from folder imported: " + std::to_string(imported) + ".");
+    importFolderToLibrary(folder);
+    postStatusMessage("Images from folder imported.");
 }
 
 void ImageLibrary::importChosenImage(const fs::path& file) {
@@ -292,7 +292,7 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
             if (countOf(free.stem().string(), " - 99 - ") > countOf(target.stem().string(), " - 99 - ")) {
                 KIT_LOG_ERROR("Failed to import image:" << file.string() << ", no free name left in "
                                                         << globLibraryDir.string());
-                postStatusMessage("No free name left for " + file.filename().string() + " in the library.");
+                postStatusInFull(statustext::noFreeName(file.filename().string()));
                 return false;
             }
             target = free;
@@ -317,8 +317,11 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
             const std::string what = e.what();
             const bool notPicture =
                 dynamic_cast<const kit::ImageError*>(&e) && what.rfind("picture too large", 0) != 0;
-            postStatusMessage(file.filename().string() +
-                              " not imported: " + (notPicture ? "not a picture." : what));
+            const std::string name = file.filename().string();
+            if (notPicture)
+                postStatusInFull(statustext::notAPicture(name));
+            else
+                statustext::postWithReason(statustext::notImported(name), what);
         }
         return false;
     }
@@ -333,8 +336,10 @@ int ImageLibrary::importFolderToLibrary(const fs::path& folder) {
         if (it->is_regular_file(typeError)) files.push_back(it->path());
     }
     int imported = 0;
+    // Each picture says "Image imported." or why not; other files are only logged, so that a folder
+    // of notes and sounds does not fill the status line.
     for (const fs::path& file : files)
-        if (importImageToLibrary(file, false)) ++imported;
+        if (importImageToLibrary(file, utils::isImageFile(file))) ++imported;
     return imported;
 }
 

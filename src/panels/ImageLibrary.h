@@ -55,11 +55,11 @@ public:
     // nothing was imported. With `announce` it posts "Image imported." or why the file was not
     // imported ("<file> not imported: not a picture." for a file that does not decode).
     bool importImageToLibrary(const std::filesystem::path& file, bool announce = true);
-    // Imports every regular file directly in the folder without a message per file; returns how many
-    // were imported.
+    // Imports every regular file directly in the folder, each picture with its own message; returns
+    // how many were imported.
     int importFolderToLibrary(const std::filesystem::path& folder);
     // The answers of the import dialogs; an empty path (cancelled) does nothing. The folder import
-    // posts "Images from folder imported: <count>.".
+    // ends with "Images from folder imported.".
     void importChosenFolder(const std::filesystem::path& folder);
     void importChosenImage(const std::filesystem::path& file);
     // Unpacks the default library when `folder` is the default library folder and does not exist.

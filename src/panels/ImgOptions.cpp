@@ -272,6 +272,11 @@ void ImgOptions::draw() {
         sections[SECTION_SIZING]->draw();
         return;
     }
+    if (pictureMissing) {
+        titleText->draw();
+        sizeLine->draw();
+        return;
+    }
     for (const auto& c : components) c->draw();
 }
 
@@ -302,7 +307,12 @@ void ImgOptions::update() {
         applyNewElementDefaults(shown, track ? track->getDeviceType() : DeviceType());
     }
     hoopRepeatVFader->setHidden(!defaultMode);
-    for (size_t i = 1; i < sections.size(); ++i) sections[i]->setHidden(defaultMode);
+    // Without its picture an element has no sizes to show or edit: the panel says what is wrong
+    // instead of showing numbers computed from nothing.
+    const bool missing = !defaultMode && shown->isPictureMissing();
+    if (missing != pictureMissing) dirty = true;
+    pictureMissing = missing;
+    for (size_t i = 0; i < sections.size(); ++i) sections[i]->setHidden(missing || (i > 0 && defaultMode));
     if (const auto track = trackList->getCurrentTrack()) {
         if (defaultMode) {
             columnRateText.clear();
@@ -351,6 +361,13 @@ void ImgOptions::setEnabledStates(const std::shared_ptr<ImgElement>& shown) {
 }
 
 void ImgOptions::updateTexts(const std::shared_ptr<ImgElement>& shown) {
+    if (pictureMissing) {
+        sizeText = MISSING_TEXT;
+        sizeTooltip.clear();
+        columnRateText.clear();
+        columnRateTooltip.clear();
+        return;
+    }
     const double c = shown->getLimitedScaleMicros(shownDeviceType);
     columnRateText = whole(1000000 / c) + " px/s";
     columnRateTooltip = whole(c) + " uS";

@@ -30,6 +30,8 @@ class ImgOptions : public ElementOptions<ImgElement> {
 public:
     static constexpr float WIDTH = 250;
     static constexpr const char* DEFAULT_TITLE = "Image: Set default values";
+    // Shown under the title, in place of the sizes and sections, for an element without its picture.
+    static constexpr const char* MISSING_TEXT = "Picture missing or damaged";
 
     ImgOptions(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared_ptr<TrackList> trackList,
                PreviewRedraw previewRedraw);
@@ -52,6 +54,7 @@ public:
     void applyNewElementDefaults(const std::shared_ptr<ImgElement>& e, const DeviceType& d);
 
     bool isDefaultMode() const { return defaultMode; }
+    bool isPictureMissing() const { return pictureMissing; }
     const std::string& getSizeText() const { return sizeText; }
     const std::string& getSizeTooltip() const { return sizeTooltip; }
     const std::string& getColumnRateText() const { return columnRateText; }
@@ -114,6 +117,7 @@ private:
     std::shared_ptr<Accordion> addSection(const std::string& title, int resetAction);
 
     bool defaultMode = true;
+    bool pictureMissing = false;
     DeviceType shownDeviceType;
     int32_t lastDuration = 0;
     std::string sizeText;

@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
@@ -114,7 +115,7 @@ std::shared_ptr<ConfirmDialog> ImgThumbnail::confirmDelete() {
             std::error_code error;
             if (!fs::remove(file, error) || error) {
                 KIT_LOG_ERROR("Failed to delete image: " << file.string() << ", what: " << error.message());
-                postStatusMessage("The image could not be deleted.");
+                postStatusInFull(statustext::imageNotDeleted());
             }
             pushAction(ACTION_DROP_MISSING_THUMBNAILS);
         });

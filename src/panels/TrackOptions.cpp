@@ -229,8 +229,10 @@ TrackCustomOptions::TrackCustomOptions(kit::Rect* areaRect, const kit::Rect* vie
         }));
     }
     components.push_back(previewCombobox);
+    // Beside "Calculate" rather than under the preview type: a row lower it was cut off by the
+    // options window at the working size of 1280 × 800.
     components.push_back(std::make_shared<Button>(
-        areaRect, viewportRect, [this] { resetCustomDevice(); }, kit::vec2{135, 290},
+        areaRect, viewportRect, [this] { resetCustomDevice(); }, kit::vec2{65, 240},
         panelButton("Reset", "Reset values to default")));
 }
 

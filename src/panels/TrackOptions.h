@@ -84,7 +84,7 @@ public:
 
 class TrackCustomOptions : public TrackPanelBase {
 public:
-    static constexpr kit::vec2 SIZE{250, 315};
+    static constexpr kit::vec2 SIZE{250, 290};
     static constexpr float DEFAULT_RPM = 140;
     static constexpr double DEFAULT_SCALE_ONE = 1840;
 

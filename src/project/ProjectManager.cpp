@@ -13,6 +13,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Clock.h"
 #include "kit/Dialogs.h"
 #include "kit/Log.h"
@@ -134,7 +135,7 @@ void ProjectManager::bindingChanged() {
 bool ProjectManager::refusedWhileOpening() const {
     if (!isOpening()) return false;
     // At once, and for a while before the open's progress takes the line again.
-    postStatusMessage(WAIT_FOR_OPEN_TEXT, true);
+    postStatusInFull(WAIT_FOR_OPEN_TEXT, true);
     projectTree_->holdOpenProgress();
     return true;
 }
@@ -184,7 +185,7 @@ void ProjectManager::openProject(const fs::path& path) {
     }
     if (!pathExists(path)) return;
     if (!isProjectFile(path)) {
-        postStatusMessage("Not a project file: " + path.filename().string(), true);
+        postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
         return;
     }
     if (globSaved.load()) {
@@ -239,7 +240,7 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
         openEnded(path, open, *wasReset, read);
     } else {
         KIT_LOG_WARNING("Not a project file: " << path.string());
-        postStatusMessage("Not a project file: " + path.filename().string(), true);
+        postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
     }
 }
 
@@ -280,7 +281,7 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
     applyWindowTitle();
     postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
     if (projectTree_ && lowerExtension(path) == "." + EXT_PROJECT) {
-        for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusMessage(problem);
+        for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusInFull(problem);
         tellLoadChanges(path);
     }
 }

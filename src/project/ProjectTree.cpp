@@ -8,6 +8,7 @@
 #include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Clock.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
@@ -237,10 +238,10 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         }
     } catch (const std::exception& e) {
         logSaveFailure("File not saved, exception during copy.", e);
-        postStatusMessage("Error: project not saved: " + target.filename().string(), true);
+        postStatusInFull(statustext::projectNotSaved(target.filename().string()), true);
     } catch (...) {
         KIT_LOG_ERROR("File not saved, unknown exception");
-        postStatusMessage("Error: project not saved: " + target.filename().string(), true);
+        postStatusInFull(statustext::projectNotSaved(target.filename().string()), true);
     }
     std::error_code ec;
     fs::remove_all(work, ec);

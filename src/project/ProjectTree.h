@@ -165,8 +165,10 @@ public:
     const std::string& lastAutosaveOrigin() const { return lastAutosaveOf_; }
 
     // What the last project opened or imported lacked (pictures that could not be read, music that
-    // cannot be played), one text for the status line each; the caller shows them after its own
-    // message about the opening.
+    // cannot be played), one text for the status line each, to be posted in full; the caller shows
+    // them after its own message about the opening. Up to MAX_PICTURE_LINES pictures get a line
+    // each; more get a count and then a text of their names.
+    static constexpr size_t MAX_PICTURE_LINES = 3;
     const std::vector<std::string>& lastLoadProblems() const { return loadProblems_; }
     // What the last read changed to fit the model (elements dropped, shortened, values held in range),
     // one text each, as LoadReport::getNotes gives them.

@@ -4,6 +4,7 @@
 
 #include "core/Constants.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
@@ -226,7 +227,7 @@ void ProjectTree::exportBw3() {
         } catch (const std::exception& e) {
             KIT_LOG_ERROR("Export failed."
                           << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-            postStatusMessage("Error: export failed.");
+            postStatusInFull(statustext::exportFailed());
         }
     });
 }

@@ -16,6 +16,7 @@
 #include "core/Filesystem.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/AudioDecoder.h"
 #include "kit/Browser.h"
 #include "kit/Errors.h"
@@ -413,13 +414,17 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     }
     project.report.log(path.filename().string());
     loadChanges_ = project.report.getNotes();
-    if (!project.unreadablePictures.empty()) {
+    // A line per picture while the status line keeps them all; past that a count, then the names.
+    const std::vector<std::string>& unreadable = project.unreadablePictures;
+    if (unreadable.size() > MAX_PICTURE_LINES) {
         std::string names;
-        for (const std::string& name : project.unreadablePictures) {
-            if (!names.empty()) names += ", ";
-            names += name;
-        }
-        loadProblems_.insert(loadProblems_.begin(), "Pictures that could not be read: " + names);
+        for (const std::string& name : unreadable) names += (names.empty() ? "" : ", ") + name;
+        loadProblems_.insert(loadProblems_.begin(),
+                             {statustext::picturesNotReadable(unreadable.size()), names});
+    } else {
+        std::vector<std::string> lines;
+        for (const std::string& name : unreadable) lines.push_back(statustext::pictureNotReadable(name));
+        loadProblems_.insert(loadProblems_.begin(), lines.begin(), lines.end());
     }
     KIT_LOG_INFO("End of opening");
     return true;
@@ -622,7 +627,8 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
                 kit::audio::Decoder probe(target);
             } catch (const kit::Error& e) {
                 KIT_LOG_ERROR("Music not loaded: " << e.what());
-                loadProblems_.push_back(std::string("Music loading failed: ") + e.what());
+                loadProblems_.push_back(statustext::musicNotLoaded());
+                loadProblems_.push_back(e.what());
             }
         }
         waveform_->loadMusic(target, false);

@@ -135,7 +135,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
             // (rights, a folder in its place) is kept as it is rather than replaced by the defaults.
             logSettingsFailure(
                 "Failed to read showcraft settings; running on defaults, the file is left unchanged", e);
-            postStatusMessage(UNREADABLE_MESSAGE, true);
+            postStatusInFull(UNREADABLE_MESSAGE, true);
             unreadable_ = true;
         }
         try {

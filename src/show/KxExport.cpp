@@ -8,6 +8,7 @@
 #include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
@@ -81,15 +82,14 @@ void KxExport::exportToFolder(const std::filesystem::path& folder,
         } catch (const std::exception& e) {
             KIT_LOG_ERROR("KX export failed."
                           << ", exception type: " << kit::typeName(e) << ", what: " << e.what());
-            postStatusMessage("KX export of " + name + " failed: " + e.what());
+            statustext::postWithReason(statustext::kxExportFailed(name), e.what());
             ++failed;
         }
     }
     if (failed == 0) {
         postStatusMessage("KX Export done.");
     } else {
-        postStatusMessage("KX Export done, " + std::to_string(failed) + " of " +
-                          std::to_string(groups.size()) + " files not saved.");
+        postStatusInFull(statustext::kxExportPartly(static_cast<size_t>(failed), groups.size()));
     }
 }
 
@@ -125,7 +125,7 @@ bool KxExport::writeFile(std::filesystem::path path, const std::string& text) {
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("KX export: " << path.string() << " not written, exception type: " << kit::typeName(e)
                                     << ", what: " << e.what());
-        postStatusMessage(fileName + " not saved: " + e.what());
+        statustext::postWithReason(statustext::fileNotSaved(fileName), e.what());
         return false;
     }
     postStatusMessage(fileName + " saved.");

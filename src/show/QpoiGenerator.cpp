@@ -17,6 +17,7 @@
 #include "core/Constants.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Memory.h"
@@ -161,7 +162,7 @@ bool writeExportFile(const std::filesystem::path& path, std::string_view bytes) 
         KIT_LOG_ERROR(utils::threadLogPrefix()
                       << "Export: " << path.string() << " not written, exception type: " << kit::typeName(e)
                       << ", what: " << e.what());
-        postStatusMessage(path.filename().string() + " not saved: " + e.what());
+        statustext::postWithReason(statustext::fileNotSaved(path.filename().string()), e.what());
         return false;
     }
 }
@@ -424,7 +425,7 @@ void QpoiGenerator::tWork() {
             // program.
             KIT_LOG_ERROR(utils::threadLogPrefix() << "Qpoi generator run failed, exception type: "
                                                    << kit::typeName(e) << ", what: " << e.what());
-            postStatusMessage(std::string("The show was not composed: ") + e.what());
+            statustext::postWithReason(statustext::showNotComposed(), e.what());
             done_ = true;
         }
         run = nullptr;  // the snapshot's element copies are released here, off the lock
@@ -459,9 +460,10 @@ std::string QpoiGenerator::getQpoiData(const ShowSnapshot& snapshot, const Devic
     if (!validPixelsPerColumn(key.resolution)) {
         KIT_LOG_ERROR(utils::threadLogPrefix()
                       << "Qpoi data not generated: " << key.resolution << " pixels per column");
-        postStatusMessage("The show was not composed: the prop reports " + std::to_string(key.resolution) +
-                          " pixels per column, 1 to " + std::to_string(iQPOI::MAX_PIXELS_PER_COLUMN) +
-                          " are possible.");
+        statustext::postWithReason(statustext::showNotComposed(),
+                                   "the prop reports " + std::to_string(key.resolution) +
+                                       " pixels per column, 1 to " +
+                                       std::to_string(iQPOI::MAX_PIXELS_PER_COLUMN) + " are possible.");
         return {};
     }
     KIT_LOG_INFO(utils::threadLogPrefix() << "Generating Qpoi data for device: " << key.resolution);
@@ -584,7 +586,7 @@ std::shared_ptr<const std::string> QpoiGenerator::buildAndStore(const DeviceType
         // with an empty script, which is never sent.
         KIT_LOG_ERROR(utils::threadLogPrefix() << "Qpoi generation failed, exception type: "
                                                << kit::typeName(e) << ", what: " << e.what());
-        postStatusMessage(std::string("The show was not composed: ") + e.what());
+        statustext::postWithReason(statustext::showNotComposed(), e.what());
         entry.setProgress(-1);
         script.clear();
         lineCount = 0;
@@ -617,7 +619,7 @@ void QpoiGenerator::tExportKxvData(const std::filesystem::path& path, const Devi
     KIT_LOG_INFO(utils::threadLogPrefix() << "Sequence size: " << script->size());
     if (script->empty()) {
         // The generator has posted why; there is no show to compile.
-        postStatusMessage(path.filename().string() + " not saved: the show is empty");
+        statustext::postWithReason(statustext::fileNotSaved(path.filename().string()), "the show is empty");
         done_ = true;
         return;
     }
@@ -626,13 +628,14 @@ void QpoiGenerator::tExportKxvData(const std::filesystem::path& path, const Devi
         // Truncated data is no show: nothing is written.
         KIT_LOG_ERROR(utils::threadLogPrefix() << "Data.kxv not written, compilation failed ("
                                                << compiled.code << "): " << compiled.error);
-        postStatusMessage(path.filename().string() + " not saved: " + compiled.error);
+        statustext::postWithReason(statustext::fileNotSaved(path.filename().string()), compiled.error);
         done_ = true;
         return;
     }
     const std::string& data = compiled.data;
     if (data.size() < 8) {
-        postStatusMessage(path.filename().string() + " not saved: the compiled show has no identifier");
+        statustext::postWithReason(statustext::fileNotSaved(path.filename().string()),
+                                   "the compiled show has no identifier");
         done_ = true;
         return;
     }

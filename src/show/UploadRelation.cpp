@@ -7,6 +7,7 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -86,7 +87,7 @@ void UploadRelation::release(DeviceHandle& handle, const std::string& why) {
     handle.served = true;
     released_.insert(&handle);
     failures_.emplace_back(name, why);
-    postStatusMessage("Nothing uploaded to " + name + ": " + why + ".");
+    statustext::postWithReason(statustext::nothingUploaded(name), why + ".");
 }
 
 void UploadRelation::collectOutcomes() {
@@ -103,15 +104,15 @@ void UploadRelation::collectOutcomes() {
     });
     if (summaryPosted_ || !handles_.empty() || !watched_.empty()) return;
     summaryPosted_ = true;
-    const std::string total = std::to_string(chosen_) + (chosen_ == 1 ? " device" : " devices");
     if (failures_.empty()) {
-        if (confirmed_ > 0) postStatusMessage("Upload finished on " + total + ".");
+        if (confirmed_ > 0) postStatusInFull(statustext::uploadFinishedOn(static_cast<size_t>(chosen_)));
         return;
     }
-    std::string text = "Upload failed on " + std::to_string(failures_.size()) + " of " + total + ":";
+    std::string names;
     for (std::size_t i = 0; i < failures_.size(); ++i)
-        text += (i == 0 ? " " : ", ") + failures_[i].first + " (" + failures_[i].second + ")";
-    postStatusMessage(text);
+        names += (i == 0 ? "" : ", ") + failures_[i].first + " (" + failures_[i].second + ")";
+    statustext::postWithReason(statustext::uploadFailedOn(failures_.size(), static_cast<size_t>(chosen_)),
+                               names);
 }
 
 std::vector<std::pair<std::string, std::string>> UploadRelation::takeNewFailures() {

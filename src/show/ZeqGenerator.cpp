@@ -7,6 +7,7 @@
 
 #include "comm/ZeqCommandList.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
@@ -40,7 +41,7 @@ bool ZeqGenerator::generate(const DeviceType& key) {
         error = kit::typeName(e) + ": " + e.what();
     }
     KIT_LOG_ERROR(utils::threadLogPrefix() << "Zeq show of " << group_->getName() << " not made: " << error);
-    postStatusMessage("The show of " + group_->getName() + " could not be made: " + error);
+    statustext::postWithReason(statustext::showNotMade(group_->getName()), error);
     // Ready but empty: the upload leaves the device alone instead of waiting for data forever.
     entry->setZeqData(ZeqCommandList());
     return false;

@@ -146,6 +146,13 @@ std::vector<TimeRuler::Tick> TimeRuler::computeTicks(float viewLeft, float viewW
     return ticks;
 }
 
+std::optional<float> TimeRuler::labelLeft(float tickX, float labelWidth, float viewLeft, float viewRight) {
+    if (tickX < viewLeft || tickX > viewRight) return std::nullopt;
+    // A label centred on a tick at either edge would be cut in half: it is moved inside instead.
+    return std::clamp(tickX - labelWidth / 2, viewLeft + 2,
+                      std::max(viewLeft + 2, viewRight - labelWidth - 2));
+}
+
 // ---------------------------------------------------------------- drawing
 
 void TimeRuler::loadHandleImages() {
@@ -173,11 +180,11 @@ void TimeRuler::draw() {
         if (tick.major) {
             Draw::drawLine(tick.x, top + 24, tick.x, top + 35, white, 1);
             TextLabel label(tick.label, 10);
-            // Above the marker band, so that a marker's diamond never covers a time. A label centred on
-            // a tick at either edge would be cut in half: it is moved inside the ruler instead.
+            // Above the marker band, so that a marker's diamond never covers a time.
             label.setPosition({tick.x, top + LABEL_BASELINE}, 1);
-            label.position.x = std::clamp(label.position.x, viewRect->x1 + 2,
-                                          std::max(viewRect->x1 + 2, viewRect->x2 - label.size.x - 2));
+            const auto left = labelLeft(tick.x, label.size.x, viewRect->x1, viewRect->x2);
+            if (!left) continue;
+            label.position.x = *left;
             label.draw();
         } else {
             Draw::drawLine(tick.x, top + 30, tick.x, top + 35, white, 1);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
     static size_t stepIndexFor(float zoom);
     // The ticks of the visible range, from the view's and the content's left edges.
     static std::vector<Tick> computeTicks(float viewLeft, float viewWidth, float contentLeft, float zoom);
+    // The left edge of a major tick's label of this width: centred on the tick, moved inside the view
+    // when that would cut it at an edge; nothing for a tick outside the view, whose label moved in
+    // would stand for the wrong time and over its neighbour's.
+    static std::optional<float> labelLeft(float tickX, float labelWidth, float viewLeft, float viewRight);
     // Stable sort by time, then drop every marker whose time equals its predecessor's.
     static void sortMarkers();
 

@@ -11,6 +11,7 @@
 #include "timeline/TimeRuler.h"
 #include "timeline/TrackHandle.h"
 #include "ui/Draw.h"
+#include "ui/DrawRealtime.h"
 #include "utils/Utils.h"
 
 #include <algorithm>
@@ -321,6 +322,16 @@ void TimelineWindow::draw() {
     drawContents(redrawRuler, rulerRect, 1, rulerBuffer, rulerTexture);
     verticalBar.draw();
     horizontalBar.draw();
+    Draw::flush();
+}
+
+void TimelineWindow::drawOverlay() {
+    if (collapsed) return;
+    ScrollableWindow::drawOverlay();
+    // Element textures go through a batch of their own; both are drawn before the bar covers them.
+    DrawRealtime::flush();
+    Draw::flush();
+    verticalBar.draw();
     Draw::flush();
 }
 

@@ -47,6 +47,9 @@ public:
 
     void update() override;
     void draw() override;
+    // The contents' overlays (the ruler's lines, what the editing tools drag), then the vertical
+    // scroll bar again: an element dragged to the track area's right edge passes under the bar.
+    void drawOverlay() override;
     void resize() override;
     void mouseMove(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;

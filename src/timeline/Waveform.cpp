@@ -3,6 +3,7 @@
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
 #include "kit/AudioDecoder.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
@@ -246,7 +247,7 @@ void Waveform::failLoad(uint64_t id, const std::string& reason) {
         loading_ = false;
         changed_ = true;
     }
-    postStatusMessage("Music loading failed: " + reason);
+    statustext::postWithReason(statustext::musicNotLoaded(), reason);
 }
 
 void Waveform::clearMusicLocked() {

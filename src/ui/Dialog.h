@@ -18,6 +18,7 @@
 #include "ui/Window.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bw {
@@ -85,6 +86,10 @@ public:
     // Darkens the whole application window, fills the rect, draws the windows and the close button.
     virtual void draw();
     virtual void drawOverlay();
+    // A failure the program tells in full (postStatusInFull) while this dialog is the front open one,
+    // where the user is looking. The status line tells it too; a dialog with a place for such a text
+    // shows it there. Nothing by default.
+    virtual void showNotice(const std::string& /*text*/) {}
     // Subclasses prepare their contents.
     virtual void onOpen() {}
     // Subclasses release what they hold, or ask to leave the stack.

@@ -1,5 +1,7 @@
 #include "ui/StatusLine.h"
 
+#include <algorithm>
+
 #include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "utils/TextUtils.h"
@@ -17,7 +19,11 @@ void StatusLine::setPosition(const kit::vec2* point) {
 
 void StatusLine::update() {
     StatusMessageQueue::Drained drained = queue.drain();
-    for (const StatusMessage& message : drained.messages) addLine(message);
+    toldInFull.clear();
+    for (const StatusMessage& message : drained.messages) {
+        addLine(message);
+        if (message.inFull) toldInFull += (toldInFull.empty() ? "" : " ") + message.text;
+    }
     if (!drained.progressText.empty()) progressText = std::move(drained.progressText);
     if (drained.progress != -1) progress = drained.progress;
 
@@ -38,8 +44,20 @@ void StatusLine::addLine(const StatusMessage& message) {
         pendingLines.clear();
         frameCounter = 0;
     }
-    if (pendingLines.size() >= MAX_PENDING) pendingLines.erase(pendingLines.begin());
-    pendingLines.push_back(message.text);
+    if (!message.inFull) {
+        if (pendingLines.size() >= MAX_PENDING) pendingLines.erase(pendingLines.begin());
+        pendingLines.push_back(message.text);
+        return;
+    }
+    // Told whole: one line after another, each fitting the line. A text longer than the six lines
+    // that may wait keeps all its lines; older lines make room for it.
+    std::vector<std::string> lines =
+        utils::wrapTextToWidth(utils::replaceNonAscii(message.text, '?'), MAX_WIDTH, FONT_SIZE);
+    const size_t keep = std::max(MAX_PENDING, lines.size());
+    for (std::string& line : lines) pendingLines.push_back(std::move(line));
+    if (pendingLines.size() > keep)
+        pendingLines.erase(pendingLines.begin(),
+                           pendingLines.begin() + static_cast<std::ptrdiff_t>(pendingLines.size() - keep));
 }
 
 std::string StatusLine::displayText() const {

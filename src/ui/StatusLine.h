@@ -3,7 +3,8 @@
 // (postStatusMessage); once per frame update() takes everything posted, keeps the six newest lines
 // waiting and shows them one after another: 179 frames when nothing waits behind a line, 60 frames
 // when something does, with one empty frame between two lines. A message posted with clearFirst drops
-// what is shown and waiting and shows at once.
+// what is shown and waiting and shows at once. A text is cut with "..." to fit the line, unless it was
+// posted in full (postStatusInFull): then it is broken into as many lines as it needs, shown in turn.
 //
 // The queue's progress label and percentage are taken in the same drain and kept here for whoever shows
 // them; the line itself does not draw them.
@@ -44,6 +45,10 @@ public:
     // when no message is shown.
     std::string displayText() const;
 
+    // The texts posted in full that the last update took, joined by blanks in posting order (a
+    // failure and its reason), or empty: the main window gives them to the open dialog as well.
+    const std::string& getToldInFull() const { return toldInFull; }
+
     int32_t getFrameCounter() const { return frameCounter; }
     const std::string& getCurrentMessage() const { return currentMessage; }
     const std::vector<std::string>& getPendingLines() const { return pendingLines; }
@@ -60,6 +65,7 @@ private:
     std::vector<std::string> pendingLines;  // oldest first
     std::string progressText;
     int32_t progress = -1;
+    std::string toldInFull;
 };
 
 }  // namespace bw

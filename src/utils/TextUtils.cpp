@@ -83,6 +83,37 @@ std::string fitTextToWidth(std::string text, float maxWidth, float fontSize, boo
     return text + tail;
 }
 
+std::vector<std::string> wrapTextToWidth(const std::string& text, float maxWidth, float fontSize) {
+    const TextMeasure& measure = measureSlot();
+    // The same test as fitTextToWidth, "..." included, so that a line never comes back shortened.
+    auto fits = [&](const std::string& t) { return measure(t + "...", fontSize) <= maxWidth; };
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t gap = text.find_first_of(" \n", at);
+        const std::string word = text.substr(at, gap == std::string::npos ? std::string::npos : gap - at);
+        at = gap == std::string::npos ? text.size() : gap + 1;
+        if (!word.empty()) {
+            if (const std::string joined = line.empty() ? word : line + ' ' + word; fits(joined)) {
+                line = joined;
+            } else {
+                if (!line.empty()) lines.push_back(std::exchange(line, std::string()));
+                // A word longer than a line goes out in pieces, at least one byte each.
+                for (const char c : word) {
+                    if (!line.empty() && !fits(line + c)) lines.push_back(std::exchange(line, std::string()));
+                    line += c;
+                }
+            }
+        }
+        // A line break in the text ends the line.
+        if (gap != std::string::npos && text[gap] == '\n' && !line.empty())
+            lines.push_back(std::exchange(line, std::string()));
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 std::string threadLogPrefix() {
     return "[thread: " + toString(kit::threadId()) + "] ";
 }

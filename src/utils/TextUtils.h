@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bw::utils {
 
@@ -38,6 +39,11 @@ TextMeasure textMeasure();
 // followed by "..." ("..." alone when nothing fits). The cut is byte by byte. With ellipsis false the
 // text is measured and cut without "..." and nothing is appended.
 std::string fitTextToWidth(std::string text, float maxWidth, float fontSize, bool ellipsis = true);
+
+// The text broken into lines that each fit maxWidth as fitTextToWidth measures it (so that none of
+// them is cut): at spaces, which are dropped at the breaks; a word wider than a line is broken byte by
+// byte. Main thread (it measures).
+std::vector<std::string> wrapTextToWidth(const std::string& text, float maxWidth, float fontSize);
 
 // "[thread: " + the calling thread's OS id + "] ", for log lines written on worker threads.
 std::string threadLogPrefix();

@@ -459,7 +459,7 @@ TEST(Kx2DeviceUpload, BusyPortRefusesOtherCommandsWithoutWaiting) {
     EXPECT_LT(Clock::now() - start, 500ms);  // far less than the rest of the upload
     EXPECT_EQ(rig.device->uploadBank, 2);
     EXPECT_EQ(rig.device->uploadSize, 7);
-    EXPECT_EQ(drainStatus().size(), 4u);
+    EXPECT_EQ(drainStatus().size(), 8u);  // four refusals, each followed by what was not done
 
     rig.device->waitIdle();
     EXPECT_EQ(rig.sim.commandsFrom(mark), (Commands{"sd", "fsem", "fse"}));  // only the upload's own
@@ -522,12 +522,10 @@ TEST(Kx2DeviceCommands, ASilentPropAnswersBusyAtOnceAndReportsTheCommandNotDone)
     EXPECT_TRUE(rig.device->setName("Quiet"));
     EXPECT_FALSE(rig.device->eraseAll());
     EXPECT_LT(Clock::now() - start, 200ms);  // a silent prop costs the caller nothing
-    EXPECT_EQ(drainStatus(),
-              std::vector<std::string>{"The prop " + name +
-                                       " is busy; erasing was not done. Try again when it is free."});
+    EXPECT_EQ(drainStatus(), (std::vector<std::string>{name + " is busy:",
+                                                       "erasing was not done. Try again when it is free."}));
     rig.device->waitIdle();
-    EXPECT_EQ(drainStatus(),
-              std::vector<std::string>{"The prop " + name + " is not responding; renaming was not done."});
+    EXPECT_EQ(drainStatus(), (std::vector<std::string>{name + " did not answer:", "renaming was not done."}));
     EXPECT_EQ(rig.device->getName(), name);  // nothing the prop did not confirm is shown
 }
 

@@ -468,8 +468,9 @@ TEST(RemoteUploaderFailureTest, ASilentRemoteFailsTheUploadAndIsNotResponding) {
     EXPECT_EQ(remote->getStatusText(), "turned off");
     std::vector<std::string> texts;
     for (auto& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_TRUE(texts[0].starts_with("Upload failed on Prop 1: no answer (")) << texts[0];
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Upload failed on Prop 1:");
+    EXPECT_TRUE(texts[1].starts_with("no answer (")) << texts[1];
     const auto simProp = sim.findProp("5A0001");
     ASSERT_TRUE(simProp);
     EXPECT_EQ(simProp->prop().bankShow(0), nullptr);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "comm/Kx2Device.h"
@@ -17,6 +18,7 @@
 #include "core/ActionQueue.h"
 #include "core/Developer.h"
 #include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
 #include "devsim/Kx2Sim.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
@@ -504,6 +506,38 @@ TEST_F(ServiceDialogTest, Kx2PaneButtonsFollowProductIdSwitchAndFirmware) {
     EXPECT_FLOAT_EQ(update->getBounds().y1 - kx2Pane.getAreaRect()->y1, 80 - 13);
     clickButton(update);
     EXPECT_EQ(updatesOpened, 1);
+}
+
+TEST_F(ServiceDialogTest, PingTellsOnThePaneOnlyWhenTheBusyPropWasNotPinged) {
+    Kx2Sim sim(kx2Named("Hostile"));
+    plugProp(sim);
+    dialog->open();
+    frame();
+    auto& kx2Pane = pane<ServiceDetailKx2>(ServiceDialog::PANE_KX2);
+    clickLine(0);
+    const auto device = devices->getKx2Devices().front();
+    ASSERT_TRUE(sim.waitFor([&] { return sim.prop().pings() == 1; }));  // the click's flash
+    device->waitIdle();
+    globStatusMessageQueue.drain();
+
+    // Busy: the prop stays dark, and the pane says why, whole.
+    device->getPort()->busy = true;
+    clickButton(kx2Pane.findButton("Ping"));
+    device->getPort()->busy = false;
+    device->waitIdle();
+    EXPECT_EQ(sim.prop().pings(), 1);
+    EXPECT_EQ(kx2Pane.getNotice(), "Not pinged: Hostile is busy. Try again when it is free.");
+    dialog->draw();
+    Draw::flush();
+    // A failure the main window hands the dialog lands on the pane shown.
+    dialog->showNotice("Hostile is busy: erasing was not done.");
+    EXPECT_EQ(kx2Pane.getNotice(), "Hostile is busy: erasing was not done.");
+
+    // Free: pinged, the notice goes, and nothing claims on the status line what the prop shows.
+    clickButton(kx2Pane.findButton("Ping"));
+    EXPECT_TRUE(sim.waitFor([&] { return sim.prop().pings() == 2; }));
+    EXPECT_EQ(kx2Pane.getNotice(), "");
+    EXPECT_TRUE(globStatusMessageQueue.drain().messages.empty());
 }
 
 TEST_F(ServiceDialogTest, PairingCommandFollowsTheRemotesDateAndTheChosenMode) {

@@ -134,8 +134,9 @@ TEST_F(AboutDialogTest, SaveLastLogOffersItInDocumentsAndWritesOverAConfirmedFil
     EXPECT_FALSE(
         About::copyLog(logs / "Showcraft.2026.12.02-09.00-00.log", dir / "no" / "such" / "folder.log"));
     const auto messages = drainMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Could not save the log: ", 0), 0u);
+    ASSERT_EQ(messages.size(), 2u);  // the failure, then the system's reason
+    EXPECT_EQ(messages[0], "The log was not saved.");
+    EXPECT_FALSE(messages[1].empty());
 }
 
 TEST_F(AboutDialogTest, HelpShowsTheKeyboardTextFromItsPaddedCornerAndScrolls) {

@@ -368,8 +368,8 @@ TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt
         std::string name;
         std::vector<std::string> messages;
     };
-    for (const Refused& r : {Refused{"notes.txt", {"1 files were skipped"}},
-                             Refused{"fake.png", {"fake.png not imported: not a picture."}}}) {
+    for (const Refused& r :
+         {Refused{"notes.txt", {"1 files were skipped"}}, Refused{"fake.png", {"Not a picture: fake.png"}}}) {
         EXPECT_EQ(drop(elsewhere / r.name), r.messages) << r.name;
         frame();
         EXPECT_FALSE(fs::exists(folder / r.name)) << r.name;

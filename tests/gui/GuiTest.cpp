@@ -8,12 +8,20 @@
 #include "GuiWidgetFixture.h"
 #include "core/ActionQueue.h"
 #include "core/Colors.h"
+#include "core/EventLists.h"
 #include "core/Globals.h"
+#include "core/StatusMessageQueue.h"
+#include "core/StatusMessageTexts.h"
+#include "kit/GlFbo.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/TrackList.h"
+#include "panels/TrackOptions.h"
+#include "support/Actions.h"
+#include "support/GlFixture.h"
 #include "support/OffscreenRender.h"
 #include "timeline/TimelineWindow.h"
+#include "ui/Cursor.h"
 #include "ui/Dialog.h"
 #include "ui/UiComponent.h"
 #include "utils/Utils.h"
@@ -295,6 +303,94 @@ TEST_F(GuiTest, DialogActionsOpenTheirDialogsAndAnOpenDialogTakesTheEvents) {
     move(ruler.x1 + 300, ruler.y1 + 10);
     EXPECT_TRUE(press(ruler.x1 + 300, ruler.y1 + 10));
     EXPECT_EQ(globPlayhead, 500);
+}
+
+TEST_F(GuiTest, WhileADialogIsOpenTheStatusLineShowsOverTheStatusBar) {
+    // Drawn after the dialogs, at the status bar: white text there, and none of it under the dialog.
+    auto fbo = kit::gl::Fbo::create(1280, 800);
+    pushAction(ACTION_OPEN_ABOUT);
+    globStatusMessageQueue.drain();
+    postStatusMessage("Saved show.bwp");
+    kit::Surface s;
+    {
+        kit::gl::ScopedFbo bind(*fbo);
+        Draw::pushViewport({1280, 800}, {0, 0});
+        gui->update();
+        gui->draw();
+        Draw::flush();
+        Draw::popViewport();
+        s = fbo->texture()->read();
+    }
+    ASSERT_TRUE(gui->getDialog(GuiDialog::About)->isOpen());
+    const auto whiteIn = [&s](const Rect& r) {
+        int white = 0;
+        for (int y = int(r.y1); y < int(r.y2); ++y)
+            for (int x = int(r.x1); x < int(r.x2); ++x)
+                if (const auto px = s.pixel(x, y); px[0] > 200 && px[1] > 200 && px[2] > 200) ++white;
+        return white;
+    };
+    const Rect bar = gui->getWindowRect(GuiWindow::StatusBar);
+    EXPECT_GT(whiteIn({bar.x1, bar.y1, bar.x1 + 240, bar.y2}), 20);
+    const Rect dialog = gui->getDialog(GuiDialog::About)->getRect();
+    EXPECT_EQ(whiteIn({dialog.x1, dialog.y2, dialog.x1 + 240, dialog.y2 + 28}), 0);
+}
+
+TEST_F(GuiTest, SwitchingTheLibraryTabTakesTheTooltipAway) {
+    // As a dropped picture switches to the image library while a tile of the effects offered its name.
+    Cursor& cursor = Cursor::getInstance();
+    libraryTabListeners.raise(1);
+    cursor.setTooltipAtMouse("Rainbow");
+    libraryTabListeners.raise(1);  // no switch: the tooltip stays
+    EXPECT_NE(cursor.tooltipState(), Cursor::TOOLTIP_NONE);
+    libraryTabListeners.raise(0);
+    EXPECT_EQ(cursor.tooltipState(), Cursor::TOOLTIP_NONE);
+    EXPECT_EQ(globLibraryId, 0);
+}
+
+TEST_F(GuiTest, TheCustomPropPanelFitsTheOptionsWindowAtTheWorkingSize) {
+    // Every control, "Reset" the lowest, within reach at 1280 x 800 without scrolling.
+    trackList->newTrack(DeviceType(3));
+    trackList->activateGroup(trackList->getGroups()[0], true);
+    selectedKindListeners.raise(ElementType::CustomTrack);
+    for (int i = 0; i < 3; ++i) gui->update();
+    const auto& panel = gui->getWindow(GuiWindow::Options)->getActiveContent();
+    ASSERT_TRUE(panel);
+    ASSERT_NE(dynamic_cast<const TrackCustomOptions*>(panel.get()), nullptr);
+    const Rect options = gui->getWindowRect(GuiWindow::Options);
+    ASSERT_GE(panel->getComponents().size(), 8u);
+    for (const auto& c : panel->getComponents()) {
+        EXPECT_GE(c->getBounds().y1, options.y1);
+        EXPECT_LE(c->getBounds().y2, options.y2) << "a control ends below the options window";
+    }
+}
+
+TEST_F(GuiTest, AFailureToldInFullAlsoReachesTheOpenDialogInFront) {
+    struct Recorder : Dialog {
+        using Dialog::Dialog;
+        void showNotice(const std::string& text) override { notices.push_back(text); }
+        std::vector<std::string> notices;
+    };
+    auto front = std::make_shared<Recorder>(DialogOptions());
+    auto behind = std::make_shared<Recorder>(DialogOptions());
+    Dialog::pushToStack(behind);
+    Dialog::pushToStack(front);
+    behind->open();
+    globStatusMessageQueue.drain();
+    postStatusMessage("Saved show.bwp");  // the Parts' texts stay on the status line
+    gui->update();
+    EXPECT_TRUE(behind->notices.empty());
+
+    // A failure and its reason, posted together, arrive as one text at the open dialog in front.
+    front->open();
+    statustext::postWithReason(statustext::propBusy("Hostile"), "erasing was not done.");
+    gui->update();
+    const std::vector<std::string> told{"Hostile is busy: erasing was not done."};
+    EXPECT_EQ(front->notices, told);
+    EXPECT_TRUE(behind->notices.empty());
+    gui->update();  // told once
+    EXPECT_EQ(front->notices, told);
+    front->setRemoveFromStack(true);
+    behind->setRemoveFromStack(true);
 }
 
 TEST_F(GuiTest, WithoutDialogsAPressInTheRulerMovesThePlayhead) {

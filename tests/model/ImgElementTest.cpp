@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Globals.h"
+#include "kit/Files.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "model/ElementTestSupport.h"
 #include "model/ImageStore.h"
+#include "support/DrawTestSupport.h"
 #include "support/GlFixture.h"
 #include "support/TempDir.h"
+#include "timeline/TimelinePainter.h"
+#include "ui/UiComponent.h"
 #include "utils/Hsluv.h"
 
 namespace bw {
@@ -440,6 +446,97 @@ TEST_F(ImgElementGlTest, TextureShowsThePictureWithItsAdjustments) {
     EXPECT_EQ(rgbAt(pixels, 0, 0), (Rgb{255, 0, 0}));
     EXPECT_EQ(rgbAt(pixels, 7, 3), (Rgb{255, 0, 0}));
     EXPECT_EQ(rgbAt(pixels, 3, 1), (Rgb{0, 0, 255}));
+}
+
+// The timeline's own painter into a frame buffer: an element whose picture the project could not read
+// shows the missing-picture mark (stripes of the mark's red on its grey, inside a red frame), on the
+// track and while dragged, and nothing outside its rectangle.
+class ImgElementDrawTest : public test::DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        savedTmp = globTmpDir;
+        globTmpDir = dir.path();
+        setAppWindowSizeSource([] { return kit::ivec2{WIDTH, HEIGHT}; });
+        setModelPainter(std::make_shared<TimelinePainter>());
+    }
+    void TearDown() override {
+        setModelPainter(nullptr);
+        setAppWindowSizeSource({});
+        globTmpDir = savedTmp;
+        DrawFixture::TearDown();
+    }
+    // Pixels of the area by kind: the mark's red, the mark's grey, and anything else that is lit.
+    struct Census {
+        int stripe = 0, ground = 0, other = 0;
+    };
+    static Census census(const kit::Surface& s, kit::Area a) {
+        const auto near = [](const auto& p, const kit::ColorA& c) {
+            return std::abs(p[0] - c.r * 255) < 4 && std::abs(p[1] - c.g * 255) < 4 &&
+                   std::abs(p[2] - c.b * 255) < 4;
+        };
+        Census n;
+        for (int y = a.y1; y < a.y2; ++y)
+            for (int x = a.x1; x < a.x2; ++x) {
+                const auto p = s.pixel(x, y);
+                if (near(p, ImgElement::MISSING_STRIPE))
+                    ++n.stripe;
+                else if (near(p, ImgElement::MISSING_GROUND))
+                    ++n.ground;
+                else if (lit(s, x, y))
+                    ++n.other;
+            }
+        return n;
+    }
+
+    test::TempDir dir;
+    std::filesystem::path savedTmp;
+};
+
+TEST_F(ImgElementDrawTest, AnElementWithoutItsPictureShowsTheMissingPictureMark) {
+    kit::writeFile(dir / "Checker.png", "not a picture");
+    ImageStore store;
+    const int32_t id = store.addUnreadable(dir / "Checker.png");
+    ImgElement broken(id, 1, 0, false, &store);
+    ASSERT_TRUE(broken.isPictureMissing());
+    broken.setTimes(0, 1000);
+    const float zoom = 160.0f / 1000;  // the element is 160 px long
+    const float originX = 20;          // px
+    const auto savedZoom = globZoom;
+    globZoom = zoom;
+
+    broken.draw(kit::Rect(0, 40, WIDTH, 120), originX, DeviceType(136), 1);
+    kit::Surface s = render();
+    globZoom = savedZoom;
+    const kit::Area element{20, 40, 180, 120};
+    const Census inside = census(s, {element.x1 + 2, element.y1 + 2, element.x2 - 2, element.y1 + 20});
+    const int area = (element.x2 - element.x1 - 4) * 18;
+    // Half stripe, half ground, every row of it, and nothing else but the icon in its corner.
+    EXPECT_GT(inside.stripe, area / 3);
+    EXPECT_GT(inside.ground, area / 3);
+    EXPECT_EQ(inside.other, 0);
+    // The stripes lean: the red of a row lies elsewhere than the red of the row 4 below it.
+    const auto redOf = [&s](int y) {
+        std::vector<bool> red;
+        for (int x = 22; x < 178; ++x) red.push_back(s.pixel(x, y)[0] > 120 && s.pixel(x, y)[1] < 60);
+        return red;
+    };
+    EXPECT_NE(redOf(50), redOf(54));
+    // The frame runs round the whole rectangle; outside it nothing is drawn.
+    EXPECT_EQ(census(s, {element.x1, 60, element.x1 + 1, 61}).stripe, 1);
+    EXPECT_EQ(census(s, {element.x2 - 1, 60, element.x2, 61}).stripe, 1);
+    EXPECT_EQ(census(s, {0, 0, WIDTH, element.y1}).stripe + census(s, {0, element.y2, WIDTH, HEIGHT}).stripe,
+              0);
+    EXPECT_EQ(census(s, {element.x2, 0, WIDTH, HEIGHT}).stripe, 0);
+
+    // Dragged, it carries the same mark.
+    Draw::clear({0, 0, 0});
+    globZoom = zoom;
+    broken.drawAt({30, 150}, 0, 60, DeviceType(136), 1, 0);
+    s = render();
+    globZoom = savedZoom;
+    EXPECT_GT(census(s, {34, 154, 150, 170}).stripe, 0);
+    EXPECT_GT(census(s, {34, 154, 150, 170}).ground, 0);
 }
 
 }  // namespace

@@ -18,11 +18,11 @@
 #include "panels/ImageLibrary.h"
 #include "project/ZipWriter.h"
 #include "support/TempDir.h"
+#include "support/WidgetTestSupport.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
-#include "support/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,7 @@ TEST_F(ImageLibraryTest, ImportWithoutAFreeNameIsRefusedAndOverwritesNothing) {
     EXPECT_FALSE(library->importImageToLibrary(src / "photo.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(lib), fs::directory_iterator()), 100);
     EXPECT_EQ(bytesOf(lib / "photo - 99.png").size(), 4u);
-    EXPECT_NE(statusTexts().back().find("No free name left"), std::string::npos);
+    EXPECT_EQ(statusTexts().back(), "No free name for photo.png");
 }
 
 TEST_F(ImageLibraryTest, PicturesOverTheSizeCapAreRefusedFromTheirHeader) {
@@ -294,7 +294,7 @@ TEST_F(ImageLibraryTest, CancelledDialogsImportNothingAndKeepTheImportFolder) {
     EXPECT_TRUE(library->getThumbnails().empty());
 }
 
-TEST_F(ImageLibraryTest, ImportsSayWhatTheyDidInOneMessage) {
+TEST_F(ImageLibraryTest, ImportsSayWhatTheyDid) {
     const fs::path lib = folder("lib");
     const fs::path src = folder("src");
     writePicture(src / "one.png", 4, 4);
@@ -308,19 +308,22 @@ TEST_F(ImageLibraryTest, ImportsSayWhatTheyDidInOneMessage) {
     loadAndWait(lib);
     globStatusMessageQueue.drain();
 
-    // A folder of nothing importable says so rather than nothing.
+    // A picture that does not decode is named; the folder's closing message follows all the same.
     answerDialogs(broken.string());
     pushAction(ACTION_IMPORT_IMAGE_FOLDER);
     updateAndAnswer();
-    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Images from folder imported: 0."});
+    EXPECT_EQ(statusTexts(),
+              (std::vector<std::string>{"Not a picture: bad.png", "Images from folder imported."}));
     EXPECT_TRUE(logged(*sink, "Failed to import image:"));
 
-    // One count for the folder, not a line per picture that would leave "Image imported." showing.
+    // One "Image imported." per picture, then the folder's message; the text file and the subfolder
+    // are passed over without a word.
     globStatusMessageQueue.drain();
     answerDialogs(src.string());
     pushAction(ACTION_IMPORT_IMAGE_FOLDER);
     updateAndAnswer();
-    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Images from folder imported: 2."});
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Image imported.", "Image imported.",
+                                                       "Images from folder imported."}));
     EXPECT_TRUE(fs::exists(lib / "one.png"));
     EXPECT_FALSE(fs::exists(lib / "deep.png"));
 
@@ -329,7 +332,7 @@ TEST_F(ImageLibraryTest, ImportsSayWhatTheyDidInOneMessage) {
     answerDialogs((broken / "bad.png").string());
     pushAction(ACTION_IMPORT_IMAGE);
     updateAndAnswer();
-    EXPECT_EQ(statusTexts(), std::vector<std::string>{"bad.png not imported: not a picture."});
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Not a picture: bad.png"});
     EXPECT_FALSE(fs::exists(lib / "bad.png"));
 }
 

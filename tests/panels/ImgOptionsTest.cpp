@@ -6,6 +6,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/Files.h"
 #include "kit/Image.h"
 #include "model/ImgElement.h"
 #include "model/KxSolidElement.h"
@@ -240,6 +241,29 @@ TEST_F(ImgOptionsTest, TextsShowSizeHeightFirstAndSurviveAMissingImage) {
     panel->update();
     EXPECT_EQ(panel->getTitle(), "Image: missing image");
     EXPECT_EQ(panel->getSizeText(), "");
+}
+
+// An element whose picture the project could not read: the panel names the picture and says it is
+// missing, and hides the sizes computed from nothing ("Repeats: 28573.8").
+TEST_F(ImgOptionsTest, AnElementWithoutItsPictureShowsThatInsteadOfItsValues) {
+    kit::writeFile(tmp / "Checker.png", "not a picture");
+    const int32_t id = list->getImageStore().addUnreadable(tmp / "Checker.png");
+    auto broken = image(id, 0, true, true);
+    auto panel = showPanel<ImgOptions>();
+    panel->update();
+    EXPECT_TRUE(panel->isPictureMissing());
+    EXPECT_EQ(panel->getTitle(), "Image: Checker.png");
+    EXPECT_EQ(panel->getSizeText(), ImgOptions::MISSING_TEXT);
+    EXPECT_EQ(panel->getColumnRateText(), "");
+    for (const auto& section : panel->getSections()) EXPECT_TRUE(section->isHidden());
+
+    // A good picture selected next brings the sizes and sections back.
+    auto good = image(picture("a.png", 400, 120), 2000, true, true);
+    broken->active = false;
+    panel->update();
+    EXPECT_FALSE(panel->isPictureMissing());
+    EXPECT_EQ(panel->getSizeText(), "120 x 400 px");
+    for (const auto& section : panel->getSections()) EXPECT_FALSE(section->isHidden());
 }
 
 // Drawn into a frame buffer: the sections stack under the header, and default mode draws only the

@@ -223,7 +223,7 @@ TEST_F(ProjectTreeFullTest, AFailedSaveKeepsThePreviousFileAndLeavesTheProjectUn
     EXPECT_FALSE(globSaved.load());
     const auto messages = takeMessages();
     EXPECT_FALSE(posted(messages, "Saved show.bwp"));
-    EXPECT_TRUE(posted(messages, "Error: project not saved: show.bwp"));
+    EXPECT_TRUE(posted(messages, "Project not saved: show.bwp"));
     // Nothing of the failed save is left beside the target.
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
@@ -323,11 +323,11 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     const auto& track = trackList->getGroups(true)[0]->getTrackA();
     EXPECT_EQ(track->getElementCount(), 4);
     const std::vector<std::string>& problems = tree->lastLoadProblems();
-    ASSERT_EQ(problems.size(), 2u);
-    EXPECT_EQ(problems[0], "Pictures that could not be read: bad.png, gone.png");
-    EXPECT_EQ(problems[1], "Music loading failed: Cannot read audio file \"" +
-                               (globTmpDir / "music" / "song.mp3").string() +
-                               "\": the file is damaged or not in a known sound format");
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{"Picture not readable: bad.png", "Picture not readable: gone.png",
+                                        "Music loading failed.",
+                                        "Cannot read audio file \"" + (globTmpDir / "music" / "song.mp3").string() +
+                                            "\": the file is damaged or not in a known sound format"}));
     // Without its picture an element shows as one without a picture does.
     const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
     ASSERT_TRUE(damaged);
@@ -341,7 +341,7 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     resetModel();
     ASSERT_TRUE(tree->openProject(dir / "again.bwp", true));
     EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 4);
-    EXPECT_EQ(tree->lastLoadProblems().at(0), "Pictures that could not be read: bad.png, gone.png");
+    EXPECT_EQ(tree->lastLoadProblems().at(1), "Picture not readable: gone.png");
 }
 
 // The project's music keeps its name, whatever it is, apart from the folders the run makes beside it:

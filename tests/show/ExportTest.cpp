@@ -127,8 +127,8 @@ TEST_F(ExportTest, CancelNoGroupAndFailuresWriteNothingAndAreReported) {
     generator_.exportQpoi(g);
     generator_.waitIdle();
     auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("show.qpoi not saved: ", 0), 0u) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Not saved: show.qpoi");
 
     // A pattern taller than a KX2 prop's column buffer: the compiler refuses, and its reason is passed
     // on instead of a truncated show.
@@ -138,16 +138,16 @@ TEST_F(ExportTest, CancelNoGroupAndFailuresWriteNothingAndAreReported) {
     generator_.exportKxv(group(DeviceType(4), {tall}));
     generator_.waitIdle();
     messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("tall.kxv not saved: ", 0), 0u) << messages[0];
-    EXPECT_NE(messages[0].find("600"), std::string::npos) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Not saved: tall.kxv");
+    EXPECT_NE(messages[1].find("600"), std::string::npos) << messages[1];
 
     // Nothing in the show range: no show to compile.
     choose(dir_ / "empty.kxv");
     generator_.exportKxv(group(DeviceType(4), {ShowTestElement::make(5000, 6000)}));
     generator_.waitIdle();
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"The track does not contain images",
-                                                        "empty.kxv not saved: the show is empty"}));
+                                                        "Not saved: empty.kxv", "the show is empty"}));
     EXPECT_EQ(filesIn(dir_.path()), std::set<std::string>{"plain"});
 }
 

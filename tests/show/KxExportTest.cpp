@@ -251,9 +251,10 @@ TEST_F(KxExportTest, SaveReportsCancelEmptySelectionAndFailedWrites) {
     setFolderChooser([&](const std::filesystem::path&, const ChosenPath& answer) { answer(dir / "plain"); });
     writer_.save(std::vector{oneTrack("A", {})});
     const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].rfind("A.zeq not saved: ", 0), 0u) << messages[0];
-    EXPECT_EQ(messages[1], "KX Export done, 1 of 1 files not saved.");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "Not saved: A.zeq");
+    EXPECT_FALSE(messages[1].empty());  // the system's reason
+    EXPECT_EQ(messages[2], "KX Export: 1 of 1 not saved.");
 }
 
 TEST_F(KxExportTest, SaveTakesTheSelectedGroupsOfTheTrackList) {

@@ -19,8 +19,8 @@
 #include "model/KxSolidElement.h"
 #include "show/DataCache.h"
 #include "show/DataCacheList.h"
-#include "support/ShowTestSupport.h"
 #include "show/iQPOI.h"
+#include "support/ShowTestSupport.h"
 
 namespace bw {
 namespace {
@@ -279,8 +279,9 @@ TEST_F(QpoiGeneratorTest, NoScriptWithoutElementsOrForAPropNoneCanShow) {
     huge.resolution = 600;  // more than a column buffer holds
     EXPECT_EQ(build(makeTrack({element(0, 500)}), huge), "");
     const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("600 pixels per column"), std::string::npos) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "The show was not composed:");
+    EXPECT_NE(messages[1].find("600 pixels per column"), std::string::npos) << messages[1];
 }
 
 TEST_F(QpoiGeneratorTest, SizeFigureCountsStartedPagesOf65536Lines) {
@@ -344,7 +345,7 @@ TEST_F(QpoiGeneratorTest, AnElementThatFailsToRenderLeavesTheEntryReadyWithoutAS
     EXPECT_EQ(entry->getQpoiData(), "");
     EXPECT_EQ(entry->getSize(), 0);
     EXPECT_EQ(entry->getProgress(), -1);
-    EXPECT_EQ(takeMessages(), std::vector<std::string>{"The show was not composed: element 11 broke"});
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"The show was not composed:", "element 11 broke"}));
 }
 
 TEST_F(QpoiGeneratorTest, ARunNeverFillsAnEntryReservedAfterTheListWasEmptied) {

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/ShowTestSupport.h"
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
@@ -27,6 +26,7 @@
 #include "show/DataCacheList.h"
 #include "show/iQPOI.h"
 #include "support/DeviceScanSupport.h"
+#include "support/ShowTestSupport.h"
 
 namespace bw {
 namespace {
@@ -201,9 +201,9 @@ TEST_F(UploadManagerTest, DevicesThatCannotBeServedAreReleasedWithAMessage) {
     EXPECT_FALSE(handle->isWaiting());
     EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_READY);
     const auto texts = takeMessages();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "Nothing uploaded to " + handle->getName() + ": its model is unknown.");
-    EXPECT_EQ(texts[1], "Upload failed on 1 of 1 device: " + handle->getName() + " (its model is unknown)");
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Nothing uploaded to " + handle->getName() + ":", "its model is unknown.",
+                         "Upload failed on 1 of 1 device:", handle->getName() + " (its model is unknown)"}));
     EXPECT_FALSE(unknown.prop().bankShow(0));
 
     // The device can be chosen again.
@@ -288,7 +288,8 @@ TEST_F(UploadManagerTest, AKx2BlockNotAcknowledgedIsReportedAndNeverFinished) {
         return manager->getRelationCount() == 0;
     }));
     EXPECT_FALSE(saysFinished(texts)) << joined(texts);
-    EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device: " + name + " (not acknowledged)"))
+    EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device:") &&
+                contains(texts, name + " (not acknowledged)"))
         << joined(texts);
     EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_ERROR);
     EXPECT_EQ(handle->getUploadOutcome().reason, "not acknowledged");
@@ -353,7 +354,8 @@ TEST_F(UploadManagerTest, AnUnpluggedPropIsReportedAndStoresNothing) {
             return manager->getRelationCount() == 0;
         })) << c.what;
         EXPECT_FALSE(saysFinished(texts)) << c.what << joined(texts);
-        EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device: " + name + " (disconnected)"))
+        EXPECT_TRUE(contains(texts, "Upload failed on 1 of 1 device:") &&
+                    contains(texts, name + " (disconnected)"))
             << c.what << joined(texts);
         EXPECT_FALSE(c.stored(*sim)) << c.what;
         ASSERT_TRUE(waitFor([&] { return devices->countUploadHandles() == 0; })) << c.what;

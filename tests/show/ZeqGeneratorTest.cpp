@@ -57,8 +57,8 @@ TEST_F(ZeqGeneratorTest, AShowThatCannotBeMadeIsReportedAndLeftEmpty) {
         EXPECT_TRUE(caches->isReady(DeviceType(1))) << c.what;
         EXPECT_TRUE(caches->getZeqData(DeviceType(1)).empty()) << c.what;
         const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u) << c.what;
-        EXPECT_EQ(messages[0].rfind("The show of Broken could not be made: ", 0), 0u) << messages[0];
+        ASSERT_EQ(messages.size(), 2u) << c.what;
+        EXPECT_EQ(messages[0], "No show made for Broken:") << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "kit/Surface.h"
 #include "model/ImgElement.h"
+#include "model/KxSolidElement.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -39,6 +40,32 @@ TEST_F(ElementMouseMovingTest, SmallQuickDragsKeepTheirTimes) {
         track(0)->selectAllElements();
         trackList->deleteSelectedElements(true);
     }
+}
+
+TEST_F(ElementMouseMovingTest, AnElementDraggedToTheRightEdgePassesUnderTheScrollBar) {
+    addTracks(2);
+    auto e = std::dynamic_pointer_cast<KxSolidElement>(addElement(0, 3000, 4000, true));
+    e->setColor({0, 1, 0});
+    settle();
+    const kit::Rect bar = window->verticalBar.barRect;
+    ASSERT_GT(bar.width(), 0);
+    press(at(3500, 0));
+    drag(at(3500, 0));
+    now += 1;
+    // The element's middle 20 px left of the bar: its right half lies over the bar's strip.
+    drag({int(bar.x1) - 20, y(0)});
+    for (int i = 0; i < 40; ++i) frame();  // the dragged row eases into place
+    const kit::Surface s = drawWithOverlay();
+    const auto greenIn = [&s](int x1, int x2) {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = x1; x < x2; ++x)
+                if (const auto p = s.pixel(x, y); p[1] > 150 && p[0] < 80 && p[2] < 80) ++n;
+        return n;
+    };
+    EXPECT_GT(greenIn(int(bar.x1) - 15, int(bar.x1)), 0);
+    EXPECT_EQ(greenIn(int(bar.x1), int(bar.x2)), 0);
+    release({int(bar.x1) - 20, y(0)});
 }
 
 TEST_F(ElementMouseMovingTest, CtrlPressOnAnUnselectedElementDoesNotArmWhileSomethingIsSelected) {

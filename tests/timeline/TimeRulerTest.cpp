@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
@@ -123,6 +125,33 @@ TEST_F(TimeRulerTest, TicksFollowTheScrolledContent) {
     EXPECT_EQ(majors, 6);
     EXPECT_EQ(minors, 6 * 19);
     EXPECT_EQ(TimeRuler::computeTicks(100, 1000, 100 + 5000, 0.1f).front().label, "-00:50");
+}
+
+TEST_F(TimeRulerTest, LabelsStayWithTheirTicksAndNeverOverlapAfterScrolling) {
+    struct Case {
+        float tickX;
+        std::optional<float> left;  // of a 30-point label in a view from 100 to 1100
+    };
+    const Case cases[] = {
+        {600, 585},            // centred
+        {100, 102},            // at the left edge: moved inside
+        {1100, 1068},          // at the right edge: moved inside
+        {99, std::nullopt},    // scrolled off to the left: not drawn at the edge
+        {1101, std::nullopt},  // off to the right
+    };
+    for (const Case& c : cases) EXPECT_EQ(TimeRuler::labelLeft(c.tickX, 30, 100, 1100), c.left) << c.tickX;
+
+    // Scrolled by every few points through two steps: the drawn labels keep apart, left to right.
+    for (float scrolled = 0; scrolled < 400; scrolled += 7) {
+        float previousRight = -1e9f;
+        for (const auto& tick : TimeRuler::computeTicks(100, 1000, 100 - scrolled, 0.1f)) {
+            if (!tick.major) continue;
+            const auto left = TimeRuler::labelLeft(tick.x, 30, 100, 1100);
+            if (!left) continue;
+            EXPECT_GT(*left, previousRight) << "scrolled " << scrolled << ", " << tick.label;
+            previousRight = *left + 30;
+        }
+    }
 }
 
 TEST_F(TimeRulerTest, VisibleRangeFollowsTheViewAndTheContent) {

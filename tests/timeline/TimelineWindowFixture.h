@@ -79,6 +79,15 @@ protected:
         return test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] { area().drawOverlay(); });
     }
 
+    // The whole window, then its overlay (the ruler's lines, what the tools drag), over black, read back
+    // at 1280 × 800.
+    kit::Surface drawWithOverlay() {
+        return test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] {
+            window->draw();
+            window->drawOverlay();
+        });
+    }
+
     kit::ivec2 appWindowSize{1280, 800};
     kit::Rect rect{250, 200, 1280, 776};
     std::shared_ptr<TrackList> trackList;

@@ -443,10 +443,7 @@ TEST_F(TrackAreaTest, HeaderColoursAndDropLinePixels) {
     ASSERT_EQ(moving()->getDropIndex(), 4);
     frame();
 
-    const kit::Surface s = test::renderOffscreen({1280, 800}, {0, 0, 0}, [&] {
-        window->draw();
-        window->drawOverlay();
-    });
+    const kit::Surface s = drawWithOverlay();
     if (const char* out = std::getenv("BW_DUMP")) kit::writeImage(out, s);
     auto px = [&](kit::ivec2 p) { return s.pixel(p.x + 60, p.y); };
     auto near = [](auto pixel, kit::Color c) {

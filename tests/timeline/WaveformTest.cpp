@@ -297,7 +297,7 @@ TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
         messages();
 
         load(bad);
-        EXPECT_TRUE(startsWith(messages(), "Music loading failed: "));
+        EXPECT_TRUE(startsWith(messages(), "Music loading failed."));
         EXPECT_FALSE(waveform->isLoaded());
         EXPECT_FALSE(waveform->isLoading());
         EXPECT_FALSE(old->enabled()) << "the old music must not sound on out of reach";
@@ -315,7 +315,7 @@ TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
         file, 1000, Waveform::MAX_MUSIC_SECONDS + 1, [](size_t) { return 0.25f; },
         SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
     load(file);
-    EXPECT_TRUE(startsWith(messages(), "Music loading failed: "));
+    EXPECT_TRUE(startsWith(messages(), "Music loading failed."));
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_FALSE(waveform->getPlayer());
 }

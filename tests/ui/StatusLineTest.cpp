@@ -124,6 +124,28 @@ TEST(StatusLineTest, ShownTextIsAsciiAndFitsTheWidth) {
     EXPECT_LE(utils::textMeasure()(cut, 13), 225);
 }
 
+TEST(StatusLineTest, TextPostedInFullIsShownWholeLineAfterLine) {
+    // Every word of the reason comes back, in order, over lines that are never cut; what waited
+    // before keeps its place in front; a word wider than the line is split, not dropped.
+    const std::string reason =
+        "The prop Hostile was disconnected: the port reported an input/output error " + std::string(40, 'w');
+    StatusMessageQueue queue;
+    StatusLine line(queue);
+    queue.post("before", false);
+    queue.post(StatusMessage{reason, false, true});
+    std::vector<std::string> shown;
+    for (const auto& [text, frames] : runFrames(line, 40 * StatusLine::FRAME_CYCLE))
+        if (!text.empty()) shown.push_back(text);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.front(), "before");
+    std::string joined;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(utils::fitTextToWidth(shown[i], StatusLine::MAX_WIDTH, StatusLine::FONT_SIZE), shown[i]);
+        joined += (i > 1 && shown[i - 1].back() != 'w' ? " " : "") + shown[i];
+    }
+    EXPECT_EQ(joined, reason);
+}
+
 class StatusLineDrawTest : public test::DrawFixture {};
 
 TEST_F(StatusLineDrawTest, DrawsTheMessageBelowRightOfItsPosition) {

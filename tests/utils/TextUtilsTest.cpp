@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <climits>
 #include <string>
 #include <thread>
@@ -84,6 +87,27 @@ TEST_F(FitText, KeepsTheLongestHeadThatFitsWithTheEllipsis) {
 TEST_F(FitText, WithoutEllipsisCutsToTheWidth) {
     EXPECT_EQ(fitTextToWidth("abcd", 25, 12, false), "ab");
     EXPECT_EQ(fitTextToWidth("abcd", 40, 12, false), "abcd");
+}
+
+TEST_F(FitText, WrapsAtSpacesAndLineBreaksIntoLinesThatAreNeverCut) {
+    // 100 points: a line holds 7 bytes, since "..." is measured with it as fitTextToWidth does.
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"ab cd", {"ab cd"}},
+        {"ab cd ef gh", {"ab cd", "ef gh"}},
+        {"ab  cd\n\nef", {"ab cd", "ef"}},                       // runs of blanks and empty lines collapse
+        {"abcdefghijklmnop x", {"abcdefg", "hijklmn", "op x"}},  // a long word is split
+        {"Failed:\nreason", {"Failed:", "reason"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = wrapTextToWidth(c.text, 100, 12);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        for (const std::string& line : lines) EXPECT_EQ(fitTextToWidth(line, 100, 12), line);
+    }
 }
 
 TEST_F(FitText, PassesTheFontSizeAndFallsBackToTheEstimate) {

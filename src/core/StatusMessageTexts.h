@@ -1,0 +1,75 @@
+#pragma once
+// The status texts the program words itself, mostly failures, in one place: each is short enough to
+// fit the status line whole with names of an ordinary length, and whatever cannot be bounded (a
+// system's or a decoder's reason, a long name) is posted in full, so that the line shows it over as
+// many lines as it takes instead of cutting it. A test measures every text here with sample names.
+//
+// The texts of the program's specification for the status line are not here; they are posted as
+// they stand and cut at the line's end like any other.
+//
+// Any thread: the functions only build strings and post to the status queue.
+
+#include <cstddef>
+#include <string>
+
+namespace bw::statustext {
+
+// The log file could not be copied where the user asked.
+std::string logNotSaved();
+// The music file could not be decoded or played.
+std::string musicNotLoaded();
+// A library picture the user asked to delete is still there.
+std::string imageNotDeleted();
+// The library has no free numbered name left for a picture of this name.
+std::string noFreeName(const std::string& file);
+// A file dropped or chosen for the library is not a picture.
+std::string notAPicture(const std::string& file);
+// A picture could not be copied into the library for another reason, which follows.
+std::string notImported(const std::string& file);
+// A picture of an opened project is missing or damaged; its elements show the missing-picture mark.
+std::string pictureNotReadable(const std::string& file);
+// More pictures of an opened project than get a line each: the count, the names follow in full.
+std::string picturesNotReadable(size_t count);
+// A file given to open as a project is none.
+std::string notProjectFile(const std::string& file);
+// A save did not reach its file.
+std::string projectNotSaved(const std::string& file);
+// The project's JSON export failed.
+std::string exportFailed();
+// A prop's show could not be made; the reason follows.
+std::string showNotMade(const std::string& group);
+// One Zeq export file could not be made; the reason follows.
+std::string kxExportFailed(const std::string& group);
+// The Zeq export ended with some files not written.
+std::string kxExportPartly(size_t failed, size_t total);
+// A file of an export was not written; the reason follows.
+std::string fileNotSaved(const std::string& file);
+// The show of an image prop could not be composed; the reason follows.
+std::string showNotComposed();
+// A device got nothing of an upload; the reason follows.
+std::string nothingUploaded(const std::string& device);
+// An upload ended without a failure on every chosen device.
+std::string uploadFinishedOn(size_t devices);
+// An upload failed on some of the chosen devices; their names and reasons follow.
+std::string uploadFailedOn(size_t failed, size_t devices);
+// An upload to a paired prop failed; the reason and the time taken follow.
+std::string uploadFailedOnProp(const std::string& prop);
+// A prop reported an error; the error follows.
+std::string propError(const std::string& prop);
+// A prop was unplugged or its port failed; the last error, when there is one, follows.
+std::string propDisconnected(const std::string& prop);
+// The prop on a port does not answer.
+std::string noAnswerOnPort(const std::string& port);
+// A command was refused because the prop is busy; what was not done follows.
+std::string propBusy(const std::string& prop);
+// A prop did not answer a command; what was not done follows.
+std::string propNotAnswering(const std::string& prop);
+// The remote controller refused a command several times and it was given up.
+std::string remoteRefused(const std::string& command);
+// The remote controller was unplugged or its port failed.
+std::string remoteDisconnected();
+
+// Posts the head, then the reason in full on the lines after it (nothing for an empty reason).
+void postWithReason(const std::string& head, const std::string& reason, bool clearFirst = false);
+
+}  // namespace bw::statustext
