@@ -138,11 +138,23 @@ void ConfigParamControl::mapWholeStrip(Output& output) {
     const int end = start + output.totalLeds - 1;
     if (output.totalLeds <= 0 || end > KxFactorySettings::MAX_LED_ADDRESS) return;
     const int n = output.strip;
+    const std::string keys[] = {KxFactorySettings::makeStripIndexKey(n, 0, "vmf"),
+                                KxFactorySettings::makeStripIndexKey(n, 0, "vmt"),
+                                KxFactorySettings::makeStripIndexKey(n, 0, "vmn")};
+    std::string before[3];
+    for (int k = 0; k < 3; ++k) before[k] = settings->getParam(keys[k]);
     settings->setVmf(n, 0, start);
     settings->setVmt(n, 0, end);
     settings->setVmn(n, 0, output.totalLeds);
-    // A prop that does not report the segment's parameters cannot be given one.
-    if (settings->getVmnCount(n) == 0) return;
+    // A prop that does not report the segment's parameters cannot be given one; nor can a segment be
+    // given that would make the prop's later segments, unread so far, count with values out of range.
+    const bool taken = settings->getVmf(n, 0) == start && settings->getVmt(n, 0) == end &&
+                       settings->getVmn(n, 0) == output.totalLeds;
+    if (!taken || settings->getVmnCount(n) != 1 ||
+        !settings->rangeProblem(KxFactorySettings::EDITED_VALUES).empty()) {
+        for (int k = 0; k < 3; ++k) settings->setParam(keys[k], before[k]);
+        return;
+    }
     output.segments.push_back(std::make_shared<Segment>(0, output.totalLeds, start, end));
     bufferSize = std::max(bufferSize, end + 1);
 }

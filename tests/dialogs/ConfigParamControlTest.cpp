@@ -299,6 +299,13 @@ TEST(ConfigParamControlTest, AStripWithLedsButNoSegmentIsMappedAfterTheAddresses
     test::TempDir dir;
     EXPECT_TRUE(rig.control.saveToPath(dir / "mapped"));
     EXPECT_NE(readFile(dir / "mapped.kcfg").find("ls1-vmt.0:89\r\n"), std::string::npos);
+
+    // Not when a first segment would bring an unread second one, out of range, into the layout.
+    Params hidden = layout({6}, {}, 6);
+    hidden["ls0-vmn.1"] = "131077";
+    Rig kept(hidden);
+    EXPECT_TRUE(kept.control.outputs.at(0)->segments.empty());
+    EXPECT_TRUE(kept.prop->getChangedParams().empty());
 }
 
 // Numbers past the layout's bounds reach no computation: a prop's load is refused whole, a file's
