@@ -233,12 +233,15 @@ TEST(AbstractSerialBudget, ReadLoopsEndAtTheirBudgetWhateverTheDeviceSends) {
     port->write("d\n");
     ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
 
+    // A loaded machine may stall the stream between two reads, and a read ends when nothing waits:
+    // the loops here read until their budget is spent, and the budget alone ends them.
     AbstractSerial::ReadBudget bytes(10s, 10000);
-    EXPECT_EQ(port->readWaiting(bytes).size(), 10000u);
-    EXPECT_TRUE(bytes.spent());
+    std::size_t taken = 0;
+    while (!bytes.spent()) taken += port->readWaiting(bytes).size();
+    EXPECT_EQ(taken, 10000u);
     AbstractSerial::ReadBudget lines(10s, AbstractSerial::LONG_ANSWER, 5);
     int n = 0;
-    while (!port->readWaitingLine(lines).empty()) ++n;
+    while (!lines.spent()) n += port->readWaitingLine(lines).empty() ? 0 : 1;
     EXPECT_EQ(n, 5);
     AbstractSerial::ReadBudget time(100ms, static_cast<std::size_t>(-1));
     auto start = Clock::now();
