@@ -57,9 +57,10 @@ protected:
         // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
         timing.answerLine = 3s;
         timing.bootAnswer = 3s;
-        // Generous pauses for the short answers: the simulator's thread may be slow on a busy machine.
-        timing.answerPause = 60ms;
-        timing.v3BankListPause = 300ms;
+        // The short answers are taken as they stand after a fixed pause, so the pause must outlast a
+        // simulator thread stalled on a loaded machine (60 ms did not, now and then).
+        timing.answerPause = 400ms;
+        timing.v3BankListPause = 600ms;
         device->setTiming(timing);
     }
     bool idle() { return !port->busy && !device->uploading; }
@@ -476,7 +477,8 @@ TEST_F(QpoiFirmwareTest, RefusedRecordsAreSentAgainUpToABound) {
     ASSERT_TRUE(eventually([&] { return reported(); }));
     EXPECT_TRUE(takePages()[0].failed);
     EXPECT_EQ(sim->bootRecordsRefused(), QpoiDevice::MAX_RECORD_RESENDS);
-    EXPECT_FALSE(bootPort->busy);
+    // The failure is reported before the update thread lets go of the port.
+    EXPECT_TRUE(eventually([&] { return !bootPort->busy; }));
 }
 
 TEST_F(QpoiFirmwareTest, ASilentBootLoaderEndsWithAFailurePage) {
