@@ -18,9 +18,10 @@ run: build
 	./build/release/bin/showcraft
 
 # Tests build with line tables only (-g1): sanitizer reports keep file and line, and the build is a
-# fifth quicker than with full debug information.
+# fifth quicker than with full debug information. The benchmarks are compiled too (not run), against
+# the libraries the tests already built, so a benchmark that stops compiling fails the test build.
 test: setup
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBW_SANITIZE=ON $(LAUNCHER) >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DBW_SANITIZE=ON -DBW_BENCH=ON $(LAUNCHER) >/dev/null
 	@cmake --build build/test --parallel $(JOBS)
 	@./scripts/run-tests build/test $(CTEST_JOBS)
 

@@ -1,10 +1,11 @@
 // Frame cost of the main window (update and draw of all eight windows, finished on the GPU) at
 // 1280 x 800: idle with an empty show, idle with a show of N rows of 300 elements each (every element
-// kind in turn: solid, gradient, flash, pulse, rainbow, dots, picture), and with that show while the
-// playhead runs and the timeline follows it, so that every playing frame scrolls. N is the argument
-// (16, 64, 256). Windows re-render their buffers only when something changed, so the full show should
-// cost little more than the empty one when idle. The CPU column is the main thread's CPU time.
-// Counters: drawCalls and quads per frame, rss_mib (the process's resident size after the frames).
+// kind in turn: solid, gradient, flash, pulse, rainbow, dots, picture), with that show while the view
+// pages through it, and while the playhead runs and the timeline follows it, so that every playing
+// frame scrolls. N is the argument (16, 64, 256). Windows re-render their buffers only when something
+// changed, so the full show should cost little more than the empty one when idle. The CPU column is
+// the main thread's CPU time. Counters: drawCalls (of both batch renderers) and quads per frame,
+// rss_mib (the process's resident size after the frames).
 // Also: the change check that follows a mouse or key release, alone, at 256 rows.
 
 #include "BenchElements.h"
@@ -114,22 +115,30 @@ Scene& scene() {
 
 // The transport's step per playing frame, ms: at the benchmark's zoom the view moves 20 px a frame.
 constexpr int32_t PLAYING_STEP_MS = 2000;
+// The step per scrolling frame: a page of the timeline's view at the benchmark's zoom.
+constexpr int32_t SCROLLING_STEP_MS = 100000;
 
-void measureFrames(benchmark::State& state, Scene& scene, bool playing) {
+// What moves between the measured frames: nothing; the view, a page a frame, as the user scrolls
+// through the show; or the playhead, with the timeline following it.
+enum class Motion { Idle, Scrolling, Playing };
+
+void measureFrames(benchmark::State& state, Scene& scene, Motion motion) {
     // The first frames render every buffer and let the views settle.
     for (int i = 0; i < 5; ++i) scene.frame();
-    globPlaying = playing;
+    globPlaying = motion == Motion::Playing;
     globPlayhead = 0;
+    // A scrolling frame brings elements into view that no frame drew before, until the show's end.
+    const int32_t step = motion == Motion::Scrolling ? SCROLLING_STEP_MS : PLAYING_STEP_MS;
     uint64_t batches = 0, quads = 0;
     for (auto _ : state) {
-        if (playing) {
-            globPlayhead = (globPlayhead + PLAYING_STEP_MS) % std::max<int32_t>(globShowEnd, 1);
+        if (motion != Motion::Idle) {
+            globPlayhead = (globPlayhead + step) % std::max<int32_t>(globShowEnd, 1);
             // As the transport does while it plays: the timeline keeps the playhead in view.
             pushAction(ACTION_SCROLL_TO_PLAYHEAD);
         }
         scene.frame();
-        batches += Draw::getStats().batches;
-        quads += Draw::getStats().quads;
+        batches += Draw::getStats().batches + DrawRealtime::getStats().batches;
+        quads += Draw::getStats().quads + DrawRealtime::getStats().quads;
     }
     globPlaying = false;
     state.counters["drawCalls"] = benchmark::Counter(double(batches), benchmark::Counter::kAvgIterations);
@@ -139,19 +148,25 @@ void measureFrames(benchmark::State& state, Scene& scene, bool playing) {
 
 void BM_IdleFrameEmptyShow(benchmark::State& state) {
     scene().makeShow(0);
-    measureFrames(state, scene(), false);
+    measureFrames(state, scene(), Motion::Idle);
 }
 BENCHMARK(BM_IdleFrameEmptyShow)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrameFullShow(benchmark::State& state) {
     scene().makeShow(static_cast<int>(state.range(0)));
-    measureFrames(state, scene(), false);
+    measureFrames(state, scene(), Motion::Idle);
+}
+
+// The view pages through the show, as the user scrolls it.
+void BM_ScrollingFrameFullShow(benchmark::State& state) {
+    scene().makeShow(static_cast<int>(state.range(0)));
+    measureFrames(state, scene(), Motion::Scrolling);
 }
 
 // The playhead runs and the timeline scrolls with it every frame.
 void BM_PlayingFrameFullShow(benchmark::State& state) {
     scene().makeShow(static_cast<int>(state.range(0)));
-    measureFrames(state, scene(), true);
+    measureFrames(state, scene(), Motion::Playing);
 }
 
 // The change check after a mouse or key release (and after each recorded edit; idle frames do not
@@ -162,12 +177,15 @@ void BM_ChangeCheckFullShow(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(scene().trackList->checkModified());
 }
 
-// Idle and playing at each row count in turn, so that each show is built once.
+// Idle, scrolling and playing at each row count in turn, so that each show is built once.
 BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollingFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollingFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollingFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrameFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeCheckFullShow)->ArgName("rows")->Arg(256)->Unit(benchmark::kMillisecond);
 

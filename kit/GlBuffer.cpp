@@ -121,7 +121,21 @@ void VertexArray::setIndices(const Buffer& indices) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.id());
 }
 
+namespace {
+
+std::function<void()>& drawElementsProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
+}  // namespace
+
+void setDrawElementsProbe(std::function<void()> probe) {
+    drawElementsProbe() = std::move(probe);
+}
+
 void drawElements(Primitive primitive, int count, size_t offset) {
+    if (const auto& probe = drawElementsProbe()) probe();
     glDrawElements(glPrimitive(primitive), count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(offset));
 }
 

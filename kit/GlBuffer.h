@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kit::gl {
@@ -66,6 +67,9 @@ private:
 // Draws `count` indices of type unsigned 32-bit from `offset` bytes into the element buffer of
 // the bound vertex array, with the bound program.
 void drawElements(Primitive primitive, int count, size_t offset = 0);
+// Called just before each drawElements reaches GL, with the GL state of the draw in place (tests
+// probe what the driver sees through it); an empty function removes it.
+void setDrawElementsProbe(std::function<void()> probe);
 // Draws `count` vertices from `first` of the bound vertex array.
 void drawArrays(Primitive primitive, int first, int count);
 

@@ -74,6 +74,10 @@ Fbo::~Fbo() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);
 }
 
+bool Fbo::inCurrentContext() const {
+    return detail::isCurrent(context_);
+}
+
 void Fbo::bind() const {
     glBindFramebuffer(GL_FRAMEBUFFER, id_);
 }

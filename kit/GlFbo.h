@@ -31,6 +31,9 @@ public:
     unsigned id() const { return id_; }
     // The colour texture; it stays valid after the frame buffer is gone.
     const TextureRef& texture() const { return texture_; }
+    // Whether it belongs to the GL context current now (a buffer outlives its context as a dead
+    // name that must not be bound).
+    bool inCurrentContext() const;
 
     // Binds for reading and drawing without touching the viewport (prefer ScopedFbo).
     void bind() const;

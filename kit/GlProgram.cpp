@@ -157,4 +157,31 @@ void Program::set(const char* name, const float* values, int count) const {
     withLocation(name, [&](int l) { glUniform1fv(l, count, values); });
 }
 
+std::vector<int> currentSamplerUnits() {
+    std::vector<int> units;
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program == 0) return units;
+    const GLuint id = static_cast<GLuint>(program);
+    GLint count = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint u = 0; u < count; ++u) {
+        char name[256];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(u), sizeof name, nullptr, &size, &type, name);
+        if (type != GL_SAMPLER_2D) continue;
+        // An array is reported by its first element's name, "textures[0]".
+        std::string base(name);
+        if (const auto bracket = base.find('['); bracket != std::string::npos) base.resize(bracket);
+        for (GLint i = 0; i < size; ++i) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(i) + "]" : base;
+            GLint unit = 0;
+            glGetUniformiv(id, glGetUniformLocation(id, element.c_str()), &unit);
+            units.push_back(unit);
+        }
+    }
+    return units;
+}
+
 }  // namespace kit::gl

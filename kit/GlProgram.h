@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kit::gl {
 
@@ -71,5 +72,9 @@ private:
 };
 
 using ProgramRef = std::shared_ptr<Program>;
+
+// The texture units the current program's 2-D samplers read (each element of a sampler array
+// counted), in uniform order; empty without a program. A probe for tests of what the driver sees.
+std::vector<int> currentSamplerUnits();
 
 }  // namespace kit::gl

@@ -101,6 +101,59 @@ std::shared_ptr<Texture> Texture::create(int w, int h, const TexFormat& format) 
     return t;
 }
 
+namespace {
+
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+}  // namespace
+
+SamplingKey Texture::samplingKey() const {
+    return {alpha_, format_, isPowerOfTwo(width_), isPowerOfTwo(height_)};
+}
+
+std::optional<SamplingKey> boundSamplingKey(int unit) {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    GLint id = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
+    std::optional<SamplingKey> key;
+    if (id != 0) {
+        GLint internal = 0, w = 0, h = 0, minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        const auto wrap = [](GLint w) {
+            return w == GL_REPEAT            ? Wrap::Repeat
+                   : w == GL_MIRRORED_REPEAT ? Wrap::MirroredRepeat
+                                             : Wrap::ClampToEdge;
+        };
+        const auto filter = [](GLint f) {
+            return f == GL_NEAREST || f == GL_NEAREST_MIPMAP_NEAREST || f == GL_NEAREST_MIPMAP_LINEAR
+                       ? TexFilter::Nearest
+                       : TexFilter::Linear;
+        };
+        SamplingKey k;
+        k.alpha = internal != GL_RGB8 && internal != GL_RGB;
+        k.format.minFilter = filter(minFilter);
+        k.format.magFilter = filter(magFilter);
+        k.format.wrapS = wrap(wrapS);
+        k.format.wrapT = wrap(wrapT);
+        k.format.mipmap = minFilter != GL_NEAREST && minFilter != GL_LINEAR;
+        k.potWidth = isPowerOfTwo(w);
+        k.potHeight = isPowerOfTwo(h);
+        key = k;
+    }
+    glActiveTexture(static_cast<GLenum>(active));
+    return key;
+}
+
 Texture::~Texture() {
     if (id_ && detail::isCurrent(context_)) glDeleteTextures(1, &id_);
 }

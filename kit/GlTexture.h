@@ -10,6 +10,7 @@
 #include "kit/Types.h"
 
 #include <memory>
+#include <optional>
 
 namespace kit::gl {
 
@@ -37,6 +38,19 @@ struct TexFormat {
         mipmap = on;
         return *this;
     }
+    bool operator==(const TexFormat&) const = default;
+};
+
+// What a GL driver may specialise its shaders on for the texture bound to a unit: the stored
+// channels, the sampling and whether each side is a power of two (software renderers take a
+// faster path for those). Textures with equal keys can take each other's unit without the driver
+// compiling a new variant of the program that samples them.
+struct SamplingKey {
+    bool alpha = true;
+    TexFormat format;
+    bool potWidth = false;
+    bool potHeight = false;
+    bool operator==(const SamplingKey&) const = default;
 };
 
 class Texture {
@@ -57,6 +71,7 @@ public:
     bool hasAlpha() const { return alpha_; }
     unsigned id() const { return id_; }
     const TexFormat& format() const { return format_; }
+    SamplingKey samplingKey() const;
     // Always false: kit textures are stored bottom-up.
     bool isTopDown() const { return false; }
 
@@ -92,6 +107,11 @@ private:
 };
 
 using TextureRef = std::shared_ptr<Texture>;
+
+// The key of the 2-D texture bound to a unit as GL itself reports it (stored format, filters,
+// wrapping, size), or an empty optional when none is bound. A probe for tests that check what
+// the driver sees; it leaves the active unit as it was.
+std::optional<SamplingKey> boundSamplingKey(int unit);
 
 // Binds a texture to a unit for the scope and restores the unit's previous texture and the
 // previously active unit afterwards.

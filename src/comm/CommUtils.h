@@ -70,5 +70,8 @@ std::string sanitizeDeviceName(std::string_view name);
 // Copy in which every "\r" is preceded by "[r]" and every "\n" by "[n]" (the characters stay), for
 // logging device answers.
 std::string escapeLineEnds(const std::string& text);
+// The text with every control byte (below 0x20, and 0x7F) written as "\xNN" and every backslash as
+// "\\", so that a device's bytes can go into the log or onto a page without acting on either.
+std::string escapeControlBytes(const std::string& text);
 
 }  // namespace bw::utils

@@ -21,6 +21,10 @@ inline constexpr std::chrono::milliseconds QPOI_STORE_CONFIRMATION = 60s;
 // The same confirmation when the prop stopped taking bytes mid-show: it is not storing anything, so
 // the program waits only as long as for an ordinary answer before it reports "not confirmed".
 inline constexpr std::chrono::milliseconds QPOI_STALLED_CONFIRMATION = 2s;
+// A QPOI prop asked to restart into its boot loader leaves the bus, comes back as the boot loader's
+// port and greets within a few seconds (USB enumeration included). A prop that has not greeted after
+// this long ignored the command, or its boot loader did not start: the update ends with the cause.
+inline constexpr std::chrono::milliseconds QPOI_BOOTLOADER_START = 15s;
 // A KX2 prop that leaves this many commands of one refresh unanswered in a row is taken for silent:
 // the rest of the refresh is skipped (each command would wait its own second).
 inline constexpr int KX2_SILENT_COMMANDS = 1;

@@ -340,7 +340,13 @@ void DeviceList::tCheckDevices() {
         if (!pause(timing_.tick)) return;
         const double now = kit::elapsedSeconds();
         const bool dialogDue = openDialogs_ != 0 && now - lastScanTime_ > timing_.dialogRescanSeconds;
-        if (dialogDue || listed != portCount_ || forceRescan_) {
+        // While a QPOI prop waits for its boot loader every tick is a pass, so that the boot loader's
+        // port is found at once and the wait's deadline is kept with the window closed; one more pass
+        // after the wait drops the prop if its port has gone.
+        const bool bootWait = getQpoiWaitingForBootloader() != nullptr;
+        const bool bootWaitPass = bootWait || bootWaitSeen_;
+        bootWaitSeen_ = bootWait;
+        if (dialogDue || listed != portCount_ || forceRescan_ || bootWaitPass) {
             forceRescan_ = false;
             lastScanTime_ = kit::elapsedSeconds();
             checkDevices();
@@ -367,6 +373,19 @@ void DeviceList::checkDevices() {
     };
 
     report_ << "\n1.\t Erase disconnected device from showcraft:\n";
+    // A QPOI prop waiting for its boot loader is kept while its port is away, up to the wait's deadline;
+    // then it tells why the update ended and goes like any device whose port has gone.
+    const auto portAlive = [](SerialDevice& device) {
+        const auto port = device.getPort();
+        if (port) (void)port->available();  // a port whose device has gone fails here
+        return port && port->isOpen();
+    };
+    for (const auto& qpoi : getQpoiDevices()) {
+        const auto name = qpoi->getPortName();
+        if (qpoi->isWaitingForBootloader() &&
+            qpoi->checkBootloaderWait(!name.empty() && listedName(name) && portAlive(*qpoi)))
+            report_ << "\t qpoi boot loader not found in time: " << name << "\n";
+    }
     for (const auto& device : getDevices()) {
         const auto name = device->getPortName();
         if (name.empty() || listedName(name) || device->isWaitingForBootloader()) continue;
@@ -392,9 +411,14 @@ void DeviceList::checkDevices() {
 
     report_ << "\n2.\t Erase connected device from serial list:\n";
     const auto devices = getDevices();
+    // A prop restarting into its boot loader may come back under its application port's name; the
+    // application's port, now dead, does not hold the name then.
+    const auto holds = [&](SerialDevice& device, const std::string& name) {
+        return device.getPortName() == name && (!device.isWaitingForBootloader() || portAlive(device));
+    };
     std::erase_if(ports, [&](const kit::serial::PortInfo& port) {
         const bool used = std::any_of(devices.begin(), devices.end(),
-                                      [&](const auto& device) { return device->getPortName() == port.name; });
+                                      [&](const auto& device) { return holds(*device, port.name); });
         if (used) report_ << "\t erase: " << port.name << " " << port.hardwareId << "\n";
         return used;
     });
@@ -459,22 +483,27 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
     }
     report_ << "\t\t - is open\n";
 
-    if (const auto waiting = getQpoiWaitingForBootloader()) {
+    const auto waiting = getQpoiWaitingForBootloader();
+    if (waiting) {
         report_ << "\t\t - update qpoi, find qpoi bootloader string...\n";
         const auto deadline = std::chrono::steady_clock::now() + timing_.bootloaderWait;
         while (port->available() == 0 && std::chrono::steady_clock::now() < deadline) {
             if (!pause(std::chrono::milliseconds(1))) return nullptr;
         }
         if (port->available() > 0) {
-            if (port->readline(timing_.bootloaderWait) == "BOOT01\r\n") {
+            // The greeting is one short line; a port that streams is cut off after it.
+            const std::string greeting = port->readline(timing_.bootloaderWait);
+            if (greeting == "BOOT01\r\n") {
                 report_ << "\t\t - yes, this is port for qpoi bootloader\n";
                 waiting->updateFw(port);
             } else {
                 report_ << "\t\t - abort qpoi update FW\n";
-                waiting->stopWaitingForBootloader();
+                waiting->refuseBootGreeting(greeting.empty() ? std::string("(no complete line)") : greeting);
             }
             return nullptr;
         }
+        // Silent: perhaps another prop plugged in meanwhile; it is identified below.
+        waiting->noteSilentBootPort();
     }
 
     if (!pause(timing_.probeSettle)) return nullptr;
@@ -498,7 +527,21 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
     }
     if (answer.size() > 5 && answer.starts_with("QPOI")) {
         report_ << "\t\t - device is Qpoi\n";
-        return std::make_shared<QpoiDevice>(port, answer, firmware_);
+        // A QPOI application where its boot loader was awaited, while the waiting prop's own port is
+        // gone: that prop was restarted without entering its boot loader (power-cycled).
+        if (waiting && waiting->isWaitingForBootloader()) {
+            const auto ports = kit::serial::listPorts();
+            const auto own = waiting->getPortName();
+            if (std::none_of(ports.begin(), ports.end(), [&](const auto& p) { return p.name == own; })) {
+                waiting->applicationReturned();
+                forceRescan_ = true;
+            }
+        }
+        auto qpoi = std::make_shared<QpoiDevice>(port, answer, firmware_);
+        QpoiDevice::Timing qpoiTiming;
+        qpoiTiming.bootloaderStart = timing_.qpoiBootloaderStart;
+        qpoi->setTiming(qpoiTiming);
+        return qpoi;
     }
     report_ << "\t\t - device not recognized, try opening port again.\n";
     forceRescan_ = true;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/DeviceDeadlines.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
 #include "kit/Serial.h"
@@ -43,6 +44,8 @@ public:
         std::chrono::milliseconds probeSettle{10};       // after opening a prop port, before "v"
         std::chrono::milliseconds probeAnswer{50};       // for the answer to "v"
         std::chrono::milliseconds bootloaderWait{5000};  // for a boot loader's first line
+        // A QPOI prop's whole wait for its boot loader, from the restart command to the greeting.
+        std::chrono::milliseconds qpoiBootloaderStart{deadlines::QPOI_BOOTLOADER_START};
         double dialogRescanSeconds = 2.0;                // between passes while a device dialog is open
     };
 
@@ -147,6 +150,7 @@ private:
     std::size_t portCount_ = 0;
     double lastScanTime_ = 0;
     std::ostringstream report_;
+    bool bootWaitSeen_ = false;  // a QPOI prop waited for its boot loader at the last tick
 
     std::atomic<int> openDialogs_{0};
     std::atomic<bool> forceRescan_{false};

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
 
 #include "comm/AbstractSerial.h"
+#include "comm/BootAnswer.h"
 #include "comm/CommUtils.h"
 #include "comm/FirmwareConfig.h"
 #include "core/Globals.h"
@@ -37,6 +39,13 @@ constexpr int MEMORY_RETRIES = 3;
 // reports exactly "0.44" counts as 0.44.
 constexpr float MEMORY_FIRMWARE = 0.36f;  // answers the memory request "n"
 constexpr float PLAY_FIRMWARE = 0.44f;    // plays and stops on command
+
+// The port's device node is gone: the prop was unplugged or restarted.
+bool portVanished(const AbstractSerial& port) {
+    std::error_code error;
+    const std::string name = port.getPortName();
+    return !name.empty() && !std::filesystem::exists(name, error);
+}
 
 std::string fixed(double value) {
     std::ostringstream out;
@@ -518,6 +527,8 @@ FormatedPageData QpoiDevice::getUpdateInfoPage() const {
     }
     FormatedPageData page;
     page.addUpdateFile("Updating QPOI chip...", name);
+    // Until the boot loader greets nothing is written; the user may wait or cancel.
+    if (waitingForBootloader) page.addSpace(UPDATE_WAIT_GAP).addText(BOOTLOADER_WAIT_TEXT, PAGE_ALIGN_CENTRE);
     return page;
 }
 
@@ -571,44 +582,112 @@ void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileNa
         updateLines_ = lines;
         if (const auto& config = getFirmwareConfig())
             updateGuard_ = std::make_unique<FirmwareConfig::UpdateGuard>(*config);
+        bootDeadline_ = std::chrono::steady_clock::now() + timing_.bootloaderStart;
+        silentBootPort_ = false;
     }
-    port->busy = true;  // the application's port: never freed, it goes away when the prop restarts
+    // The application's port: it goes away when the prop restarts. Should the prop not restart, the
+    // end of the wait frees it again.
+    port->busy = true;
     waitingForBootloader = true;
     port->write("R55\n");
 }
 
 void QpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort) {
+    // A wait that ended (its deadline, the user's cancel) takes no boot loader any more.
+    if (!waitingForBootloader.exchange(false)) {
+        KIT_LOG_INFO("Qpoi boot loader found after the update was given up; left alone");
+        return;
+    }
     // Nothing else may use the boot loader's port while the image goes out.
     bootPort->busy = true;
     setPort(std::move(bootPort));
-    waitingForBootloader = false;
     KIT_LOG_INFO("Update Qpoi FW");
     workers_.start([this] { tUpdateFw(); });
 }
 
-int QpoiDevice::waitRecordAnswer(AbstractSerial& port, int& errors) {
+bool QpoiDevice::checkBootloaderWait(bool ownPortListed) {
+    if (!waitingForBootloader) return false;
+    bool silentPort = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (std::chrono::steady_clock::now() < bootDeadline_) return false;
+        silentPort = silentBootPort_;
+    }
+    // Each cause asks the user for something else: the prop kept running its application, its boot
+    // loader's port never came, or the port came and the boot loader said nothing.
+    if (ownPortListed)
+        endBootloaderWait("Error, the QPOI device did not restart into its bootloader");
+    else if (silentPort)
+        endBootloaderWait("Error, no answer from the bootloader");
+    else
+        endBootloaderWait("Error, the bootloader of the QPOI device did not appear");
+    return true;
+}
+
+void QpoiDevice::noteSilentBootPort() {
+    std::lock_guard lock(stateMutex_);
+    silentBootPort_ = true;
+}
+
+void QpoiDevice::refuseBootGreeting(const std::string& greeting) {
+    KIT_LOG_ERROR("Qpoi boot loader greeting not known: " << utils::escapeControlBytes(greeting));
+    std::string shown = greeting;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    if (shown.size() > MAX_SHOWN_GREETING) shown = shown.substr(0, MAX_SHOWN_GREETING) + "...";
+    endBootloaderWait("Error, the bootloader is not one this program knows\n(it greets with \"" +
+                      utils::escapeControlBytes(shown) + "\")");
+}
+
+void QpoiDevice::applicationReturned() {
+    endBootloaderWait("Error, the QPOI device restarted without its bootloader");
+}
+
+void QpoiDevice::cancelUpdate() {
+    if (!waitingForBootloader) return;
+    KIT_LOG_INFO("Qpoi FW update cancelled while waiting for the boot loader");
+    endBootloaderWait({});
+}
+
+void QpoiDevice::endBootloaderWait(const std::string& failure) {
+    if (!waitingForBootloader.exchange(false)) return;
+    if (!failure.empty()) KIT_LOG_ERROR("Update Qpoi FW: " << failure);
+    updateProgress = -1;
+    statusChanged = true;
+    // The prop may still run its application on this port (it ignored the restart): it is usable again.
+    if (const auto port = getPort()) port->busy = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        updateGuard_.reset();
+    }
+    if (!failure.empty()) report(makeErrorPage(failure), true);
+}
+
+QpoiDevice::RecordAnswer QpoiDevice::waitRecordAnswer(AbstractSerial& port, int& errors) {
     const auto written = std::chrono::steady_clock::now();
     // The boot loader's answer is a few bytes; a prop that streams is cut off at the byte budget.
     AbstractSerial::ReadBudget budget(timing_.bootAnswer, AbstractSerial::SHORT_ANSWER);
-    bool sawAck = false, sawError = false;
+    BootAnswer answer(BootAnswer::ErrorLines::REFUSE);
     for (;;) {
         const std::string piece = port.readWaiting(budget);
         if (!piece.empty()) KIT_LOG_INFO("upload response << " << utils::escapeLineEnds(piece));
-        for (const char c : piece) {
-            if (c == 'O') sawAck = true;
-            if (c == 'E') {
+        switch (answer.feed(piece)) {
+            case BootAnswer::Verdict::ACKNOWLEDGED:
+                return RecordAnswer::ACKNOWLEDGED;
+            case BootAnswer::Verdict::REFUSED:
                 KIT_LOG_INFO("ERORR");
                 ++errors;
-                sawError = true;
-            }
+                return RecordAnswer::REFUSED;
+            case BootAnswer::Verdict::UNASKED:
+                return RecordAnswer::UNASKED;
+            case BootAnswer::Verdict::PENDING:
+                break;
         }
+        if (!port.isOpen() || port.isCancelled()) return RecordAnswer::PORT_LOST;
+        if (budget.cut) return RecordAnswer::UNASKED;
         if (std::chrono::steady_clock::now() - written > timing_.bootAnswer || budget.spent()) {
             KIT_LOG_INFO("End of limit for read OK, errors: " << errors);
-            return -1;
+            return answer.heardAnything() ? RecordAnswer::GARBLED : RecordAnswer::SILENT;
         }
-        if (sawAck) return 1;
-        if (sawError) return 0;
-        if (!port.isOpen() || port.isCancelled()) return -1;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -628,39 +707,57 @@ void QpoiDevice::tUpdateFw() {
     }
     const auto port = getPort();
     if (lines.empty() || !port) return;
+    const auto fail = [&](const std::string& text) {
+        report(makeErrorPage(text), true);
+        finishUpdate(*port);
+    };
+    const char* const UNASKED_TEXT = "Error, the bootloader sends data nobody asked for";
+
     KIT_LOG_INFO("Clear buffer");
     AbstractSerial::ReadBudget drain(SHORT_ANSWER_TIME, AbstractSerial::LONG_ANSWER);
     if (const std::string stale = port->readWaiting(drain); !stale.empty())
-        KIT_LOG_INFO(utils::escapeLineEnds(stale));
+        KIT_LOG_INFO(utils::escapeLineEnds(stale.substr(0, BootAnswer::MAX_LINE * 4)));
+    // A boot loader still sending after its greeting for this long is not waiting for records.
+    if (drain.cut) return fail(UNASKED_TEXT);
     KIT_LOG_INFO("Lines size: " << lines.size());
 
     const float step = 100.0f / static_cast<float>(lines.size());
     int confirmed = 0, errors = 0;
     for (const std::string& line : lines) {
         for (int refusals = 0;;) {
+            // The boot loader answered the last record with one line; whatever waits now came unasked.
+            if (port->available() > 0) {
+                KIT_LOG_ERROR("Update Qpoi FW: bytes waiting before record " << confirmed + 1);
+                return fail(UNASKED_TEXT);
+            }
             try {
                 const auto serial = port->getSerial();
                 if (!serial) throw std::runtime_error("no port");
                 serial->write(line + "\r");
             } catch (const std::exception& e) {
                 KIT_LOG_ERROR("Update Qpoi FW: " << e.what());
-                report(makeErrorPage("Error, cannot write data"), true);
-                finishUpdate(*port);
-                return;
+                // A port that went away is an unplugged prop, not a port that cannot be written.
+                return fail(portVanished(*port) ? "Error, device is disconnected"
+                                                : "Error, cannot write data");
             }
-            const int answer = waitRecordAnswer(*port, errors);
-            if (answer > 0) break;
-            if (answer < 0) {
-                // The prop stays in its boot loader: the user must be told, not left waiting.
-                report(makeErrorPage("Error, no answer from the bootloader"), true);
-                finishUpdate(*port);
-                return;
+            const RecordAnswer answer = waitRecordAnswer(*port, errors);
+            if (answer == RecordAnswer::ACKNOWLEDGED) break;
+            switch (answer) {
+                case RecordAnswer::SILENT:
+                    // The prop stays in its boot loader: the user must be told, not left waiting.
+                    return fail("Error, no answer from the bootloader");
+                case RecordAnswer::GARBLED:
+                    return fail("Error, the bootloader's answer is not understood");
+                case RecordAnswer::UNASKED:
+                    return fail(UNASKED_TEXT);
+                case RecordAnswer::PORT_LOST:
+                    return fail("Error, device is disconnected");
+                default:
+                    break;
             }
             if (++refusals >= MAX_RECORD_RESENDS) {
                 KIT_LOG_ERROR("Update Qpoi FW: record refused " << refusals << " times: " << line);
-                report(makeErrorPage("Error, the bootloader refused the firmware"), true);
-                finishUpdate(*port);
-                return;
+                return fail("Error, the bootloader refused the firmware");
             }
         }
         ++confirmed;

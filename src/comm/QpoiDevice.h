@@ -60,6 +60,8 @@ public:
         std::chrono::milliseconds stalledAnswer{deadlines::QPOI_STALLED_CONFIRMATION};
         // The boot loader's answer to one firmware record; it answers within a second.
         std::chrono::milliseconds bootAnswer{1'000};
+        // From the restart command until the boot loader has greeted on its own port.
+        std::chrono::milliseconds bootloaderStart{deadlines::QPOI_BOOTLOADER_START};
         // The pause before the short answers (bank list, memory) are taken as they stand; the V3 models
         // need the longer one for their bank list.
         std::chrono::milliseconds answerPause{10};
@@ -149,12 +151,31 @@ public:
     // is damaged".
     void setUpdateFw(const std::string& image, const std::string& fileName, UpdateReport report);
     // Scan thread: the boot loader's port, found after "R55". Takes it in place of the old port, marks
-    // it busy for the update's run and starts sending the image.
+    // it busy for the update's run and starts sending the image. Does nothing once the wait has ended.
     void updateFw(std::shared_ptr<AbstractSerial> bootPort);
-    // The registry gave up waiting for the boot loader.
-    void stopWaitingForBootloader() { waitingForBootloader = false; }
-    // The page shown while the update runs.
+
+    // ---- the wait for the boot loader (every end but updateFw reports its cause as a failed page,
+    // frees the application's port and clears waitingForBootloader, so the registry may drop the
+    // device once its port has gone) ----
+    // Scan thread, every pass while the device waits: ends the wait once Timing::bootloaderStart has
+    // passed since "R55"; true when it did. `ownPortListed`: the application's port is still there.
+    bool checkBootloaderWait(bool ownPortListed);
+    // Scan thread: a new prop port appeared while the device waited and said nothing; if the wait runs
+    // out, the boot loader is reported as silent rather than missing.
+    void noteSilentBootPort();
+    // Scan thread: a new port greeted with something else than the boot loader's "BOOT01".
+    void refuseBootGreeting(const std::string& greeting);
+    // Scan thread: a QPOI application turned up while this device's own port had gone: the prop was
+    // restarted (power-cycled) without entering its boot loader.
+    void applicationReturned();
+    // Main thread: the user gave up waiting; nothing is reported.
+    void cancelUpdate();
+    // The page shown while the update runs; while the prop has not yet restarted into its boot loader
+    // it says so (BOOTLOADER_WAIT_TEXT).
     FormatedPageData getUpdateInfoPage() const;
+    static constexpr const char* BOOTLOADER_WAIT_TEXT =
+        "Waiting for the QPOI device to restart into its bootloader...";
+    static constexpr float UPDATE_WAIT_GAP = 20;
     // "" before an update; "Uploading FW <p>%" from then on.
     std::string getStatusText() const;
 
@@ -197,9 +218,13 @@ private:
     void tBlink();
     void tUpdateFw();
     void startPlayThread(int number);
-    // Waits for the boot loader's answer to one record: 1 acknowledged ("O"), 0 refused ("E" only),
-    // -1 no answer in time.
-    int waitRecordAnswer(AbstractSerial& port, int& errors);
+    enum class RecordAnswer { ACKNOWLEDGED, REFUSED, SILENT, GARBLED, UNASKED, PORT_LOST };
+    // Waits for the boot loader's answer to one record (see BootAnswer), at most Timing::bootAnswer.
+    RecordAnswer waitRecordAnswer(AbstractSerial& port, int& errors);
+    // Ends the wait for the boot loader; reports `failure` unless it is empty.
+    void endBootloaderWait(const std::string& failure);
+    // A greeting is shown up to this many characters.
+    static constexpr std::size_t MAX_SHOWN_GREETING = 24;
     void report(const FormatedPageData& page, bool failed);
     // Ends the update's run: frees the boot loader's port and the package.
     void finishUpdate(AbstractSerial& port);
@@ -218,6 +243,8 @@ private:
     UpdateReport updateReport_;
     std::string updateFileName_;
     std::vector<std::string> updateLines_;
+    std::chrono::steady_clock::time_point bootDeadline_;  // the wait for the boot loader ends here
+    bool silentBootPort_ = false;                         // a port appeared during the wait, silent
     // Held from "R55" to the update's end, so that no firmware import replaces the package meanwhile.
     std::unique_ptr<FirmwareConfig::UpdateGuard> updateGuard_;
     int32_t reportedProgress_ = -1;  // main thread

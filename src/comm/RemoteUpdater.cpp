@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "comm/AbstractSerial.h"
+#include "comm/BootAnswer.h"
 #include "comm/CommUtils.h"
 #include "comm/RemoteCmd.h"
 #include "comm/RemoteCmdQueue.h"
@@ -88,6 +89,12 @@ FormatedText RemoteUpdater::getUpdateFilePage() const {
     FormatedText page;
     page.addUpdateFile(title_, fileName_);
     return page;
+}
+
+std::string RemoteUpdater::failureTitle(const std::string& finishText) {
+    static const std::string FINISHED = " has been finished!";
+    if (!finishText.ends_with(FINISHED)) return finishText;
+    return finishText.substr(0, finishText.size() - FINISHED.size()) + " has failed!";
 }
 
 FormatedText RemoteUpdater::makeFailedPage(const std::string& title, const std::string& detail) {
@@ -189,7 +196,8 @@ void RemoteUpdater::updateFwLoop() {
                 std::lock_guard lock(mutex_);
                 finish = finishText_;
             }
-            failProp(makeFailedPage(finish, "Error, the update stopped: no answer from the KX remote"),
+            failProp(makeFailedPage(failureTitle(finish),
+                                    "Error, the update stopped: no answer from the KX remote"),
                      run_.load());
         }
         return;
@@ -210,37 +218,56 @@ RemoteUpdater::AckResult RemoteUpdater::awaitAcknowledgement(const std::function
                                                              std::string& pending,
                                                              const std::function<bool()>& stop) {
     AckResult result;
+    BootAnswer answer(BootAnswer::ErrorLines::CHATTER);
+    const auto verdict = [&](BootAnswer::Verdict v) {
+        result.acknowledged = v == BootAnswer::Verdict::ACKNOWLEDGED;
+        result.unasked = v == BootAnswer::Verdict::UNASKED;
+        result.otherLines = answer.chatterLines();
+        result.sawErrorLine = answer.sawErrorLine();
+        return result;
+    };
+    // Bytes left from the last record came after its answer: nobody asked for them.
+    if (answer.feed(pending) != BootAnswer::Verdict::PENDING || !pending.empty()) {
+        pending.clear();
+        return verdict(BootAnswer::Verdict::UNASKED);
+    }
     for (;;) {
-        pending += readWaiting();
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end + 1);
-            pending.erase(0, end + 1);
-            if (line == "OK\r\n") {
-                result.acknowledged = true;
-            } else {
-                ++result.otherLines;
-            }
-        }
+        const BootAnswer::Verdict v = answer.feed(readWaiting());
         // The acknowledgement first: one read in this pass counts, however late the pass ends.
-        if (result.acknowledged) return result;
-        if (now() - written > limit || (stop && stop())) return result;
+        if (v != BootAnswer::Verdict::PENDING) return verdict(v);
+        if (now() - written > limit || (stop && stop())) return verdict(v);
         std::this_thread::yield();
     }
 }
 
-void RemoteUpdater::logDrained(AbstractSerial* port) {
-    if (!port) return;
+bool RemoteUpdater::logDrained(AbstractSerial* port) {
+    if (!port) return false;
     AbstractSerial::ReadBudget budget(DRAIN_TIME, AbstractSerial::LONG_ANSWER);
     if (const std::string bytes = port->readWaiting(budget); !bytes.empty())
-        KIT_LOG_INFO(utils::escapeLineEnds(bytes));
+        KIT_LOG_INFO(utils::escapeLineEnds(bytes.substr(0, DRAIN_LOGGED)));
+    return budget.cut;
 }
 
 void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     const auto& port = links_.port;
     const Timing t = timing();
     KIT_LOG_INFO("Clear buffer");
-    logDrained(port.get());
+    const bool streaming = logDrained(port.get());
     KIT_LOG_INFO("Lines size: " << lines.size());
+    // A boot loader that answers what nobody asked for, or a port that went, is told as such: an "OK"
+    // among a stream proves nothing, and an unplugged remote is no unreadable one.
+    const auto failReading = [&](const AckResult& ack) {
+        if (!port || !port->isOpen()) return makeFailedPage("Error, remote is disconnected", "");
+        if (ack.unasked) return makeFailedPage("Error, the KX remote sends answers nobody asked for", "");
+        if (ack.sawErrorLine) return makeFailedPage("Error, the KX remote refused the firmware", "");
+        return makeFailedPage("Error, cannot read data", "");
+    };
+    if (streaming) {
+        KIT_LOG_INFO("The boot loader keeps sending; upload failed");
+        report(failReading(AckResult{false, 0, true, false}), true);
+        finishRemote(0);
+        return;
+    }
 
     // One call reads what waits now; the acknowledgement wait calls it until its own limit, so each
     // call is held to that limit and to a boot loader's short answer.
@@ -260,10 +287,19 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
             finishRemote(repeats);
             return;
         }
+        // One answer line per record: whatever waits before the next record came unasked.
+        if (port && port->available() > 0) {
+            KIT_LOG_INFO("Bytes waiting before record " << i << ", upload failed");
+            report(failReading(AckResult{false, 0, true, false}), true);
+            finishRemote(repeats);
+            return;
+        }
         const std::string record = lines[i] + "\r";
         if (!port || port->write(record) != record.size()) {
             KIT_LOG_INFO("Error write data");
-            report(makeFailedPage("Error, cannot write data", ""), true);
+            report(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
+                                          : makeFailedPage("Error, remote is disconnected", ""),
+                   true);
             finishRemote(repeats);
             return;
         }
@@ -279,11 +315,17 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         }
         if (!ack.acknowledged) {
             KIT_LOG_INFO("End of limit for read OK, micross, upload failed");
-            report(makeFailedPage("Error, cannot read data", ""), true);
+            report(failReading(ack), true);
             finishRemote(repeats);
             return;
         }
         step = static_cast<int>(static_cast<float>(i) * share);
+    }
+    if (port && port->available() > 0) {
+        KIT_LOG_INFO("Bytes waiting after the last record, upload failed");
+        report(failReading(AckResult{false, 0, true, false}), true);
+        finishRemote(repeats);
+        return;
     }
     step = 100;
     std::this_thread::sleep_for(t.restartPause);
@@ -563,14 +605,15 @@ void RemoteUpdater::sendBlock(uint32_t index, uint32_t address) {
 void RemoteUpdater::updateSlaveFw(const RemoteCmdList& answer) {
     touch();
     const std::string value = valueText(answer);
-    const std::string detail = "\nUpload exited with code: " + value;
+    // The value goes onto the page as the prop sent it, control bytes made visible.
+    const std::string detail = "\nUpload exited with code: " + utils::escapeControlBytes(value);
     const std::string uid = uidText();
     std::string finish;
     {
         std::lock_guard lock(mutex_);
         finish = finishText_;
     }
-    const auto failed = [&](const std::string& text) { return makeFailedPage(finish, text); };
+    const auto failed = [&](const std::string& text) { return makeFailedPage(failureTitle(finish), text); };
 
     if (answer.noAnswer) {
         if (links_.remoteNotResponding) links_.remoteNotResponding();
@@ -790,7 +833,7 @@ void RemoteUpdater::onSearch(const RemoteCmdList& answer, const std::string& val
             }
             return;
         }
-        KIT_LOG_INFO("Wrong uid: " << value);
+        KIT_LOG_INFO("Wrong uid: " << utils::escapeControlBytes(value));
         lost = true;  // the prop answered, with an identifier no prop has
     } else {
         KIT_LOG_INFO("Device not found");
@@ -845,7 +888,7 @@ void RemoteUpdater::onBootloaderVersion(uint32_t version) {
     if (image.empty() || image.size() > MAX_PROP_IMAGE) {
         KIT_LOG_ERROR("Slave FW for kind " << kind << " not loaded: " << name << ", " << image.size()
                                            << " bytes");
-        failProp(makeFailedPage(finish, "ERROR Can't load firmware"), handlerRun_);
+        failProp(makeFailedPage(failureTitle(finish), "ERROR Can't load firmware"), handlerRun_);
         return;
     }
     loadSlaveFirmware(image);

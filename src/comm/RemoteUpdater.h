@@ -169,6 +169,9 @@ public:
     // The page shown while an update runs: its title and the image's file name.
     FormatedText getUpdateFilePage() const;
     static FormatedText makeFailedPage(const std::string& title, const std::string& detail);
+    // The title of a paired prop's failed page for the title its success would have had: "The update of
+    // the application has failed!" for "... has been finished!", so that a failure never reads as done.
+    static std::string failureTitle(const std::string& finishText);
     static FormatedText makeSuccessPage(const std::string& title, const std::string& detail);
 
     // The image cut into blocks of BLOCK_SIZE bytes, each in Base64 without padding.
@@ -177,12 +180,15 @@ public:
     static bool isTestPassed(const std::string& value) { return value.find("0x90") != std::string::npos; }
 
     // The wait for one record's acknowledgement. `readWaiting` returns the bytes that have arrived
-    // (possibly none); `pending` keeps an unfinished line between calls. An "OK" line read in a pass
+    // (possibly none); `pending` holds bytes left over from the last record, which came after its
+    // answer and so make this answer UNASKED (it is emptied). An "OK" line read in a pass
     // counts even when the clock has run past the limit in that pass: only a pass without it fails.
     // `stop`, when given, ends the wait early without an acknowledgement.
     struct AckResult {
         bool acknowledged = false;
-        int otherLines = 0;  // lines that were not "OK"
+        int otherLines = 0;         // lines before the answer that were not "OK"
+        bool unasked = false;       // bytes nobody asked for (see BootAnswer): the boot loader streams
+        bool sawErrorLine = false;  // one of the other lines began with "E": the record was refused
     };
     static AckResult awaitAcknowledgement(const std::function<std::string()>& readWaiting,
                                           const std::function<Clock::time_point()>& now,
@@ -195,9 +201,10 @@ private:
     Timing timing() const;
     void sendRemoteImage(std::vector<std::string> lines);
     // Reads and logs what waits on the port, for at most DRAIN_TIME and AbstractSerial::LONG_ANSWER
-    // bytes.
-    static void logDrained(AbstractSerial* port);
+    // bytes; true when the port was still sending then.
+    static bool logDrained(AbstractSerial* port);
     static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
+    static constexpr std::size_t DRAIN_LOGGED = 4096;  // bytes of the drained text that are logged
     void finishRemote(int repeats);
 
     // Queues an updater command whose answer comes back to updateSlaveFw. `run` is the run the sender

@@ -27,6 +27,8 @@ public:
                      FwPageCallback callback) override {
         device_->setUpdateFw(image, fileName, std::move(callback));
     }
+    bool isWaitingForBootloader() override { return device_->isWaitingForBootloader(); }
+    void cancelUpdate() override { device_->cancelUpdate(); }
     bool isMarked() override { return device_->updateMark.load(); }
     void setMarked(bool marked) override { device_->updateMark = marked; }
     void ping() override { device_->ping(); }

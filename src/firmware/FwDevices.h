@@ -77,6 +77,10 @@ public:
     // Writes an Intel HEX image into the QPOI chip; the end comes through the callback.
     virtual void setUpdateFw(const std::string& image, const std::string& fileName,
                              FwPageCallback callback) = 0;
+    // The update asked the prop to restart and waits for its boot loader; nothing is written yet.
+    virtual bool isWaitingForBootloader() = 0;
+    // Gives up that wait, without a page; does nothing once the image is being written.
+    virtual void cancelUpdate() = 0;
 
     // The mark of the prop chosen for the update in the wizard's list.
     virtual bool isMarked() = 0;

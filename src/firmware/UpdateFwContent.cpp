@@ -53,7 +53,12 @@ UpdateFwContent::UpdateFwContent(kit::Rect* areaRect, const kit::Rect* viewportR
     updateButton = addBottomButton(
         "Update", ALIGN_RIGHT, [m] { m->startUpdate(); }, &updateDisabled);
     backButton = addBottomButton("Back", ALIGN_LEFT, [m] { m->done(); });
-    doneButton = addBottomButton("Done", ALIGN_RIGHT, [m] { m->done(); });
+    // "Done" ends the wizard's run: the window closes, so that the next "Update Firmware" opens it
+    // at once (a click on the menu bar while it stayed open would only close it).
+    doneButton = addBottomButton("Done", ALIGN_RIGHT, [this, m] {
+        m->done();
+        if (closeRequest_) closeRequest_();
+    });
 
     tooltip = std::make_shared<ExternalTooltip>(areaRect, viewportRect);
 
@@ -156,7 +161,7 @@ void UpdateFwContent::refreshButtons() {
 
     const bool waiting =
         state == UPDATE_WAIT_DEVICE || state == UPDATE_DEVICE_PRESENT || state == UPDATE_FILE_REJECTED;
-    showIf(cancelButton, waiting || state == UPDATE_FAILED);
+    showIf(cancelButton, wizard->canCancel());
     const bool usable = state == UPDATE_DEVICE_PRESENT || state == UPDATE_FILE_REJECTED;
     if (selectFileDisabled == usable || updateDisabled == usable) {
         selectFileDisabled = updateDisabled = !usable;

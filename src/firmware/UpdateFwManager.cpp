@@ -472,10 +472,26 @@ void UpdateFwManager::retry() {
     remote->startSlaveUpdate(bootloaderCallback());
 }
 
+bool UpdateFwManager::canCancel() {
+    const auto [state, kind] = stateAndKind();
+    if (state == UPDATE_WAIT_DEVICE || state == UPDATE_DEVICE_PRESENT || state == UPDATE_FILE_REJECTED ||
+        state == UPDATE_FAILED)
+        return true;
+    if (state != UPDATE_UPDATING || kind != UPDATE_QPOI_CHIP) return false;
+    const auto qpoi = devices_->getQpoiForFwUpdate();
+    return qpoi && qpoi->key() == updatingKey_ && qpoi->isWaitingForBootloader();
+}
+
 void UpdateFwManager::abort() {
     KIT_LOG_INFO("Abort");
     const auto [state, kind] = stateAndKind();
     if (kind == UPDATE_REMOTE || kind == UPDATE_QPOI_CHIP) {
+        if (state == UPDATE_UPDATING && kind == UPDATE_QPOI_CHIP) {
+            // Only the wait for the boot loader may be given up: a half-written chip must be finished.
+            const auto qpoi = devices_->getQpoiForFwUpdate();
+            if (!canCancel()) return;
+            qpoi->cancelUpdate();
+        }
         setKindAndState(UPDATE_NONE, UPDATE_CHOOSE_FAMILY);
         return;
     }

@@ -94,6 +94,9 @@ public:
     void updateBootloader();  // "Update" on the boot loader page
     void retry();
     void abort();  // "Cancel"
+    // "Cancel" is offered: while waiting for the device or the file, after a failure, and while a QPOI
+    // prop's update waits for its boot loader (nothing is written yet, so nothing is lost).
+    bool canCancel();
     void done();   // "Back" and "Done"
 
     // ---- what the device code reports; any thread ----

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "core/Globals.h"
 #include "kit/GlContext.h"
+#include "kit/GlFbo.h"
+#include "kit/GlState.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "model/ModelPainter.h"
 #include "utils/Geometry.h"
 #include "utils/NumberUtils.h"
@@ -41,15 +45,49 @@ struct TextureHolders {
     bool limited = false;  // between beginTextureMakingLimit and endTextureMakingLimit
     size_t made = 0;       // bytes made under the limit
     bool deferred = false;
+    // Frame buffers given up by elements, kept for the next element of the same size: a new one
+    // costs the driver an allocation and the page faults of its first clear, on the frame that
+    // first draws the element.
+    std::vector<kit::gl::FboRef> spares;
+    size_t spareBytes = 0;
 };
 
+// Never destroyed: elements are held by objects of every lifetime, some of them program-wide statics
+// destroyed after this one would be, and each element's destructor takes itself off the list. A
+// destroyed list would be freed a second time by the first such element.
 TextureHolders& holders() {
-    static TextureHolders shared;
-    return shared;
+    static TextureHolders* shared = new TextureHolders;
+    return *shared;
 }
 
 size_t fboBytes(const kit::gl::Fbo& fbo) {
     return static_cast<size_t>(fbo.width()) * static_cast<size_t>(fbo.height()) * 4;
+}
+
+// What the spare frame buffers may hold at most, on top of the elements' budget.
+constexpr size_t SPARE_FBO_BYTES = size_t{16} << 20;
+
+// A spare frame buffer of w × h, cleared as a new one would be, or none. A spare whose texture is
+// still referenced (a batch's slot table keeps the textures it drew until they are overwritten) is
+// not handed out: its new owner would paint over what an earlier quad is to show.
+kit::gl::FboRef takeSpareFbo(TextureHolders& shared, int w, int h) {
+    // Spares of a context that is gone are dead names.
+    std::erase_if(shared.spares, [&](const kit::gl::FboRef& f) {
+        if (f->inCurrentContext()) return false;
+        shared.spareBytes -= fboBytes(*f);
+        return true;
+    });
+    const auto fits = [&](const kit::gl::FboRef& f) {
+        return f->width() == w && f->height() == h && f->texture().use_count() == 1;
+    };
+    const auto found = std::find_if(shared.spares.begin(), shared.spares.end(), fits);
+    if (found == shared.spares.end()) return nullptr;
+    kit::gl::FboRef taken = std::move(*found);
+    shared.spares.erase(found);
+    shared.spareBytes -= fboBytes(*taken);
+    kit::gl::ScopedFbo bound(*taken);
+    kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
+    return taken;
 }
 
 std::atomic<uint64_t> selectionChanges{0};
@@ -77,6 +115,7 @@ AbstractElement::~AbstractElement() {
 }
 
 void AbstractElement::beginTextureFrame() {
+    BW_ASSERT_MAIN_THREAD();
     ++holders().frame;
 }
 
@@ -114,6 +153,7 @@ bool AbstractElement::useRealtimeDraw(const kit::Rect& rect, const DeviceType& d
 }
 
 void AbstractElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -128,6 +168,7 @@ void AbstractElement::draw(const kit::Rect& trackRect, float originX, const Devi
 
 void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d,
                              float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -299,13 +340,15 @@ std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
 }
 
 void AbstractElement::createFbo() {
+    BW_ASSERT_MAIN_THREAD();
     releaseFbo();
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
         kit::gl::FboFormat format;
         format.color.wrap(kit::gl::Wrap::Repeat);
         format.depth = false;  // patterns are flat fills and shader passes: no depth test ever runs
-        fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
         TextureHolders& h = holders();
+        fbo = takeSpareFbo(h, textureWidth, textureHeight);
+        if (!fbo) fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
         holderPos_ = h.order.insert(h.order.end(), this);
         h.bytes += fboBytes(*fbo);
         drawnFrame_ = h.frame;
@@ -316,6 +359,7 @@ void AbstractElement::createFbo() {
 }
 
 void AbstractElement::beginTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = true;
     h.made = 0;
@@ -323,12 +367,14 @@ void AbstractElement::beginTextureMakingLimit() {
 }
 
 bool AbstractElement::endTextureMakingLimit() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = false;
     return h.deferred;
 }
 
 kit::gl::TextureRef AbstractElement::preparedTexture() {
+    BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
@@ -349,9 +395,15 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
 
 void AbstractElement::releaseFbo() {
     if (!fbo) return;
+    BW_ASSERT_MAIN_THREAD();  // elements without a frame buffer may be let go on any thread
     TextureHolders& h = holders();
     h.bytes -= fboBytes(*fbo);
     h.order.erase(holderPos_);
+    const size_t bytes = fboBytes(*fbo);
+    if (fbo.use_count() == 1 && fbo->inCurrentContext() && h.spareBytes + bytes <= SPARE_FBO_BYTES) {
+        h.spareBytes += bytes;
+        h.spares.push_back(std::move(fbo));
+    }
     fbo.reset();
     redrawPending = true;
 }

@@ -11,10 +11,15 @@
 // and made again when next drawn. Without a GL context (headless tests) the texture stays empty and
 // nothing is drawn.
 //
-// Threads: elements belong to the main thread (drawing, editing, textures). The image-prop show
-// generator works on copies made by makeGeneratorCopy; such copies use only plain fields,
-// renderPattern and the column arithmetic, never a texture. Copies never share their source's
-// frame buffer, so a copy released on a worker thread releases no GL object there.
+// Threads: an element may be made on any thread, and is then handed to the main thread, which owns
+// it from then on. The background open makes the colour kinds on its reading thread (construction
+// and setting parameters and times only) and hands them over once the read has ended; the main
+// thread puts them into tracks. Whatever touches the frame buffer or the texture budget (getTexture,
+// draw, drawAt, renderTexture, the static texture frame and limit calls) is the main thread's alone;
+// a debug build stops where a frame buffer is made, drawn or released elsewhere. The image-prop
+// show generator works on copies made by makeGeneratorCopy; such copies use only plain fields,
+// renderPattern and the column arithmetic, never a texture. Copies never share their source's frame
+// buffer, so a copy released on a worker thread releases no GL object there.
 
 #include <atomic>
 #include <cstddef>

@@ -39,6 +39,7 @@ TrackList::~TrackList() {
 // ------------------------------------------------------------------------------------ life cycle
 
 void TrackList::setup(kit::Rect* area, kit::Rect* viewport) {
+    BW_ASSERT_MAIN_THREAD();
     area_ = area;
     viewport_ = viewport;
     recordCaches();
@@ -87,6 +88,7 @@ void TrackList::onGroupsChanged() {
 }
 
 void TrackList::reset() {
+    BW_ASSERT_MAIN_THREAD();
     globPlayhead = 0;
     globShowStart = 0;
     globShowEnd = 0;
@@ -107,10 +109,12 @@ void TrackList::clearGroups() {
 // --------------------------------------------------------------------- listed rows and tracks
 
 TrackList::GroupVector& TrackList::getGroups(bool all) {
+    BW_ASSERT_MAIN_THREAD();
     return (activeView_ && !all) ? activeView_->groups : groups_;
 }
 
 const TrackList::GroupVector& TrackList::getGroups(bool all) const {
+    BW_ASSERT_MAIN_THREAD();
     return (activeView_ && !all) ? activeView_->groups : groups_;
 }
 
@@ -120,6 +124,7 @@ TrackList::GroupPtr TrackList::getGroup(size_t index) const {
 }
 
 TrackList::TrackVector TrackList::getTracks(bool all) const {
+    BW_ASSERT_MAIN_THREAD();
     TrackVector tracks;
     for (const GroupPtr& g : getGroups(all)) {
         const auto& groupTracks = g->getTracks();
@@ -220,10 +225,12 @@ void TrackList::markCurrent(TrackGroup& group) {
 }
 
 bool TrackList::hasCurrentGroup() const {
+    BW_ASSERT_MAIN_THREAD();
     return getCurrentGroup() != nullptr;
 }
 
 TrackList::GroupPtr TrackList::getCurrentGroup() const {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) {
         if (g->isCurrent()) return g;
     }
@@ -313,6 +320,7 @@ bool TrackList::hasSelectedGroup() const {
 }
 
 TrackList::GroupVector TrackList::getSelectedGroups() const {
+    BW_ASSERT_MAIN_THREAD();
     GroupVector selected;
     for (const GroupPtr& g : getGroups()) {
         if (g->isSelected()) selected.push_back(g);
@@ -444,6 +452,7 @@ void TrackList::adoptViewGroups(const GroupVector& groups) {
 // ------------------------------------------------------------------------------ change tracking
 
 bool TrackList::takeRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (globRealtimeDisplay != cachedRealtimeMode_) {
         cachedRealtimeMode_ = globRealtimeDisplay;
         redrawPending_ = true;
@@ -455,11 +464,13 @@ bool TrackList::takeRedraw() {
 }
 
 void TrackList::setModified(bool significant) {
+    BW_ASSERT_MAIN_THREAD();
     (significant ? significantChange_ : minorChange_) = true;
     pushAction(ACTION_RECORD_HISTORY);
 }
 
 bool TrackList::checkModified() {
+    BW_ASSERT_MAIN_THREAD();
     lastChangeSignificant_ = false;
     bool changed = false;
     for (const GroupPtr& g : getGroups()) changed = g->hasChanged() || changed;
@@ -539,6 +550,7 @@ void TrackList::addDrawListener(Callback callback) {
 }
 
 void TrackList::notifyChanged() {
+    BW_ASSERT_MAIN_THREAD();
     // By index: a callback may register another one.
     for (size_t i = 0; i < elementsListeners_.size(); ++i) elementsListeners_[i]();
 }
@@ -647,6 +659,7 @@ std::vector<TrackList::Fill> TrackList::getDimmingFills() const {
 }
 
 void TrackList::draw() {
+    BW_ASSERT_MAIN_THREAD();
     // Without a painter the fills are skipped, but the draw listeners and row headers still run.
     ModelPainter* painter = modelPainter();
     auto fill = [painter](const std::vector<Fill>& fills) {
@@ -679,6 +692,7 @@ void TrackList::draw() {
 // ------------------------------------------------------------------------------------ per frame
 
 void TrackList::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (takeAction(ACTION_NEW_TRACK)) {
         if (lastUsedDeviceType_.type == -1) {
             pushAction(ACTION_NEW_TRACK_MENU);

@@ -11,7 +11,9 @@
 // `all` argument asks for every row whatever the view. Rows and tracks are compared by identity.
 //
 // The application makes one list and shares it for the whole run; a new project empties it
-// (reset) instead of replacing it. Main thread only; the list holds no lock.
+// (reset) instead of replacing it. Main thread only; the list holds no lock. Its entry points (the
+// row and element queries, the edits, update and draw) stop a debug build when called from another
+// thread: a worker that needs the show works on a copy taken on the main thread.
 
 #include <cstdint>
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 
 namespace bw {
@@ -17,12 +18,14 @@ constexpr int32_t SINGLE_KX_DEVICE_CODE = 1;
 }  // namespace
 
 TrackList::GroupPtr TrackList::addGroup() {
+    BW_ASSERT_MAIN_THREAD();
     auto group = std::make_shared<TrackGroup>(area_, viewport_);
     groups_.push_back(group);
     return group;
 }
 
 TrackList::TrackPtr TrackList::addTrack() {
+    BW_ASSERT_MAIN_THREAD();
     auto track = std::make_shared<Track>(area_, viewport_, getContentHeight());
     const GroupPtr& last = groups_.back();
     last->addTrack(track);
@@ -77,6 +80,7 @@ void TrackList::duplicateSelectedGroups(bool deselectOriginals) {
 }
 
 void TrackList::modifyGroups(const std::function<void(GroupVector&)>& step) {
+    BW_ASSERT_MAIN_THREAD();
     step(getGroups());
     if (activeView_) adoptViewGroups(activeView_->groups);
     std::erase_if(groups_, [](const GroupPtr& g) { return g->getTrackCount() == 0; });

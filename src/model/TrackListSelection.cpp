@@ -6,6 +6,7 @@
 
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "utils/Geometry.h"
 
@@ -14,6 +15,7 @@ namespace bw {
 // ---------------------------------------------------------------------------------------- queries
 
 TrackList::ElementVector TrackList::getElements(bool all) const {
+    BW_ASSERT_MAIN_THREAD();
     ElementVector elements;
     for (const TrackPtr& t : getTracks(all)) {
         const auto& trackElements = t->getElements();
@@ -23,6 +25,7 @@ TrackList::ElementVector TrackList::getElements(bool all) const {
 }
 
 const TrackList::SelectionCache& TrackList::selectionCache() const {
+    BW_ASSERT_MAIN_THREAD();
     SelectionCache& c = selectionCache_;
     const uint64_t serial = AbstractElement::selectionSerial();
     // Owner comparison: a new track at a freed track's address is still a different track. The

@@ -11,6 +11,7 @@
 #include "kit/Clock.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/History.h"
 #include "model/TrackList.h"
@@ -116,6 +117,7 @@ ProjectData ProjectTree::getProjectData() {
 // ---------------------------------------------------------------- starting saves
 
 void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
     if (isPathBusy(target.string()) && changes == 0) return;
     if (history_) history_->autosaveStepCount = 0;
@@ -305,6 +307,7 @@ void ProjectTree::joinSaveThreads() {
 }
 
 void ProjectTree::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (openJob_) serveOpen();
     reapSaveThreads();
     // Told after the reap, outside it, so that what the callbacks start is not reaped with them.

@@ -22,6 +22,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/ElementPaint.h"
 #include "model/ImgElement.h"
@@ -427,6 +428,7 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
 // ---------------------------------------------------------------- opening in the background
 
 bool ProjectTree::startOpen(const fs::path& path, bool open, std::string label, OpenCallbacks callbacks) {
+    BW_ASSERT_MAIN_THREAD();
     if (openJob_) return false;
     KIT_LOG_INFO("Open project in the background: " << path.string());
     auto job = std::make_shared<OpenJob>();

@@ -141,7 +141,7 @@ uint32_t Draw::bindTexture(const kit::gl::TextureRef& texture) {
     if (!texture) return 0;
     TextureSlots& slots = state().batch.slots();
     if (uint32_t slot = slots.find(texture)) return slot;
-    if (slots.full()) flush();
+    if (!slots.accepts(texture)) flush();
     return slots.add(texture);
 }
 

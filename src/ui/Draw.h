@@ -3,9 +3,10 @@
 //
 // Nothing is drawn at once: each primitive appends quads to one CPU-side vertex array, and a flush
 // sends them to the GPU in a single indexed draw call. A batch ends when its 10000 quads are used,
-// when every texture slot is taken, when a viewport with another size or origin is pushed, or when a
-// caller flushes. The element-texture batch (DrawRealtime) is always drawn before this one, so 2-D
-// quads lie over element textures.
+// when every texture slot is taken, when a texture samples unlike the batch's textures (another
+// channel count, filter, wrapping or power-of-two-ness: see TextureSlots), when a viewport with
+// another size or origin is pushed, or when a caller flushes. The element-texture batch (DrawRealtime) is
+// always drawn before this one, so 2-D quads lie over element textures.
 //
 // Coordinates are points, origin top-left, y downwards. Rectangles (x1, y1, x2, y2) are taken as
 // they are. The GL viewport is in device pixels; the content scale (device pixels per point) only

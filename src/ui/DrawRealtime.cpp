@@ -65,7 +65,8 @@ void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Re
 uint32_t DrawRealtime::bindTexture(const kit::gl::TextureRef& texture) {
     TextureSlots& slots = state().batch.slots();
     if (uint32_t slot = slots.find(texture)) return slot;
-    if (slots.full()) flush();
+    // A full table, or a texture that samples unlike the batch's, ends the batch.
+    if (!slots.accepts(texture)) flush();
     return slots.add(texture);
 }
 

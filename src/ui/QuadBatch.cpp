@@ -50,17 +50,46 @@ uint32_t TextureSlots::find(const kit::gl::TextureRef& texture) const {
     return 0;
 }
 
+bool TextureSlots::accepts(const kit::gl::TextureRef& texture) const {
+    if (count_ == 0) return true;
+    return count_ < capacity_ && texture->samplingKey() == key_;
+}
+
 uint32_t TextureSlots::add(const kit::gl::TextureRef& texture) {
+    if (count_ == 0) key_ = texture->samplingKey();
     slots_[count_] = texture;
     return ++count_;
 }
 
-void TextureSlots::bindAll() const {
-    for (uint32_t i = 0; i < count_; ++i) slots_[i]->bind(static_cast<int>(i));
+TextureSlots::Kind& TextureSlots::batchKind() {
+    const kit::gl::SamplingKey key = count_ > 0 ? key_ : kit::gl::SamplingKey{};
+    for (Kind& kind : kinds_)
+        if (kind.key == key) return kind;
+    // The smallest size with the same power-of-two sides: 1 is one, 3 is not.
+    const int w = key.potWidth ? 1 : 3, h = key.potHeight ? 1 : 3;
+    const kit::Surface surface(w, h, key.alpha);
+    kinds_.push_back({key, kit::gl::Texture::create(surface, key.format), 1});
+    return kinds_.back();
 }
 
-void TextureSlots::unbindAll() const {
-    for (uint32_t i = count_; i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
+uint32_t TextureSlots::settleSpan() {
+    Kind& kind = batchKind();
+    while (kind.span < count_) kind.span *= 2;
+    kind.span = std::min(kind.span, capacity_);
+    return kind.span;
+}
+
+void TextureSlots::bindAll(uint32_t units) {
+    for (uint32_t i = 0; i < count_; ++i) slots_[i]->bind(static_cast<int>(i));
+    if (count_ >= units) return;
+    // A batch of untextured quads still has a program that samples a unit: it gets the default
+    // key's filler rather than whatever another drawer left bound there.
+    const kit::gl::TextureRef& spare = batchKind().filler;
+    for (uint32_t i = count_; i < units; ++i) spare->bind(static_cast<int>(i));
+}
+
+void TextureSlots::unbindAll(uint32_t units) const {
+    for (uint32_t i = std::max(units, count_); i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
 }
 
 std::array<int, TextureSlots::MAX> TextureSlots::units() const {
@@ -72,6 +101,7 @@ std::array<int, TextureSlots::MAX> TextureSlots::units() const {
 void TextureSlots::release() {
     for (auto& slot : slots_) slot.reset();
     count_ = 0;
+    kinds_.clear();
 }
 
 }  // namespace bw

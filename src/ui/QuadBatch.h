@@ -35,6 +35,12 @@ std::string fillSamplerTemplate(std::string source, uint32_t maxSlots, std::stri
 
 // The texture slot table of one batch. A slot keeps its reference until a later batch overwrites it,
 // so each texture of a batch stays alive until the batch is drawn even when its owner dropped it.
+//
+// All textures of a batch share one sampling key (stored channels, filters, wrapping, power-of-two
+// sides), and the units the program samples beyond the used slots get a small shared texture of
+// that key. A software renderer compiles a variant of the program for every combination of the
+// states bound to its units; this way it only ever sees one combination per key and program size,
+// whichever textures a frame shows in whatever order, so scrolling never makes it compile.
 class TextureSlots {
 public:
     static constexpr uint32_t MAX = 32;
@@ -43,14 +49,22 @@ public:
     void setCapacity(int units);
     uint32_t capacity() const { return capacity_; }
     uint32_t count() const { return count_; }
-    bool full() const { return count_ >= capacity_; }
     // The texture's slot + 1, or 0 when it is not in the table.
     uint32_t find(const kit::gl::TextureRef& texture) const;
-    // Puts the texture into the next slot (the table must not be full); returns its slot + 1.
+    // Whether the texture can join the batch: a slot is free and the batch's textures, if any,
+    // sample like it.
+    bool accepts(const kit::gl::TextureRef& texture) const;
+    // Puts the texture into the next slot (accepts() must hold); returns its slot + 1.
     uint32_t add(const kit::gl::TextureRef& texture);
-    // Binds slot i to texture unit i; unbinds them in reverse so that unit 0 ends active.
-    void bindAll() const;
-    void unbindAll() const;
+    // The number of units the batch's program samples: the smallest power of two that reaches
+    // every used slot, within the capacity, and never less than earlier batches of the same key
+    // needed. So each key meets one program size after the first frames, and a frame that only
+    // scrolls shows the driver no new combination however the textures fall into batches.
+    uint32_t settleSpan();
+    // Binds slot i to texture unit i for the used slots and the batch key's filler to the other
+    // units below `units`; unbinds them in reverse so that unit 0 ends active.
+    void bindAll(uint32_t units);
+    void unbindAll(uint32_t units) const;
     // The sampler array's unit numbers 0 .. capacity − 1.
     std::array<int, MAX> units() const;
     // Starts a new batch; the references stay until overwritten.
@@ -59,9 +73,21 @@ public:
     void release();
 
 private:
+    // A sampling key met so far, with the small texture bound to the units a batch of that key
+    // leaves free and the program size its batches use.
+    struct Kind {
+        kit::gl::SamplingKey key;
+        kit::gl::TextureRef filler;
+        uint32_t span = 1;
+    };
+    // The kind of the batch: its textures' key, or the default key for untextured quads.
+    Kind& batchKind();
+
     std::array<kit::gl::TextureRef, MAX> slots_;
     uint32_t count_ = 0;
     uint32_t capacity_ = 1;
+    kit::gl::SamplingKey key_;  // of the batch's textures while count_ > 0
+    std::vector<Kind> kinds_;
 };
 
 // One vertex attribute of a batch's vertex kind: shader location, float components, byte offset.
@@ -89,10 +115,12 @@ public:
         slots_.restart();
         slots_.setCapacity(kit::gl::maxTextureUnits());
         try {
-            program_ =
-                kit::gl::Program::create(kit::loadResourceText(vertexShaderResource),
-                                         fillSamplerTemplate(kit::loadResourceText(fragmentShaderResource),
-                                                             slots_.capacity(), samplingCase));
+            vertexSource_ = kit::loadResourceText(vertexShaderResource);
+            fragmentTemplate_ = kit::loadResourceText(fragmentShaderResource);
+            samplingCase_ = samplingCase;
+            // The full-size program is built now so that a broken shader fails here; the smaller
+            // ones when a batch first needs them.
+            program(slots_.capacity());
             using kit::gl::Buffer;
             using kit::gl::BufferTarget;
             using kit::gl::BufferUsage;
@@ -123,7 +151,7 @@ public:
         vao_.reset();
         vertexBuffer_.reset();
         indexBuffer_.reset();
-        program_.reset();
+        for (auto& p : programs_) p.reset();
     }
 
     bool ready() const { return !vertices_.empty(); }
@@ -143,19 +171,24 @@ public:
 
     // Draws the pending quads with the given matrix and no depth test, then starts a new batch.
     // Returns the number of texture slots the batch used.
+    //
+    // The program samples only as many units as the batch reaches (a power of two): the switch
+    // that picks a fragment's slot costs a software renderer a sample of every case it has.
     uint32_t draw(const kit::mat4& modelViewProjection) {
         const uint32_t used = slots_.count();
         {
-            kit::gl::ScopedProgram useProgram(*program_);
+            const uint32_t span = slots_.settleSpan();
+            const kit::gl::Program& p = program(span);
+            kit::gl::ScopedProgram useProgram(p);
             kit::gl::ScopedDepth depth(false, false);
             vao_->bind();
             vertexBuffer_->upload(0, writePos_ * sizeof(Vertex), vertices_.data());
             const auto units = slots_.units();
-            program_->set("textures", units.data(), static_cast<int>(slots_.capacity()));
-            program_->set("uModelViewProjection", modelViewProjection);
-            slots_.bindAll();
+            p.set("textures", units.data(), static_cast<int>(span));
+            p.set("uModelViewProjection", modelViewProjection);
+            slots_.bindAll(span);
             kit::gl::drawElements(kit::gl::Primitive::Triangles, static_cast<int>(indexCount_));
-            slots_.unbindAll();
+            slots_.unbindAll(span);
             kit::gl::VertexArray::unbind();
         }
         slots_.restart();
@@ -165,12 +198,27 @@ public:
     }
 
 private:
+    // The program whose sampler array has `span` entries (a power of two up to the capacity).
+    const kit::gl::Program& program(uint32_t span) {
+        uint32_t level = 0;
+        while ((1u << level) < span) ++level;
+        kit::gl::ProgramRef& p = programs_[level];
+        if (!p)
+            p = kit::gl::Program::create(vertexSource_,
+                                         fillSamplerTemplate(fragmentTemplate_, span, samplingCase_));
+        return *p;
+    }
+
     std::vector<Vertex> vertices_;
     uint32_t maxQuads_ = 0;
     uint32_t writePos_ = 0;    // next free vertex
     uint32_t indexCount_ = 0;  // 6 per quad
     TextureSlots slots_;
-    kit::gl::ProgramRef program_;
+    std::string vertexSource_;
+    std::string fragmentTemplate_;
+    std::string samplingCase_;
+    // Indexed by log2 of the sampler count: 1, 2, 4 … TextureSlots::MAX.
+    std::array<kit::gl::ProgramRef, 6> programs_;
     std::unique_ptr<kit::gl::VertexArray> vao_;
     std::unique_ptr<kit::gl::Buffer> vertexBuffer_;
     std::unique_ptr<kit::gl::Buffer> indexBuffer_;

@@ -233,12 +233,21 @@ TEST(AbstractSerialBudget, ReadLoopsEndAtTheirBudgetWhateverTheDeviceSends) {
     port->write("d\n");
     ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
 
+    // A read takes what is waiting; on a busy machine the simulator may fall behind between reads, so
+    // the loops read until their budget is spent and the budget alone must stop them.
     AbstractSerial::ReadBudget bytes(10s, 10000);
-    EXPECT_EQ(port->readWaiting(bytes).size(), 10000u);
-    EXPECT_TRUE(bytes.spent());
+    std::size_t got = 0;
+    ASSERT_TRUE(test::eventually([&] {
+        got += port->readWaiting(bytes).size();
+        return bytes.spent();
+    }));
+    EXPECT_EQ(got, 10000u);
     AbstractSerial::ReadBudget lines(10s, AbstractSerial::LONG_ANSWER, 5);
     int n = 0;
-    while (!port->readWaitingLine(lines).empty()) ++n;
+    ASSERT_TRUE(test::eventually([&] {
+        while (!port->readWaitingLine(lines).empty()) ++n;
+        return lines.spent();
+    }));
     EXPECT_EQ(n, 5);
     AbstractSerial::ReadBudget time(100ms, static_cast<std::size_t>(-1));
     auto start = Clock::now();

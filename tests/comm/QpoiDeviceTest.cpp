@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -52,8 +53,10 @@ protected:
         ASSERT_TRUE(port);
         device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", config);
         QpoiDevice::Timing timing;
-        timing.answerLine = 500ms;
-        timing.bootAnswer = 300ms;
+        // The limits on an answer are met at once by a simulator that answers, and only the silent cases
+        // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
+        timing.answerLine = 3s;
+        timing.bootAnswer = 3s;
         // Generous pauses for the short answers: the simulator's thread may be slow on a busy machine.
         timing.answerPause = 60ms;
         timing.v3BankListPause = 300ms;
@@ -484,6 +487,45 @@ TEST_F(QpoiFirmwareTest, ASilentBootLoaderEndsWithAFailurePage) {
     ASSERT_TRUE(eventually([&] { return reported(); }));
     EXPECT_TRUE(takePages()[0].failed);
     EXPECT_EQ(firstTitle(), "Error, no answer from the bootloader\n Status: FAILED.");
+}
+
+TEST_F(QpoiFirmwareTest, ABootLoaderThatRefusesOrStreamsNeverEndsInSuccess) {
+    struct Case {
+        const char* what;
+        QpoiSim::Options options;
+        std::function<void(QpoiSim&)> fault;
+        std::string title;
+    };
+    QpoiSim::Options errorWords;
+    errorWords.recordRefusal = "ERROR\r\n";  // holds an "O": no acknowledgement all the same
+    const std::vector<Case> cases = {
+        {"ERROR to every record", errorWords, [](QpoiSim& s) { s.refuseNextRecords(1000); },
+         "Error, the bootloader refused the firmware"},
+        {"OK lines streamed after the first data record",
+         {},
+         [](QpoiSim& s) { s.streamAfter(":04"); },
+         "Error, the bootloader sends data nobody asked for"},
+        {"streaming from the start",
+         {},
+         [](QpoiSim& s) { s.streamAfter(":02"); },
+         "Error, the bootloader sends data nobody asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(c.options);
+        pages.clear();
+        c.fault(*sim);
+        start(image(20, "\n"));
+        handOver();
+        ASSERT_TRUE(eventually([&] { return reported(); }));
+        const auto p = takePages();
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_TRUE(p[0].failed);
+        EXPECT_EQ(firstTitle(), c.title + "\n Status: FAILED.");
+        EXPECT_FALSE(sim->bootFinished());
+        EXPECT_LT(device->updateProgress.load(), 100);
+        EXPECT_TRUE(eventually([&] { return !bootPort->busy; }));
+    }
 }
 
 TEST_F(QpoiFirmwareTest, UnplugHalfwayReportsTheDisconnection) {

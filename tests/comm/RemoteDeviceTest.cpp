@@ -291,12 +291,13 @@ TEST_F(RemoteDeviceTest, APairingFloodIsCutAndNeitherHoldsTheRemoteNorItsShutdow
     refreshed();
     sim->floodPairing(true);  // a new address on every report, without a pause
     remote->groupAdd(false);
-    ASSERT_TRUE(
-        eventually([&] { return remote->getPairingAddresses().size() == SlaveList::MAX_PROPS; }, 30s));
-    EXPECT_GT(sim->pairingReportsSent(), SlaveList::MAX_PROPS);
+    // The reports come unasked once the remote pairs, and the program reads them with the answer to
+    // its next command: the flood may begin only after the answer to the pairing command was read.
+    ASSERT_TRUE(sim->waitFor([&] { return sim->pairingReportsSent() > SlaveList::MAX_PROPS; }));
     // Commands are still served while the flood goes on.
     const auto before = sim->commands().size();
     remote->pingAll();
+    ASSERT_TRUE(eventually([&] { return remote->getPairingAddresses().size() == SlaveList::MAX_PROPS; }));
     EXPECT_TRUE(eventually([&] {
         for (const auto& c : sim->commandsFrom(before))
             if (c.starts_with("gping")) return true;

@@ -25,6 +25,7 @@
 #include "comm/RemoteUpdater.h"
 #include "devsim/RemoteSim.h"
 #include "kit/Files.h"
+#include "kit/Log.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
 #include "support/FirmwareFixture.h"
@@ -303,8 +304,13 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
          "Error, firmware file is too large", false},
         {"boot loader silent after record 5", image, [](RemoteSim& s) { s.hangAfterRecords(5); },
          "Error, cannot read data", true},
-        {"record refused", image, [](RemoteSim& s) { s.refuseNextRecords(1); }, "Error, cannot read data",
-         true},
+        {"record refused", image, [](RemoteSim& s) { s.refuseNextRecords(1); },
+         "Error, the KX remote refused the firmware", true},
+        // "OK" lines nobody asked for acknowledge nothing: the remote is not flashed.
+        {"OK lines streamed after record 5", image, [](RemoteSim& s) { s.streamAcknowledgementsAfter(5); },
+         "Error, the KX remote sends answers nobody asked for", true},
+        {"unplugged during the update", image, [](RemoteSim& s) { s.unplugAfter(300); },
+         "Error, remote is disconnected", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,7 +336,8 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
 
 TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
     RemoteUpdater::Timing timing = fastTiming();
-    timing.recordAck = 5000ms;  // the unplug or the cancel, not the clock, must end the wait
+    // Far longer than any wait of the test: the unplug or the cancel, not the clock, must end the wait.
+    timing.recordAck = 600s;
     for (const bool unplug : {true, false}) {
         SCOPED_TRACE(unplug ? "unplug" : "cancel");
         connect(timing);
@@ -347,7 +354,7 @@ TEST_F(RemoteUpdaterTest, UnpluggingOrCancellingMidUpdateEndsItOnce) {
         } else {
             updater().cancel();
         }
-        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }, 2500ms));  // before the 5 s limit
+        ASSERT_TRUE(eventually([&] { return updater().step.load() == -1; }));
         EXPECT_FALSE(remote->queue->blocked.load());
         if (unplug) {
             EXPECT_EQ(pages.count(), 1u);
@@ -452,6 +459,10 @@ protected:
             updateProp(UPDATE_KX1);
             EXPECT_EQ(pages.first().second, !c.succeeds);
             EXPECT_NE(pages.text().find(c.detail), std::string::npos) << pages.text();
+            // A failure is never headed as a finished update.
+            if (!c.succeeds) {
+                EXPECT_EQ(pages.first().first.find("finished"), std::string::npos) << pages.text();
+            }
             EXPECT_EQ(pages.count(), 1u);
             EXPECT_FALSE(sim->updateModeOn());
             EXPECT_EQ(countSent("ufwcmd 8,") > 0, c.blocksSent);
@@ -517,6 +528,35 @@ TEST_F(PropFaultTest, AnApplicationAddressWithoutRoomForTheImageIsRefused) {
         {"start at the last address", 0x41012345, startingAt(0xFFFFFFFFu), "no room for the firmware", false,
          false},
     });
+}
+
+TEST_F(RemoteUpdaterTest, AGarbledIdentifierIsLoggedWithItsControlBytesEscaped) {
+    struct Log : kit::log::Sink {
+        std::mutex mutex;
+        std::vector<std::string> messages;
+        void write(const kit::log::Entry& e) override {
+            std::lock_guard lock(mutex);
+            messages.push_back(e.message);
+        }
+        std::string find(const std::string& prefix) {
+            std::lock_guard lock(mutex);
+            for (const auto& m : messages)
+                if (m.rfind(prefix, 0) == 0) return m;
+            return {};
+        }
+    };
+    const auto log = std::make_shared<Log>();
+    kit::log::ScopedSink scoped(log);
+    connect();
+    RemoteSim::UpdateTarget target;
+    target.searchAnswer = "1A\x07\x1b[2J";
+    sim->setUpdateTarget(target);
+    knowTheRemote();
+    updater().prepareUpdateSlaveFw(pages.callback(), UPDATE_KX1, false);
+    ASSERT_TRUE(eventually([&] { return !log->find("Wrong uid: ").empty(); }));
+    EXPECT_EQ(log->find("Wrong uid: "), "Wrong uid: 1A\\x07\\x1B[2J");
+    EXPECT_TRUE(updater().getFoundUid().empty());
+    updater().cancel();
 }
 
 TEST_F(RemoteUpdaterTest, APackageWithoutTheImageIsAFailure) {

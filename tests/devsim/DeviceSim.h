@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "devsim/PtyEndpoint.h"
+#include "support/Eventually.h"
 
 namespace bw::devsim {
 
@@ -70,7 +71,7 @@ public:
     // tested after every change of the device's state and every few milliseconds between, without
     // the device's lock held, so it may call the simulator's query members.
     bool waitFor(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+                 std::chrono::milliseconds timeout = test::WAIT_LIMIT) const;
 
 protected:
     DeviceSim() = default;

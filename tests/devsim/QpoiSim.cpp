@@ -150,14 +150,36 @@ void QpoiSim::setIdentificationDelay(std::chrono::milliseconds delay) {
     identificationDelay_ = delay;
 }
 
+void QpoiSim::setIgnoreRestart(bool ignore) {
+    std::lock_guard lock(mutex_);
+    options_.ignoreRestart = ignore;
+}
+
+void QpoiSim::powerCycle() {
+    std::lock_guard lock(mutex_);
+    powerCycleDue_ = true;
+}
+
 void QpoiSim::onTick() {
     const auto now = std::chrono::steady_clock::now();
+    if (powerCycleDue_) {
+        // The port moves on the endpoint's own thread, as every restart of the prop does.
+        powerCycleDue_ = false;
+        boot_ = false;
+        restartDue_.reset();
+        receiving_ = false;
+        data_.clear();
+        input_.clear();
+        replaceEndpoint();
+        return;
+    }
     if (streaming_ && streamed_ < bytesSent() + STREAM_BACKLOG) {
         // Bank-list-like lines, so that a reader that looks for lines keeps finding them; the backlog
         // is held small, so the stream follows the reader's pace without end.
         std::string chunk;
         while (chunk.size() < STREAM_BACKLOG / 4)
-            chunk += "1:stream " + std::to_string(streamed_ + chunk.size()) + "\r\n";
+            chunk += boot_ ? std::string("OK\r\n")
+                           : "1:stream " + std::to_string(streamed_ + chunk.size()) + "\r\n";
         streamed_ += chunk.size();
         send(chunk);
     }
@@ -356,6 +378,12 @@ void QpoiSim::handleCommand(const std::string& line) {
         return;
     }
     if (line == "R55") {
+        if (options_.ignoreRestart) return;
+        if (!options_.bootPortAppears) {
+            // The prop leaves the bus and nothing comes back.
+            unplug();
+            return;
+        }
         // Restart into the boot loader: the application's port goes, the boot loader's comes.
         boot_ = true;
         bootBase_ = 0;
@@ -449,6 +477,11 @@ bool QpoiSim::acceptRecord(const std::string& record) {
 
 void QpoiSim::handleRecord(const std::string& record) {
     if (answeredRecords_ > 0 && static_cast<int>(records_.size()) >= answeredRecords_) return;
+    if (!streamAfter_.empty() && record.rfind(streamAfter_, 0) == 0) {
+        streamAfter_.clear();
+        streaming_ = true;
+        streamed_ = bytesSent();
+    }
     bool ok = acceptRecord(record);
     if (ok && refuseRecords_ > 0) {
         --refuseRecords_;
@@ -456,7 +489,7 @@ void QpoiSim::handleRecord(const std::string& record) {
     }
     if (!ok) {
         ++recordsRefused_;
-        send("ER\r\n");
+        send(options_.recordRefusal);
         return;
     }
     records_.push_back(record);

@@ -20,9 +20,9 @@
 //
 // The boot loader greets with "BOOT01\r\n" once the program opens its port, and takes Intel HEX records
 // each ended by exactly one "\r" (recorded with the terminator as received). It answers "OK\r\n" to a
-// valid record and "ER\r\n" (no "O") to a record that is malformed, has a bad check byte, does not end
-// in one "\r", writes below an address already written, or comes after the end-of-file record. After
-// the end-of-file record the prop restarts into its application on a new port, with the version the
+// valid record and `recordRefusal` ("ER\r\n" by default) to a record that is malformed, has a bad check byte,
+// does not end in one "\r", writes below an address already written, or comes after the end-of-file record.
+// After the end-of-file record the prop restarts into its application on a new port, with the version the
 // image names (firmwareMarkIn) or else `versionAfterUpdate`.
 //
 // Every member may be called from any thread; the simulator answers on its own thread.
@@ -49,7 +49,14 @@ public:
         std::chrono::milliseconds dataIdleEnd{500};
         // How long a V3 model takes to answer the bank list (a V4 prop answers at once).
         std::chrono::milliseconds v3BankListDelay{30};
+        // What the boot loader sends once its port is opened ("" for a boot loader that never greets).
         std::string bootGreeting = "BOOT01\r\n";
+        // The boot loader's answer to a record it refuses.
+        std::string recordRefusal = "ER\r\n";
+        // Faults of the restart: the prop ignores "R55" (it keeps running its application), or it
+        // leaves the bus and its boot loader's port never appears.
+        bool ignoreRestart = false;
+        bool bootPortAppears = true;
         std::string versionAfterUpdate = "0.45";
     };
 
@@ -91,11 +98,19 @@ public:
     void refuseNextData(int count);
     // Misbehaviour: after its answer to the next command that begins with `prefix`, the prop sends
     // bytes without a pause and never stops (until the simulator goes or the program closes the port).
+    // In the boot loader the prefix is matched against the records (":" for the next one), and the
+    // stream is of "OK\r\n" lines nobody asked for.
     void streamAfter(std::string prefix);
     // Whether the endless stream has begun.
     bool streaming() const;
     // Misbehaviour: the identification leaves this much later than asked (0: at once).
     void setIdentificationDelay(std::chrono::milliseconds delay);
+
+    // The prop ignores "R55" from now on (or takes it again).
+    void setIgnoreRestart(bool ignore);
+    // The user switches the prop off and on: it leaves the bus and comes back on a new port running its
+    // application, whatever it was doing.
+    void powerCycle();
 
     // Boot loader.
     bool inBootLoader() const;
@@ -154,6 +169,7 @@ private:
     int answeredRecords_ = 0;    // 0: no limit
     bool bootFinished_ = false;  // the prop restarted after an accepted end-of-file record
     std::optional<std::chrono::steady_clock::time_point> restartDue_;
+    bool powerCycleDue_ = false;
 };
 
 }  // namespace bw::devsim

@@ -147,9 +147,20 @@ void RemoteSim::setReportedPropCount(std::string text) {
     reportedCount_ = std::move(text);
 }
 
+void RemoteSim::streamAcknowledgementsAfter(int count) {
+    std::lock_guard lock(mutex_);
+    streamAfter_ = count;
+}
+
 void RemoteSim::onTick() {
     // The flood runs at most this many bytes ahead of what the program has taken.
     constexpr std::size_t BACKLOG = 65536;
+    if (boot_ && streamAfter_ == 0 && streamBytes_ < bytesSent() + BACKLOG) {
+        std::string chunk;
+        while (chunk.size() < BACKLOG / 4) chunk += "OK\r\n";
+        streamBytes_ = std::max(streamBytes_, bytesSent()) + chunk.size();
+        send(chunk);
+    }
     if (!flood_ || state_ != "pair" || floodBytes_ >= bytesSent() + BACKLOG) return;
     std::string chunk;
     while (chunk.size() < BACKLOG / 4) {
@@ -378,6 +389,7 @@ void RemoteSim::handleBootLine(const std::string& line) {
             bootRecords_.push_back(line);
             if (isEndOfFileRecord(line)) bootEnded_ = true;
             if (hangAfter_ > 0) --hangAfter_;
+            if (streamAfter_ > 0) --streamAfter_;
         }
         const std::string chatter = bootChatter_.empty() ? std::string() : bootChatter_ + "\r\n";
         send(chatter + (ok ? "OK\r\n" : "ER\r\n"), takeDelay(line));
@@ -760,7 +772,8 @@ void RemoteSim::handleUpdate(const std::string& line, const std::string& argumen
     if (args[0] == "0") {
         // Search: the prop in update mode answers with its identifier.
         if (target_) {
-            reply(line, {"UFW>" + hex(target_->uid)}, OK);
+            reply(line,
+                  {"UFW>" + (target_->searchAnswer.empty() ? hex(target_->uid) : target_->searchAnswer)}, OK);
         } else {
             reply(line, {}, "CMD>Error 1");
         }

@@ -72,6 +72,9 @@ public:
         uint32_t bootloaderVersion = 0x0102;
         uint32_t appAddress = 0x08004000;
         std::string testResult = "0x90";
+        // The text the search is answered with; "" for the identifier in hexadecimal. A prop whose radio
+        // garbles its identifier sends other bytes.
+        std::string searchAnswer;
         // The radio address of the paired prop this is, whose reported firmware date an installed
         // application changes when the image names one (firmwareMarkIn); "" for none.
         std::string propAddress;
@@ -136,6 +139,9 @@ public:
     void hangAfterRecords(int count);
     // Fault: each record is first answered with this line (without line end), then acknowledged.
     void setBootChatter(std::string line);
+    // Misbehaviour: once `count` more records have been acknowledged, the boot loader sends "OK\r\n"
+    // lines without a pause and never stops, asked or not.
+    void streamAcknowledgementsAfter(int count);
 
     // The paired-prop firmware update.
     void setUpdateTarget(std::optional<UpdateTarget> target);
@@ -206,6 +212,8 @@ private:
     bool bootEnded_ = false;
     int refuseRecords_ = 0;
     int hangAfter_ = -1;
+    int streamAfter_ = -1;         // records still acknowledged before the stream; -1: no stream
+    std::size_t streamBytes_ = 0;  // stream bytes handed to the endpoint
     std::string bootChatter_;
     std::vector<std::pair<std::string, int>> dropPrompt_;
     std::vector<std::pair<std::string, int>> ignore_;

@@ -11,9 +11,13 @@
 //
 // MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
 // bare line ends), for qpoi "stream" (endless bytes after the bank list), "late" (the identification
-// 150 ms late) or "unplug" (unplugged half a kilobyte into the second show it is sent), for remote
-// "flood" (endless pairing reports while pairing), "offset-zero" (every upload block acknowledged with
-// next offset 0), "many-props" (10,000 paired props) or "ns" (a paired-prop count of 4.4e29).
+// 150 ms late), "unplug" (unplugged a few bytes into the second show it is sent), or a firmware
+// update's faults: "ignore-restart" (the prop ignores the restart into its boot loader), "no-boot-port"
+// (it leaves the bus and no boot loader comes), "silent-boot" (the boot loader never greets), "boot02"
+// (a boot loader that greets "BOOT02"), "boot-error" (every record is answered "ERROR"), "boot-stream"
+// (endless "OK" lines after the first record); for remote "flood" (endless pairing reports while
+// pairing), "offset-zero" (every upload block acknowledged with next offset 0), "many-props" (10,000
+// paired props) or "ns" (a paired-prop count of 4.4e29).
 //
 // --pid gives the KX2 prop another product id, either as the program shows it ("F030") or as the
 // prop's "pid" parameter holds it ("0x46303330"); without it the prop is the club prop "F020".
@@ -176,13 +180,27 @@ int main(int argc, char** argv) {
             }
             sim = std::move(kx2);
         } else if (kind == "qpoi") {
-            auto qpoi = std::make_unique<bw::devsim::QpoiSim>();
-            if (misbehave == "stream") {
+            bw::devsim::QpoiSim::Options options;
+            options.ignoreRestart = misbehave == "ignore-restart";
+            options.bootPortAppears = misbehave != "no-boot-port";
+            if (misbehave == "silent-boot") options.bootGreeting.clear();
+            if (misbehave == "boot02") options.bootGreeting = "BOOT02\r\n";
+            if (misbehave == "boot-error") options.recordRefusal = "ERROR\r\n";
+            auto qpoi = std::make_unique<bw::devsim::QpoiSim>(options);
+            const bool updateFault = misbehave == "ignore-restart" || misbehave == "no-boot-port" ||
+                                     misbehave == "silent-boot" || misbehave == "boot02";
+            if (misbehave == "boot-error") {
+                qpoi->refuseNextRecords(1 << 30);
+            } else if (misbehave == "boot-stream") {
+                qpoi->streamAfter(":");
+            } else if (updateFault) {
+                // Set in the options above.
+            } else if (misbehave == "stream") {
                 qpoi->streamAfter("d");
             } else if (misbehave == "late") {
                 qpoi->setIdentificationDelay(std::chrono::milliseconds(150));
             } else if (misbehave == "unplug") {
-                qpoi->unplugDuring("w", 512, 1);
+                qpoi->unplugDuring("w", 64, 1);
             } else if (!misbehave.empty()) {
                 return usage();
             }

@@ -434,7 +434,7 @@ TEST_F(UploadDialogTest, DrawsThreeDevicesWithTheActiveOneAndItsBanks) {
     EXPECT_TRUE(near(shot.pixel(static_cast<int>(swatch.center().x), static_cast<int>(swatch.center().y)),
                      pixelOf(COLOR_BANK_1)));
     if (const char* dir = std::getenv("SHOWCRAFT_SCREENSHOT_DIR"))
-        kit::writeImage(std::filesystem::path(dir) / "issue-31-upload.png", shot);
+        kit::writeImage(std::filesystem::path(dir) / "upload-dialog.png", shot);
 }
 
 }  // namespace

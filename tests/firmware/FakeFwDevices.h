@@ -91,6 +91,11 @@ public:
             pageCallback(page, true);
         }
     }
+    bool isWaitingForBootloader() override { return waitingForBootloader; }
+    void cancelUpdate() override {
+        waitingForBootloader = false;
+        ++cancels;
+    }
     bool isMarked() override { return marked; }
     void setMarked(bool m) override { marked = m; }
     void ping() override { ++pings; }
@@ -103,6 +108,8 @@ public:
     int progress = -1;
     bool marked = false;
     bool refuseAtOnce = false;
+    bool waitingForBootloader = false;
+    int cancels = 0;
     int pings = 0;
     int updates = 0;
     std::string sentImage;

@@ -172,6 +172,63 @@ TEST_F(UpdateFwDialogTest, EachStepShowsItsButtons) {
     }
 }
 
+TEST_F(UpdateFwDialogTest, UpdateFirmwareReopensTheWindowAfterDoneOnThePageDoneLeaves) {
+    using S = std::set<std::string>;
+    struct Case {
+        int kind;
+        S shown;  // on reopening
+    };
+    // After the QPOI chip the QPOI menu offers the KX chip next; after anything else the first page.
+    const std::vector<Case> cases = {
+        {UPDATE_QPOI_CHIP, {"QPOI menu", "Back", "tooltip"}},
+        {UPDATE_REMOTE, {"family", "tooltip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        makeDialog();
+        test::driveTo(*wizard, *devices, c.kind, UPDATE_FINISHED);
+        frame();
+        const int open = devices->openDialogs;
+        click(content().getDoneButton()->getBounds().center());
+        // Done closes the window, so the menu bar takes the next click.
+        EXPECT_FALSE(dialog->isOpen());
+        EXPECT_EQ(devices->openDialogs, open - 1);
+        dialog->open();  // what "Update Firmware" does
+        frame();
+        EXPECT_TRUE(dialog->isOpen());
+        EXPECT_EQ(shown(), c.shown);
+    }
+}
+
+TEST_F(UpdateFwDialogTest, AQpoiUpdateKeepsItsStepWhileTheWindowIsClosed) {
+    test::driveTo(*wizard, *devices, UPDATE_QPOI_CHIP, UPDATE_UPDATING);
+    devices->qpois[0]->waitingForBootloader = true;
+    dialog->close();
+    frame();
+    dialog->open();
+    frame();
+    EXPECT_EQ(wizard->getState(), UPDATE_UPDATING);
+    EXPECT_EQ(shown(), std::set<std::string>{"Cancel"});
+}
+
+TEST_F(UpdateFwDialogTest, CancelIsOfferedWhileAQpoiPropWaitsForItsBootLoaderOnly) {
+    test::driveTo(*wizard, *devices, UPDATE_QPOI_CHIP, UPDATE_UPDATING);
+    auto& qpoi = *devices->qpois[0];
+    qpoi.waitingForBootloader = true;
+    frame();
+    EXPECT_EQ(shown(), std::set<std::string>{"Cancel"});
+    // Once the image is being written nothing may stop it.
+    qpoi.waitingForBootloader = false;
+    frame();
+    EXPECT_EQ(shown(), std::set<std::string>{});
+    qpoi.waitingForBootloader = true;
+    frame();
+    click(content().getCancelButton()->getBounds().center());
+    EXPECT_EQ(qpoi.cancels, 1);
+    EXPECT_EQ(wizard->getState(), UPDATE_CHOOSE_FAMILY);
+    EXPECT_EQ(wizard->getWizardKind(), UPDATE_NONE);
+}
+
 TEST_F(UpdateFwDialogTest, TheFileCheckBoxExistsOnlyWithTheDeveloperSwitchAndOnlyOnTheFirstPage) {
     EXPECT_EQ(content().getCheckBox(), nullptr);
     EXPECT_EQ(content().getFamilyButtons().size(), 3u);

@@ -171,7 +171,7 @@ TEST_F(UpdateFwRemoteTest, ARefusedRecordEndsOnTheFailedPageAndRetryUpdatesTheRe
     ASSERT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
     wizard->startUpdate();
     ASSERT_TRUE(reaches(UPDATE_FAILED));
-    EXPECT_EQ(resultTitle(), "Error, cannot read data\n Status: FAILED.");
+    EXPECT_EQ(resultTitle(), "Error, the KX remote refused the firmware\n Status: FAILED.");
     EXPECT_EQ(wizard->getProgress(), -1);
     EXPECT_TRUE(sim->bootImage().empty());
     EXPECT_FALSE(sim->restarted());

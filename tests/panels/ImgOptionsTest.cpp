@@ -255,7 +255,7 @@ TEST_F(ImgOptionsTest, DrawsTheSectionsOfTheModeItIsIn) {
     auto draw = [&](const std::string& name) {
         kit::Surface s = renderToSurface(250, 500, [&] { panel->draw(); });
         if (const char* folder = std::getenv("BW_PANEL_PICTURES"))
-            kit::writeImage(std::filesystem::path(folder) / ("issue-30-" + name + ".png"), s);
+            kit::writeImage(std::filesystem::path(folder) / ("image-options-" + name + ".png"), s);
         return s;
     };
     // Rows holding text or controls: some pixel clearly brighter than the background.
@@ -265,7 +265,7 @@ TEST_F(ImgOptionsTest, DrawsTheSectionsOfTheModeItIsIn) {
             for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y)[0] > 90 ? 1 : 0;
         return n;
     };
-    const kit::Surface element = draw("image-element");
+    const kit::Surface element = draw("element");
     EXPECT_NEAR(element.pixel(2, 498)[0], 0.08 * 255, 2.5);
     EXPECT_GT(lit(element, 15, 40), 0);  // the title
     // The "Transformations" header row.
@@ -275,7 +275,7 @@ TEST_F(ImgOptionsTest, DrawsTheSectionsOfTheModeItIsIn) {
 
     shown->active = false;
     panel->update();
-    const kit::Surface defaults = draw("image-default");
+    const kit::Surface defaults = draw("default-mode");
     EXPECT_GT(lit(defaults, 15, 40), 0);
     EXPECT_EQ(lit(defaults, header, header + 30), 0);
 }

@@ -36,7 +36,7 @@ protected:
 
     static kit::Surface keep(const std::string& name, kit::Surface s) {
         if (const char* folder = std::getenv("BW_PANEL_PICTURES"))
-            kit::writeImage(std::filesystem::path(folder) / ("issue-29-" + name + ".png"), s);
+            kit::writeImage(std::filesystem::path(folder) / ("options-panel-" + name + ".png"), s);
         return s;
     }
 

@@ -1,6 +1,14 @@
 #include "support/DrawTestSupport.h"
 
+#include "kit/GlBuffer.h"
+#include "kit/GlProgram.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +69,65 @@ TEST_F(DrawBatching, TextureSlotsAreSharedPerTextureAndAFullTableFlushes) {
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[1].textures, 1u);
     EXPECT_EQ(Draw::getStats().textureBindings, maxSlots + 1);
+}
+
+// What a software renderer keys its program variants on at a draw: the program and the state of
+// every texture unit it samples. A frame that only scrolls must not meet a new one, or the driver
+// compiles while the user scrolls.
+struct DriverState {
+    int program = 0;
+    std::vector<std::optional<kit::gl::SamplingKey>> units;
+    bool operator==(const DriverState&) const = default;
+};
+
+TEST_F(DrawBatching, ScrollingShowsTheDriverNoNewTextureState) {
+    // A long row of element textures whose widths are a power of two or not, in no order, as
+    // element lengths fall; picture-like textures without alpha among them; an icon; text.
+    std::mt19937 random(11);
+    const kit::gl::TexFormat repeat = kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat);
+    std::vector<kit::gl::TextureRef> elements;
+    for (int i = 0; i < 400; ++i) {
+        const int w = (random() % 2) ? 64 : 100;
+        elements.push_back(random() % 5 == 0 ? kit::gl::Texture::create(kit::Surface(w, 8, false), repeat)
+                                             : kit::gl::Texture::create(w, 20, repeat));
+    }
+    const kit::gl::TextureRef icon = solidTexture({0, 255, 0, 255});
+
+    std::vector<DriverState> seen;
+    int fresh = 0;
+    kit::gl::setDrawElementsProbe([&] {
+        DriverState state;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &state.program);
+        for (int unit : kit::gl::currentSamplerUnits())
+            state.units.push_back(kit::gl::boundSamplingKey(unit));
+        if (std::find(seen.begin(), seen.end(), state) == seen.end()) {
+            seen.push_back(state);
+            ++fresh;
+        }
+    });
+    // Forty elements from `first` on: the element texture drawn as the prop shows it or stretched,
+    // its icon and its label, as a timeline row draws them.
+    const auto frame = [&](int first) {
+        for (int i = 0; i < 40; ++i) {
+            const float x = static_cast<float>(i * 6);
+            const kit::gl::TextureRef& e = elements[static_cast<size_t>(first + i)];
+            if (i % 3 == 0)
+                Draw::drawTextureArea(e, {x, 0, x + 6, 20}, {0, 0, 12, 20});
+            else
+                DrawRealtime::drawTexture(e, {x, 0, x + 6, 20}, 2, static_cast<float>(e->width()), 0, 1);
+            Draw::drawTexture(icon, {x, 20, x + 4, 24});
+            if (i % 4 == 0) Draw::drawText(std::to_string(first + i), {x, 40}, RED, 10);
+        }
+        Draw::flush();
+        DrawRealtime::flush();
+    };
+    // The first pass over the show meets what it meets; scrolling on through elements never drawn
+    // before, one element a frame, meets nothing new.
+    for (int first = 0; first < 60; ++first) frame(first);
+    fresh = 0;
+    for (int first = 60; first < 120; ++first) frame(first);
+    kit::gl::setDrawElementsProbe({});
+    EXPECT_EQ(fresh, 0) << "of " << seen.size() << " states met in the first pass";
 }
 
 TEST_F(DrawBatching, ViewportPushFlushesOnlyWhenTheViewDiffers) {
