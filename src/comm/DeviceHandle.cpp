@@ -2,6 +2,11 @@
 
 namespace bw {
 
+std::string DeviceHandle::getBankName(int bank) {
+    const auto names = getBankNames();
+    return bank >= 0 && bank < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(bank)] : "";
+}
+
 void DeviceHandle::applyUploadProgress(std::vector<int32_t>& sizes, int bank, int32_t uploadSize,
                                        int progress) {
     if (progress < 0 || bank < 0 || bank >= static_cast<int>(sizes.size())) return;

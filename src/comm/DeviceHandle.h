@@ -64,7 +64,8 @@ public:
     // handle go unserved, so that the device can be chosen again.
     virtual void stopWaiting() {}
     virtual bool isOnline() { return true; }
-    virtual std::string getBankName(int /*bank*/) { return {}; }
+    // The name in getBankNames at `bank`; "" for a bank it does not list.
+    virtual std::string getBankName(int bank);
     virtual std::vector<std::string> getBankNames() { return {}; }
     virtual int getStatusCode() { return STATUS_READY; }
     virtual void setName(const std::string& /*name*/) {}

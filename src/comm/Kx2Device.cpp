@@ -576,14 +576,7 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, const std:
     }
 
     progress = -1;
-    port->busy = false;
-    uploading = false;
-    changed = true;
-    if (failure.empty()) {
-        uploadOutcome.confirm();
-    } else {
-        uploadOutcome.fail(failure);
-    }
+    endUpload(*port, uploading, uploadOutcome, failure);
 }
 
 std::size_t Kx2Device::writeBlocksOfData(const std::vector<std::string>& blocks) {

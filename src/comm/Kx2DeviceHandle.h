@@ -3,36 +3,26 @@
 
 #include <memory>
 
-#include "comm/DeviceHandle.h"
+#include "comm/Kx2Device.h"
+#include "comm/PropHandle.h"
 
 namespace bw {
 
-class Kx2DeviceHandle : public DeviceHandle {
+class Kx2DeviceHandle : public UsbPropHandle<Kx2Device> {
 public:
     explicit Kx2DeviceHandle(std::shared_ptr<Kx2Device> device);
 
     std::string getName() override;
     std::string getFirmware() override;
-    bool isFirmwareOutdated() override;
     std::string getResolutionText() override;
-    int getProgress() override;
-    void selectAndPing() override;
-    void select() override;
     void deselect() override;
-    bool isSelected() override;
-    bool isBusy() override;
-    bool takeChanged() override;
     // The club prop for pid "F020"; else the custom KX2 type with the prop's LED count. A prop that
     // reported no usable LED count (none, or above DeviceType::MAX_RESOLUTION) gives the no-device type,
     // so that nothing is generated for an impossible resolution.
     DeviceType getDeviceType() override;
     void setWaiting() override;
-    bool isWaiting() override;
-    bool isUploading() override;
     void uploadQpoiSequence(int bank, const std::string& name,
                             const std::shared_ptr<const std::string>& script, int32_t size) override;
-    void stopWaiting() override;
-    std::string getBankName(int bank) override;
     // While the prop's bank list could not be read, the names known before carry UNKNOWN_MARK.
     std::vector<std::string> getBankNames() override;
     static constexpr const char* UNKNOWN_MARK = " (not read)";
@@ -41,23 +31,10 @@ public:
     void eraseAll() override;
     int getMemorySize() override;
     std::vector<int32_t> getBankSizes() override;
-    int getUploadBank() override;
-    std::string takeErrorMessage() override;
-    UploadOutcome::Result getUploadOutcome() override;
-    bool isNew() override;
-    void clearNew() override;
     bool isKx2() override { return true; }
-    void setActive(bool active) override;
-    bool isActive() override;
-    bool isServiceSelected() override;
-    void setServiceSelected() override;
     std::string getUserString() override;
     std::shared_ptr<KxFactorySettings> getFactorySettings() override;
-    void ping() override;
     std::shared_ptr<Kx2Device> getKx2Device() override { return device_; }
-
-private:
-    std::shared_ptr<Kx2Device> device_;
 };
 
 }  // namespace bw

@@ -398,14 +398,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
         fail("disconnected");
     }
     errorShown = false;
-    port->busy = false;
-    uploading = false;
-    changed = true;
-    if (failure.empty()) {
-        uploadOutcome.confirm();
-    } else {
-        uploadOutcome.fail(failure);
-    }
+    endUpload(*port, uploading, uploadOutcome, failure);
 }
 
 // -------------------------------------------------------------------------------- erase and format

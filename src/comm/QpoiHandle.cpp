@@ -8,7 +8,7 @@
 
 namespace bw {
 
-QpoiHandle::QpoiHandle(std::shared_ptr<QpoiDevice> device) : device_(std::move(device)) {}
+QpoiHandle::QpoiHandle(std::shared_ptr<QpoiDevice> device) : UsbPropHandle(std::move(device)) {}
 
 std::string QpoiHandle::getName() {
     return device_->getModelName();
@@ -16,26 +16,10 @@ std::string QpoiHandle::getName() {
 std::string QpoiHandle::getFirmware() {
     return device_->getFirmwareText();
 }
-bool QpoiHandle::isFirmwareOutdated() {
-    return device_->isFirmwareOutdated();
-}
 
 std::string QpoiHandle::getResolutionText() {
     const int32_t code = device_->typeCode;
     return code == -1 ? "..." : std::to_string(code);
-}
-
-int QpoiHandle::getProgress() {
-    return device_->progress;
-}
-
-void QpoiHandle::selectAndPing() {
-    device_->selected = true;
-    device_->ping();
-}
-
-void QpoiHandle::select() {
-    device_->selected = true;
 }
 
 void QpoiHandle::deselect() {
@@ -46,18 +30,6 @@ void QpoiHandle::deselect() {
     }
 }
 
-bool QpoiHandle::isSelected() {
-    return device_->selected;
-}
-
-bool QpoiHandle::isBusy() {
-    const auto port = device_->getPort();
-    return port && port->busy;
-}
-
-bool QpoiHandle::takeChanged() {
-    return device_->takeChanged();
-}
 bool QpoiHandle::takeStatusChanged() {
     return device_->takeStatusChanged();
 }
@@ -70,25 +42,9 @@ void QpoiHandle::setWaiting() {
     device_->changed = true;
 }
 
-bool QpoiHandle::isWaiting() {
-    return device_->waiting;
-}
-bool QpoiHandle::isUploading() {
-    return device_->uploading;
-}
-
 void QpoiHandle::uploadQpoiSequence(int bank, const std::string& name,
                                     const std::shared_ptr<const std::string>& script, int32_t size) {
     device_->uploadSequence(bank, name, script, size);
-}
-
-void QpoiHandle::stopWaiting() {
-    device_->waiting = false;
-}
-
-std::string QpoiHandle::getBankName(int bank) {
-    if (bank < 0 || bank > 3) return {};
-    return device_->getBanks()[static_cast<std::size_t>(bank)].name;
 }
 
 std::vector<std::string> QpoiHandle::getBankNames() {
@@ -121,39 +77,6 @@ std::vector<int32_t> QpoiHandle::getBankSizes() {
     return sizes;
 }
 
-int QpoiHandle::getUploadBank() {
-    return device_->uploadBank;
-}
-
-UploadOutcome::Result QpoiHandle::getUploadOutcome() {
-    return device_->uploadOutcome.get();
-}
-
-std::string QpoiHandle::takeErrorMessage() {
-    auto text = device_->getErrorText();
-    if (!text.empty()) device_->errorShown = true;
-    return text;
-}
-
-bool QpoiHandle::isNew() {
-    return device_->isNew;
-}
-void QpoiHandle::clearNew() {
-    device_->isNew = false;
-}
-void QpoiHandle::setActive(bool active) {
-    device_->active = active;
-}
-bool QpoiHandle::isActive() {
-    return device_->active;
-}
-bool QpoiHandle::isServiceSelected() {
-    return device_->serviceMark;
-}
-void QpoiHandle::setServiceSelected() {
-    device_->serviceMark = true;
-}
-
 std::string QpoiHandle::getMemoryUsageText() {
     const int32_t memory = device_->memorySize;
     if (memory <= 0) return "N/A";
@@ -169,9 +92,6 @@ std::string QpoiHandle::getTypeCodeText() {
 }
 std::string QpoiHandle::getStatusText() {
     return device_->getStatusText();
-}
-void QpoiHandle::ping() {
-    device_->ping();
 }
 
 }  // namespace bw

@@ -299,12 +299,7 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
                 job->checkFile();
                 break;
             }
-            job->recordBlock(*next);
-            if (job->isStalled()) {
-                stopStalled(*job);
-            } else {
-                job->sendHexBlock(*next);
-            }
+            sendFrom(*job, *next);
             break;
         }
         case RemoteUploadContainer::CLOSE_FILE:
@@ -333,12 +328,7 @@ void RemoteUploader::onAnswer(const RemoteCmdList& answer) {
                 job->checkFile();
             } else {
                 ++job->checkFileCalls;
-                job->recordBlock(*next);
-                if (job->isStalled()) {
-                    stopStalled(*job);
-                } else {
-                    job->sendHexBlock(*next);
-                }
+                sendFrom(*job, *next);
             }
             break;
         }
@@ -376,6 +366,15 @@ void RemoteUploader::stopStalled(RemoteUploadContainer& job) {
     job.note("UPLOAD STALLED at offset " + std::to_string(job.lastBlock));
     job.setError(RemoteUploadContainer::STALLED_ERROR, "no progress");
     job.forceCloseFile();
+}
+
+void RemoteUploader::sendFrom(RemoteUploadContainer& job, int offset) {
+    job.recordBlock(offset);
+    if (job.isStalled()) {
+        stopStalled(job);
+    } else {
+        job.sendHexBlock(offset);
+    }
 }
 
 void RemoteUploader::update() {

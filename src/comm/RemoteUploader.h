@@ -75,7 +75,10 @@ private:
     void startJob(std::shared_ptr<RemoteUploadContainer> job);
     void quitLocked();  // with mutex_ held
     // Ends a job that makes no progress: the file is closed and the error goes to the prop's row.
-    void stopStalled(RemoteUploadContainer& job);                         // with mutex_ held
+    void stopStalled(RemoteUploadContainer& job);  // with mutex_ held
+    // The prop asked for the data from `offset`: sends that block, or stops the job as stalled when
+    // it keeps asking for the same place.
+    void sendFrom(RemoteUploadContainer& job, int offset);                // with mutex_ held
     void failLocked(const std::string& text, const std::string& reason);  // with mutex_ held
     int packetSize() const;
     double now() const { return clock_(); }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "comm/AbstractSerial.h"
+#include "comm/UploadOutcome.h"
 
 namespace bw {
 
@@ -25,6 +26,18 @@ std::string SerialDevice::getPortName() const {
 void SerialDevice::setPort(std::shared_ptr<AbstractSerial> port) {
     std::lock_guard lock(portMutex_);
     port_ = std::move(port);
+}
+
+void SerialDevice::endUpload(AbstractSerial& port, std::atomic<bool>& uploading, UploadOutcome& outcome,
+                             const std::string& failure) {
+    port.busy = false;
+    uploading = false;
+    changed = true;
+    if (failure.empty()) {
+        outcome.confirm();
+    } else {
+        outcome.fail(failure);
+    }
 }
 
 }  // namespace bw

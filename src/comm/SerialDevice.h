@@ -20,6 +20,7 @@ namespace bw {
 
 class AbstractSerial;
 class FirmwareConfig;
+class UploadOutcome;
 
 class SerialDevice {
 public:
@@ -70,6 +71,11 @@ public:
 protected:
     // A QPOI prop's firmware update moves the device to its boot loader's port.
     void setPort(std::shared_ptr<AbstractSerial> port);
+    // The end of a prop's upload, on the worker that ran it on `port`: the port is freed, `uploading`
+    // cleared and the change flagged before the outcome is told (confirmed when `failure` is "", else
+    // failed with it), so that whoever acts on the outcome finds the prop ready for the next upload.
+    void endUpload(AbstractSerial& port, std::atomic<bool>& uploading, UploadOutcome& outcome,
+                   const std::string& failure);
 
 private:
     mutable std::mutex portMutex_;

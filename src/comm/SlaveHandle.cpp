@@ -10,40 +10,29 @@
 namespace bw {
 
 SlaveHandle::SlaveHandle(std::shared_ptr<RemoteDevice> remote, std::shared_ptr<SlaveDevice> slave)
-    : remote_(std::move(remote)), slave_(std::move(slave)) {}
+    : PropHandle(std::move(slave)), remote_(std::move(remote)) {}
 
 std::string SlaveHandle::getName() {
-    return slave_->getName();
+    return device_->getName();
 }
 std::string SlaveHandle::getFirmware() {
-    return slave_->getMainVariables().firmware;
-}
-bool SlaveHandle::isFirmwareOutdated() {
-    return slave_->isFirmwareOutdated();
+    return device_->getMainVariables().firmware;
 }
 int SlaveHandle::getProgress() {
-    return slave_->uploadProgress;
+    return device_->uploadProgress;
 }
 
 void SlaveHandle::selectAndPing() {
-    slave_->selected = true;
+    device_->selected = true;
     remote_->pingRequested = true;
 }
 
-void SlaveHandle::select() {
-    slave_->selected = true;
-}
-
 void SlaveHandle::deselect() {
-    slave_->selected = false;
-    if (slave_->errorShown) {
-        slave_->setErrorMessage("");
-        slave_->errorShown = false;
+    device_->selected = false;
+    if (device_->errorShown) {
+        device_->setErrorMessage("");
+        device_->errorShown = false;
     }
-}
-
-bool SlaveHandle::isSelected() {
-    return slave_->selected;
 }
 
 bool SlaveHandle::isBusy() {
@@ -51,14 +40,10 @@ bool SlaveHandle::isBusy() {
     return port && port->busy;
 }
 
-bool SlaveHandle::takeChanged() {
-    return slave_->takeChanged();
-}
-
 DeviceType SlaveHandle::getDeviceType() {
-    const auto main = slave_->getMainVariables();
+    const auto main = device_->getMainVariables();
     if (main.pid.starts_with("V") || main.hasKx1Pid() || main.isPidL070()) return DeviceType(1);
-    const int resolution = slave_->settings->getBufferSize();
+    const int resolution = device_->settings->getBufferSize();
     if (main.pid.starts_with("F") && resolution > 0) {
         if (main.isVexa()) return DeviceType(32);
         // An LED count no prop can have is no usable type: nothing would be generated for it.
@@ -69,122 +54,94 @@ DeviceType SlaveHandle::getDeviceType() {
 }
 
 void SlaveHandle::setWaiting() {
-    slave_->waiting = true;
-    slave_->uploadPending = true;
-}
-
-bool SlaveHandle::isWaiting() {
-    return slave_->waiting;
-}
-bool SlaveHandle::isUploading() {
-    return slave_->uploading;
+    device_->waiting = true;
+    device_->uploadPending = true;
 }
 
 void SlaveHandle::uploadQpoiSequence(int bank, const std::string& name,
                                      const std::shared_ptr<const std::string>& script, int32_t) {
-    remote_->uploader->uploadQpoiSequence(slave_, static_cast<unsigned>(bank), name, script ? *script : "");
+    remote_->uploader->uploadQpoiSequence(device_, static_cast<unsigned>(bank), name, script ? *script : "");
 }
 
 void SlaveHandle::uploadZeqSequence(int bank, const ZeqCommandList& list) {
-    remote_->uploader->uploadZeqSequence(slave_, static_cast<unsigned>(bank), list);
+    remote_->uploader->uploadZeqSequence(device_, static_cast<unsigned>(bank), list);
 }
 
 void SlaveHandle::stopWaiting() {
-    slave_->waiting = false;
-    slave_->uploadPending = false;
+    device_->waiting = false;
+    device_->uploadPending = false;
     served = true;
 }
 
 bool SlaveHandle::isOnline() {
-    return slave_->isOnline() && remote_->isInitialized() && !remote_->notResponding;
-}
-
-std::string SlaveHandle::getBankName(int bank) {
-    const auto names = getBankNames();
-    return bank >= 0 && bank < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(bank)] : "";
+    return device_->isOnline() && remote_->isInitialized() && !remote_->notResponding;
 }
 
 std::vector<std::string> SlaveHandle::getBankNames() {
-    return slave_->getMainVariables().getBankNames();
+    return device_->getMainVariables().getBankNames();
 }
 
 int SlaveHandle::getStatusCode() {
-    const int progress = slave_->uploadProgress;
+    const int progress = device_->uploadProgress;
     if (progress != -1) return progress;
-    if (!isOnline() || slave_->getName() == "N/A") return STATUS_OFFLINE;
-    if (slave_->uploadPending) return STATUS_WAITING;
-    if (!slave_->getErrorMessage().empty()) return STATUS_ERROR;
+    if (!isOnline() || device_->getName() == "N/A") return STATUS_OFFLINE;
+    if (device_->uploadPending) return STATUS_WAITING;
+    if (!device_->getErrorMessage().empty()) return STATUS_ERROR;
     return STATUS_READY;
 }
 
 void SlaveHandle::setName(const std::string& name) {
-    slave_->setNewName(name);
+    device_->setNewName(name);
 }
 void SlaveHandle::eraseAll() {
-    remote_->eraseSlave(slave_);
+    remote_->eraseSlave(device_);
 }
 int SlaveHandle::getMemorySize() {
-    return slave_->getMainVariables().memorySize;
+    return device_->getMainVariables().memorySize;
 }
 std::vector<int32_t> SlaveHandle::getBankSizes() {
-    return slave_->getMainVariables().getBankSizes();
+    return device_->getMainVariables().getBankSizes();
 }
 int SlaveHandle::getUploadBank() {
     return remote_->uploader->bank;
 }
 
-UploadOutcome::Result SlaveHandle::getUploadOutcome() {
-    return slave_->uploadOutcome.get();
-}
-
 std::string SlaveHandle::takeErrorMessage() {
-    auto text = slave_->getErrorMessage();
-    if (!text.empty()) slave_->errorShown = true;
+    auto text = device_->getErrorMessage();
+    if (!text.empty()) device_->errorShown = true;
     return text;
 }
 
-bool SlaveHandle::isNew() {
-    return slave_->isNew;
-}
-void SlaveHandle::clearNew() {
-    slave_->isNew = false;
-}
-void SlaveHandle::setActive(bool active) {
-    slave_->active = active;
-}
-bool SlaveHandle::isActive() {
-    return slave_->active;
-}
 bool SlaveHandle::isServiceSelected() {
-    return slave_->serviceSelected;
+    return device_->serviceSelected;
 }
 void SlaveHandle::setServiceSelected() {
-    slave_->serviceSelected = true;
+    device_->serviceSelected = true;
 }
 float SlaveHandle::getBatteryLevel() {
-    return slave_->getBatteryLevel();
+    return device_->getBatteryLevel();
 }
 
 std::string SlaveHandle::getTemperatureText() {
     std::ostringstream text;
-    text << slave_->temperature.load() << " *C";
+    text << device_->temperature.load() << " *C";
     return text.str();
 }
 
 std::string SlaveHandle::getPid() {
-    return slave_->getMainVariables().pid;
+    return device_->getMainVariables().pid;
 }
 std::string SlaveHandle::getUserString() {
-    return slave_->settings->getUserString();
+    return device_->settings->getUserString();
 }
 std::shared_ptr<KxFactorySettings> SlaveHandle::getFactorySettings() {
-    return slave_->settings;
+    return device_->settings;
 }
 void SlaveHandle::ping() {
     remote_->pingMarkedSlave();
 }
 void SlaveHandle::removeFromGroup() {
-    remote_->groupRemove(slave_->getUid());
+    remote_->groupRemove(device_->getUid());
 }
 
 }  // namespace bw

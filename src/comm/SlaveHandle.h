@@ -4,35 +4,29 @@
 
 #include <memory>
 
-#include "comm/DeviceHandle.h"
+#include "comm/PropHandle.h"
+#include "comm/SlaveDevice.h"
 
 namespace bw {
 
-class SlaveHandle : public DeviceHandle {
+class SlaveHandle : public PropHandle<SlaveDevice> {
 public:
     SlaveHandle(std::shared_ptr<RemoteDevice> remote, std::shared_ptr<SlaveDevice> slave);
 
     std::string getName() override;
     std::string getFirmware() override;
-    bool isFirmwareOutdated() override;
     std::string getResolutionText() override { return "KX"; }
     int getProgress() override;
     void selectAndPing() override;
-    void select() override;
     void deselect() override;
-    bool isSelected() override;
     bool isBusy() override;
-    bool takeChanged() override;
     DeviceType getDeviceType() override;
     void setWaiting() override;
-    bool isWaiting() override;
-    bool isUploading() override;
     void uploadQpoiSequence(int bank, const std::string& name,
                             const std::shared_ptr<const std::string>& script, int32_t size) override;
     void uploadZeqSequence(int bank, const ZeqCommandList& list) override;
     void stopWaiting() override;
     bool isOnline() override;
-    std::string getBankName(int bank) override;
     std::vector<std::string> getBankNames() override;
     int getStatusCode() override;
     void setName(const std::string& name) override;
@@ -41,12 +35,7 @@ public:
     std::vector<int32_t> getBankSizes() override;
     int getUploadBank() override;
     std::string takeErrorMessage() override;
-    UploadOutcome::Result getUploadOutcome() override;
-    bool isNew() override;
-    void clearNew() override;
     bool isSlave() override { return true; }
-    void setActive(bool active) override;
-    bool isActive() override;
     bool isServiceSelected() override;
     void setServiceSelected() override;
     float getBatteryLevel() override;
@@ -56,11 +45,10 @@ public:
     std::shared_ptr<KxFactorySettings> getFactorySettings() override;
     void ping() override;
     void removeFromGroup() override;
-    std::shared_ptr<SlaveDevice> getSlaveDevice() override { return slave_; }
+    std::shared_ptr<SlaveDevice> getSlaveDevice() override { return device_; }
 
 private:
     std::shared_ptr<RemoteDevice> remote_;
-    std::shared_ptr<SlaveDevice> slave_;
 };
 
 }  // namespace bw
