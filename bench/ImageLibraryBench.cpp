@@ -1,13 +1,16 @@
 // Opening an image library folder of 500 generated pictures ($BW_BENCH_PICTURE_COUNT for another
 // number) of mixed sizes (up to 4000 × 3000, PNG and JPEG): the time until every preview is made and
-// handed to the grid (wall clock: the decoding runs on other threads), and the memory it takes. The pictures are photo-like (a gradient with
-// per-pixel grain), so they weigh and decode like photos rather than like smooth test cards.
-// Counters: peak_rss_mb (the process's peak resident size; the pictures are generated in a child
-// process so that only the load counts), previews_mb (bytes the tiles keep), tiles.
+// handed to the grid (wall clock: the decoding runs on other threads), and the memory it takes. The pictures
+// are photo-like (a gradient with per-pixel grain), so they weigh and decode like photos rather than like
+// smooth test cards. Run it pinned (taskset -c 0) and on all cores to compare. Counters: decoders (decodes at
+// once), peak_rss_mb (the process's peak resident size; the pictures are generated in a child process so that
+// only the load counts), previews_mb (bytes the tiles keep), tiles.
 
+#include "BenchMedia.h"
 #include "core/Globals.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/Process.h"
 #include "panels/ImageLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +22,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,22 +50,8 @@ constexpr Size SIZES[] = {{4000, 3000}, {1920, 1080}, {800, 600}, {300, 1000},
 // Picture i of the folder.
 void generateOne(const fs::path& folder, int i) {
     const Size s = SIZES[i % std::size(SIZES)];
-    kit::Surface surface(s.w, s.h, false);
-    std::minstd_rand random(static_cast<unsigned>(i + 1));
-    for (int y = 0; y < s.h; ++y) {
-        uint8_t* row = surface.row(y);
-        for (int x = 0; x < s.w; ++x) {
-            // A sensor's grain on top of the scene: each channel a few levels up or down.
-            const auto grain = [&random](int v) {
-                return static_cast<uint8_t>(std::clamp(v + static_cast<int>(random() % 33) - 16, 0, 255));
-            };
-            row[3 * x] = grain(x * 255 / s.w);
-            row[3 * x + 1] = grain(y * 255 / s.h);
-            row[3 * x + 2] = grain(((x / 8) ^ (y / 8)) + i);
-        }
-    }
     const std::string ext = i % 2 ? ".jpg" : ".png";
-    kit::writeImage(folder / ("picture" + std::to_string(i) + ext), surface, 0.9f);
+    bench::writePhotoLike(folder / ("picture" + std::to_string(i) + ext), s.w, s.h, i);
 }
 
 // Photo-like pictures take long to encode: one thread per core writes them.
@@ -123,6 +111,8 @@ void BM_LoadLibraryFolder(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["tiles"] = static_cast<double>(tiles);
+    // The loader runs one decode per core the process may use (taskset narrows it).
+    state.counters["decoders"] = kit::process::usableCores();
     state.counters["previews_mb"] = previewBytes / (1 << 20);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
     double bytes = 0;

@@ -13,11 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchMedia.h"
 #include "kit/AudioDecoder.h"
 #include "kit/AudioMixer.h"
 #include "timeline/MusicOutput.h"
@@ -28,41 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int FILE_RATE = 44100;
 constexpr int OUTPUT_RATE = 48000;
 constexpr int SECONDS = 5 * 60;
 
-// A chord with a beat and a little noise, so that the encoder has real work and the line real peaks.
+// Five minutes of music, written once per run.
 fs::path musicFile() {
     static const fs::path file = [] {
         const fs::path dir = fs::temp_directory_path() / ("bw-music-bench-" + std::to_string(getpid()));
         fs::create_directories(dir);
         const fs::path path = dir / "five-minutes.mp3";
-        SF_INFO info{};
-        info.samplerate = FILE_RATE;
-        info.channels = 2;
-        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        try {
+            bench::writeMusic(path, SECONDS);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             std::exit(1);
         }
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
-        std::vector<float> chunk(2 * FILE_RATE);
-        for (int second = 0; second < SECONDS; ++second) {
-            for (int i = 0; i < FILE_RATE; ++i) {
-                const double t = second + static_cast<double>(i) / FILE_RATE;
-                const double beat = 0.5 + 0.5 * std::exp(-8 * std::fmod(t, 0.5));
-                const double chord = std::sin(2 * std::numbers::pi * 220 * t) +
-                                     std::sin(2 * std::numbers::pi * 277 * t) +
-                                     std::sin(2 * std::numbers::pi * 330 * t);
-                chunk[2 * i] = static_cast<float>(0.25 * beat * chord) + noise(random);
-                chunk[2 * i + 1] = static_cast<float>(0.2 * beat * chord) + noise(random);
-            }
-            sf_writef_float(out, chunk.data(), FILE_RATE);
-        }
-        sf_close(out);
         std::atexit([] {
             fs::remove_all(fs::temp_directory_path() / ("bw-music-bench-" + std::to_string(getpid())));
         });

@@ -43,4 +43,8 @@ std::unique_ptr<Child> spawn(const std::vector<std::string>& argv);
 // True when it was executed.
 bool start(const std::vector<std::string>& argv);
 
+// The number of cores this process may run on: its affinity mask, which a user or a container may
+// narrow below the machine's core count; the machine's count when the mask cannot be read. At least 1.
+int usableCores();
+
 }  // namespace kit::process

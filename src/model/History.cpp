@@ -95,6 +95,13 @@ void History::pushNow() {
     push();
 }
 
+void History::pushNowWithCopies(
+    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies) {
+    offeredCopies_ = std::move(copies);
+    pushNow();
+    offeredCopies_.clear();
+}
+
 void History::discardLastStep() {
     if (undoCount > 0) {
         undoCount -= 1;
@@ -118,7 +125,13 @@ void History::takeSnapshot() {
         group.sharedHeight = g->isSharedHeight();
         group.current = g->isCurrent();
         group.selected = g->isSelected();
-        for (const auto& t : g->getTracks()) group.tracks.push_back({t->isCurrent(), t->cloneElements()});
+        for (const auto& t : g->getTracks()) {
+            const auto offered = offeredCopies_.find(t.get());
+            if (offered != offeredCopies_.end() && offered->second.size() == t->getElements().size())
+                group.tracks.push_back({t->isCurrent(), std::move(offered->second)});
+            else
+                group.tracks.push_back({t->isCurrent(), t->cloneElements()});
+        }
         entry.groups.push_back(std::move(group));
     }
     for (const TrackFilter& v : trackList->getViews()) {

@@ -7,6 +7,9 @@
 // Each slot also carries the stamp of the save it matches, so undoing back to the saved state makes
 // the project saved again.
 //
+// Cloning every element of a large show holds the main thread, so a caller that already has copies of
+// the model's elements (the open makes them on its reading thread) may offer them for the next step.
+//
 // The application makes one history (make_shared), binds it to the track list with setup, calls
 // update once per frame and restarts it with reset for every new or opened project, after the
 // track list was reset, so that the first slot holds the new project's empty model.
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 
 namespace bw {
 
+class Track;
 class TrackList;
 
 struct HistoryTrackState {
@@ -81,6 +86,10 @@ public:
     void push();
     // Records a step at once, without the track list's change check.
     void pushNow();
+    // Records a step at once, as pushNow does, taking for each track listed the copies offered instead
+    // of cloning its elements. The copies must be equal to the track's elements, in order, and used by
+    // nothing else; a list of another length is ignored and the track cloned.
+    void pushNowWithCopies(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies);
     // Forgets the newest step without restoring anything (after a project import); empties redo.
     void discardLastStep();
 
@@ -117,6 +126,8 @@ private:
     bool redoRequested = false;
     bool undoRequested = false;
     std::function<void()> afterRestore;
+    // Copies offered for the step being recorded; empty otherwise.
+    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> offeredCopies_;
     // The program-wide lists keep the history's callbacks for the whole run; they reach it through
     // this token, which dies with the history.
     std::shared_ptr<History*> selfToken_;

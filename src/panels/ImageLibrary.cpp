@@ -10,6 +10,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/Process.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "panels/ImageHeader.h"
@@ -186,16 +187,28 @@ void ImageLibrary::loadImageLibrary(const fs::path& folder) {
     dirty = true;
 }
 
+size_t ImageLibrary::decodeBytes(const fs::path& file) {
+    // Four bytes a pixel covers the decoded picture whatever its channels; a header that cannot be
+    // read (a format without a size reader, a damaged file) is counted as a middling photo.
+    const auto size = readImageHeaderSize(file);
+    if (!size || !sizeAllowed(*size)) return UNKNOWN_DECODE_BYTES;
+    return static_cast<size_t>(size->x) * static_cast<size_t>(size->y) * 4;
+}
+
 void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
     // Decoding a photo takes from tens of milliseconds to a second, and pictures of very different
-    // sizes lie side by side: up to one decode per core runs at once, the next starting as soon as any
-    // finishes, and the tiles are handed over in name order as soon as every one before them is done.
-    // Tiles finished ahead of a slow picture wait for it, a few per core at most.
-    const size_t decodersMax = std::max(1u, std::thread::hardware_concurrency());
+    // sizes lie side by side: up to one decode per core this process may use runs at once, the next
+    // starting as soon as any finishes, and the tiles are handed over in name order as soon as every
+    // one before them is done. Tiles finished ahead of a slow picture wait for it, a few per core at
+    // most. The decoded pixels of the running decodes stay within DECODE_BUDGET_BYTES, so a folder of large
+    // photos does not hold one full picture per core at once; a picture larger than the budget
+    // decodes alone.
+    const size_t decodersMax = static_cast<size_t>(kit::process::usableCores());
     const size_t aheadMax = 8 * decodersMax;
     std::mutex runningMutex;
     std::condition_variable runningChanged;
-    size_t running = 0;  // decodes not yet finished; guarded by runningMutex
+    size_t running = 0;       // decodes not yet finished; guarded by runningMutex
+    size_t runningBytes = 0;  // their decoded pixels, estimated; guarded by runningMutex
     std::deque<std::future<std::shared_ptr<ImgThumbnail>>> inFlight;  // in name order
     int loaded = 0;
     const auto handOverOldest = [&] {
@@ -212,19 +225,23 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
             handOverOldest();
         }
     };
-    const auto decode = [this, &runningMutex, &runningChanged, &running](const fs::path& file) {
+    const auto decode = [this, &runningMutex, &runningChanged, &running, &runningBytes](const fs::path& file,
+                                                                                        size_t bytes) {
         struct Finished {
             std::mutex& m;
             std::condition_variable& changed;
             size_t& count;
+            size_t& countBytes;
+            size_t bytes;
             ~Finished() {
                 {
                     std::lock_guard lock(m);
                     --count;
+                    countBytes -= bytes;
                 }
                 changed.notify_all();
             }
-        } finished{runningMutex, runningChanged, running};
+        } finished{runningMutex, runningChanged, running, runningBytes, bytes};
         return makeThumbnail(file);
     };
     int started = 0;
@@ -236,13 +253,8 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
                                                                      << " images have been loaded.");
             return;
         }
-        ++started;
-        {
-            std::lock_guard lock(runningMutex);
-            ++running;
-        }
-        inFlight.push_back(std::async(std::launch::async, decode, file));
-        // Until a decoder is free.
+        const size_t bytes = decodeBytes(file);
+        // Until a decoder and room for the picture's pixels are free.
         for (;;) {
             handOverFinished();
             if (inFlight.size() >= aheadMax) {
@@ -250,9 +262,16 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
                 continue;
             }
             std::unique_lock lock(runningMutex);
-            if (running < decodersMax) break;
-            runningChanged.wait(lock, [&] { return running < decodersMax; });
+            const auto admitted = [&] {
+                return running < decodersMax && (running == 0 || runningBytes + bytes <= DECODE_BUDGET_BYTES);
+            };
+            runningChanged.wait(lock, admitted);
+            ++running;
+            runningBytes += bytes;
+            break;
         }
+        ++started;
+        inFlight.push_back(std::async(std::launch::async, decode, file, bytes));
     }
     while (!inFlight.empty()) handOverOldest();
     loading = false;

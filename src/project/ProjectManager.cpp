@@ -274,7 +274,17 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
         globImportProjectDir = folder;
     }
     if (history_ && trackList_) {
-        if (!history_->isPending() && trackList_->checkModified()) history_->setPending();
+        if (open) {
+            // The open's step is recorded now, from the copies the reading thread made, rather than by
+            // the next frame's history update cloning the whole show on the main thread.
+            auto copies = projectTree_
+                              ? projectTree_->takeOpenedCopies()
+                              : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
+            if (trackList_->checkModified() || history_->isPending())
+                history_->pushNowWithCopies(std::move(copies));
+        } else if (!history_->isPending() && trackList_->checkModified()) {
+            history_->setPending();
+        }
     }
     updateWindowTitle();
     // The open ends inside a frame's update, after the title was applied for that frame.

@@ -174,6 +174,15 @@ public:
     // one text each, as LoadReport::getNotes gives them.
     const std::vector<std::string>& lastLoadChanges() const { return loadChanges_; }
 
+    // Copies of the elements of the project just opened, by track, made mostly on the reading thread, for
+    // the history's step of the open (History::pushNowWithCopies). Given once, to the open's finished
+    // callback; empty at any other time and for tracks the open had to mend.
+    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> takeOpenedCopies() {
+        auto taken = std::move(openedCopies_);
+        openedCopies_.clear();
+        return taken;
+    }
+
     // Image ids as written in the last document read → the ids they received in the store.
     std::map<int32_t, int32_t> imageIdMap;
 
@@ -221,6 +230,8 @@ private:
     void serveOpen();
     void applyProject(LoadedProject& project, bool open);
     void applyTracks(LoadedProject& project, bool open);
+    // Turns the copies of the applied tracks into openedCopies_.
+    void collectOpenedCopies();
     std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded, const DeviceType& device,
                                                  int32_t formatVersion, LoadReport& report,
                                                  const std::string& where);
@@ -246,6 +257,15 @@ private:
     std::vector<std::string> loadChanges_;               // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
+    // Main thread: the tracks the running apply made, with the elements made for each and the copies
+    // read beside them.
+    struct AppliedTrack {
+        std::shared_ptr<Track> track;
+        std::vector<std::shared_ptr<AbstractElement>> made;
+        std::vector<std::shared_ptr<AbstractElement>> copies;
+    };
+    std::vector<AppliedTrack> appliedTracks_;
+    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> openedCopies_;  // main thread
     std::atomic<int32_t> runningSaves_{0};
     std::atomic<bool> titleRequested_{false};
     uint64_t nextTicket_ = 1;  // main thread: orders the saves by the time they were asked for

@@ -52,6 +52,9 @@ struct ProjectTree::LoadedElement {
     int32_t start = 0;                         // ms
     int32_t end = 0;                           // ms
     std::shared_ptr<AbstractElement> element;  // the colour kinds, made while reading
+    // A copy of `element` made while reading, for the history's first step: cloning a whole show on
+    // the main thread would hold the frame that puts the project in.
+    std::shared_ptr<AbstractElement> copy;
     // Image elements are made once their picture is in the store.
     int32_t imageId = -1;  // as written in the document
     double scale = 1;
@@ -307,6 +310,10 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
             // Order, overlaps and empty elements are settled when the track is built.
             loaded.start = readMs(node, "startTime", report, where);
             loaded.end = readMs(node, "endTime", report, where);
+            if (loaded.element) {
+                loaded.element->setTimes(loaded.start, loaded.end);
+                loaded.copy = loaded.element->clone();
+            }
             track.elements.push_back(std::move(loaded));
         }
         project.tracks.push_back(std::move(track));
@@ -396,7 +403,10 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
         postStatusMessage("Failed to load project.", true);
         return false;
     }
-    return applyRead(path, project, open, beforeApply);
+    const bool opened = applyRead(path, project, open, beforeApply);
+    // Nobody takes the copies of an open on the calling thread.
+    openedCopies_.clear();
+    return opened;
 }
 
 bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool open,
@@ -404,14 +414,18 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     lastAutosaveOf_ = project.autosaveOf;
     loadProblems_.clear();
     loadChanges_.clear();
+    openedCopies_.clear();
     if (beforeApply) beforeApply();
     try {
         applyProject(project, open);
     } catch (const std::exception& e) {
+        appliedTracks_.clear();
         logLoadFailure("Failed to load project.", e);
         postStatusMessage("Failed to load project.", true);
         return false;
     }
+    if (open) collectOpenedCopies();
+    appliedTracks_.clear();
     project.report.log(path.filename().string());
     loadChanges_ = project.report.getNotes();
     // A line per picture while the status line keeps them all; past that a count, then the names.
@@ -498,6 +512,8 @@ void ProjectTree::serveOpen() {
         postStatusMessage("Failed to load project.", true);
     }
     if (job.callbacks.finished) job.callbacks.finished(opened);
+    // Copies the callback did not take would be stale by the next step.
+    openedCopies_.clear();
 }
 
 void ProjectTree::holdOpenProgress() {
@@ -561,12 +577,16 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
         current->setDeviceType(loaded.deviceType);
         const std::string where = trackName(i, loaded.name);
         std::vector<std::shared_ptr<AbstractElement>> made;
+        std::vector<std::shared_ptr<AbstractElement>> copies;  // beside `made`; empty where none
         for (const LoadedElement& element : loaded.elements) {
             if (auto e =
-                    makeElement(element, loaded.deviceType, project.formatVersion, project.report, where))
+                    makeElement(element, loaded.deviceType, project.formatVersion, project.report, where)) {
                 made.push_back(std::move(e));
+                copies.push_back(element.copy);
+            }
         }
         project.report.insertElements(*track, made, where);
+        appliedTracks_.push_back({track, made, std::move(copies)});
         // Inserting selects the element, as an edit would; a loaded track starts without a selection.
         track->deselectAllElements();
         if (i == 0) current->activate();
@@ -575,6 +595,33 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
     if (!open) {
         trackList_->updateActiveElement();
         timelineLayoutListeners.raise();
+    }
+}
+
+void ProjectTree::collectOpenedCopies() {
+    for (AppliedTrack& applied : appliedTracks_) {
+        // The copies stand for the track only when the insertion kept every element as it was read:
+        // a file whose elements overlap or run backwards was mended on the way in, and that track is
+        // cloned by the history as any other.
+        const auto& live = applied.track->getElements();
+        if (live.size() != applied.made.size()) continue;
+        std::vector<std::shared_ptr<AbstractElement>> copies;
+        copies.reserve(live.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            const auto& element = live[i];
+            std::shared_ptr<AbstractElement> copy = applied.copies[i];
+            if (element != applied.made[i] ||
+                (copy && (copy->startTime != element->startTime || copy->endTime != element->endTime))) {
+                copies.clear();
+                break;
+            }
+            // Pictures are made on the main thread, once their picture is in the store.
+            if (!copy) copy = element->clone();
+            copy->selected = static_cast<bool>(element->selected);
+            copy->active = static_cast<bool>(element->active);
+            copies.push_back(std::move(copy));
+        }
+        if (copies.size() == live.size()) openedCopies_[applied.track.get()] = std::move(copies);
     }
 }
 

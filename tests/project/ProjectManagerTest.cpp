@@ -134,6 +134,52 @@ TEST_F(ProjectManagerTest, OpeningMakesTheFileTheCurrentProject) {
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened Show.BWP"}));
 }
 
+// The opened show is one undo step of its own, whose copies no later edit reaches: for a tidy track, for
+// one the open had to mend (overlapping elements) and for pictures.
+TEST_F(ProjectManagerTest, TheOpenedShowIsOneUndoStepThatLaterEditsDoNotReach) {
+    writePicture(dir / "src" / "p.png", 90);
+    auto element = [](int type, int start, int end, const std::string& more) {
+        return R"({"type":)" + std::to_string(type) + R"(,"startTime":)" + std::to_string(start) +
+               R"(,"endTime":)" + std::to_string(end) + "," + more + "}";
+    };
+    const std::string red = R"("color":{"r":1,"g":0,"b":0})", green = R"("color":{"r":0,"g":1,"b":0})";
+    auto track = [](const std::string& name, const std::string& elements) {
+        return R"({"name":")" + name + R"(","device":136,"newGroup":true,"elements":[)" + elements + "]}";
+    };
+    const std::string text =
+        R"({"tracks":[)" +
+        track("Tidy", element(2, 0, 300, red) + "," + element(7, 300, 600, red + R"(,"period":100)")) + "," +
+        track("Mended", element(2, 500, 800, red) + "," + element(2, 600, 700, green)) + "," +
+        track("Pictures", element(1, 0, 100, R"("id":3,"scale":1,"spacing":0,"lockSizing":false)")) +
+        R"(],"images":[{"name":"p.png","id":3}],"music":null,"formatVersion":4,)"
+        R"("solution":{"start":0,"end":2000,"repeat":false},"markers":null})";
+    writeArchive(dir / "show.bwp",
+                 {{PROJECT_JSON_NAME, text}, {"images/p.png", readText(dir / "src" / "p.png")}});
+
+    manager->openProject(dir / "show.bwp");
+    finishOpen();
+    ASSERT_EQ(groupNames(), (std::vector<std::string>{"Tidy", "Mended", "Pictures"}));
+    const std::string opened = dump();
+    const int32_t undos = history->getUndoCount();
+    history->update();
+    EXPECT_EQ(history->getUndoCount(), undos) << "the open recorded a second step";
+
+    // Edits in place, committed as the editing tools commit them.
+    for (const auto& group : trackList->getGroups(true))
+        for (const auto& e : group->getTrackA()->getElements()) e->endTime -= 10;
+    trackList->checkModified();
+    history->pushNow();
+    const std::string edited = dump();
+    ASSERT_NE(edited, opened);
+
+    history->requestUndo();
+    history->update();
+    EXPECT_EQ(dump(), opened);
+    history->requestRedo();
+    history->update();
+    EXPECT_EQ(dump(), edited);
+}
+
 TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
     addGroup("Current work");
     globSaved = false;

@@ -11,6 +11,7 @@
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "project/PreviewSettings.h"
+#include "project/ProjectMusic.h"
 #include "project/ProjectTree.h"
 #include "timeline/Waveform.h"
 
@@ -18,8 +19,14 @@ namespace bw::test {
 
 class ProjectWriter {
 public:
-    // The rows are laid out in a timeline of this size.
-    ProjectWriter(float width, float height) : area(0, 0, width, height), viewport(0, 0, width, height) {
+    // The rows are laid out in a timeline of this size. The project's music is what `music` holds (a
+    // player of its own unless given).
+    ProjectWriter(float width, float height,
+                  std::shared_ptr<ProjectMusic> music = std::make_shared<Waveform>())
+        : area(0, 0, width, height),
+          viewport(0, 0, width, height),
+          tree(std::make_shared<ProjectTree>(list, std::move(music), std::make_shared<PreviewSettings>(),
+                                             history)) {
         list->setup(&area, &viewport);
         history->setup(list);
     }
@@ -41,8 +48,7 @@ public:
     kit::Rect area, viewport;  // before the list, which keeps their addresses
     std::shared_ptr<TrackList> list = std::make_shared<TrackList>();
     std::shared_ptr<History> history = std::make_shared<History>();
-    std::shared_ptr<ProjectTree> tree = std::make_shared<ProjectTree>(
-        list, std::make_shared<Waveform>(), std::make_shared<PreviewSettings>(), history);
+    std::shared_ptr<ProjectTree> tree;
 };
 
 }  // namespace bw::test
