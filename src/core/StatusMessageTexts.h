@@ -4,8 +4,8 @@
 // system's or a decoder's reason, a long name) is posted in full, so that the line shows it over as
 // many lines as it takes instead of cutting it. A test measures every text here with sample names.
 //
-// The texts of the program's specification for the status line are not here; they are posted as
-// they stand and cut at the line's end like any other.
+// The status line's fixed texts (confirmations such as "Image imported.") are not here; they are
+// posted as they stand and cut at the line's end like any other.
 //
 // Any thread: the functions only build strings and post to the status queue.
 
