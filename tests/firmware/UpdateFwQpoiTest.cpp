@@ -223,7 +223,9 @@ TEST_F(UpdateFwQpoiTest, ABootLoaderThatNeverComesEndsAtItsDeadlineWithItsCause)
         wizard->abort();
         startUpdate();
         // While nothing is written the user may give up; the wait itself ends at its deadline.
-        if (c.propStays) EXPECT_TRUE(wizard->canCancel());
+        if (c.propStays) {
+            EXPECT_TRUE(wizard->canCancel());
+        }
         ASSERT_TRUE(reaches(UPDATE_FAILED));
         EXPECT_EQ(resultTitle(), c.title + "\n Status: FAILED.");
         EXPECT_FALSE(sim->bootFinished());
@@ -236,7 +238,9 @@ TEST_F(UpdateFwQpoiTest, ABootLoaderThatNeverComesEndsAtItsDeadlineWithItsCause)
         }
         wizard->retry();
         EXPECT_EQ(wizard->getState(), UPDATE_WAIT_DEVICE);
-        if (c.propStays) EXPECT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
+        if (c.propStays) {
+            EXPECT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
+        }
     }
 }
 
