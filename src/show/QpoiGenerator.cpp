@@ -21,6 +21,7 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Memory.h"
+#include "kit/Process.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -311,10 +312,11 @@ void tWriteBlocks(BlockWriting& w, size_t thread) {
     }
 }
 
-// The blocks of every snapshot element, written on this thread and up to one more per core.
+// The blocks of every snapshot element, written on this thread and up to one more per core the process
+// may use (its affinity mask, not the machine's count).
 void writeBlocks(const QpoiGenerator::ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,
                  std::vector<ElementBlock>& blocks, std::vector<ScriptBuffer>& texts) {
-    const size_t threads = std::min<size_t>(blocks.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(blocks.size(), static_cast<size_t>(kit::process::usableCores()));
     texts.resize(threads);
     BlockWriting w(snapshot, key, entry, blocks, texts);
     {
