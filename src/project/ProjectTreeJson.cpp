@@ -109,19 +109,26 @@ void putElementKeys(const AbstractElement& element, Put&& put) {
 }
 
 // The keys and values of one element's entry, each value as up to three doubles (every value the
-// entry holds converts to double exactly).
+// entry holds converts to double exactly), to tell whether another element's entry is the same.
 class EntryKeys {
 public:
     explicit EntryKeys(const AbstractElement& element) {
-        putElementKeys(element, [this](const char* key, const auto& value) { put(key, value); });
+        putElementKeys(element, [this](const char* key, const auto& value) {
+            if (count_ < keys_.size())
+                keys_[count_] = {key, values(value)};
+            else
+                overflow_ = true;
+            ++count_;
+        });
     }
-    bool operator==(const EntryKeys& other) const {
-        if (count_ != other.count_ || overflow_ || other.overflow_) return false;
-        for (size_t i = 0; i < count_; ++i) {
-            if (keys_[i].name != other.keys_[i].name || keys_[i].values != other.keys_[i].values)
-                return false;
-        }
-        return true;
+    bool sameAs(const AbstractElement& other) const {
+        size_t at = 0;
+        bool same = !overflow_;
+        putElementKeys(other, [&](const char* key, const auto& value) {
+            same = same && at < count_ && keys_[at].name == key && keys_[at].values == values(value);
+            ++at;
+        });
+        return same && at == count_;
     }
 
 private:
@@ -129,19 +136,12 @@ private:
         const char* name;
         std::array<double, 3> values;
     };
-    void put(const char* key, const kit::Color& c) { add(key, {c.r, c.g, c.b}); }
+    static std::array<double, 3> values(const kit::Color& c) { return {c.r, c.g, c.b}; }
     template <class T>
-    void put(const char* key, T value) {
-        add(key, {static_cast<double>(value), 0, 0});
+    static std::array<double, 3> values(T value) {
+        return {static_cast<double>(value), 0, 0};
     }
-    void add(const char* key, const std::array<double, 3>& values) {
-        if (count_ == keys_.size()) {
-            overflow_ = true;
-            return;
-        }
-        keys_[count_++] = {key, values};
-    }
-    std::array<Key, 24> keys_{};
+    std::array<Key, 24> keys_;  // the first count_ are set
     size_t count_ = 0;
     bool overflow_ = false;
 };
@@ -196,8 +196,7 @@ kit::Json ProjectTree::toJsonElement(const AbstractElement& element) {
 }
 
 bool ProjectTree::writtenAlike(const AbstractElement& a, const AbstractElement& b) {
-    return a.type == b.type && a.startTime == b.startTime && a.endTime == b.endTime &&
-           EntryKeys(a) == EntryKeys(b);
+    return a.type == b.type && a.startTime == b.startTime && a.endTime == b.endTime && EntryKeys(a).sameAs(b);
 }
 
 kit::Json ProjectTree::toJsonFilters(const std::vector<TrackFilter>& filters) {
