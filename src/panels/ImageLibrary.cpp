@@ -226,9 +226,9 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
     // sizes lie side by side: up to one decode per core this process may use runs at once, the next
     // starting as soon as any finishes, and the tiles are handed over in name order as soon as every
     // one before them is done. Tiles finished ahead of a slow picture wait for it, a few per core at
-    // most. The decoded pixels of the running decodes stay within DECODE_BUDGET_BYTES, so a folder of large
-    // photos does not hold one full picture per core at once; a picture larger than the budget
-    // decodes alone.
+    // most. What the running decodes hold stays within DECODE_BUDGET_BYTES, so a folder of large
+    // pictures in a format decoded whole does not hold one full picture per core at once; a picture
+    // larger than the budget decodes alone.
     const size_t decodersMax = static_cast<size_t>(kit::process::usableCores());
     const size_t aheadMax = 8 * decodersMax;
     std::mutex runningMutex;

@@ -1,9 +1,9 @@
 #pragma once
 // The "Images" tab of the library window: the picture files of one folder (the library folder) as
 // tiles that the user drags onto the tracks. A folder is loaded on a loader thread, which has the
-// pictures decoded on several threads at once (one per core the process may use, their decoded pixels
-// within a budget), keeps their 200-pixel previews and
-// hands the finished tiles over in name order; the main thread takes them at most once per frame, so
+// pictures decoded on several threads at once (one per core the process may use, what they hold
+// within a budget), each picture's 200-pixel preview made while it is decoded, and hands the
+// finished tiles over in name order; the main thread takes them at most once per frame, so
 // a large folder fills the grid in name order while the program stays responsive. Opening another
 // folder stops the loader before its next picture and joins it.
 //
