@@ -51,8 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.tree->openProject(world.file, true);
 
     try {
+        // Each row's name and elements, as a save writes them.
+        kit::Json tracks = kit::Json::array();
+        for (const auto& group : world.trackList->getGroups(true)) {
+            for (const auto& track : group->getTracks()) {
+                kit::Json entry = kit::Json::object();
+                entry.add("name", group->getName());
+                kit::Json elements = kit::Json::array();
+                for (const auto& element : track->getElements())
+                    elements.push(bw::ProjectTree::toJsonElement(*element));
+                entry.add("elements", elements);
+                tracks.push(entry);
+            }
+        }
         kit::Json doc = kit::Json::object();
-        doc.add("tracks", bw::ProjectTree::toJsonTracks(world.trackList->getGroups(true)));
+        doc.add("tracks", tracks);
         doc.add("open", true);
         (void)kit::Json::parse(doc.write());
     } catch (const kit::JsonParseError&) {

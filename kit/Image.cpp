@@ -4,7 +4,9 @@
 #include "kit/Memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -75,6 +77,29 @@ bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> s
     return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
+// Takes a picture row by row from a decoder: begin once the size is known (may raise std::bad_alloc),
+// then row() for the buffer of the next row (width × channels bytes) and rowDone() once it is filled.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void begin(int width, int height, bool alpha) = 0;
+    virtual uint8_t* row() = 0;
+    virtual void rowDone() = 0;
+};
+
+// Keeps the rows as a picture.
+class SurfaceSink : public RowSink {
+public:
+    void begin(int width, int height, bool alpha) override { surface_ = Surface(width, height, alpha); }
+    uint8_t* row() override { return surface_.row(next_); }
+    void rowDone() override { ++next_; }
+    Surface take() { return std::move(surface_); }
+
+private:
+    Surface surface_;
+    int next_ = 0;
+};
+
 // ---------------------------------------------------------------- PNG (libpng)
 
 Surface decodePng(std::span<const uint8_t> bytes) {
@@ -126,10 +151,16 @@ void jpegProgress(j_common_ptr cinfo) {
     }
 }
 
-// Decodes into `out`, which is made once the header has been read and checked. Returns an empty
-// message on success. Nothing with a destructor lives in this frame: libjpeg reports errors by
-// jumping back to the setjmp below.
-std::string decodeJpegInto(std::span<const uint8_t> bytes, Surface& out, bool& cmyk) {
+// CMYK JPEGs (as Adobe programs write them) store inverted inks: each colour is ink × black.
+void cmykToRgb(const uint8_t* in, uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x, in += 4, out += 3)
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] * in[3] + 127) / 255);
+}
+
+// Decodes into the sink, which begins once the header has been read and checked; `inkRow` holds a
+// CMYK row on its way to RGB. Returns an empty message on success. Nothing with a destructor lives in
+// this frame: libjpeg reports errors by jumping back to the setjmp below.
+std::string decodeJpegInto(std::span<const uint8_t> bytes, RowSink& sink, std::vector<uint8_t>& inkRow) {
     jpeg_decompress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
@@ -155,16 +186,24 @@ std::string decodeJpegInto(std::span<const uint8_t> bytes, Surface& out, bool& c
         jpeg_destroy_decompress(&cinfo);
         return error.message;
     }
-    // libjpeg converts grey and YCbCr to RGB; CMYK and YCCK come as CMYK and are converted below.
-    cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // libjpeg converts grey and YCbCr to RGB; CMYK and YCCK come as CMYK and are converted per row.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
     if (static_cast<int>(cinfo.output_components) != (cmyk ? 4 : 3)) ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
-    // Surface's constructor does not throw within the limits checked above.
-    out = Surface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), cmyk);
+    const int width = static_cast<int>(cinfo.output_width);
+    try {
+        sink.begin(width, static_cast<int>(cinfo.output_height), false);
+        inkRow.resize(cmyk ? static_cast<size_t>(width) * 4 : 0);
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_decompress(&cinfo);
+        return "out of memory";
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.row(static_cast<int>(cinfo.output_scanline));
+        JSAMPROW row = cmyk ? inkRow.data() : sink.row();
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk) cmykToRgb(inkRow.data(), sink.row(), width);
+        sink.rowDone();
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -172,20 +211,11 @@ std::string decodeJpegInto(std::span<const uint8_t> bytes, Surface& out, bool& c
 }
 
 Surface decodeJpeg(std::span<const uint8_t> bytes) {
-    Surface decoded;
-    bool cmyk = false;
-    const std::string message = decodeJpegInto(bytes, decoded, cmyk);
+    SurfaceSink sink;
+    std::vector<uint8_t> inkRow;
+    const std::string message = decodeJpegInto(bytes, sink, inkRow);
     if (!message.empty()) fail(message);
-    if (!cmyk) return decoded;
-    // CMYK JPEGs (as Adobe programs write them) store inverted inks: each colour is ink × black.
-    Surface rgb(decoded.width(), decoded.height(), false);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uint8_t* in = decoded.row(y);
-        uint8_t* out = rgb.row(y);
-        for (int x = 0; x < rgb.width(); ++x, in += 4, out += 3)
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] * in[3] + 127) / 255);
-    }
-    return rgb;
+    return sink.take();
 }
 
 // ---------------------------------------------------------------- BMP, TGA, GIF (stb)
@@ -243,7 +273,9 @@ Surface loadImage(std::span<const uint8_t> bytes) {
     return decode(bytes);
 }
 
-Surface loadImage(const std::filesystem::path& file) {
+namespace {
+
+std::vector<uint8_t> readImageFile(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) throw ImageError("Cannot read image " + file.string() + ": " + ec.message());
@@ -255,14 +287,299 @@ Surface loadImage(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         throw ImageError("Cannot read image " + file.string());
+    return bytes;
+}
+
+// Runs `decoder`, naming the file in its error, and a format the kit cannot decode by its extension.
+template <class Decoder>
+auto decodeFile(const std::filesystem::path& file, Decoder&& decoder) {
     try {
-        return decode(bytes);
+        return decoder();
     } catch (const ImageError& e) {
         const std::string ext = lowerExtension(file);
         if (undecodable(ext))
             throw ImageError("Image format \"" + ext + "\" is not supported: " + file.string());
         throw ImageError(std::string(e.what()) + " (" + file.string() + ")");
     }
+}
+
+// The weights of one axis of `resized` with the triangle filter shrinking n pixels to o: the side is
+// enlarged to the next whole multiple of o by linear interpolation (unless n is one already) and then
+// shrunk by that whole factor, edges clamped. For output pixel j, weights[j] applies to the source
+// pixels from first[j] on.
+struct AxisWeights {
+    std::vector<int> first;
+    std::vector<std::vector<float>> weights;
+};
+
+AxisWeights shrinkWeights(int n, int o) {
+    const int factor = n % o == 0 ? n / o : (n + o - 1) / o;
+    const int mid = n % o == 0 ? n : factor * o;
+    const auto tent = [](double x) { return std::max(0.0, 1.0 - std::abs(x)); };
+    AxisWeights axis;
+    std::vector<double> dense;
+    for (int j = 0; j < o; ++j) {
+        // Source pixels reach this output through the mid pixels within `factor` of its centre, and
+        // each mid pixel through the two source pixels around its own centre.
+        const int lo = std::max(0, static_cast<int>(std::floor((double(j) * factor - factor) * n / mid)) - 2);
+        const int hi =
+            std::min(n - 1, static_cast<int>(std::ceil((double(j + 1) * factor + factor) * n / mid)) + 2);
+        dense.assign(static_cast<size_t>(hi - lo + 1), 0.0);
+        const double centre = (j + 0.5) * factor;
+        for (int i = static_cast<int>(std::floor(centre - factor)) - 1;
+             i <= static_cast<int>(std::ceil(centre + factor)) + 1; ++i) {
+            const double t = tent((j + 0.5) - (i + 0.5) / factor) / factor;
+            if (t <= 0) continue;
+            const int m = std::clamp(i, 0, mid - 1);
+            if (mid == n) {
+                dense[static_cast<size_t>(m - lo)] += t;
+                continue;
+            }
+            const double c = (m + 0.5) * n / mid;  // the mid pixel's centre in source pixels
+            for (int k = static_cast<int>(std::floor(c - 1.5)); k <= static_cast<int>(std::ceil(c + 0.5));
+                 ++k) {
+                const double u = tent(c - (k + 0.5));
+                if (u > 0) dense[static_cast<size_t>(std::clamp(k, 0, n - 1) - lo)] += t * u;
+            }
+        }
+        int a = 0, b = static_cast<int>(dense.size()) - 1;
+        while (a < b && dense[static_cast<size_t>(a)] == 0) ++a;
+        while (b > a && dense[static_cast<size_t>(b)] == 0) --b;
+        axis.first.push_back(lo + a);
+        axis.weights.emplace_back(dense.begin() + a, dense.begin() + b + 1);
+    }
+    return axis;
+}
+
+// Resamples a picture as loadImageResized promises: row by row as the rows come when it shrinks with
+// the triangle filter, else from the whole picture it keeps.
+class RowResampler : public RowSink {
+public:
+    explicit RowResampler(const ResampleRequest& request) : request_(request) {}
+
+    void begin(int width, int height, bool alpha) override {
+        full_ = {width, height};
+        target_ = request_.size(full_);
+        target_ = {std::max(target_.x, 1), std::max(target_.y, 1)};
+        filter_ = request_.filter(full_);
+        channels_ = alpha ? 4 : 3;
+        streaming_ = filter_ == Filter::Triangle && target_.x <= width && target_.y <= height;
+        if (!streaming_) {
+            whole_ = Surface(width, height, alpha);
+            return;
+        }
+        columns_ = shrinkWeights(width, target_.x);
+        const AxisWeights rows = shrinkWeights(height, target_.y);
+        rowTargets_.assign(static_cast<size_t>(height), {});
+        for (int j = 0; j < target_.y; ++j) {
+            for (size_t k = 0; k < rows.weights[static_cast<size_t>(j)].size(); ++k)
+                rowTargets_[static_cast<size_t>(rows.first[static_cast<size_t>(j)]) + k].push_back(
+                    {j, rows.weights[static_cast<size_t>(j)][k]});
+        }
+        sums_.assign(static_cast<size_t>(target_.x) * target_.y * channels_, 0.0f);
+        line_.assign(static_cast<size_t>(target_.x) * channels_, 0.0f);
+        scratch_.resize(static_cast<size_t>(width) * channels_);
+    }
+    uint8_t* row() override { return streaming_ ? scratch_.data() : whole_.row(next_); }
+    void rowDone() override {
+        uint8_t* r = row();
+        if (request_.eachRow) request_.eachRow(r, full_.x, channels_);
+        if (streaming_) accumulate(r);
+        ++next_;
+    }
+
+    ivec2 fullSize() const { return full_; }
+    // The copy, once every row has been given.
+    Surface finish() {
+        if (!streaming_) return resized(whole_, target_, filter_);
+        Surface out(target_.x, target_.y, channels_ == 4);
+        uint8_t* p = out.data();
+        for (const float v : sums_)
+            *p++ = static_cast<uint8_t>(static_cast<int>(std::clamp(v, 0.0f, 255.0f) + 0.5f));
+        return out;
+    }
+    // The copy of a picture another decoder gave whole.
+    Surface finish(Surface whole) {
+        begin(whole.width(), whole.height(), whole.hasAlpha());
+        whole_ = std::move(whole);
+        streaming_ = false;
+        if (request_.eachRow)
+            for (int y = 0; y < whole_.height(); ++y) request_.eachRow(whole_.row(y), full_.x, channels_);
+        return resized(whole_, target_, filter_);
+    }
+
+private:
+    void accumulate(const uint8_t* r) {
+        for (int x = 0; x < target_.x; ++x) {
+            const auto& w = columns_.weights[static_cast<size_t>(x)];
+            const uint8_t* s = r + static_cast<size_t>(columns_.first[static_cast<size_t>(x)]) * channels_;
+            float* out = line_.data() + static_cast<size_t>(x) * channels_;
+            std::fill(out, out + channels_, 0.0f);
+            for (size_t k = 0; k < w.size(); ++k, s += channels_)
+                for (int c = 0; c < channels_; ++c) out[c] += w[k] * s[c];
+        }
+        for (const auto& [j, weight] : rowTargets_[static_cast<size_t>(next_)]) {
+            float* sum = sums_.data() + static_cast<size_t>(j) * target_.x * channels_;
+            for (size_t i = 0; i < line_.size(); ++i) sum[i] += weight * line_[i];
+        }
+    }
+
+    const ResampleRequest& request_;
+    ivec2 full_{0, 0}, target_{1, 1};
+    Filter filter_ = Filter::Triangle;
+    int channels_ = 3;
+    int next_ = 0;
+    bool streaming_ = false;
+    Surface whole_;
+    AxisWeights columns_;
+    std::vector<std::vector<std::pair<int, float>>> rowTargets_;  // per source row: output rows, weights
+    std::vector<float> sums_, line_;
+    std::vector<uint8_t> scratch_;
+};
+
+enum class PngRows { Read, NeedsWholeDecode, Failed };
+
+struct PngMessage {
+    char text[200];
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* out = static_cast<PngMessage*>(png_get_error_ptr(png));
+    std::snprintf(out->text, sizeof out->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Reads a PNG row by row into the sink. Only what decodePng would give the same colours for is read
+// here: up to 8 bits a channel, not interlaced, no gamma or sRGB's; anything else answers
+// NeedsWholeDecode. Nothing with a destructor lives in this frame: libpng reports errors by jumping
+// back to the setjmp below.
+PngRows readPngRows(std::FILE* file, RowSink& sink, PngMessage& message) {
+    message.text[0] = '\0';
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(message.text, sizeof message.text, "out of memory");
+        return PngRows::Failed;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRows::Failed;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    if (w == 0 || h == 0 || w > IMAGE_DECODE_MAX_SIDE || h > IMAGE_DECODE_MAX_SIDE ||
+        int64_t(w) * h > IMAGE_DECODE_MAX_PIXELS) {
+        std::snprintf(message.text, sizeof message.text, "size %u x %u out of range", w, h);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRows::Failed;
+    }
+    png_fixed_point gamma = 0;
+    const bool srgbGamma = !png_get_gAMA_fixed(png, info, &gamma) || (gamma >= 45000 && gamma <= 46000);
+    if (depth > 8 || interlace != PNG_INTERLACE_NONE || !srgbGamma) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRows::NeedsWholeDecode;
+    }
+    // As decodePng: grey becomes RGB, a transparent colour or grey with alpha RGBA.
+    const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparentColour) png_set_tRNS_to_alpha(png);
+    if ((type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 : 3)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRows::NeedsWholeDecode;
+    }
+    try {
+        sink.begin(static_cast<int>(w), static_cast<int>(h), alpha);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(message.text, sizeof message.text, "out of memory");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngRows::Failed;
+    }
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, sink.row(), nullptr);
+        sink.rowDone();
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngRows::Read;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t JPEG_SIGNATURE[] = {0xFF, 0xD8, 0xFF};
+
+bool startsWithSignature(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
+    return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+}  // namespace
+
+Surface loadImage(const std::filesystem::path& file) {
+    const std::vector<uint8_t> bytes = readImageFile(file);
+    return decodeFile(file, [&] { return decode(bytes); });
+}
+
+ResampledImage loadImageResized(const std::filesystem::path& file, const ResampleRequest& request) {
+    std::array<uint8_t, 8> head{};
+    {
+        const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+        if (!in) throw ImageError("Cannot read image " + file.string());
+        const size_t got = std::fread(head.data(), 1, head.size(), in.get());
+        if (startsWithSignature(std::span(head.data(), got), PNG_SIGNATURE)) {
+            std::rewind(in.get());
+            RowResampler sampler(request);
+            PngMessage message;
+            const PngRows read = readPngRows(in.get(), sampler, message);
+            if (read == PngRows::Failed)
+                throw ImageError("Cannot decode image: " + std::string(message.text) + " (" + file.string() +
+                                 ")");
+            if (read == PngRows::Read) return {sampler.fullSize(), sampler.finish()};
+        }
+    }
+    if (startsWithSignature(head, JPEG_SIGNATURE)) {
+        const std::vector<uint8_t> bytes = readImageFile(file);
+        return decodeFile(file, [&] {
+            RowResampler sampler(request);
+            std::vector<uint8_t> inkRow;
+            const std::string message = decodeJpegInto(bytes, sampler, inkRow);
+            if (!message.empty()) fail(message);
+            return ResampledImage{sampler.fullSize(), sampler.finish()};
+        });
+    }
+    Surface whole = loadImage(file);
+    const ivec2 size = whole.size();
+    RowResampler sampler(request);
+    return {size, sampler.finish(std::move(whole))};
+}
+
+size_t resizedDecodeBytes(std::span<const uint8_t> head, ivec2 size, uintmax_t fileBytes, ivec2 target) {
+    const auto w = static_cast<size_t>(std::max(size.x, 0));
+    const auto h = static_cast<size_t>(std::max(size.y, 0));
+    const size_t copy =
+        static_cast<size_t>(std::max(target.x, 1)) * static_cast<size_t>(std::max(target.y, 1)) * 4;
+    // IHDR: bit depth at byte 24, interlace method at byte 28.
+    const bool pngRows =
+        startsWithSignature(head, PNG_SIGNATURE) && head.size() >= 29 && head[24] <= 8 && head[28] == 0;
+    const bool rows =
+        (pngRows || startsWithSignature(head, JPEG_SIGNATURE)) && target.x <= size.x && target.y <= size.y;
+    // Everything but a PNG read row by row is decoded from the file's bytes in memory.
+    const size_t held = pngRows ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, MAX_FILE_BYTES));
+    // Row by row: the copy's sums (four floats a pixel) and the decoder's rows; else the whole
+    // picture and the resampler's intermediate picture, below the picture's size on each side twice.
+    if (rows) return held + copy * 4 + w * 4 * 16;
+    return held + copy + w * h * 4 * 2;
 }
 
 void writeImage(const std::filesystem::path& file, const Surface& surface, float quality) {

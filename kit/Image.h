@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,32 @@ Surface resized(const Surface& src, ivec2 size, Filter filter);
 // the other channels of dst stay. Areas are clipped to their surfaces; empty areas do nothing.
 void resizeChannel(const Surface& src, int channel, const Area& from, Surface& dst, const Area& to,
                    Filter filter);
+
+// A picture decoded straight into a resampled copy of it (loadImageResized).
+struct ResampledImage {
+    ivec2 fullSize;   // the picture's size as stored
+    Surface surface;  // the copy
+};
+
+// How loadImageResized resamples a picture of a given size.
+struct ResampleRequest {
+    std::function<ivec2(ivec2 fullSize)> size;
+    std::function<Filter(ivec2 fullSize)> filter;
+    // Applied to every decoded row before it is resampled; may be empty.
+    std::function<void(uint8_t* row, int width, int channels)> eachRow;
+};
+
+// The picture as loadImage gives it, each row passed through eachRow and the whole resampled with
+// `resized` to the requested size and filter, to within one level in each channel. A PNG of up to 8
+// bits a channel, not interlaced and without a gamma other than sRGB's, or a JPEG, that shrinks on
+// both axes with the triangle filter is resampled row by row while it is decoded, so that a large
+// photo never exists in memory at full size; anything else is decoded whole first. Limits and errors
+// as loadImage's.
+ResampledImage loadImageResized(const std::filesystem::path& file, const ResampleRequest& request);
+// What loadImageResized holds at most for a picture of `size` resampled to `target`, from a file of
+// `fileBytes` bytes that starts with `head` (at least its first 29 bytes): bytes, counting four a
+// pixel of a picture decoded whole.
+size_t resizedDecodeBytes(std::span<const uint8_t> head, ivec2 size, uintmax_t fileBytes, ivec2 target);
 
 // The picture file extensions the program offers (lower case, without dots). Some of them
 // (dds, exr, hdr, ico, jxr, psd, tif, tiff, wdp) cannot be decoded here and raise ImageError when

@@ -19,11 +19,13 @@
 #include "utils/ZipReader.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <future>
+#include <span>
 #include <system_error>
 
 namespace bw {
@@ -37,18 +39,35 @@ bool existsQuietly(const fs::path& p) {
     return fs::exists(p, error) && !error;
 }
 
+void refuseOverCap(kit::ivec2 size) {
+    if (!ImageLibrary::sizeAllowed(size))
+        throw kit::ImageError("picture too large: " + std::to_string(size.x) + " x " +
+                              std::to_string(size.y));
+}
+
 // The picture decoded with its alpha premultiplied; a picture over the size cap is refused from its
 // header when the header can be read, else right after decoding.
 kit::Surface decodeCapped(const fs::path& file) {
-    if (const auto size = readImageHeaderSize(file); size && !ImageLibrary::sizeAllowed(*size))
-        throw kit::ImageError("picture too large: " + std::to_string(size->x) + " x " +
-                              std::to_string(size->y));
+    if (const auto size = readImageHeaderSize(file)) refuseOverCap(*size);
     kit::Surface surface = kit::loadImage(file);
-    if (!ImageLibrary::sizeAllowed(surface.size()))
-        throw kit::ImageError("picture too large: " + std::to_string(surface.width()) + " x " +
-                              std::to_string(surface.height()));
+    refuseOverCap(surface.size());
     premultiplyAlpha(surface);
     return surface;
+}
+
+// A tile's preview made while the picture is decoded, so that a large photo never exists in memory
+// whole (alpha premultiplied, as in decodeCapped); the same pixels, to within a level, as the preview
+// of the decoded picture.
+kit::ResampledImage decodePreviewCapped(const fs::path& file, int maxWidth) {
+    if (const auto size = readImageHeaderSize(file)) refuseOverCap(*size);
+    const kit::ResampleRequest request{[maxWidth](kit::ivec2 size) {
+                                           return utils::resizedImageSize(size, ImgThumbnail::PREVIEW_HEIGHT,
+                                                                          maxWidth);
+                                       },
+                                       utils::resizeImageFilter, premultiplyAlphaRow};
+    kit::ResampledImage picture = kit::loadImageResized(file, request);
+    refuseOverCap(picture.fullSize);
+    return picture;
 }
 
 size_t countOf(const std::string& text, const std::string& part) {
@@ -187,12 +206,19 @@ void ImageLibrary::loadImageLibrary(const fs::path& folder) {
     dirty = true;
 }
 
-size_t ImageLibrary::decodeBytes(const fs::path& file) {
-    // Four bytes a pixel covers the decoded picture whatever its channels; a header that cannot be
-    // read (a format without a size reader, a damaged file) is counted as a middling photo.
+size_t ImageLibrary::decodeBytes(const fs::path& file) const {
+    // A header that cannot be read (a format without a size reader, a damaged file) is counted as a
+    // middling photo.
     const auto size = readImageHeaderSize(file);
     if (!size || !sizeAllowed(*size)) return UNKNOWN_DECODE_BYTES;
-    return static_cast<size_t>(size->x) * static_cast<size_t>(size->y) * 4;
+    std::array<uint8_t, 32> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    std::error_code error;
+    const std::uintmax_t fileBytes = fs::file_size(file, error);
+    return kit::resizedDecodeBytes(
+        std::span(head.data(), static_cast<size_t>(in.gcount())), *size, error ? 0 : fileBytes,
+        utils::resizedImageSize(*size, ImgThumbnail::PREVIEW_HEIGHT, maxImageWidth));
 }
 
 void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
@@ -200,9 +226,9 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
     // sizes lie side by side: up to one decode per core this process may use runs at once, the next
     // starting as soon as any finishes, and the tiles are handed over in name order as soon as every
     // one before them is done. Tiles finished ahead of a slow picture wait for it, a few per core at
-    // most. The decoded pixels of the running decodes stay within DECODE_BUDGET_BYTES, so a folder of large
-    // photos does not hold one full picture per core at once; a picture larger than the budget
-    // decodes alone.
+    // most. What the running decodes hold stays within DECODE_BUDGET_BYTES, so a folder of large
+    // pictures in a format decoded whole does not hold one full picture per core at once; a picture
+    // larger than the budget decodes alone.
     const size_t decodersMax = static_cast<size_t>(kit::process::usableCores());
     const size_t aheadMax = 8 * decodersMax;
     std::mutex runningMutex;
@@ -281,8 +307,9 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
 std::shared_ptr<ImgThumbnail> ImageLibrary::makeThumbnail(const fs::path& file) const {
     if (!utils::isImageFile(file)) return nullptr;
     try {
-        const auto surface = std::make_shared<kit::Surface>(decodeCapped(file));
-        return std::make_shared<ImgThumbnail>(viewportRect, file, surface, maxImageWidth);
+        kit::ResampledImage picture = decodePreviewCapped(file, maxImageWidth);
+        return std::make_shared<ImgThumbnail>(
+            viewportRect, file, std::make_shared<kit::Surface>(std::move(picture.surface)), picture.fullSize);
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Failed to load image:" << file.string() << ", exception type: " << kit::typeName(e)
                                               << ", what: " << e.what());

@@ -1,9 +1,9 @@
 #pragma once
 // The "Images" tab of the library window: the picture files of one folder (the library folder) as
 // tiles that the user drags onto the tracks. A folder is loaded on a loader thread, which has the
-// pictures decoded on several threads at once (one per core the process may use, their decoded pixels
-// within a budget), keeps their 200-pixel previews and
-// hands the finished tiles over in name order; the main thread takes them at most once per frame, so
+// pictures decoded on several threads at once (one per core the process may use, what they hold
+// within a budget), each picture's 200-pixel preview made while it is decoded, and hands the
+// finished tiles over in name order; the main thread takes them at most once per frame, so
 // a large folder fills the grid in name order while the program stays responsive. Opening another
 // folder stops the loader before its next picture and joins it.
 //
@@ -38,9 +38,10 @@ public:
     // The largest picture the library decodes: 16384 pixels a side and 64 megapixels in all.
     static constexpr int MAX_SIDE = 16384;
     static constexpr int64_t MAX_PIXELS = int64_t(64) << 20;
-    // Decoded pixels that the loader's running decodes may hold together, bytes (estimated at four
-    // bytes a pixel from each picture's header). Eight cores decoding 4000 × 3000 photos would
-    // otherwise hold about 400 MiB at once.
+    // What the loader's running decodes may hold together, bytes, as estimated from each picture's
+    // header (kit::resizedDecodeBytes). A photo's preview is made while it is decoded, which holds
+    // little; a picture in a format decoded whole holds its file and all its pixels, and would
+    // otherwise be decoded on every core at once.
     static constexpr size_t DECODE_BUDGET_BYTES = size_t{128} << 20;
     // What a picture whose size cannot be read from its header is counted as, bytes.
     static constexpr size_t UNKNOWN_DECODE_BYTES = size_t{16} << 20;
@@ -92,8 +93,9 @@ public:
 
 private:
     void tLoadImageLibrary(std::vector<std::filesystem::path> files);
-    // The bytes a picture's decode holds, estimated from its header.
-    static size_t decodeBytes(const std::filesystem::path& file);
+    // The bytes a picture's decode for its tile holds, estimated from its header. Any thread, as
+    // makeThumbnail.
+    size_t decodeBytes(const std::filesystem::path& file) const;
     // One picture decoded into a tile; null (logged) when it cannot be. Any thread: it reads only
     // the viewport pointer and maxImageWidth, which stay as they are while a load runs.
     std::shared_ptr<ImgThumbnail> makeThumbnail(const std::filesystem::path& file) const;

@@ -29,22 +29,28 @@ std::vector<std::weak_ptr<AbstractElement>>& newFromLibrary() {
 }
 }  // namespace
 
-void premultiplyAlpha(kit::Surface& surface) {
-    if (!surface.hasAlpha()) return;
-    for (int y = 0; y < surface.height(); ++y) {
-        uint8_t* p = surface.row(y);
-        for (int x = 0; x < surface.width(); ++x, p += 4) {
-            const unsigned a = p[3];
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
-        }
+void premultiplyAlphaRow(uint8_t* row, int width, int channels) {
+    if (channels != 4) return;
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned a = row[3];
+        for (int c = 0; c < 3; ++c) row[c] = static_cast<uint8_t>((row[c] * a + 127) / 255);
     }
 }
 
+void premultiplyAlpha(kit::Surface& surface) {
+    for (int y = 0; y < surface.height(); ++y)
+        premultiplyAlphaRow(surface.row(y), surface.width(), surface.channels());
+}
+
 ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, const kit::SurfaceRef& surface, int maxWidth)
-    : Thumbnail(ElementType::Image, file.filename().string(), clip), path(std::move(file)) {
-    fingerprint = ImageFingerprint::compute(*surface);
-    imageSize = surface->size();
-    previewSurface = utils::resizeImage(surface, PREVIEW_HEIGHT, maxWidth);
+    : ImgThumbnail(clip, std::move(file), utils::resizeImage(surface, PREVIEW_HEIGHT, maxWidth),
+                   surface->size()) {}
+
+ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, kit::SurfaceRef preview, kit::ivec2 size)
+    : Thumbnail(ElementType::Image, file.filename().string(), clip),
+      path(std::move(file)),
+      imageSize(size),
+      previewSurface(std::move(preview)) {
     const int previewWidth = previewSurface ? previewSurface->width() : 0;
     // The whole picture 80 points high, at least a square.
     const float width = std::floor(static_cast<float>(previewWidth) / PREVIEW_HEIGHT * SIDE);

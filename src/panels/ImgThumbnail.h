@@ -1,8 +1,8 @@
 #pragma once
 // A tile of the image library: one picture file of the library folder. The tile keeps only what it
-// shows — the picture 200 pixels high (the preview), its fingerprint and its full size — so that a
-// folder of large pictures costs the previews, not the pictures. The full picture is decoded again
-// from the file when an element is made from the tile.
+// shows — the picture 200 pixels high (the preview) and its full size — so that a folder of large
+// pictures costs the previews, not the pictures. The full picture is decoded again from the file
+// when an element is made from the tile, and the image store recognises it by that decode.
 //
 // The picture is drawn as its left square with a badge of its height; the dragged copy shows the
 // whole picture 80 points high. A right press opens a menu to delete the file (after a
@@ -29,9 +29,13 @@ class ImgThumbnail : public Thumbnail, public std::enable_shared_from_this<ImgTh
 public:
     static constexpr int PREVIEW_HEIGHT = 200;
 
-    // surface: the decoded picture (alpha premultiplied); only its preview, fingerprint and size stay.
+    // surface: the decoded picture (alpha premultiplied); only its preview and size stay.
     ImgThumbnail(const kit::Rect* clipRect, std::filesystem::path path, const kit::SurfaceRef& surface,
                  int maxWidth);
+    // The same from the preview made while the picture of imageSize was decoded (as the library's
+    // loader makes it: kit::loadImageResized with the preview's size and filter, alpha premultiplied).
+    ImgThumbnail(const kit::Rect* clipRect, std::filesystem::path path, kit::SurfaceRef preview,
+                 kit::ivec2 imageSize);
 
     void draw() override;
     void drawDragged() override;
@@ -44,7 +48,6 @@ public:
     kit::SurfaceRef loadFullSurface() const;
 
     const std::filesystem::path& getPath() const { return path; }
-    const ImageFingerprint& getFingerprint() const { return fingerprint; }
     kit::ivec2 getImageSize() const { return imageSize; }
     const kit::SurfaceRef& getPreviewSurface() const { return previewSurface; }
     kit::Rect getDragRect() const { return dragRect; }
@@ -67,7 +70,6 @@ private:
     const kit::gl::TextureRef& getTexture();
 
     std::filesystem::path path;
-    ImageFingerprint fingerprint;
     kit::ivec2 imageSize{0, 0};
     kit::SurfaceRef previewSurface;
     kit::gl::TextureRef texture;
@@ -82,5 +84,7 @@ private:
 // Alpha premultiplied into the colours, as the timeline and the prop patterns expect; nothing for a
 // surface without alpha.
 void premultiplyAlpha(kit::Surface& surface);
+// The same for one row of `width` pixels of `channels` (3: nothing).
+void premultiplyAlphaRow(uint8_t* row, int width, int channels);
 
 }  // namespace bw

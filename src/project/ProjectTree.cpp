@@ -1,5 +1,6 @@
 #include "project/ProjectTree.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/History.h"
+#include "model/Track.h"
 #include "model/TrackList.h"
 #include "project/ProjectMusic.h"
 #include "project/SafeFile.h"
@@ -93,7 +95,35 @@ ProjectData ProjectTree::getProjectData() {
     }
     if (trackList_) {
         const auto& groups = trackList_->getGroups(true);
-        for (const auto& group : groups) data.groups.push_back(group->clone());
+        // The history's current step, when it holds the same rows; it keeps its copies unchanged.
+        const std::vector<HistoryGroupState>* recorded =
+            history_ ? &history_->getEntry(history_->getIndex()).groups : nullptr;
+        if (recorded && recorded->size() != groups.size()) recorded = nullptr;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const auto& tracks = groups[g]->getTracks();
+            const std::vector<HistoryTrackState>* recordedTracks =
+                recorded ? &(*recorded)[g].tracks : nullptr;
+            if (recordedTracks && recordedTracks->size() != tracks.size()) recordedTracks = nullptr;
+            SavedGroup& saved = data.groups.emplace_back();
+            saved.name = groups[g]->getName();
+            for (size_t t = 0; t < tracks.size(); ++t) {
+                const Track& track = *tracks[t];
+                SavedTrack& savedTrack = saved.tracks.emplace_back();
+                savedTrack.deviceType = track.getDeviceType();
+                const auto& live = track.getElements();
+                const auto* copies = recordedTracks ? &(*recordedTracks)[t].elements : nullptr;
+                const bool alike =
+                    copies && copies->size() == live.size() &&
+                    std::equal(live.begin(), live.end(), copies->begin(),
+                               [](const auto& a, const auto& b) { return writtenAlike(*a, *b); });
+                if (alike) {
+                    savedTrack.elements.assign(copies->begin(), copies->end());
+                } else {
+                    const Track::ElementVector clones = track.cloneElements();
+                    savedTrack.elements.assign(clones.begin(), clones.end());
+                }
+            }
+        }
         data.images = trackList_->getImageStore().getEntries();
         data.userCustomDevice = trackList_->getCustomDeviceType();
         // Views keep their names and the positions of their groups; the save thread must not hold

@@ -89,6 +89,9 @@ public:
     // Waits until every save has finished and joins its thread.
     void joinSaveThreads();
     // The snapshot a save works on. Posts "Music file doesn't exist." when the music file has gone.
+    // Cloning every element of a large show would hold the main thread for tens of milliseconds, so
+    // a track whose elements the undo history's current step holds as they are now (as the document
+    // would write them) shares the history's copies; any other track is cloned.
     ProjectData getProjectData();
     // A save of this path is running or waiting.
     bool isPathBusy(const std::string& path);
@@ -96,8 +99,10 @@ public:
 
     // ---------------------------------------------------------------- the document
     static kit::Json toJson(const ProjectData& data);
-    static kit::Json toJsonTracks(const std::vector<std::shared_ptr<TrackGroup>>& groups);
+    static kit::Json toJsonTracks(const std::vector<SavedGroup>& groups);
     static kit::Json toJsonElement(const AbstractElement& element);
+    // Whether the two elements' entries in the document are the same (a NaN parameter never is).
+    static bool writtenAlike(const AbstractElement& a, const AbstractElement& b);
     static kit::Json toJsonFilters(const std::vector<TrackFilter>& filters);
     static kit::Json toJsonImages(const std::vector<ImageStoreEntry>& images);
     static kit::Json toJsonMusic(const std::string& musicName);

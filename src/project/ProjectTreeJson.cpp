@@ -1,6 +1,8 @@
 // The project document's writers and the ".bw3" export.
 
+#include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "core/Constants.h"
 #include "core/StatusMessageQueue.h"
@@ -34,33 +36,115 @@ kit::Json colorJson(const kit::Color& c) {
     return node;
 }
 
-// Optional image keys are written only when they differ from their default; NaN always differs.
-template <class T>
-void addUnlessDefault(kit::Json& node, const char* key, T value, T def) {
-    if (!(value == def)) node.add(key, value);
+// Calls put(key, value) for each key of an element's entry after its type and times, in the order the
+// document writes them; colours come as kit::Color. The writer and the comparison of elements both go
+// through it, so that they cannot disagree about what an entry holds. Optional image keys are put only
+// when they differ from their default; NaN always differs.
+template <class Put>
+void putImageKeys(const ImgElement& image, Put& put) {
+    const auto unlessDefault = [&put](const char* key, auto value, decltype(value) def) {
+        if (!(value == def)) put(key, value);
+    };
+    const ImgAdjustments& a = image.getAdjustments();
+    put("id", image.getImageId());
+    put("scale", image.scale);
+    put("spacing", image.spacing);
+    put("lockSizing", image.lockSizing);
+    unlessDefault("adjFlipX", a.adjFlipX, false);
+    unlessDefault("adjFlipY", a.adjFlipY, false);
+    unlessDefault("adjMirrorX", a.adjMirrorX, false);
+    unlessDefault("adjMirrorY", a.adjMirrorY, false);
+    unlessDefault("adjOffsetTop", a.adjOffsetTop, 0.0f);
+    unlessDefault("adjOffsetBottom", a.adjOffsetBottom, 0.0f);
+    unlessDefault("keepOriginalSize", image.isKeepOriginalSize(), false);
+    unlessDefault("adjRepeatV", a.adjRepeatV, 1.0);
+    unlessDefault("adjBrightness", a.adjBrightness, 1.0f);
+    unlessDefault("adjContrast", a.adjContrast, 1.0f);
+    unlessDefault("adjSaturation", a.adjSaturation, 1.0f);
+    unlessDefault("adjHueShift", a.adjHueShift, 0.0f);
+    unlessDefault("adjRecolor", a.adjRecolor, false);
+    unlessDefault("adjRecolorHue", a.adjRecolorHue, 0.0f);
 }
 
-void addImageKeys(kit::Json& node, const ImgElement& image) {
-    const ImgAdjustments& a = image.getAdjustments();
-    node.add("id", image.getImageId());
-    node.add("scale", image.scale);
-    node.add("spacing", image.spacing);
-    node.add("lockSizing", image.lockSizing);
-    addUnlessDefault(node, "adjFlipX", a.adjFlipX, false);
-    addUnlessDefault(node, "adjFlipY", a.adjFlipY, false);
-    addUnlessDefault(node, "adjMirrorX", a.adjMirrorX, false);
-    addUnlessDefault(node, "adjMirrorY", a.adjMirrorY, false);
-    addUnlessDefault(node, "adjOffsetTop", a.adjOffsetTop, 0.0f);
-    addUnlessDefault(node, "adjOffsetBottom", a.adjOffsetBottom, 0.0f);
-    addUnlessDefault(node, "keepOriginalSize", image.isKeepOriginalSize(), false);
-    addUnlessDefault(node, "adjRepeatV", a.adjRepeatV, 1.0);
-    addUnlessDefault(node, "adjBrightness", a.adjBrightness, 1.0f);
-    addUnlessDefault(node, "adjContrast", a.adjContrast, 1.0f);
-    addUnlessDefault(node, "adjSaturation", a.adjSaturation, 1.0f);
-    addUnlessDefault(node, "adjHueShift", a.adjHueShift, 0.0f);
-    addUnlessDefault(node, "adjRecolor", a.adjRecolor, false);
-    addUnlessDefault(node, "adjRecolorHue", a.adjRecolorHue, 0.0f);
+template <class Put>
+void putElementKeys(const AbstractElement& element, Put&& put) {
+    switch (element.type) {
+        case ElementType::Image:
+            putImageKeys(static_cast<const ImgElement&>(element), put);
+            break;
+        case ElementType::Solid:
+            put("color", element.getColor());
+            break;
+        case ElementType::Gradient:
+            put("colorStart", element.getColor());
+            put("colorEnd", element.getColorEnd());
+            break;
+        case ElementType::Flash: {
+            const auto& flash = static_cast<const KxFlashElement&>(element);
+            put("colorStart", flash.getStartColor());
+            put("colorEnd", flash.getEndColor());
+            put("ratio", flash.getRatio());
+            put("period", flash.getPeriod());
+            break;
+        }
+        case ElementType::Rainbow: {
+            const auto& rainbow = static_cast<const KxRainbowElement&>(element);
+            put("colorStart", rainbow.getStartColor());
+            put("period", rainbow.period);
+            break;
+        }
+        case ElementType::Dots:
+            put("color", element.getColor());
+            put("spacing", element.spacing);
+            break;
+        case ElementType::Pulse: {
+            const auto& pulse = static_cast<const KxPulseElement&>(element);
+            put("color", pulse.getColor());
+            put("period", pulse.getPeriod());
+            break;
+        }
+        default:
+            break;
+    }
 }
+
+// The keys and values of one element's entry, each value as up to three doubles (every value the
+// entry holds converts to double exactly), to tell whether another element's entry is the same.
+class EntryKeys {
+public:
+    explicit EntryKeys(const AbstractElement& element) {
+        putElementKeys(element, [this](const char* key, const auto& value) {
+            if (count_ < keys_.size())
+                keys_[count_] = {key, values(value)};
+            else
+                overflow_ = true;
+            ++count_;
+        });
+    }
+    bool sameAs(const AbstractElement& other) const {
+        size_t at = 0;
+        bool same = !overflow_;
+        putElementKeys(other, [&](const char* key, const auto& value) {
+            same = same && at < count_ && keys_[at].name == key && keys_[at].values == values(value);
+            ++at;
+        });
+        return same && at == count_;
+    }
+
+private:
+    struct Key {
+        const char* name;
+        std::array<double, 3> values;
+    };
+    static std::array<double, 3> values(const kit::Color& c) { return {c.r, c.g, c.b}; }
+    template <class T>
+    static std::array<double, 3> values(T value) {
+        return {static_cast<double>(value), 0, 0};
+    }
+    std::array<Key, 24> keys_;  // the first count_ are set
+    size_t count_ = 0;
+    bool overflow_ = false;
+};
 
 }  // namespace
 
@@ -78,17 +162,17 @@ kit::Json ProjectTree::toJson(const ProjectData& data) {
     return root;
 }
 
-kit::Json ProjectTree::toJsonTracks(const std::vector<std::shared_ptr<TrackGroup>>& groups) {
+kit::Json ProjectTree::toJsonTracks(const std::vector<SavedGroup>& groups) {
     kit::Json tracks = kit::Json::array();
-    for (const auto& group : groups) {
+    for (const SavedGroup& group : groups) {
         bool first = true;
-        for (const auto& track : group->getTracks()) {
+        for (const SavedTrack& track : group.tracks) {
             kit::Json entry = kit::Json::object();
-            entry.add("name", group->getName());
-            track->getDeviceType().toJson(entry);
+            entry.add("name", group.name);
+            track.deviceType.toJson(entry);
             entry.add("newGroup", first);
             kit::Json elements = kit::Json::array();
-            for (const auto& element : track->getElements()) elements.push(toJsonElement(*element));
+            for (const auto& element : track.elements) elements.push(toJsonElement(*element));
             entry.add("elements", elements);
             tracks.push(entry);
             first = false;
@@ -102,45 +186,17 @@ kit::Json ProjectTree::toJsonElement(const AbstractElement& element) {
     node.add("type", static_cast<int32_t>(element.type));
     node.add("startTime", element.startTime);
     node.add("endTime", element.endTime);
-    switch (element.type) {
-        case ElementType::Image:
-            addImageKeys(node, static_cast<const ImgElement&>(element));
-            break;
-        case ElementType::Solid:
-            node.add("color", colorJson(element.getColor()));
-            break;
-        case ElementType::Gradient:
-            node.add("colorStart", colorJson(element.getColor()));
-            node.add("colorEnd", colorJson(element.getColorEnd()));
-            break;
-        case ElementType::Flash: {
-            const auto& flash = static_cast<const KxFlashElement&>(element);
-            node.add("colorStart", colorJson(flash.getStartColor()));
-            node.add("colorEnd", colorJson(flash.getEndColor()));
-            node.add("ratio", flash.getRatio());
-            node.add("period", flash.getPeriod());
-            break;
-        }
-        case ElementType::Rainbow: {
-            const auto& rainbow = static_cast<const KxRainbowElement&>(element);
-            node.add("colorStart", colorJson(rainbow.getStartColor()));
-            node.add("period", rainbow.period);
-            break;
-        }
-        case ElementType::Dots:
-            node.add("color", colorJson(element.getColor()));
-            node.add("spacing", element.spacing);
-            break;
-        case ElementType::Pulse: {
-            const auto& pulse = static_cast<const KxPulseElement&>(element);
-            node.add("color", colorJson(pulse.getColor()));
-            node.add("period", pulse.getPeriod());
-            break;
-        }
-        default:
-            break;
-    }
+    putElementKeys(element, [&node](const char* key, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, kit::Color>)
+            node.add(key, colorJson(value));
+        else
+            node.add(key, value);
+    });
     return node;
+}
+
+bool ProjectTree::writtenAlike(const AbstractElement& a, const AbstractElement& b) {
+    return a.type == b.type && a.startTime == b.startTime && a.endTime == b.endTime && EntryKeys(a).sameAs(b);
 }
 
 kit::Json ProjectTree::toJsonFilters(const std::vector<TrackFilter>& filters) {

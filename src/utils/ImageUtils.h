@@ -2,6 +2,7 @@
 // Resizing pictures for thumbnails and the library, and drawing into off-screen frame buffers.
 
 #include "kit/GlFbo.h"
+#include "kit/Image.h"
 #include "kit/Surface.h"
 
 #include <optional>
@@ -13,6 +14,9 @@ namespace bw::utils {
 // filter (pixel art stays sharp), higher ones with the triangle filter. A missing or zero-sized
 // source, or a height below 1, gives an empty surface (0 x 0). Any thread.
 kit::SurfaceRef resizeImage(const kit::SurfaceRef& surface, int height, int maxWidth);
+// The size and the filter resizeImage gives a picture of the given size (which must not be empty).
+kit::ivec2 resizedImageSize(kit::ivec2 source, int height, int maxWidth);
+kit::Filter resizeImageFilter(kit::ivec2 source);
 
 // Drawing into a frame buffer: made by bindFbo, which binds it (read and draw), sets the viewport to
 // its size and window matrices with the origin at the upper left; unbindFbo, or the end of the

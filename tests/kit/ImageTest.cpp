@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -298,6 +299,115 @@ TEST(Image, ResizeChannelWritesOnlyItsChannelAndBand) {
     EXPECT_EQ(dst.pixel(5, 3)[2], 3);
     resizeChannel(src, 0, {3, 3, 3, 9}, dst, band, Filter::Box);  // empty source: nothing
     EXPECT_THROW(resizeChannel(src, 3, {0, 0, 1, 1}, dst, band, Filter::Box), std::out_of_range);
+}
+
+void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture with hard edges everywhere (a fine checker of wrapping values over two gradients), where
+// any difference in how a resampler weighs its pixels shows.
+Surface harsh(int w, int h, bool alpha) {
+    Surface s(w, h, alpha);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.setPixel(x, y,
+                       {uint8_t(x * 255 / w ^ (y % 7) * 3), uint8_t(y * 255 / h),
+                        uint8_t((x / 9 ^ y / 9) * 5), uint8_t(x < w / 2 ? 255 : 120 + (y % 5) * 20)});
+    return s;
+}
+
+// Whichever way a picture is decoded into its resampled copy (row by row from PNG and JPEG, or whole
+// first), the copy is the resampled picture, each row transformed first, to within a level.
+TEST(Image, ResizedLoadsGiveTheResampledPicture) {
+    bw::test::TempDir dir;
+    std::vector<uint8_t> grey(301 * 203);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 7 % 251);
+    writeImage(dir / "rgb.png", harsh(1603, 1201, false));
+    writeImage(dir / "rgba.png", harsh(301, 203, true));
+    writeBytes(dir / "grey.png", pngBytes(301, 203, 1, grey));
+    writeImage(dir / "rgb.bmp", harsh(301, 203, false));
+    writeImage(dir / "photo.jpg", harsh(640, 480, false), 0.9f);
+    writeBytes(dir / "deep.png", png16({0x8080, 0x0000, 0xFFFF, 0x1010, 0xC0C0, 0x4040}));
+    struct Case {
+        const char* file;
+        ivec2 size;
+        Filter filter;
+    };
+    const Case cases[] = {
+        {"rgb.png", {266, 200}, Filter::Triangle},   {"rgba.png", {150, 101}, Filter::Triangle},
+        {"grey.png", {100, 67}, Filter::Triangle},   {"rgb.bmp", {150, 100}, Filter::Triangle},
+        {"photo.jpg", {266, 200}, Filter::Triangle}, {"photo.jpg", {640, 200}, Filter::Triangle},
+        {"rgb.png", {80, 60}, Filter::Box},          {"rgba.png", {400, 300}, Filter::Triangle},
+        {"deep.png", {1, 1}, Filter::Triangle},
+    };
+    // Every row darkened in red first, as the library premultiplies alpha.
+    const auto halveRed = [](uint8_t* row, int width, int channels) {
+        for (int x = 0; x < width; ++x) row[x * channels] /= 2;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " to " + std::to_string(c.size.x) + " x " +
+                     std::to_string(c.size.y));
+        Surface whole = loadImage(dir / c.file);
+        for (int y = 0; y < whole.height(); ++y) halveRed(whole.row(y), whole.width(), whole.channels());
+        const Surface expected = resized(whole, c.size, c.filter);
+        ivec2 askedFor{0, 0};
+        const ResampleRequest request{[&](ivec2 full) {
+                                          askedFor = full;
+                                          return c.size;
+                                      },
+                                      [&](ivec2) { return c.filter; }, halveRed};
+        const ResampledImage copy = loadImageResized(dir / c.file, request);
+        EXPECT_EQ(askedFor, whole.size());
+        EXPECT_EQ(copy.fullSize, whole.size());
+        ASSERT_EQ(copy.surface.size(), c.size);
+        EXPECT_EQ(copy.surface.hasAlpha(), whole.hasAlpha());
+        EXPECT_LE(maxDifference(copy.surface, expected), 1);
+    }
+}
+
+TEST(Image, ResizedLoadsRefuseWhatLoadImageRefuses) {
+    bw::test::TempDir dir;
+    writeBytes(dir / "wide.png", pngHeader(70000, 10));
+    writeBytes(dir / "cut.png", pngHeader(4, 4));
+    writeImage(dir / "whole.jpg", gradient(64, 64, false));
+    std::vector<uint8_t> cut;
+    {
+        std::ifstream in(dir / "whole.jpg", std::ios::binary);
+        cut.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    cut.resize(cut.size() / 2);
+    writeBytes(dir / "cut.jpg", cut);
+    const ResampleRequest request{[](ivec2) {
+                                      return ivec2{2, 2};
+                                  },
+                                  [](ivec2) { return Filter::Triangle; },
+                                  {}};
+    for (const char* name : {"wide.png", "cut.png", "cut.jpg", "missing.png"})
+        EXPECT_THROW(loadImageResized(dir / name, request), ImageError) << name;
+}
+
+// The estimate a loader budgets with: small for what is resampled row by row, the whole picture and
+// the file for what is decoded whole.
+TEST(Image, ResizedDecodeBytesCountWhatTheDecodeHolds) {
+    const ivec2 photo{4000, 3000}, preview{266, 200};
+    const size_t whole = size_t(4000) * 3000 * 4;
+    const size_t file = 5 << 20;
+    const std::vector<uint8_t> png = pngHeader(4000, 3000);
+    std::vector<uint8_t> interlaced = png;
+    interlaced[28] = 1;
+    std::vector<uint8_t> deep = png;
+    deep[24] = 16;
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0};
+    const std::vector<uint8_t> bmp = {'B', 'M', 0, 0};
+    EXPECT_LT(resizedDecodeBytes(png, photo, file, preview), whole / 20);
+    EXPECT_LT(resizedDecodeBytes(jpeg, photo, file, preview), whole / 20 + file);
+    EXPECT_GE(resizedDecodeBytes(jpeg, photo, file, preview), file);
+    for (const auto& head : {interlaced, deep, bmp})
+        EXPECT_GT(resizedDecodeBytes(head, photo, file, preview), whole + file);
+    EXPECT_GT(resizedDecodeBytes(png, {100, 100}, file, {200, 200}),
+              size_t(100) * 100 * 4);  // enlarged: whole
 }
 
 }  // namespace

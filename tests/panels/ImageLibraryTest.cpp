@@ -23,6 +23,7 @@
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
+#include "utils/ImageUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,40 @@ TEST_F(ImageLibraryTest, LoadsTheImagesOfAFolderInCaseInsensitiveNameOrder) {
     const auto* wide = dynamic_cast<const ImgThumbnail*>(library->getThumbnails()[1].get());
     EXPECT_EQ(wide->getDragRect().width(), 320);  // 4:1 at 80 high
     EXPECT_EQ(wide->getDragArea().x2, 800);
+}
+
+// A tile's preview is made while its picture is decoded, so that a large photo never exists in memory
+// whole; it keeps the size and, to within a level, the pixels of the preview made from the whole
+// picture, alpha premultiplied. The picture has hard edges everywhere, where any difference shows.
+TEST_F(ImageLibraryTest, APreviewMadeWhileDecodingIsThePreviewOfTheWholePicture) {
+    const fs::path lib = folder("lib");
+    kit::Surface photo(1603, 1201, true);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y,
+                           {uint8_t(x * 255 / 1603 ^ (y % 7) * 3), uint8_t(y * 255 / 1201),
+                            uint8_t((x / 9 ^ y / 9) * 5), uint8_t(x < 800 ? 255 : 120 + (y % 5) * 20)});
+    kit::writeImage(lib / "a.png", photo);
+    kit::writeImage(lib / "b.jpg", photo, 0.9f);
+    makeLibrary();
+    loadAndWait(lib);
+    ASSERT_EQ(library->getThumbnails().size(), 2u);
+    for (const auto& t : library->getThumbnails()) {
+        const auto* tile = dynamic_cast<const ImgThumbnail*>(t.get());
+        SCOPED_TRACE(tile->getLabel());
+        const kit::SurfaceRef expected =
+            utils::resizeImage(tile->loadFullSurface(), ImgThumbnail::PREVIEW_HEIGHT, globMaxImageWidth);
+        const kit::Surface& preview = *tile->getPreviewSurface();
+        EXPECT_EQ(tile->getImageSize(), (kit::ivec2{1603, 1201}));
+        ASSERT_EQ(preview.size(), expected->size());
+        ASSERT_EQ(preview.hasAlpha(), expected->hasAlpha());
+        int worst = 0;
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                for (int c = 0; c < preview.channels(); ++c)
+                    worst = std::max(worst, std::abs(preview.pixel(x, y)[c] - expected->pixel(x, y)[c]));
+        EXPECT_LE(worst, 1);
+    }
 }
 
 TEST_F(ImageLibraryTest, MissingPathsAndFilesLeaveTheShownLibrary) {

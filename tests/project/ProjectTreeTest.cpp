@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "core/EventLists.h"
 #include "kit/Browser.h"
@@ -195,6 +197,68 @@ TEST_F(ProjectTreeFullTest, ASavedProjectOpensAsItWas) {
     EXPECT_TRUE(trackList->getGroups(true)[0]->isCurrent());
 }
 
+// A save's snapshot shares the undo history's copies of the elements, which nothing changes, rather
+// than cloning the whole show on the main thread; an edit the history has not recorded yet still
+// reaches the document exactly as it would once recorded.
+TEST_F(ProjectTreeFullTest, TheSnapshotSharesTheHistorysCopiesOnlyWhileTheyMatchTheModel) {
+    buildProject();
+    history->pushNow();
+    const ProjectData data = tree->getProjectData();
+    const HistoryEntry& step = history->getEntry(history->getIndex());
+    ASSERT_EQ(data.groups.size(), step.groups.size());
+    for (size_t g = 0; g < step.groups.size(); ++g) {
+        ASSERT_EQ(data.groups[g].tracks.size(), step.groups[g].tracks.size());
+        for (size_t t = 0; t < step.groups[g].tracks.size(); ++t) {
+            const auto& copies = step.groups[g].tracks[t].elements;
+            const auto& saved = data.groups[g].tracks[t].elements;
+            EXPECT_TRUE(std::equal(saved.begin(), saved.end(), copies.begin(), copies.end()))
+                << "group " << g << " track " << t;
+        }
+    }
+
+    const auto& groups = trackList->getGroups(true);
+    const auto image = std::static_pointer_cast<ImgElement>(groups[0]->getTrackA()->getElements()[0]);
+    const auto flash = std::static_pointer_cast<KxFlashElement>(groups[0]->getTrackB()->getElements()[0]);
+    const auto pulse = std::static_pointer_cast<KxPulseElement>(groups[1]->getTrackA()->getElements()[1]);
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"moved", [&] { flash->setTimes(600, 1500); }},
+        {"recoloured",
+         [&] {
+             pulse->setColor({0, 0, 1});
+         }},
+        {"period", [&] { flash->setPeriod(300); }},
+        {"image flipped",
+         [&] {
+             ImgAdjustments adj = image->getAdjustments();
+             adj.adjFlipY = true;
+             image->setAdjustments(adj);
+         }},
+        {"image scaled", [&] { image->scale = 3; }},
+        {"added",
+         [&] {
+             addSolid(groups[1]->getTrackA(), 1500, 1800, {0, 1, 1});
+         }},
+        {"removed",
+         [&] {
+             pulse->selected = true;
+             groups[1]->getTrackA()->deleteSelectedElements();
+         }},
+        {"new row",
+         [&] {
+             addSolid(addGroup("Late")->getTrackA(), 0, 100, {1, 1, 0});
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        const std::string before = dump();
+        edit();
+        const std::string unrecorded = dump();
+        EXPECT_NE(unrecorded, before);
+        history->pushNow();
+        EXPECT_EQ(unrecorded, dump());
+    }
+}
+
 TEST_F(ProjectTreeFullTest, ALaterSaveOfTheSameFileWins) {
     buildProject();
     const fs::path target = dir / "show.bwp";
@@ -324,10 +388,10 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     EXPECT_EQ(track->getElementCount(), 4);
     const std::vector<std::string>& problems = tree->lastLoadProblems();
     EXPECT_EQ(problems,
-              (std::vector<std::string>{"Picture not readable: bad.png", "Picture not readable: gone.png",
-                                        "Music loading failed.",
-                                        "Cannot read audio file \"" + (globTmpDir / "music" / "song.mp3").string() +
-                                            "\": the file is damaged or not in a known sound format"}));
+              (std::vector<std::string>{
+                  "Picture not readable: bad.png", "Picture not readable: gone.png", "Music loading failed.",
+                  "Cannot read audio file \"" + (globTmpDir / "music" / "song.mp3").string() +
+                      "\": the file is damaged or not in a known sound format"}));
     // Without its picture an element shows as one without a picture does.
     const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
     ASSERT_TRUE(damaged);
