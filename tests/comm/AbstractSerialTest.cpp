@@ -301,13 +301,15 @@ TEST(AbstractSerialFailure, MissingPortAndUnpluggedDeviceGiveNeutralResults) {
     Responder device([](const std::string&) -> Responder::Reply { return {}; });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
-    // Warnings too: a wait run out (for the answer's end, for a line) would be logged.
-    ScopedErrorLog errors(kit::log::Level::Warning);
+    ScopedErrorLog errors;
     device.unplug();
+    const auto start = Clock::now();
     EXPECT_EQ(port->sendCommandWaitOk("sd"), "");
     EXPECT_EQ(port->readline(), "");  // no wait for a line that cannot come
     EXPECT_EQ(port->write("x"), 0u);
     EXPECT_FALSE(port->isOpen());
+    // The line read did not wait out its deadline, which no stall of a loaded machine comes near.
+    EXPECT_LT(Clock::now() - start, AbstractSerial::READLINE_DEADLINE);
     EXPECT_EQ(errors.log->messages().size(), 1u);  // the failure logged once, not for every poll
 }
 
