@@ -190,17 +190,17 @@ public:
     // Begins an update for its lifetime.
     class UpdateGuard {
     public:
-        explicit UpdateGuard(FirmwareConfig& c) : config(&c) { c.beginUpdate(); }
+        explicit UpdateGuard(FirmwareConfig& c) : config_(&c) { c.beginUpdate(); }
         ~UpdateGuard() {
-            if (config) config->endUpdate();
+            if (config_) config_->endUpdate();
         }
-        UpdateGuard(UpdateGuard&& o) noexcept : config(o.config) { o.config = nullptr; }
+        UpdateGuard(UpdateGuard&& o) noexcept : config_(o.config_) { o.config_ = nullptr; }
         UpdateGuard(const UpdateGuard&) = delete;
         UpdateGuard& operator=(const UpdateGuard&) = delete;
         UpdateGuard& operator=(UpdateGuard&&) = delete;
 
     private:
-        FirmwareConfig* config;
+        FirmwareConfig* config_;
     };
 
 private:

@@ -169,9 +169,16 @@ void QpoiDevice::parseHardwareInfo(const std::string& answer) {
                  << "device: " << typeCode.load() << " firmware " << firmwareVersion.load());
 }
 
-std::string QpoiDevice::readWaiting(AbstractSerial& port) {
-    AbstractSerial::ReadBudget budget(SHORT_ANSWER_TIME, AbstractSerial::SHORT_ANSWER);
-    return port.readWaiting(budget);
+std::string QpoiDevice::readShortAnswer(AbstractSerial& port, std::size_t lines) const {
+    AbstractSerial::ReadBudget budget(timing_.shortAnswer, AbstractSerial::SHORT_ANSWER, lines);
+    std::string answer;
+    while (!budget.spent()) {
+        const std::string line = port.readBudgetLine(budget);
+        if (line.empty()) break;
+        answer += line;
+        if (AbstractSerial::getErrorCode(line) != 0) break;
+    }
+    return answer;
 }
 
 std::size_t QpoiDevice::sendCommand(AbstractSerial& port, const std::string& command) {
@@ -198,9 +205,8 @@ void QpoiDevice::loadBanks() {
     const auto port = getPort();
     if (type <= 0 || !port) return;
     sendCommand(*port, "d");
-    const auto pause = type == 48 || type == 80 ? timing_.v3BankListPause : timing_.answerPause;
-    utils::sleep(static_cast<unsigned>(pause.count()));
-    const std::string answer = readWaiting(*port);
+    // One line per bank.
+    const std::string answer = readShortAnswer(*port, 4);
     KIT_LOG_INFO(utils::threadLogPrefix() << "banks:\n" << answer);
 
     const std::array<QpoiBank, 4> banks = parseBankList(answer);
@@ -210,23 +216,22 @@ void QpoiDevice::loadBanks() {
     }
     changed = true;
 
-    if (firmwareVersion.load() >= MEMORY_FIRMWARE) {
-        for (int retry = 0; !loadMemory() && retry < MEMORY_RETRIES; ++retry) {
-            KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
-        }
+    if (answer.empty() || firmwareVersion.load() < MEMORY_FIRMWARE) return;
+    for (int retry = 0; loadMemory() == MemoryRead::MALFORMED && retry < MEMORY_RETRIES; ++retry) {
+        KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
     }
 }
 
-bool QpoiDevice::loadMemory() {
+QpoiDevice::MemoryRead QpoiDevice::loadMemory() {
     const auto port = getPort();
-    if (!port) return false;
+    if (!port) return MemoryRead::SILENT;
     utils::sleep(10);
     sendCommand(*port, "n");
-    utils::sleep(static_cast<unsigned>(timing_.answerPause.count()));
-    const std::string answer = readWaiting(*port);
+    const std::string answer = readShortAnswer(*port, 1);
     KIT_LOG_INFO(utils::threadLogPrefix() << "capacity: " << answer);
+    if (answer.empty()) return MemoryRead::SILENT;
     const std::optional<MemoryInfo> memory = parseMemory(answer);
-    if (!memory) return false;
+    if (!memory) return MemoryRead::MALFORMED;
     KIT_LOG_INFO(utils::threadLogPrefix() << "Correct memory info data: \n" << answer);
     if (memory->capacity) memorySize = *memory->capacity;
     {
@@ -234,7 +239,7 @@ bool QpoiDevice::loadMemory() {
         for (std::size_t i = 0; i < memory->bankSizes.size(); ++i) banks_[i].size = memory->bankSizes[i];
     }
     changed = true;
-    return true;
+    return MemoryRead::READ;
 }
 
 std::array<QpoiBank, 4> QpoiDevice::parseBankList(const std::string& answer) {
@@ -708,7 +713,7 @@ void QpoiDevice::tUpdateFw() {
     const char* const UNASKED_TEXT = "Error, the bootloader sends data nobody asked for";
 
     KIT_LOG_INFO("Clear buffer");
-    AbstractSerial::ReadBudget drain(SHORT_ANSWER_TIME, AbstractSerial::LONG_ANSWER);
+    AbstractSerial::ReadBudget drain(DRAIN_TIME, AbstractSerial::LONG_ANSWER);
     if (const std::string stale = port->readWaiting(drain); !stale.empty())
         KIT_LOG_INFO(utils::escapeLineEnds(stale.substr(0, BootAnswer::MAX_LINE * 4)));
     // A boot loader still sending after its greeting for this long is not waiting for records.

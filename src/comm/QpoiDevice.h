@@ -62,10 +62,10 @@ public:
         std::chrono::milliseconds bootAnswer{1'000};
         // From the restart command until the boot loader has greeted on its own port.
         std::chrono::milliseconds bootloaderStart{deadlines::QPOI_BOOTLOADER_START};
-        // The pause before the short answers (bank list, memory) are taken as they stand; the V3 models
-        // need the longer one for their bank list.
-        std::chrono::milliseconds answerPause{10};
-        std::chrono::milliseconds v3BankListPause{50};
+        // The short answers (bank list, memory) are read as soon as they are complete; a prop that has
+        // not completed one within this long is taken as it stands. A prop answers within a few
+        // milliseconds, a V3 model's bank list within about 50.
+        std::chrono::milliseconds shortAnswer{1'000};
     };
 
     // Answers "E" to the same firmware record this many times in a row and the update gives up.
@@ -115,6 +115,8 @@ public:
     void eraseAll();
     // Flashes the prop's LEDs twice.
     void ping();
+    // Operations whose threads have not ended yet (a starter that refuses starts none).
+    int runningOperations() const { return workers_.running(); }
     // Capacity test: the show of `size` fits into `bank` beside the shows of the other three banks.
     // True while the capacity is unknown.
     bool hasSpaceFor(int32_t size, int bank) const;
@@ -128,11 +130,13 @@ public:
     // Parses the identification answer "QPOI_<type>_v<version>_<tag>": exactly four pieces, else the
     // model and version stay unknown.
     void parseHardwareInfo(const std::string& answer);
-    // Reads the bank list and, from firmware 0.36 on, the memory (retried up to three times).
-    // Worker or scan thread.
+    // Reads the bank list and, from firmware 0.36 on, the memory (retried up to three times after a
+    // malformed answer). A prop silent to either request is not asked again: each silent request costs
+    // Timing::shortAnswer. Worker or scan thread.
     void loadBanks();
-    // Reads the memory answer; false when it is malformed. Worker or scan thread.
-    bool loadMemory();
+    enum class MemoryRead { READ, MALFORMED, SILENT };
+    // Reads the memory answer. Worker or scan thread.
+    MemoryRead loadMemory();
 
     // The bank names of a bank list answer ("1:<name>" .. "4:<name>"; other lines are ignored).
     static std::array<QpoiBank, 4> parseBankList(const std::string& answer);
@@ -228,10 +232,12 @@ private:
     void report(const FormatedPageData& page, bool failed);
     // Ends the update's run: frees the boot loader's port and the package.
     void finishUpdate(AbstractSerial& port);
-    // What has arrived after the pause: the prop's short answers come whole within it. Reads for at
-    // most SHORT_ANSWER_TIME and AbstractSerial::SHORT_ANSWER bytes.
-    static std::string readWaiting(AbstractSerial& port);
-    static constexpr std::chrono::milliseconds SHORT_ANSWER_TIME{1000};
+    // A short answer of `lines` lines, read until they are all there or an error line ("E<n>") ends it
+    // early; at most Timing::shortAnswer and AbstractSerial::SHORT_ANSWER bytes. What arrived is the
+    // answer when the time runs out.
+    std::string readShortAnswer(AbstractSerial& port, std::size_t lines) const;
+    // The boot loader's port is drained for at most this long before the first record.
+    static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     // Drops what is waiting (logged), then writes the command and "\n"; the bytes written.
     static std::size_t sendCommand(AbstractSerial& port, const std::string& command);
 

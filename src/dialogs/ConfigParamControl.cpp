@@ -105,7 +105,7 @@ bool ConfigParamControl::isBusy() const {
 
 void ConfigParamControl::reloadFromSettings() {
     // What an apply that has just ended left to say stays on the dialog until the next action.
-    if (shared_->transferEnded.exchange(false)) notice = settings->getApplyError();
+    if (shared->transferEnded.exchange(false)) notice = settings->getApplyError();
     outputs.clear();
     // A running load empties and refills the maps on its own thread; its end asks for another reload.
     if (!settings->isLoaded() || isBusy()) return;
@@ -202,7 +202,7 @@ void ConfigParamControl::update() {
     if (s.canEditLayout()) {
         if (advanced != lastAdvanced) {
             lastAdvanced = advanced;
-            shared_->reloadRequested = true;
+            shared->reloadRequested = true;
         }
         if (layoutChanged) {
             recomputeLayout();
@@ -304,7 +304,7 @@ void ConfigParamControl::settle() {
 // ---- outputs and segments -----------------------------------------------------------------------------
 
 void ConfigParamControl::requestLayoutReload() {
-    shared_->reloadRequested = true;
+    shared->reloadRequested = true;
     layoutChanged = true;
 }
 
@@ -385,11 +385,11 @@ bool ConfigParamControl::beginTransfer() {
 }
 
 KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<void()> then) {
-    return [shared = shared_, props = settings.get(), then = std::move(then)] {
+    return [state = shared, props = settings.get(), then = std::move(then)] {
         if (then) then();
         releaseBusy(props);
-        shared->transferEnded = true;
-        shared->reloadRequested = true;
+        state->transferEnded = true;
+        state->reloadRequested = true;
     };
 }
 
@@ -397,7 +397,7 @@ void ConfigParamControl::loadListOfParams() {
     KIT_LOG_INFO("Load list of params");
     if (!beginTransfer()) return;
     // The pages say that the load runs until it has ended.
-    shared_->reloadRequested = true;
+    shared->reloadRequested = true;
     settings->load(finishTransfer());
 }
 
@@ -432,8 +432,8 @@ void ConfigParamControl::tell(const std::string& text) {
 
 void ConfigParamControl::saveToFile() {
     kit::saveFileDialog({}, {"kcfg"},
-                        [this, alive = std::weak_ptr<char>(alive_)](const std::filesystem::path& path) {
-                            if (alive.lock()) saveToPath(path);
+                        [this, living = std::weak_ptr<char>(alive)](const std::filesystem::path& path) {
+                            if (living.lock()) saveToPath(path);
                         });
 }
 
@@ -466,8 +466,8 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
 void ConfigParamControl::loadFromFile() {
     fileText.clear();
     kit::openFileDialog({}, {"kcfg"},
-                        [this, alive = std::weak_ptr<char>(alive_)](const std::filesystem::path& path) {
-                            if (alive.lock()) loadFromPath(path);
+                        [this, living = std::weak_ptr<char>(alive)](const std::filesystem::path& path) {
+                            if (living.lock()) loadFromPath(path);
                         });
 }
 
@@ -501,7 +501,7 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
         }
         notice.clear();
         postTwice(name + " loaded");
-        shared_->reloadRequested = true;
+        shared->reloadRequested = true;
         return;
     }
     // The prop has not answered yet: read it first, then put the file's values on top. The lines are

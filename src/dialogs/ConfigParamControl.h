@@ -62,8 +62,8 @@ public:
     explicit ConfigParamControl(std::shared_ptr<KxFactorySettings> settings);
 
     // True once per reload request.
-    bool takeReload() { return shared_->reloadRequested.exchange(false); }
-    bool isReloadRequested() const { return shared_->reloadRequested; }
+    bool takeReload() { return shared->reloadRequested.exchange(false); }
+    bool isReloadRequested() const { return shared->reloadRequested; }
     void reloadFromSettings();
     // The per-frame synchronisation of the widgets' values into the edited parameters.
     void update();
@@ -150,14 +150,14 @@ private:
 
     std::shared_ptr<KxFactorySettings> settings;
     std::shared_ptr<ConfigMessageQueue> messages;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     bool lastAdvanced = false;
     bool layoutChanged = false;
     std::string parameterDump;
     std::string fileText;
     std::string notice;
     // Held by the control alone: a dialog's answer acts only while it is alive.
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    std::shared_ptr<char> alive = std::make_shared<char>();
 };
 
 }  // namespace bw

@@ -57,7 +57,7 @@ UpdateFwContent::UpdateFwContent(kit::Rect* areaRect, const kit::Rect* viewportR
     // at once (a click on the menu bar while it stayed open would only close it).
     doneButton = addBottomButton("Done", ALIGN_RIGHT, [this, m] {
         m->done();
-        if (closeRequest_) closeRequest_();
+        if (closeRequest) closeRequest();
     });
 
     tooltip = std::make_shared<ExternalTooltip>(areaRect, viewportRect);

@@ -44,7 +44,7 @@ public:
     // Shows the components that belong to the wizard's state and kind, hides the others.
     void refreshButtons();
     // What closes the window; "Done" calls it after the wizard's own step.
-    void setCloseRequest(std::function<void()> request) { closeRequest_ = std::move(request); }
+    void setCloseRequest(std::function<void()> request) { closeRequest = std::move(request); }
 
     const std::vector<std::shared_ptr<UiComponent>>& getFamilyButtons() const { return familyButtons; }
     const std::vector<std::shared_ptr<UiComponent>>& getQpoiMenuButtons() const { return qpoiMenuButtons; }
@@ -83,7 +83,7 @@ private:
     bool selectFileDisabled = true;
     bool updateDisabled = true;
     int progress = -1;
-    std::function<void()> closeRequest_;
+    std::function<void()> closeRequest;
 };
 
 }  // namespace bw

@@ -103,11 +103,13 @@ bool leftPressed(const kit::MouseEvent& event) {
 }  // namespace
 
 Gui::Gui()
-    : libraryTabColor(COLOR_PANEL), optionsTabColor(COLOR_PANEL), selfToken(std::make_shared<Gui*>(this)) {}
+    : libraryTabColor_(COLOR_PANEL),
+      optionsTabColor_(COLOR_PANEL),
+      selfToken_(std::make_shared<Gui*>(this)) {}
 
 Gui::~Gui() {
     // The dialog stack is program-wide; this Gui's dialogs leave it with the Gui.
-    for (const DialogRef& dialog : dialogRefs)
+    for (const DialogRef& dialog : dialogRefs_)
         if (dialog) dialog->setRemoveFromStack(true);
 }
 
@@ -132,18 +134,18 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
     settings_ = std::move(settings);
     projectManager_ = std::move(projectManager);
 
-    libraryWidth = targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
-    optionsWidth = targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
-    lowerHeight = targetLowerHeight = DEFAULT_LOWER_HEIGHT;
+    libraryWidth_ = targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
+    optionsWidth_ = targetOptionsWidth_ = DEFAULT_OPTIONS_WIDTH;
+    lowerHeight_ = targetLowerHeight_ = DEFAULT_LOWER_HEIGHT;
     const kit::ivec2 size = appWindowSize();
-    appRect = previousAppRect = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+    appRect_ = previousAppRect_ = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
     layout();
-    statusLine.setPosition(&statusPosition);
+    statusLine_.setPosition(&statusPosition_);
 
     buildWindows();
     buildDialogs();
 
-    std::weak_ptr<Gui*> token = selfToken;
+    std::weak_ptr<Gui*> token = selfToken_;
     libraryTabListeners.add([token](int32_t id) {
         const auto self = token.lock();
         if (!self || !*self) return;
@@ -152,24 +154,24 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
         // over the other until the pointer moved.
         if (id != globLibraryId) Cursor::getInstance().hideTooltip();
         globLibraryId = id;
-        if (gui.libraryWindow) gui.libraryWindow->setActiveContent(id);
-        if (gui.libraryTools) gui.libraryTools->setDirty();
+        if (gui.libraryWindow_) gui.libraryWindow_->setActiveContent(id);
+        if (gui.libraryTools_) gui.libraryTools_->setDirty();
     });
     libraryTabListeners.raise(globLibraryId);
     selectedKindListeners.add([token](ElementType kind) {
         const auto self = token.lock();
-        if (self && *self && (*self)->optionsWindow) (*self)->optionsWindow->showPanel(kind);
+        if (self && *self && (*self)->optionsWindow_) (*self)->optionsWindow_->showPanel(kind);
     });
-    isSetUp = true;
+    isSetUp_ = true;
 }
 
 void Gui::buildWindows() {
-    auto rectOf = [this](GuiWindow w) { return &windowRects[static_cast<size_t>(w)]; };
+    auto rectOf = [this](GuiWindow w) { return &windowRects_[static_cast<size_t>(w)]; };
 
     auto menu = std::make_shared<SimpleWindow>(rectOf(GuiWindow::Menu));
-    mainMenu = std::make_shared<MainMenu>(menu->getAreaRectPointer(), menu->getViewRectPointer(), settings_,
-                                          projectManager_);
-    menu->addContent(mainMenu);
+    mainMenu_ = std::make_shared<MainMenu>(menu->getAreaRectPointer(), menu->getViewRectPointer(), settings_,
+                                           projectManager_);
+    menu->addContent(mainMenu_);
 
     auto preview = std::make_shared<ScrollableWindow>(rectOf(GuiWindow::Preview));
     ContentRef previewContent;
@@ -177,45 +179,45 @@ void Gui::buildWindows() {
         previewContent = parts_.preview(preview->getAreaRectPointer(), preview->getViewRectPointer());
     preview->addContent(previewContent ? previewContent : emptyPanel(*preview, COLOR_BLACK));
 
-    timelineWindow =
+    timelineWindow_ =
         std::make_shared<TimelineWindow>(rectOf(GuiWindow::Timeline), trackList_, waveform_, history_);
     if (parts_.musicRow)
-        timelineWindow->setMusicRow(
-            parts_.musicRow(timelineWindow->getContentRectPointer(), timelineWindow->getMusicRectPointer()));
+        timelineWindow_->setMusicRow(parts_.musicRow(timelineWindow_->getContentRectPointer(),
+                                                     timelineWindow_->getMusicRectPointer()));
 
-    libraryWindow = std::make_shared<LibraryWindow>(rectOf(GuiWindow::Library));
-    imageLibrary = std::make_shared<ImageLibrary>(libraryWindow->getAreaRectPointer(),
-                                                  libraryWindow->getViewRectPointer(), trackList_, settings_);
-    libraryWindow->addContent(imageLibrary);
-    libraryWindow->addContent(std::make_shared<KxLibrary>(libraryWindow->getAreaRectPointer(),
-                                                          libraryWindow->getViewRectPointer(), trackList_));
-    libraryWindow->setActiveContent(0);
+    libraryWindow_ = std::make_shared<LibraryWindow>(rectOf(GuiWindow::Library));
+    imageLibrary_ = std::make_shared<ImageLibrary>(
+        libraryWindow_->getAreaRectPointer(), libraryWindow_->getViewRectPointer(), trackList_, settings_);
+    libraryWindow_->addContent(imageLibrary_);
+    libraryWindow_->addContent(std::make_shared<KxLibrary>(libraryWindow_->getAreaRectPointer(),
+                                                           libraryWindow_->getViewRectPointer(), trackList_));
+    libraryWindow_->setActiveContent(0);
 
     // A panel that changed elements of the show asks the preview to draw again.
     std::weak_ptr<Content> previewWeak = previewContent;
     auto options = std::make_shared<OptionsWindow>(rectOf(GuiWindow::Options), trackList_, [previewWeak] {
         if (const auto p = previewWeak.lock()) p->setDirty();
     });
-    optionsWindow = options;
+    optionsWindow_ = options;
 
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(rectOf(GuiWindow::LibraryTools));
-    libraryTools = std::make_shared<LibraryTools>(libraryToolsWindow->getAreaRectPointer(),
-                                                  libraryToolsWindow->getViewRectPointer());
-    libraryToolsWindow->addContent(libraryTools);
+    libraryTools_ = std::make_shared<LibraryTools>(libraryToolsWindow->getAreaRectPointer(),
+                                                   libraryToolsWindow->getViewRectPointer());
+    libraryToolsWindow->addContent(libraryTools_);
     auto timelineTools = std::make_shared<SimpleWindow>(rectOf(GuiWindow::TimelineTools));
     auto tools = std::make_shared<TimelineTools>(timelineTools->getAreaRectPointer(),
                                                  timelineTools->getViewRectPointer(), trackList_);
     tools->setNewTrackMenu(makeNewTrackMenu(trackList_));
     timelineTools->addContent(tools);
     auto status = std::make_shared<SimpleWindow>(rectOf(GuiWindow::StatusBar));
-    statusBar = std::make_shared<StatusBar>(status->getAreaRectPointer(), status->getViewRectPointer(),
-                                            trackList_, previewContent, deviceList_);
-    status->addContent(statusBar);
+    statusBar_ = std::make_shared<StatusBar>(status->getAreaRectPointer(), status->getViewRectPointer(),
+                                             trackList_, previewContent, deviceList_);
+    status->addContent(statusBar_);
 
-    windows = {menu,          libraryWindow, preview,        libraryToolsWindow,
-               timelineTools, options,       timelineWindow, status};
-    windowList.assign(windows.begin(), windows.end());
-    for (const auto& w : windowList) w->resize();
+    windows_ = {menu,          libraryWindow_, preview,         libraryToolsWindow,
+                timelineTools, options,        timelineWindow_, status};
+    windowList_.assign(windows_.begin(), windows_.end());
+    for (const auto& w : windowList_) w->resize();
 }
 
 void Gui::buildDialogs() {
@@ -239,16 +241,16 @@ void Gui::buildDialogs() {
         if (!dialog && static_cast<GuiDialog>(i) == GuiDialog::Upload)
             dialog = std::make_shared<UploadDialog>(trackList_, deviceList_, uploadManager_, options);
         if (!dialog) dialog = std::make_shared<Dialog>(options);
-        dialogRefs[i] = dialog;
+        dialogRefs_[i] = dialog;
         Dialog::pushToStack(dialog);
     }
 }
 
 void Gui::reset() {
-    if (statusBar) statusBar->reset();
-    for (const auto& weak : importDialogs)
+    if (statusBar_) statusBar_->reset();
+    for (const auto& weak : importDialogs_)
         if (const auto dialog = weak.lock(); dialog && dialog->isOpen()) dialog->close();
-    importDialogs.clear();
+    importDialogs_.clear();
 }
 
 void Gui::chooseImportedTracks(const std::vector<std::string>& names,
@@ -262,13 +264,13 @@ void Gui::chooseImportedTracks(const std::vector<std::string>& names,
     dialog->setOnConfirm([onConfirm = std::move(onConfirm)](const FilterResult& result) {
         if (onConfirm) onConfirm(result.selected);
     });
-    std::erase_if(importDialogs, [](const auto& weak) { return weak.expired(); });
-    importDialogs.push_back(dialog);
+    std::erase_if(importDialogs_, [](const auto& weak) { return weak.expired(); });
+    importDialogs_.push_back(dialog);
     dialog->show();
 }
 
 std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
-    const auto dialog = importDialogs.empty() ? nullptr : importDialogs.back().lock();
+    const auto dialog = importDialogs_.empty() ? nullptr : importDialogs_.back().lock();
     return dialog && dialog->isOpen() ? dialog : nullptr;
 }
 
@@ -276,12 +278,12 @@ std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
 
 void Gui::resize() {
     layout();
-    for (const auto& w : windowList) w->resize();
-    Dialog::resizeAll(dialogs);
+    for (const auto& w : windowList_) w->resize();
+    Dialog::resizeAll(dialogs_);
 }
 
 void Gui::refreshAllWindows() {
-    for (const auto& w : windowList) {
+    for (const auto& w : windowList_) {
         w->requestLayout();
         w->updateLayout();
     }
@@ -291,29 +293,29 @@ void Gui::refreshAllWindows() {
 
 void Gui::update() {
     if (const auto menu = Menu::getOpenMenu()) menu->update();
-    dialogs = Dialog::getStack();
-    if (animating) {
+    dialogs_ = Dialog::getStack();
+    if (animating_) {
         animateSplitters();
         resize();
     }
     openRequestedDialogs();
     leaveWhatANewDialogCovers();
     blinkTick();
-    Dialog::updateAll(dialogs);
-    statusLine.update();
+    Dialog::updateAll(dialogs_);
+    statusLine_.update();
     // A failure told in full also goes to the open dialog in front, where the user is looking.
-    if (const std::string& told = statusLine.getToldInFull(); !told.empty()) {
+    if (const std::string& told = statusLine_.getToldInFull(); !told.empty()) {
         const auto front =
-            std::find_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); });
-        if (front != dialogs.end()) (*front)->showNotice(told);
+            std::find_if(dialogs_.begin(), dialogs_.end(), [](const DialogRef& d) { return d->isOpen(); });
+        if (front != dialogs_.end()) (*front)->showNotice(told);
     }
-    for (const auto& w : windowList) w->update();
+    for (const auto& w : windowList_) w->update();
 }
 
 void Gui::openRequestedDialogs() {
     for (const auto& [action, which] : DIALOG_ACTIONS) {
         if (!takeAction(action)) continue;
-        if (const DialogRef& dialog = dialogRefs[static_cast<size_t>(which)]) dialog->open();
+        if (const DialogRef& dialog = dialogRefs_[static_cast<size_t>(which)]) dialog->open();
     }
 }
 
@@ -325,7 +327,7 @@ void Gui::draw() {
     Draw::fillRect(libraryTools, kit::ColorA(COLOR_PANEL, 1));
     // Element textures asked for by the windows below count as drawn in this frame.
     AbstractElement::beginTextureFrame();
-    for (const auto& w : windowList) w->draw();
+    for (const auto& w : windowList_) w->draw();
     Draw::drawLine({libraryTools.x1, libraryTools.y1}, {timelineTools.x2, timelineTools.y1},
                    kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
     // In the one-pixel row between the library column and the tools bars.
@@ -333,35 +335,35 @@ void Gui::draw() {
                    kit::ColorA(COLOR_ACCENT, 1), 1);
     Draw::drawLine({menu.x1 + 0.1f, menu.y2 + 0.1f}, {menu.x2 + 0.1f, menu.y2 + 0.1f},
                    kit::ColorA(COLOR_PANEL_LIGHT, 1), 1);
-    if (isLibraryTabShown()) Draw::fillRect(getLibraryTabRect(), kit::ColorA(libraryTabColor, 1));
-    if (isOptionsTabShown()) Draw::fillRect(getOptionsTabRect(), kit::ColorA(optionsTabColor, 1));
+    if (isLibraryTabShown()) Draw::fillRect(getLibraryTabRect(), kit::ColorA(libraryTabColor_, 1));
+    if (isOptionsTabShown()) Draw::fillRect(getOptionsTabRect(), kit::ColorA(optionsTabColor_, 1));
     Draw::flush();
-    for (const auto& w : windowList) w->drawOverlay();
-    Dialog::drawAll(dialogs);
-    Dialog::drawOverlayAll(dialogs);
-    statusLine.draw();
+    for (const auto& w : windowList_) w->drawOverlay();
+    Dialog::drawAll(dialogs_);
+    Dialog::drawOverlayAll(dialogs_);
+    statusLine_.draw();
     if (const auto openMenu = Menu::getOpenMenu()) openMenu->draw();
 }
 
 void Gui::leaveWhatANewDialogCovers() {
     const auto open = static_cast<size_t>(
-        std::count_if(dialogs.begin(), dialogs.end(), [](const DialogRef& d) { return d->isOpen(); }));
+        std::count_if(dialogs_.begin(), dialogs_.end(), [](const DialogRef& d) { return d->isOpen(); }));
     // The tooltip and the resize pointer of what was under the pointer when the dialog opened would
     // otherwise stay on top of it until the pointer moved off.
-    if (open > openDialogCount) {
+    if (open > openDialogCount_) {
         Cursor::getInstance().hideTooltip();
         leaveSplitters();
     }
-    openDialogCount = open;
+    openDialogCount_ = open;
 }
 
 // ---------------------------------------------------------------- input routing
 
 void Gui::mouseMove(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseMove(event);
-    Dialog::mouseMoveAll(dialogs, event);
-    for (const auto& w : windowList) w->mouseMove(event);
-    if (!isSetUp) return;
+    Dialog::mouseMoveAll(dialogs_, event);
+    for (const auto& w : windowList_) w->mouseMove(event);
+    if (!isSetUp_) return;
     if (!event.handled()) {
         hoverSplitters({static_cast<float>(event.x()), static_cast<float>(event.y())});
     } else {
@@ -370,73 +372,73 @@ void Gui::mouseMove(kit::MouseEvent& event) {
 }
 
 void Gui::mouseDrag(kit::MouseEvent& event) {
-    Dialog::mouseDragAll(dialogs, event);
+    Dialog::mouseDragAll(dialogs_, event);
     if (!event.handled() && event.leftDown()) dragSplitters(event);
-    for (const auto& w : windowList) w->mouseDrag(event);
+    for (const auto& w : windowList_) w->mouseDrag(event);
 }
 
 void Gui::mouseDown(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
-    Dialog::mouseDownAll(dialogs, event);
-    if (!event.handled() && (overLibrarySplitter || overOptionsSplitter || overLowerSplitter)) {
+    Dialog::mouseDownAll(dialogs_, event);
+    if (!event.handled() && (overLibrarySplitter_ || overOptionsSplitter_ || overLowerSplitter_)) {
         event.setHandled();
         pressSplitters();
     }
-    for (const auto& w : windowList) w->mouseDown(event);
+    for (const auto& w : windowList_) w->mouseDown(event);
     const kit::vec2 p{static_cast<float>(event.x()), static_cast<float>(event.y())};
     if (!event.handled() && leftPressed(event)) clickRestoreTabs(p);
-    pressPosition = p;
+    pressPosition_ = p;
 }
 
 void Gui::mouseUp(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseUp(event);
-    Dialog::mouseUpAll(dialogs, event);
-    for (const auto& w : windowList) w->mouseUp(event);
-    librarySnapped = lowerSnapped = false;
+    Dialog::mouseUpAll(dialogs_, event);
+    for (const auto& w : windowList_) w->mouseUp(event);
+    librarySnapped_ = lowerSnapped_ = false;
     releaseSplitters();
-    for (const auto& w : windowList) w->updateLayout();
+    for (const auto& w : windowList_) w->updateLayout();
 }
 
 void Gui::mouseDoubleClick(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
-    Dialog::mouseDoubleClickAll(dialogs, event);
+    Dialog::mouseDoubleClickAll(dialogs_, event);
     if (!event.handled() && leftPressed(event) &&
-        (overLibrarySplitter || overOptionsSplitter || overLowerSplitter)) {
+        (overLibrarySplitter_ || overOptionsSplitter_ || overLowerSplitter_)) {
         doubleClickSplitters();
         return;
     }
-    for (const auto& w : windowList) w->mouseDoubleClick(event);
+    for (const auto& w : windowList_) w->mouseDoubleClick(event);
 }
 
 void Gui::mouseWheel(kit::MouseEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->mouseWheel(event);
-    Dialog::mouseWheelAll(dialogs, event);
-    for (const auto& w : windowList) w->mouseWheel(event);
+    Dialog::mouseWheelAll(dialogs_, event);
+    for (const auto& w : windowList_) w->mouseWheel(event);
 }
 
 void Gui::keyDown(kit::KeyEvent& event) {
     if (const auto menu = Menu::getOpenMenu()) menu->keyDown(event);
-    Dialog::keyDownAll(dialogs, event);
-    for (const auto& w : windowList) w->keyDown(event);
+    Dialog::keyDownAll(dialogs_, event);
+    for (const auto& w : windowList_) w->keyDown(event);
 }
 
 void Gui::keyUp(kit::KeyEvent& event) {
-    Dialog::keyUpAll(dialogs, event);
-    for (const auto& w : windowList) w->keyUp(event);
+    Dialog::keyUpAll(dialogs_, event);
+    for (const auto& w : windowList_) w->keyUp(event);
 }
 
 // ---------------------------------------------------------------- file drops
 
 void Gui::fileDrop(const std::filesystem::path& folder) {
-    if (imageLibrary) imageLibrary->loadImageLibrary(folder);
+    if (imageLibrary_) imageLibrary_->loadImageLibrary(folder);
 }
 
 bool Gui::fileDropImage(const std::filesystem::path& image) {
     KIT_LOG_INFO("Import image to library: "
                  << "\n|       | " << image.string());
-    if (!imageLibrary) return false;
+    if (!imageLibrary_) return false;
     // The library says why a picture was not imported.
-    if (!imageLibrary->importImageToLibrary(image)) return false;
+    if (!imageLibrary_->importImageToLibrary(image)) return false;
     // The user looks for the picture where it went, also when the effect library was shown.
     if (globLibraryId != 0) libraryTabListeners.raise(0);
     return true;

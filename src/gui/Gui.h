@@ -125,7 +125,7 @@ public:
     void leaveWhatANewDialogCovers();
     // No splitter is hovered any more; the resize pointer goes if the splitters had set it.
     void leaveSplitters();
-    const StatusLine& getStatusLine() const { return statusLine; }
+    const StatusLine& getStatusLine() const { return statusLine_; }
     // New project: the windows keep what they show; a view or import dialog still open closes without
     // effect, so that its answer never reaches the new project.
     virtual void reset();
@@ -159,40 +159,40 @@ public:
     virtual bool fileDropImage(const std::filesystem::path& image);
 
     // ---- state, for the program's other parts and for tests ----
-    const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects[static_cast<size_t>(which)]; }
+    const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects_[static_cast<size_t>(which)]; }
     const std::shared_ptr<Window>& getWindow(GuiWindow which) const {
-        return windows[static_cast<size_t>(which)];
+        return windows_[static_cast<size_t>(which)];
     }
-    const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList; }
-    TimelineWindow* getTimelineWindow() const { return timelineWindow.get(); }
-    ImageLibrary* getImageLibrary() const { return imageLibrary.get(); }
-    LibraryTools* getLibraryTools() const { return libraryTools.get(); }
-    MainMenu* getMainMenu() const { return mainMenu.get(); }
-    StatusBar* getStatusBar() const { return statusBar.get(); }
+    const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList_; }
+    TimelineWindow* getTimelineWindow() const { return timelineWindow_.get(); }
+    ImageLibrary* getImageLibrary() const { return imageLibrary_.get(); }
+    LibraryTools* getLibraryTools() const { return libraryTools_.get(); }
+    MainMenu* getMainMenu() const { return mainMenu_.get(); }
+    StatusBar* getStatusBar() const { return statusBar_.get(); }
     // The newest import track dialog while it is open.
     std::shared_ptr<FilterDialog> getImportDialog() const;
-    const DialogRef& getDialog(GuiDialog which) const { return dialogRefs[static_cast<size_t>(which)]; }
-    const kit::Rect& getAppRect() const { return appRect; }
-    float getLibraryWidth() const { return libraryWidth; }
-    float getOptionsWidth() const { return optionsWidth; }
-    float getLowerHeight() const { return lowerHeight; }
-    kit::vec2 getTargets() const { return {targetLibraryWidth, targetOptionsWidth}; }
-    float getTargetLowerHeight() const { return targetLowerHeight; }
-    bool isAnimating() const { return animating; }
-    bool isLibrarySnapped() const { return librarySnapped; }
-    bool isLowerSnapped() const { return lowerSnapped; }
-    bool isOverLibrarySplitter() const { return overLibrarySplitter; }
-    bool isOverOptionsSplitter() const { return overOptionsSplitter; }
-    bool isOverLowerSplitter() const { return overLowerSplitter; }
-    const kit::Rect& getLibrarySplitterRect() const { return librarySplitterRect; }
-    const kit::Rect& getOptionsSplitterRect() const { return optionsSplitterRect; }
-    const kit::Rect& getLowerSplitterRect() const { return lowerSplitterRect; }
-    kit::Rect getLibraryTabRect() const { return restoreTabRect.offset(libraryTabPosition); }
-    kit::Rect getOptionsTabRect() const { return restoreTabRect.offset(optionsTabPosition); }
+    const DialogRef& getDialog(GuiDialog which) const { return dialogRefs_[static_cast<size_t>(which)]; }
+    const kit::Rect& getAppRect() const { return appRect_; }
+    float getLibraryWidth() const { return libraryWidth_; }
+    float getOptionsWidth() const { return optionsWidth_; }
+    float getLowerHeight() const { return lowerHeight_; }
+    kit::vec2 getTargets() const { return {targetLibraryWidth_, targetOptionsWidth_}; }
+    float getTargetLowerHeight() const { return targetLowerHeight_; }
+    bool isAnimating() const { return animating_; }
+    bool isLibrarySnapped() const { return librarySnapped_; }
+    bool isLowerSnapped() const { return lowerSnapped_; }
+    bool isOverLibrarySplitter() const { return overLibrarySplitter_; }
+    bool isOverOptionsSplitter() const { return overOptionsSplitter_; }
+    bool isOverLowerSplitter() const { return overLowerSplitter_; }
+    const kit::Rect& getLibrarySplitterRect() const { return librarySplitterRect_; }
+    const kit::Rect& getOptionsSplitterRect() const { return optionsSplitterRect_; }
+    const kit::Rect& getLowerSplitterRect() const { return lowerSplitterRect_; }
+    kit::Rect getLibraryTabRect() const { return restoreTabRect_.offset(libraryTabPosition_); }
+    kit::Rect getOptionsTabRect() const { return restoreTabRect_.offset(optionsTabPosition_); }
     bool isLibraryTabShown() const;
     bool isOptionsTabShown() const;
-    const kit::Color& getLibraryTabColor() const { return libraryTabColor; }
-    const kit::Color& getOptionsTabColor() const { return optionsTabColor; }
+    const kit::Color& getLibraryTabColor() const { return libraryTabColor_; }
+    const kit::Color& getOptionsTabColor() const { return optionsTabColor_; }
     // One step of the splitter animation, as a frame runs it.
     void animateSplitters();
 
@@ -207,50 +207,50 @@ private:
     void dragSplitters(kit::MouseEvent& event);
     void releaseSplitters();
     void doubleClickSplitters();
-    void startAnimation() { animating = true; }
+    void startAnimation() { animating_ = true; }
     float toolsBarsHeight() const;
 
     GuiParts parts_;
-    bool overLibrarySplitter = false, overOptionsSplitter = false, overLowerSplitter = false;
-    bool cursorOwned = false;
-    bool librarySnapped = false, lowerSnapped = false;
-    float libraryWidth = DEFAULT_LIBRARY_WIDTH;
-    float optionsWidth = DEFAULT_OPTIONS_WIDTH;
-    float lowerHeight = DEFAULT_LOWER_HEIGHT;
-    bool animating = false;
-    float targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
-    float targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
-    float targetLowerHeight = DEFAULT_LOWER_HEIGHT;
-    kit::Rect librarySplitterRect, optionsSplitterRect, lowerSplitterRect;
-    kit::vec2 pressPosition{0, 0};
-    kit::Rect restoreTabRect{0, 0, RESTORE_TAB_SIZE.x, RESTORE_TAB_SIZE.y};
-    kit::vec2 libraryTabPosition{0, 0}, optionsTabPosition{0, 0};
-    kit::Color libraryTabColor, optionsTabColor;
-    kit::Rect appRect, previousAppRect;
+    bool overLibrarySplitter_ = false, overOptionsSplitter_ = false, overLowerSplitter_ = false;
+    bool cursorOwned_ = false;
+    bool librarySnapped_ = false, lowerSnapped_ = false;
+    float libraryWidth_ = DEFAULT_LIBRARY_WIDTH;
+    float optionsWidth_ = DEFAULT_OPTIONS_WIDTH;
+    float lowerHeight_ = DEFAULT_LOWER_HEIGHT;
+    bool animating_ = false;
+    float targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
+    float targetOptionsWidth_ = DEFAULT_OPTIONS_WIDTH;
+    float targetLowerHeight_ = DEFAULT_LOWER_HEIGHT;
+    kit::Rect librarySplitterRect_, optionsSplitterRect_, lowerSplitterRect_;
+    kit::vec2 pressPosition_{0, 0};
+    kit::Rect restoreTabRect_{0, 0, RESTORE_TAB_SIZE.x, RESTORE_TAB_SIZE.y};
+    kit::vec2 libraryTabPosition_{0, 0}, optionsTabPosition_{0, 0};
+    kit::Color libraryTabColor_, optionsTabColor_;
+    kit::Rect appRect_, previousAppRect_;
     // Each window keeps a pointer to its rectangle here; the array never moves.
-    std::array<kit::Rect, GUI_WINDOW_COUNT> windowRects{};
-    std::array<std::shared_ptr<Window>, GUI_WINDOW_COUNT> windows{};
-    std::vector<std::shared_ptr<Window>> windowList;
-    std::shared_ptr<TimelineWindow> timelineWindow;
-    std::shared_ptr<ScrollableWindow> libraryWindow;
-    std::shared_ptr<ImageLibrary> imageLibrary;
-    std::shared_ptr<LibraryTools> libraryTools;
-    std::shared_ptr<OptionsWindow> optionsWindow;
-    std::shared_ptr<MainMenu> mainMenu;
-    std::shared_ptr<StatusBar> statusBar;
+    std::array<kit::Rect, GUI_WINDOW_COUNT> windowRects_{};
+    std::array<std::shared_ptr<Window>, GUI_WINDOW_COUNT> windows_{};
+    std::vector<std::shared_ptr<Window>> windowList_;
+    std::shared_ptr<TimelineWindow> timelineWindow_;
+    std::shared_ptr<ScrollableWindow> libraryWindow_;
+    std::shared_ptr<ImageLibrary> imageLibrary_;
+    std::shared_ptr<LibraryTools> libraryTools_;
+    std::shared_ptr<OptionsWindow> optionsWindow_;
+    std::shared_ptr<MainMenu> mainMenu_;
+    std::shared_ptr<StatusBar> statusBar_;
     // Import dialogs still open, oldest first (a file dropped meanwhile may start another import).
-    std::vector<std::weak_ptr<FilterDialog>> importDialogs;
-    StatusLine statusLine;
+    std::vector<std::weak_ptr<FilterDialog>> importDialogs_;
+    StatusLine statusLine_;
     // The status line stays on the status bar also while a dialog is open: it is drawn after the
     // dialogs, so nothing covers it.
-    kit::vec2 statusPosition{0, 0};
-    size_t openDialogCount = 0;
-    std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs{};
-    DialogList dialogs;
-    bool isSetUp = false;
+    kit::vec2 statusPosition_{0, 0};
+    size_t openDialogCount_ = 0;
+    std::array<DialogRef, GUI_DIALOG_COUNT> dialogRefs_{};
+    DialogList dialogs_;
+    bool isSetUp_ = false;
     // The program-wide lists keep the Gui's callbacks; they reach it through this token, which dies
     // with the Gui.
-    std::shared_ptr<Gui*> selfToken;
+    std::shared_ptr<Gui*> selfToken_;
 
     std::shared_ptr<Waveform> waveform_;
     std::shared_ptr<TrackList> trackList_;

@@ -13,26 +13,26 @@ namespace bw {
 
 void Gui::layout() {
     const kit::ivec2 size = appWindowSize();
-    appRect = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+    appRect_ = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
     const float M = Draw::snapToPixel(MENU_HEIGHT);
     const float S = Draw::snapToPixel(STATUS_HEIGHT);
-    optionsWidth = Draw::snapToPixel(optionsWidth);
-    appRect.x2 = std::max(appRect.x2, MIN_APP_SIZE.x);
-    appRect.y2 = std::max(appRect.y2, MIN_APP_SIZE.y);
-    const float W = appRect.width();
-    const float H = appRect.height();
+    optionsWidth_ = Draw::snapToPixel(optionsWidth_);
+    appRect_.x2 = std::max(appRect_.x2, MIN_APP_SIZE.x);
+    appRect_.y2 = std::max(appRect_.y2, MIN_APP_SIZE.y);
+    const float W = appRect_.width();
+    const float H = appRect_.height();
     // A collapsed preview stays collapsed when the window changes size.
-    if (libraryWidth >= previousAppRect.width()) libraryWidth = W;
+    if (libraryWidth_ >= previousAppRect_.width()) libraryWidth_ = W;
     // Whatever the splitter says, the library column ends inside the window, so the preview never
     // gets a negative width and the splitter stays reachable.
-    libraryWidth = std::clamp(libraryWidth, 0.0f, W);
-    targetLibraryWidth = std::clamp(targetLibraryWidth, 0.0f, W);
-    if (M > H - lowerHeight) lowerHeight = H - M;
-    const float L = libraryWidth;
-    const float O = optionsWidth;
-    const float D = lowerHeight;
+    libraryWidth_ = std::clamp(libraryWidth_, 0.0f, W);
+    targetLibraryWidth_ = std::clamp(targetLibraryWidth_, 0.0f, W);
+    if (M > H - lowerHeight_) lowerHeight_ = H - M;
+    const float L = libraryWidth_;
+    const float O = optionsWidth_;
+    const float D = lowerHeight_;
 
-    auto rect = [this](GuiWindow w) -> kit::Rect& { return windowRects[static_cast<size_t>(w)]; };
+    auto rect = [this](GuiWindow w) -> kit::Rect& { return windowRects_[static_cast<size_t>(w)]; };
     rect(GuiWindow::Menu) = {0, 0, W, M};
     rect(GuiWindow::Library) = {0, M + 1, L, H - D};
     rect(GuiWindow::Preview) = {L, M + 1, W, H - D};
@@ -43,31 +43,31 @@ void Gui::layout() {
     rect(GuiWindow::StatusBar) = {0, H - S, W, H};
 
     const float h = SPLITTER_HALF_WIDTH;
-    librarySplitterRect = {L - h, M + 1, L + h, H - D};
-    lowerSplitterRect = {0, H - D - h, W, H - D + h};
-    optionsSplitterRect = {O - h, H - D + M + OPTIONS_SPLITTER_TOP, O + h, H - S};
+    librarySplitterRect_ = {L - h, M + 1, L + h, H - D};
+    lowerSplitterRect_ = {0, H - D - h, W, H - D + h};
+    optionsSplitterRect_ = {O - h, H - D + M + OPTIONS_SPLITTER_TOP, O + h, H - S};
 
     const kit::Rect& library = rect(GuiWindow::Library);
     const kit::Rect& options = rect(GuiWindow::Options);
     const float halfTab = RESTORE_TAB_SIZE.y / 2;
-    libraryTabPosition = {0, library.y1 + library.height() / 2 - halfTab};
-    optionsTabPosition = {0, options.y1 + options.height() / 2 - halfTab};
+    libraryTabPosition_ = {0, library.y1 + library.height() / 2 - halfTab};
+    optionsTabPosition_ = {0, options.y1 + options.height() / 2 - halfTab};
 
     for (GuiWindow w : {GuiWindow::LibraryTools, GuiWindow::TimelineTools, GuiWindow::Library,
                         GuiWindow::Preview, GuiWindow::Options})
         rect(w) = Draw::snapRectToPixels(rect(w));
-    optionsSplitterRect = Draw::snapRectToPixels(optionsSplitterRect);
-    librarySplitterRect = Draw::snapRectToPixels(librarySplitterRect);
-    statusPosition = rect(GuiWindow::StatusBar).upperLeft();
-    previousAppRect = appRect;
+    optionsSplitterRect_ = Draw::snapRectToPixels(optionsSplitterRect_);
+    librarySplitterRect_ = Draw::snapRectToPixels(librarySplitterRect_);
+    statusPosition_ = rect(GuiWindow::StatusBar).upperLeft();
+    previousAppRect_ = appRect_;
 }
 
 bool Gui::isLibraryTabShown() const {
-    return libraryWidth == 0 || libraryWidth == appRect.width();
+    return libraryWidth_ == 0 || libraryWidth_ == appRect_.width();
 }
 
 bool Gui::isOptionsTabShown() const {
-    return optionsWidth == 0;
+    return optionsWidth_ == 0;
 }
 
 float Gui::toolsBarsHeight() const {
@@ -77,43 +77,43 @@ float Gui::toolsBarsHeight() const {
 // ---------------------------------------------------------------- splitter steps
 
 void Gui::leaveSplitters() {
-    overLibrarySplitter = overOptionsSplitter = overLowerSplitter = false;
-    if (cursorOwned) {
-        cursorOwned = false;
+    overLibrarySplitter_ = overOptionsSplitter_ = overLowerSplitter_ = false;
+    if (cursorOwned_) {
+        cursorOwned_ = false;
         globCursorId = -1;
     }
 }
 
 void Gui::hoverSplitters(kit::vec2 p) {
-    overLibrarySplitter = librarySplitterRect.contains(p);
-    overOptionsSplitter = optionsSplitterRect.contains(p);
-    overLowerSplitter = lowerSplitterRect.contains(p);
-    if (overLibrarySplitter || overOptionsSplitter || overLowerSplitter) cursorOwned = true;
-    if (overLibrarySplitter && overLowerSplitter)
+    overLibrarySplitter_ = librarySplitterRect_.contains(p);
+    overOptionsSplitter_ = optionsSplitterRect_.contains(p);
+    overLowerSplitter_ = lowerSplitterRect_.contains(p);
+    if (overLibrarySplitter_ || overOptionsSplitter_ || overLowerSplitter_) cursorOwned_ = true;
+    if (overLibrarySplitter_ && overLowerSplitter_)
         globCursorId = 2;
-    else if (overLowerSplitter)
+    else if (overLowerSplitter_)
         globCursorId = 1;
-    else if (overLibrarySplitter || overOptionsSplitter)
+    else if (overLibrarySplitter_ || overOptionsSplitter_)
         globCursorId = 0;
-    else if (cursorOwned) {
-        cursorOwned = false;
+    else if (cursorOwned_) {
+        cursorOwned_ = false;
         globCursorId = -1;
     }
     if (isLibraryTabShown())
-        libraryTabColor = getLibraryTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
+        libraryTabColor_ = getLibraryTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
     if (isOptionsTabShown())
-        optionsTabColor = getOptionsTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
+        optionsTabColor_ = getOptionsTabRect().contains(p) ? COLOR_PANEL_LIGHT : COLOR_PANEL;
 }
 
 void Gui::pressSplitters() {
     auto request = [this](GuiWindow w) {
         if (const auto& window = getWindow(w)) window->requestLayout();
     };
-    if (overOptionsSplitter || overLowerSplitter) {
+    if (overOptionsSplitter_ || overLowerSplitter_) {
         request(GuiWindow::Options);
         request(GuiWindow::Timeline);
     }
-    if (overLibrarySplitter || overLowerSplitter) {
+    if (overLibrarySplitter_ || overLowerSplitter_) {
         request(GuiWindow::Library);
         request(GuiWindow::Preview);
     }
@@ -121,79 +121,79 @@ void Gui::pressSplitters() {
 
 void Gui::clickRestoreTabs(kit::vec2 p) {
     if (isLibraryTabShown() && getLibraryTabRect().contains(p)) {
-        targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
+        targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
         startAnimation();
-        libraryTabColor = COLOR_PANEL;
+        libraryTabColor_ = COLOR_PANEL;
     }
     if (isOptionsTabShown() && getOptionsTabRect().contains(p)) {
-        targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
+        targetOptionsWidth_ = DEFAULT_OPTIONS_WIDTH;
         startAnimation();
-        optionsTabColor = COLOR_PANEL;
+        optionsTabColor_ = COLOR_PANEL;
     }
 }
 
 void Gui::dragSplitters(kit::MouseEvent& event) {
     const float x = static_cast<float>(event.x());
     const float y = static_cast<float>(event.y());
-    const float W = appRect.width();
-    const float H = appRect.height();
+    const float W = appRect_.width();
+    const float H = appRect_.height();
     const float M = getWindowRect(GuiWindow::Menu).height();
-    if (overLibrarySplitter || overOptionsSplitter || overLowerSplitter) {
+    if (overLibrarySplitter_ || overOptionsSplitter_ || overLowerSplitter_) {
         event.setHandled();
-        if (overLibrarySplitter) {
-            libraryWidth = targetLibraryWidth = std::clamp(x, 0.0f, W);
+        if (overLibrarySplitter_) {
+            libraryWidth_ = targetLibraryWidth_ = std::clamp(x, 0.0f, W);
             if (x < LIBRARY_COLLAPSE_LEFT || x > W - LIBRARY_COLLAPSE_RIGHT) {
-                targetLibraryWidth = x < LIBRARY_COLLAPSE_LEFT ? 0 : W;
+                targetLibraryWidth_ = x < LIBRARY_COLLAPSE_LEFT ? 0 : W;
                 startAnimation();
-                librarySnapped = true;
+                librarySnapped_ = true;
             }
         }
-        if (overOptionsSplitter && x <= DEFAULT_OPTIONS_WIDTH)
-            optionsWidth = targetOptionsWidth = std::clamp(x, OPTIONS_MIN_WIDTH, DEFAULT_OPTIONS_WIDTH);
-        if (overLowerSplitter) {
-            lowerHeight = targetLowerHeight = H - y;
-            if (M > H - lowerHeight) {
-                targetLowerHeight = H - M;
+        if (overOptionsSplitter_ && x <= DEFAULT_OPTIONS_WIDTH)
+            optionsWidth_ = targetOptionsWidth_ = std::clamp(x, OPTIONS_MIN_WIDTH, DEFAULT_OPTIONS_WIDTH);
+        if (overLowerSplitter_) {
+            lowerHeight_ = targetLowerHeight_ = H - y;
+            if (M > H - lowerHeight_) {
+                targetLowerHeight_ = H - M;
                 startAnimation();
-                lowerSnapped = true;
+                lowerSnapped_ = true;
             }
             const float least = toolsBarsHeight();
-            if (lowerHeight < least) {
-                lowerHeight = targetLowerHeight = least;
+            if (lowerHeight_ < least) {
+                lowerHeight_ = targetLowerHeight_ = least;
                 startAnimation();
-                lowerSnapped = true;
+                lowerSnapped_ = true;
             }
         }
         resize();
     }
-    if (librarySnapped && x > LIBRARY_SNAP_RELEASE && x < W - LIBRARY_SNAP_RELEASE) {
-        librarySnapped = false;
-        overLibrarySplitter = true;
-        animating = false;
+    if (librarySnapped_ && x > LIBRARY_SNAP_RELEASE && x < W - LIBRARY_SNAP_RELEASE) {
+        librarySnapped_ = false;
+        overLibrarySplitter_ = true;
+        animating_ = false;
     }
-    if (lowerSnapped && H - y > LOWER_SNAP_RELEASE_BOTTOM && y > M + LOWER_SNAP_RELEASE_TOP) {
-        lowerSnapped = false;
-        overLowerSplitter = true;
-        animating = false;
+    if (lowerSnapped_ && H - y > LOWER_SNAP_RELEASE_BOTTOM && y > M + LOWER_SNAP_RELEASE_TOP) {
+        lowerSnapped_ = false;
+        overLowerSplitter_ = true;
+        animating_ = false;
     }
 }
 
 void Gui::releaseSplitters() {
-    if (!overOptionsSplitter) return;
-    if (pressPosition.x - optionsWidth > OPTIONS_COLLAPSE_DRAG && optionsWidth < DEFAULT_OPTIONS_WIDTH) {
-        targetOptionsWidth = OPTIONS_MIN_WIDTH;
+    if (!overOptionsSplitter_) return;
+    if (pressPosition_.x - optionsWidth_ > OPTIONS_COLLAPSE_DRAG && optionsWidth_ < DEFAULT_OPTIONS_WIDTH) {
+        targetOptionsWidth_ = OPTIONS_MIN_WIDTH;
         startAnimation();
-    } else if (optionsWidth > OPTIONS_MIN_WIDTH) {
-        targetOptionsWidth = DEFAULT_OPTIONS_WIDTH;
+    } else if (optionsWidth_ > OPTIONS_MIN_WIDTH) {
+        targetOptionsWidth_ = DEFAULT_OPTIONS_WIDTH;
         startAnimation();
     }
 }
 
 void Gui::doubleClickSplitters() {
-    if (overLibrarySplitter) targetLibraryWidth = DEFAULT_LIBRARY_WIDTH;
-    if (overOptionsSplitter)
-        targetOptionsWidth = optionsWidth == DEFAULT_OPTIONS_WIDTH ? 0 : DEFAULT_OPTIONS_WIDTH;
-    if (overLowerSplitter) targetLowerHeight = DEFAULT_LOWER_HEIGHT;
+    if (overLibrarySplitter_) targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
+    if (overOptionsSplitter_)
+        targetOptionsWidth_ = optionsWidth_ == DEFAULT_OPTIONS_WIDTH ? 0 : DEFAULT_OPTIONS_WIDTH;
+    if (overLowerSplitter_) targetLowerHeight_ = DEFAULT_LOWER_HEIGHT;
     startAnimation();
     resize();
 }
@@ -207,12 +207,12 @@ void Gui::animateSplitters() {
         // pixel for ever; such a gap is closed too.
         if (std::fabs(gap) <= 1) current = target;
     };
-    step(libraryWidth, targetLibraryWidth);
-    step(optionsWidth, targetOptionsWidth);
-    step(lowerHeight, targetLowerHeight);
-    if (libraryWidth == targetLibraryWidth && optionsWidth == targetOptionsWidth &&
-        lowerHeight == targetLowerHeight)
-        animating = false;
+    step(libraryWidth_, targetLibraryWidth_);
+    step(optionsWidth_, targetOptionsWidth_);
+    step(lowerHeight_, targetLowerHeight_);
+    if (libraryWidth_ == targetLibraryWidth_ && optionsWidth_ == targetOptionsWidth_ &&
+        lowerHeight_ == targetLowerHeight_)
+        animating_ = false;
 }
 
 }  // namespace bw

@@ -106,12 +106,13 @@ private:
     std::thread thread_;
 };
 
-// Collects log entries of error level while it lives.
+// Collects log entries of error level (or of the level given) and above while it lives.
 class ErrorLog : public kit::log::Sink {
 public:
+    explicit ErrorLog(kit::log::Level least) : least_(least) {}
     void write(const kit::log::Entry& e) override {
         std::lock_guard lock(mutex_);
-        if (e.level >= kit::log::Level::Error) messages_.push_back(e.message);
+        if (e.level >= least_) messages_.push_back(e.message);
     }
     std::vector<std::string> messages() const {
         std::lock_guard lock(mutex_);
@@ -119,13 +120,17 @@ public:
     }
 
 private:
+    const kit::log::Level least_;
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
 };
 
 struct ScopedErrorLog {
-    std::shared_ptr<ErrorLog> log = std::make_shared<ErrorLog>();
-    ScopedErrorLog() { kit::log::addSink(log); }
+    std::shared_ptr<ErrorLog> log;
+    explicit ScopedErrorLog(kit::log::Level least = kit::log::Level::Error)
+        : log(std::make_shared<ErrorLog>(least)) {
+        kit::log::addSink(log);
+    }
     ~ScopedErrorLog() { kit::log::removeSink(log); }
 };
 
@@ -155,10 +160,11 @@ TEST(AbstractSerialCommand, WaitOkCollectsLinesUpToTheEndLine) {
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
     EXPECT_TRUE(port->isOpen());
+    ScopedErrorLog warnings(kit::log::Level::Warning);
     EXPECT_EQ(port->sendCommandWaitOk("trn"), "Prop\r\nOK\r\n");
-    const auto start = Clock::now();
     EXPECT_EQ(port->sendCommandWaitOk("bad"), "E3\r\n");
-    EXPECT_LT(Clock::now() - start, 900ms);  // an error line ends the wait like "OK"
+    // An error line ends the wait like "OK": neither answer was waited out as unfinished.
+    EXPECT_EQ(warnings.log->messages(), std::vector<std::string>{});
     EXPECT_EQ(device.received(), (std::vector<std::string>{"trn\n", "bad\n"}));
 }
 
@@ -166,11 +172,13 @@ TEST(AbstractSerialCommand, SilentDeviceGivesEmptyAnswerAfterAboutOneSecond) {
     Responder device([](const std::string&) -> Responder::Reply { return {}; });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
+    ScopedErrorLog warnings(kit::log::Level::Warning);
     const auto start = Clock::now();
     EXPECT_EQ(port->sendCommandWaitOk("sd"), "");
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, 1000ms);
-    EXPECT_LT(took, 3000ms);
+    EXPECT_GE(Clock::now() - start, 1000ms);  // a lower bound: a loaded machine only makes it later
+    // It gave up on the answer, and said so.
+    EXPECT_EQ(warnings.log->messages(),
+              std::vector<std::string>{"No end of answer to \"sd\" (" + device.name() + ")"});
 }
 
 // A device that answers after the program gave up must not shift the answers of later commands.
@@ -183,9 +191,7 @@ TEST(AbstractSerialCommand, LateAnswerIsNotTakenForTheNextCommandsAnswer) {
     ASSERT_TRUE(port);
     EXPECT_EQ(port->sendCommandWaitOk("slow"), "");
     device.send("late\r\nOK\r\n");  // the answer to "slow", after the program gave up
-    const auto until = Clock::now() + 5s;
-    while (port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
-    ASSERT_GT(port->available(), 0u);
+    ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
     EXPECT_EQ(port->sendCommandWaitOk("next"), "mine\r\nOK\r\n");
 }
 
@@ -210,15 +216,14 @@ TEST(AbstractSerialLine, LongLineComesInPiecesAndAnUnfinishedLineIsDropped) {
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
     std::thread writer([&] { device.send(std::string(AbstractSerial::MAX_LINE + 10, 'a') + "\n"); });
-    const std::string first = port->readline(5000ms);
+    const std::string first = port->readline(test::WAIT_LIMIT);
     writer.join();
     EXPECT_EQ(first.size(), AbstractSerial::MAX_LINE);
-    EXPECT_EQ(port->readline(5000ms), std::string(10, 'a') + "\n");
+    EXPECT_EQ(port->readline(test::WAIT_LIMIT), std::string(10, 'a') + "\n");
 
     ScopedErrorLog errors;
     device.send("partial");
-    const auto until = Clock::now() + 5s;
-    while (port->available() == 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
     EXPECT_EQ(port->readline(50ms), "");
     EXPECT_EQ(port->available(), 0u);  // the unfinished line was drained with the time-out
     ASSERT_EQ(errors.log->messages().size(), 1u);
@@ -303,8 +308,9 @@ TEST(AbstractSerialFailure, MissingPortAndUnpluggedDeviceGiveNeutralResults) {
     EXPECT_EQ(port->readline(), "");  // no wait for a line that cannot come
     EXPECT_EQ(port->write("x"), 0u);
     EXPECT_FALSE(port->isOpen());
-    EXPECT_LT(Clock::now() - start, 1000ms);
-    EXPECT_EQ(errors.log->messages().size(), 1u);  // logged once, not for every poll
+    // The line read did not wait out its deadline, which no stall of a loaded machine comes near.
+    EXPECT_LT(Clock::now() - start, AbstractSerial::READLINE_DEADLINE);
+    EXPECT_EQ(errors.log->messages().size(), 1u);  // the failure logged once, not for every poll
 }
 
 }  // namespace

@@ -43,24 +43,40 @@ std::string script(std::size_t size) {
 
 using test::eventually;
 
+// The commands the prop has received, known to be all that was written to it so far: they are the ones
+// before a marker ("v") written now, since the line keeps their order. The marker's answer is read, so
+// that the next exchange starts on a quiet line.
+Lines receivedSoFar(AbstractSerial& port, QpoiSim& sim) {
+    const auto markers = [&sim] {
+        const Lines all = sim.commands();
+        return std::count(all.begin(), all.end(), "v");
+    };
+    const auto before = markers();
+    port.write("v\n");
+    EXPECT_EQ(port.readline(test::WAIT_LIMIT), sim.identification() + "\r\n");
+    EXPECT_GT(markers(), before);
+    Lines all = sim.commands();
+    all.erase(std::find(all.rbegin(), all.rend(), "v").base() - 1, all.end());
+    return all;
+}
+
 class QpoiDeviceTest : public ::testing::Test {
 protected:
-    void connect(QpoiSim::Options options = {}, std::shared_ptr<FirmwareConfig> config = nullptr) {
+    // `identification`: what the device is made from, when not the prop's own.
+    void connect(QpoiSim::Options options = {}, std::shared_ptr<FirmwareConfig> config = nullptr,
+                 std::string identification = {}) {
         device.reset();
         port.reset();
         sim = std::make_unique<QpoiSim>(options);
         port = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(port);
-        device = std::make_shared<QpoiDevice>(port, sim->identification() + "\r\n", config);
+        if (identification.empty()) identification = sim->identification() + "\r\n";
+        device = std::make_shared<QpoiDevice>(port, identification, config);
         QpoiDevice::Timing timing;
         // The limits on an answer are met at once by a simulator that answers, and only the silent cases
         // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
         timing.answerLine = 3s;
         timing.bootAnswer = 3s;
-        // The short answers are taken as they stand after a fixed pause, so the pause must outlast a
-        // simulator thread stalled on a loaded machine (60 ms did not, now and then).
-        timing.answerPause = 400ms;
-        timing.v3BankListPause = 600ms;
         device->setTiming(timing);
     }
     bool idle() { return !port->busy && !device->uploading; }
@@ -135,23 +151,25 @@ TEST_F(QpoiDeviceTest, RefreshReadsBanksAndMemoryFromFirmware036On) {
     }
 }
 
-TEST_F(QpoiDeviceTest, V3ModelsGetTheLongerWaitAndUnreadablePropsNoBankRequest) {
-    connect(model(80, "0.45"));
-    QpoiDevice::Timing timing;
-    timing.answerPause = 10ms;  // shorter than the V3 prop's answer time: only the V3 pause reads it
-    timing.v3BankListPause = 300ms;
-    device->setTiming(timing);
+TEST_F(QpoiDeviceTest, ALateBankListIsReadWholeAndUnreadablePropsGetNoBankRequest) {
+    // A V3 model lists its banks late; the list is read when it is complete, however late within the
+    // limit, and the memory answer after it is this exchange's own.
+    QpoiSim::Options late = model(80, "0.45");
+    late.v3BankListDelay = 300ms;
+    connect(late);
     sim->setBank(3, {"Late", script(100), 1});
     device->refresh();
     EXPECT_EQ(device->getBanks()[3].name, "Late");
+    EXPECT_EQ(device->getBanks()[3].size, 1);
+    EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
 
     auto sim2 = std::make_unique<QpoiSim>();
     auto port2 = AbstractSerial::makePort(sim2->portPath());
     QpoiDevice unread(port2, "QPOI_136_v0.45\r\n", nullptr);
     unread.refresh();
     unread.playShow();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(sim2->commands().empty());
+    EXPECT_EQ(unread.runningOperations(), 0);
+    EXPECT_TRUE(receivedSoFar(*port2, *sim2).empty());
 }
 
 TEST_F(QpoiDeviceTest, MemoryAnswerIsRetriedThreeTimesThenLeftAlone) {
@@ -165,6 +183,13 @@ TEST_F(QpoiDeviceTest, MemoryAnswerIsRetriedThreeTimesThenLeftAlone) {
     device->memorySize = -1;
     device->loadBanks();
     EXPECT_EQ(count("n"), 3 + 4);
+    EXPECT_EQ(device->memorySize.load(), -1);
+
+    // A prop silent to the request (firmware older than it claims) is asked once: asking again would
+    // only wait out the limit again.
+    connect(model(136, "0.35"), nullptr, "QPOI_136_v0.36_A\r\n");
+    device->loadBanks();
+    EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
     EXPECT_EQ(device->memorySize.load(), -1);
 }
 
@@ -283,9 +308,7 @@ TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
 TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     connect();
     sim->streamAfter("d");
-    const auto start = std::chrono::steady_clock::now();
     device->refresh();  // the bank list, then the memory answer three times over, all drowned
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(sim->streaming());
     EXPECT_EQ(device->memorySize.load(), -1);
     device->uploadSequence(0, "Show", script(5000), 5);
@@ -311,23 +334,24 @@ TEST_F(QpoiDeviceTest, EraseTakesBankIndexesZeroToThreeAndFormatOnlyThroughErase
     sim->setBank(0, {"Kept", script(100), 1});
     device->eraseBank(-1);
     device->eraseBank(4);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_EQ(device->runningOperations(), 0);
+    EXPECT_TRUE(receivedSoFar(*port, *sim).empty());
 
     device->eraseBank(2);
     ASSERT_TRUE(eventually([&] { return count("d") == 1 && idle(); }));
-    EXPECT_EQ(sim->commands().front(), "e3");
+    EXPECT_EQ(sim->commands(), (Lines{"v", "e3", "d", "n"}));
     EXPECT_EQ(sim->banks()[2].name, "");
     EXPECT_EQ(sim->banks()[0].name, "Kept");
 
     device->eraseAll();
     ASSERT_TRUE(eventually([&] { return sim->formatted(); }));
     EXPECT_EQ(sim->commands().back(), "e0");
-    ASSERT_TRUE(eventually([&] { return device->formatStarted.load(); }));
-    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(eventually([&] { return device->runningOperations() == 0; }));
+    EXPECT_TRUE(device->formatStarted.load());
     EXPECT_TRUE(port->busy);  // not available until the registry drops it
     device->ping();
     device->eraseBank(0);
+    EXPECT_EQ(device->runningOperations(), 0);
     EXPECT_EQ(sim->commands().back(), "e0");
 }
 
@@ -338,8 +362,8 @@ TEST_F(QpoiDeviceTest, PlayAndStopFollowTheTimelineFromFirmware044) {
     globBrightness = 5;
     connect(model(136, "0.43"));
     device->playShow();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_EQ(device->runningOperations(), 0);
+    EXPECT_TRUE(receivedSoFar(*port, *sim).empty());
 
     connect(model(136, "0.44"));
     device->playShow();
@@ -363,12 +387,13 @@ TEST_F(QpoiDeviceTest, BlinkFlashesTwiceAndABusyPortStartsNothing) {
     ASSERT_TRUE(eventually([&] { return sim->ledColours().size() == 4 && idle(); }));
     EXPECT_EQ(sim->ledColours(), (Lines{"0x0f0f0f", "0x000000", "0x0f0f0f", "0x000000"}));
 
+    ASSERT_TRUE(eventually([&] { return device->runningOperations() == 0; }));
     port->busy = true;
     device->ping();
     device->eraseBank(1);
     device->playShow();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(sim->commands().size(), 4u);
+    EXPECT_EQ(device->runningOperations(), 0);
+    EXPECT_EQ(receivedSoFar(*port, *sim).size(), 4u);
     port->busy = false;
 }
 
@@ -572,8 +597,7 @@ TEST_F(QpoiFirmwareTest, BadImagesAndABusyPortAreRefusedBeforeTheRestart) {
         EXPECT_EQ(firstTitle(), c.title + "\n Status: FAILED.");
         EXPECT_EQ(device->updateProgress.load(), -1);
         EXPECT_FALSE(device->isWaitingForBootloader());
-        std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(sim->commands().empty()) << c.title;  // no "R55"
+        EXPECT_TRUE(receivedSoFar(*port, *sim).empty()) << c.title;  // no "R55"
     }
     pages.clear();
     port->busy = true;

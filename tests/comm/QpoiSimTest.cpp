@@ -71,10 +71,14 @@ TEST(QpoiSimTest, FirmwareGenerationsDecideWhatThePropKnows) {
 }
 
 TEST(QpoiSimTest, V3ModelsAnswerTheBankListLate) {
-    QpoiSim sim(model(80, "0.45"));
+    const QpoiSim::Options options = model(80, "0.45");
+    QpoiSim sim(options);
     SimLink link(sim.portPath());
-    EXPECT_EQ(link.waitingBytes("d\n", 10ms), "");  // a driver that waits only 10 ms reads nothing
-    EXPECT_EQ(link.answerTo(""), "1:\r\n2:\r\n3:\r\n4:\r\n");
+    const auto asked = std::chrono::steady_clock::now();
+    link.write("d\n");
+    for (const char* expected : {"1:\r\n", "2:\r\n", "3:\r\n", "4:\r\n"}) EXPECT_EQ(link.line(), expected);
+    // Never sooner than the model's delay; a loaded machine can only make it later.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, options.v3BankListDelay);
 }
 
 TEST(QpoiSimTest, StoresAnUploadAndRefusesABadWriteWithTwoLines) {

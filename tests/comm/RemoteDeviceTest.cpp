@@ -428,14 +428,14 @@ TEST_F(RemoteDeviceTest, ServingRulesForWriteOnlyRetriesConfirmationsAndSilence)
     before = sim->commands().size();
     RemoteCmd quiet("lstop 6");
     quiet.writeOnly = true;
-    quiet.delayMs = 3000;
+    // A pause after an answer, longer than the tests ever wait: a write-only command has no answer to
+    // pause after, so the queue settles.
+    quiet.delayMs = static_cast<uint32_t>((10 * test::WAIT_LIMIT).count());
     remote->queue->enqueue(quiet);
     bool answered = false;
     remote->queue->addCommandWithCallback(
         "gping 6", [&](RemoteCmdList a) { answered = a.ok && a.command == "gping 6"; });
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(settle());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(answered);
 
     // Silence: about one second per command, "minfo" marks the remote turned off.
@@ -482,12 +482,11 @@ TEST_F(RemoteDeviceTest, OnlyTheRealEchoStartsAnAnswer) {
 
 TEST_F(RemoteDeviceTest, DestroyingARemoteDoesNotWaitForItsPause) {
     connect(RemoteSim::Options{.props = 0});
-    remote->queue->addCommandWithDelay("gmute 1", 5000);
+    // A pause far longer than any wait of the tests: a destructor that waited it out could not pass.
+    const auto pause = 10 * test::WAIT_LIMIT;
+    remote->queue->addCommandWithDelay("gmute 1", static_cast<uint32_t>(pause.count()));
     ASSERT_TRUE(eventually([&] { return sim->commands().size() == 1; }));
-    std::this_thread::sleep_for(50ms);
-    const auto start = std::chrono::steady_clock::now();
-    remote.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 TEST(RemoteDeviceListTest, RemotePortsAreRecognisedByTheirUsbIds) {

@@ -41,7 +41,7 @@ std::string SimLink::waitingBytes(const std::string& bytes, std::chrono::millise
 std::string SimLink::answerTo(const std::string& bytes) {
     write(bytes);
     using Clock = std::chrono::steady_clock;
-    const auto giveUp = Clock::now() + std::chrono::seconds(2);
+    const auto giveUp = Clock::now() + WAIT_LIMIT;
     std::string answer;
     auto quietSince = Clock::now();
     while (Clock::now() < giveUp) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/Serial.h"
+#include "support/Eventually.h"
 
 namespace bw::test {
 
@@ -14,9 +15,10 @@ class SimLink {
 public:
     using Lines = std::vector<std::string>;
 
-    // lineWait bounds both a line() and a port().read() that waits for more than has come.
-    explicit SimLink(const std::string& path,
-                     std::chrono::milliseconds lineWait = std::chrono::milliseconds(2000));
+    // lineWait bounds both a line() and a port().read() that waits for more than has come. By default
+    // it only ends a test that would otherwise hang: a simulator thread stalls for seconds on a loaded
+    // machine.
+    explicit SimLink(const std::string& path, std::chrono::milliseconds lineWait = WAIT_LIMIT);
 
     void write(const std::string& bytes) { port_.write(bytes); }
     // One line with its line end; what came so far (no line end) when the wait ran out.
@@ -29,7 +31,7 @@ public:
     // that nothing comes.
     std::string waitingBytes(const std::string& bytes,
                              std::chrono::milliseconds pause = std::chrono::milliseconds(60));
-    // The answer to what is written: waits (up to two seconds) for its first byte, then until nothing
+    // The answer to what is written: waits (up to WAIT_LIMIT) for its first byte, then until nothing
     // more has come for 50 ms. For answers expected to come, however busy the machine is.
     std::string answerTo(const std::string& bytes);
     kit::serial::Port& port() { return port_; }

@@ -50,8 +50,8 @@ class TrackListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         clearActions();
-        savedTmp_ = globTmpDir;
-        globTmpDir = dir_ / "tmp";
+        savedTmp = globTmpDir;
+        globTmpDir = dir / "tmp";
         resetGlobals();
         setZoom(0.1f);  // 10 ms per px
         TrackGroup::setHeaderFactory([](const kit::Rect& bounds, const kit::Rect&, const std::string&) {
@@ -80,7 +80,7 @@ protected:
         clearActions();
         resetGlobals();
         resetZoom();
-        globTmpDir = savedTmp_;
+        globTmpDir = savedTmp;
     }
 
     static void resetGlobals() {
@@ -111,7 +111,7 @@ protected:
 
     // A picture registered in the store through a file of that name; returns its id.
     int32_t addPicture(const std::string& name, uint8_t shade) {
-        const auto folder = dir_ / "pictures";
+        const auto folder = dir / "pictures";
         std::filesystem::create_directories(folder);
         const auto file = folder / name;
         std::ofstream(file) << name << int(shade);
@@ -195,8 +195,8 @@ protected:
         return spans;
     }
 
-    TempDir dir_;
-    std::filesystem::path savedTmp_;
+    TempDir dir;
+    std::filesystem::path savedTmp;
     kit::Rect area{100, 30, 20000, 30};
     kit::Rect viewport{100, 30, 1100, 330};
     std::shared_ptr<TrackList> list;
