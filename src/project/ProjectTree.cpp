@@ -309,7 +309,10 @@ void ProjectTree::joinSaveThreads() {
 
 void ProjectTree::update() {
     BW_ASSERT_MAIN_THREAD();
-    if (openJob_) serveOpen();
+    if (openJob_)
+        serveOpen();
+    else if (leftover_)
+        releaseLeftover();
     reapSaveThreads();
     // Told after the reap, outside it, so that what the callbacks start is not reaped with them.
     for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);
