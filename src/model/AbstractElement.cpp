@@ -1,6 +1,7 @@
 #include "model/AbstractElement.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +46,9 @@ struct TextureHolders {
     bool limited = false;  // between beginTextureMakingLimit and endTextureMakingLimit
     size_t limit = 0;      // bytes the limit lets be made
     size_t made = 0;       // bytes made under the limit
+    // Time the limit lets making frame buffers take, and the time they took so far.
+    std::chrono::steady_clock::duration allowed{};
+    std::chrono::steady_clock::duration spent{};
     bool deferred = false;
     // Frame buffers given up by elements, kept for the next element of the same size: a new one
     // costs the driver an allocation and the page faults of its first clear, on the frame that
@@ -385,12 +389,16 @@ void AbstractElement::createFbo() {
     redrawPending = true;
 }
 
-void AbstractElement::beginTextureMakingLimit(size_t bytes) {
+void AbstractElement::beginTextureMakingLimit(size_t bytes, double seconds) {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = true;
     h.limit = bytes;
     h.made = 0;
+    // An hour stands for no time limit; it also keeps an infinite duration out of the clock's sums.
+    h.allowed = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, 3600.0)));
+    h.spent = {};
     h.deferred = false;
 }
 
@@ -405,18 +413,21 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
     texturePending_ = false;
+    std::optional<std::chrono::steady_clock::time_point> making;  // set while one is made under the limit
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
-        if (limit.made > 0 && limit.made + bytes > limit.limit) {
+        if (limit.made > 0 && (limit.made + bytes > limit.limit || limit.spent > limit.allowed)) {
             limit.deferred = true;
             texturePending_ = true;
             return nullptr;
         }
         limit.made += bytes;
+        making = std::chrono::steady_clock::now();
     }
     if ((reinitPending || !fbo) && kit::gl::contextAlive()) createFbo();
     if (!fbo) return nullptr;
     if (redrawPending) renderTexture();
+    if (making) limit.spent += std::chrono::steady_clock::now() - *making;
     TextureHolders& h = holders();
     h.order.splice(h.order.end(), h.order, holderPos_);
     drawnFrame_ = h.frame;

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <optional>
@@ -83,12 +84,17 @@ public:
     // first look at a large show (opening one, a jump far along it) needs hundreds of pattern
     // textures at once; made all in one frame they would stall the window for a fraction of a second.
     static constexpr size_t TEXTURE_MAKING_BYTES = size_t{4} << 20;
-    // From begin to end, frame buffers made by getTexture stop once `bytes` are made: an element
-    // without one then gets no texture (texturePending tells it apart from an element that has no
-    // look to show) and is drawn as pending. end says whether that happened, so that the caller draws
-    // again in the next frame (main thread). Every drawer of many elements (the timeline's rows, the
-    // preview's group squares) makes its share under a limit of its own.
-    static void beginTextureMakingLimit(size_t bytes = TEXTURE_MAKING_BYTES);
+    // The time a redraw of the timeline's rows may spend making them, s: what a new frame buffer
+    // costs depends on the driver and the machine's load far more than on its bytes.
+    static constexpr double TEXTURE_MAKING_SECONDS = 0.012;
+    // From begin to end, frame buffers made by getTexture stop once `bytes` are made or making them
+    // (allocation, clear and render) took `seconds`: an element without one then gets no texture
+    // (texturePending tells it apart from an element that has no look to show) and is drawn as pending. end
+    // says whether that happened, so that the caller draws again in the next frame (main thread). Every
+    // drawer of many elements (the timeline's rows, the preview's group squares) makes its share under a
+    // limit of its own.
+    static void beginTextureMakingLimit(size_t bytes = TEXTURE_MAKING_BYTES,
+                                        double seconds = std::numeric_limits<double>::infinity());
     static bool endTextureMakingLimit();
     // How an element whose texture is still to be made is drawn: a flat grey that shows where the
     // element lies without passing for any pattern.

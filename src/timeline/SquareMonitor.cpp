@@ -14,10 +14,11 @@ namespace {
 const kit::ColorA FRAME_COLOR{0.2421f, 0.2421f, 0.2578f, 1};
 const kit::ColorA CURRENT_COLOR{1, 1, 1, 1};
 constexpr int TEXTURE_TEXELS = 200;  // the part of a pattern texture a square shows
-// New element textures per draw, in bytes. A square per group shows each track's element at the
-// playhead, so a large show just opened asks for hundreds at once; the squares take half the share the
-// timeline's rows take, the rows being what the user works on.
+// New element textures per draw, in bytes and seconds. A square per group shows each track's element
+// at the playhead, so a large show just opened asks for hundreds at once; the squares take half the
+// share the timeline's rows take, the rows being what the user works on.
 constexpr size_t TEXTURE_MAKING_BYTES = AbstractElement::TEXTURE_MAKING_BYTES / 2;
+constexpr double TEXTURE_MAKING_SECONDS = AbstractElement::TEXTURE_MAKING_SECONDS / 2;
 }  // namespace
 
 SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
@@ -97,7 +98,7 @@ void SquareMonitor::draw() {
     if (!isVisible()) return;
     if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
-    AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES);
+    AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES, TEXTURE_MAKING_SECONDS);
     for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
         const kit::Rect& r = rects[i];
         const auto& tracks = groups[i]->getTracks();
