@@ -50,6 +50,7 @@ struct TextureHolders {
     std::chrono::steady_clock::duration allowed{};
     std::chrono::steady_clock::duration spent{};
     bool deferred = false;
+    uint64_t restFrame = 0;  // the texture frame that makes none under a limit
     // Frame buffers given up by elements, kept for the next element of the same size: a new one
     // costs the driver an allocation and the page faults of its first clear, on the frame that
     // first draws the element.
@@ -402,6 +403,12 @@ void AbstractElement::beginTextureMakingLimit(size_t bytes, double seconds) {
     h.deferred = false;
 }
 
+void AbstractElement::restTextureMaking() {
+    BW_ASSERT_MAIN_THREAD();
+    TextureHolders& h = holders();
+    h.restFrame = h.frame + 1;
+}
+
 bool AbstractElement::endTextureMakingLimit() {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
@@ -416,7 +423,9 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
     std::optional<std::chrono::steady_clock::time_point> making;  // set while one is made under the limit
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
-        if (limit.made > 0 && (limit.made + bytes > limit.limit || limit.spent > limit.allowed)) {
+        const bool resting = limit.frame == limit.restFrame;
+        if (resting ||
+            (limit.made > 0 && (limit.made + bytes > limit.limit || limit.spent > limit.allowed))) {
             limit.deferred = true;
             texturePending_ = true;
             return nullptr;

@@ -96,6 +96,10 @@ public:
     static void beginTextureMakingLimit(size_t bytes = TEXTURE_MAKING_BYTES,
                                         double seconds = std::numeric_limits<double>::infinity());
     static bool endTextureMakingLimit();
+    // The next texture frame makes no new frame buffer under a making limit: what is drawn under one
+    // shows as pending there. The caller's frame already did a large piece of main-thread work, such
+    // as putting an opened show in (main thread).
+    static void restTextureMaking();
     // How an element whose texture is still to be made is drawn: a flat grey that shows where the
     // element lies without passing for any pattern.
     static inline const kit::ColorA PENDING_TEXTURE_COLOR{0.32f, 0.32f, 0.32f, 1.0f};

@@ -26,6 +26,7 @@
 #include "kit/Log.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
+#include "model/AbstractElement.h"
 #include "model/ElementPaint.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
@@ -519,6 +520,8 @@ void ProjectTree::serveOpen() {
         postStatusMessage("Not opened: " + job.path.filename().string(), true);
     } else if (job.project) {
         opened = applyRead(job.path, *job.project, job.open, job.callbacks.beforeApply);
+        // Putting a large show in takes much of this frame: its element textures come from the next.
+        if (opened) AbstractElement::restTextureMaking();
     } else {
         postStatusMessage("Failed to load project.", true);
     }
