@@ -57,6 +57,7 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<P
 ProjectTree::~ProjectTree() {
     cancelOpen();
     joinSaveThreads();
+    if (disposal_.joinable()) disposal_.join();
 }
 
 double ProjectTree::now() const {

@@ -266,6 +266,9 @@ private:
     // unpacked files) is let go a few tracks per frame by update: all at once it took tens of
     // milliseconds of the frame that puts a large show in.
     std::shared_ptr<OpenJob> leftover_;
+    // Lets go of the last of leftover_, which holds no element then. Started and joined by the main
+    // thread: joined before the next one starts and by the destructor.
+    std::thread disposal_;
     // Lets go of up to LEFTOVER_TRACKS_PER_FRAME of leftover_'s tracks, and of the rest once none is left.
     void releaseLeftover();
     // Main thread: the tracks the running apply made, with the elements made for each and the copies

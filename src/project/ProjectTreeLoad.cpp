@@ -535,7 +535,13 @@ void ProjectTree::releaseLeftover() {
     std::optional<LoadedProject>& project = leftover_->project;
     for (int i = 0; project && i < LEFTOVER_TRACKS_PER_FRAME && !project->tracks.empty(); ++i)
         project->tracks.pop_back();
-    if (!project || project->tracks.empty()) leftover_.reset();
+    if (project && !project->tracks.empty()) return;
+    // What is left holds no element, only plain memory and the unpacked files, and letting go of it
+    // still took tens of milliseconds of a frame: a thread of its own does it. The callbacks hold the
+    // program's objects and go here.
+    leftover_->callbacks = {};
+    if (disposal_.joinable()) disposal_.join();
+    disposal_ = std::thread([rest = std::move(leftover_)]() mutable { rest.reset(); });
 }
 
 void ProjectTree::holdOpenProgress() {
