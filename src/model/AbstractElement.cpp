@@ -1,6 +1,7 @@
 #include "model/AbstractElement.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -43,8 +44,13 @@ struct TextureHolders {
     size_t budget = AbstractElement::TEXTURE_BUDGET_BYTES;
     uint64_t frame = 1;
     bool limited = false;  // between beginTextureMakingLimit and endTextureMakingLimit
+    size_t limit = 0;      // bytes the limit lets be made
     size_t made = 0;       // bytes made under the limit
+    // Time the limit lets making frame buffers take, and the time they took so far.
+    std::chrono::steady_clock::duration allowed{};
+    std::chrono::steady_clock::duration spent{};
     bool deferred = false;
+    uint64_t restFrame = 0;  // the texture frame that makes none under a limit
     // Frame buffers given up by elements, kept for the next element of the same size: a new one
     // costs the driver an allocation and the page faults of its first clear, on the frame that
     // first draws the element.
@@ -91,6 +97,12 @@ kit::gl::FboRef takeSpareFbo(TextureHolders& shared, int w, int h) {
 }
 
 std::atomic<uint64_t> selectionChanges{0};
+
+kit::ColorA pendingColor(float alpha) {
+    kit::ColorA c = AbstractElement::PENDING_TEXTURE_COLOR;
+    c.a *= alpha;
+    return c;
+}
 
 }  // namespace
 
@@ -161,7 +173,7 @@ void AbstractElement::draw(const kit::Rect& trackRect, float originX, const Devi
         drawRealtime(r, d, alpha);
     } else {
         const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
-        painter->drawTextureArea(getTexture(), r, source, 0, alpha);
+        drawTextureOrPending(*painter, r, source, 0, alpha);
     }
     drawIcons(r, isLockSizing(), false);
 }
@@ -176,13 +188,28 @@ void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, co
     if (!intersects(r, kit::Rect(0, 0, window.x, window.y))) return;
     const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
     if (!canPlayOn(d)) {
-        painter->drawTextureArea(getTexture(), r, source, 1, alpha);
+        drawTextureOrPending(*painter, r, source, 1, alpha);
     } else if (useRealtimeDraw(r, d)) {
-        painter->drawRealtime(getTexture(), r, static_cast<float>(getRepeats(d)),
-                              static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha,
-                              grayscale);
+        const kit::gl::TextureRef texture = getTexture();
+        if (texturePending_) {
+            painter->fillRect(r, pendingColor(alpha));
+        } else {
+            painter->drawRealtime(texture, r, static_cast<float>(getRepeats(d)),
+                                  static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha,
+                                  grayscale);
+        }
     } else {
-        painter->drawTextureArea(getTexture(), r, source, grayscale, alpha);
+        drawTextureOrPending(*painter, r, source, grayscale, alpha);
+    }
+}
+
+void AbstractElement::drawTextureOrPending(ModelPainter& painter, const kit::Rect& rect,
+                                           const kit::Rect& source, float grayscale, float alpha) {
+    const kit::gl::TextureRef texture = getTexture();
+    if (texturePending_) {
+        painter.fillRect(rect, pendingColor(alpha));
+    } else {
+        painter.drawTextureArea(texture, rect, source, grayscale, alpha);
     }
 }
 
@@ -283,7 +310,12 @@ double AbstractElement::getStretchRatio(const kit::Rect& rect, const DeviceType&
 void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha) {
     ModelPainter* painter = modelPainter();
     if (!painter) return;
-    painter->drawRealtime(getTexture(), rect, static_cast<float>(getRepeats(d)),
+    const kit::gl::TextureRef texture = getTexture();
+    if (texturePending_) {
+        painter->fillRect(rect, pendingColor(alpha));
+        return;
+    }
+    painter->drawRealtime(texture, rect, static_cast<float>(getRepeats(d)),
                           static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha, 0);
 }
 
@@ -358,12 +390,23 @@ void AbstractElement::createFbo() {
     redrawPending = true;
 }
 
-void AbstractElement::beginTextureMakingLimit() {
+void AbstractElement::beginTextureMakingLimit(size_t bytes, double seconds) {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& h = holders();
     h.limited = true;
+    h.limit = bytes;
     h.made = 0;
+    // An hour stands for no time limit; it also keeps an infinite duration out of the clock's sums.
+    h.allowed = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, 3600.0)));
+    h.spent = {};
     h.deferred = false;
+}
+
+void AbstractElement::restTextureMaking() {
+    BW_ASSERT_MAIN_THREAD();
+    TextureHolders& h = holders();
+    h.restFrame = h.frame + 1;
 }
 
 bool AbstractElement::endTextureMakingLimit() {
@@ -376,17 +419,24 @@ bool AbstractElement::endTextureMakingLimit() {
 kit::gl::TextureRef AbstractElement::preparedTexture() {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
+    texturePending_ = false;
+    std::optional<std::chrono::steady_clock::time_point> making;  // set while one is made under the limit
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
-        if (limit.made > 0 && limit.made + bytes > TEXTURE_MAKING_BYTES) {
+        const bool resting = limit.frame == limit.restFrame;
+        if (resting ||
+            (limit.made > 0 && (limit.made + bytes > limit.limit || limit.spent > limit.allowed))) {
             limit.deferred = true;
+            texturePending_ = true;
             return nullptr;
         }
         limit.made += bytes;
+        making = std::chrono::steady_clock::now();
     }
     if ((reinitPending || !fbo) && kit::gl::contextAlive()) createFbo();
     if (!fbo) return nullptr;
     if (redrawPending) renderTexture();
+    if (making) limit.spent += std::chrono::steady_clock::now() - *making;
     TextureHolders& h = holders();
     h.order.splice(h.order.end(), h.order, holderPos_);
     drawnFrame_ = h.frame;

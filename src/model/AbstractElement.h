@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@
 #include "model/ElementData.h"
 
 namespace bw {
+
+class ModelPainter;
 
 // A selection or active mark of an element. It reads and assigns like a bool; every assignment
 // that changes the value counts as a change of the selection (see AbstractElement::selectionSerial),
@@ -81,11 +84,27 @@ public:
     // first look at a large show (opening one, a jump far along it) needs hundreds of pattern
     // textures at once; made all in one frame they would stall the window for a fraction of a second.
     static constexpr size_t TEXTURE_MAKING_BYTES = size_t{4} << 20;
-    // From begin to end, frame buffers made by getTexture stop once TEXTURE_MAKING_BYTES are made: an
-    // element without one then gets no texture and draws nothing. end says whether that happened, so
-    // that the caller draws again in the next frame (main thread).
-    static void beginTextureMakingLimit();
+    // The time a redraw of the timeline's rows may spend making them, s: what a new frame buffer
+    // costs depends on the driver and the machine's load far more than on its bytes.
+    static constexpr double TEXTURE_MAKING_SECONDS = 0.012;
+    // From begin to end, frame buffers made by getTexture stop once `bytes` are made or making them
+    // (allocation, clear and render) took `seconds`: an element without one then gets no texture
+    // (texturePending tells it apart from an element that has no look to show) and is drawn as pending. end
+    // says whether that happened, so that the caller draws again in the next frame (main thread). Every
+    // drawer of many elements (the timeline's rows, the preview's group squares) makes its share under a
+    // limit of its own.
+    static void beginTextureMakingLimit(size_t bytes = TEXTURE_MAKING_BYTES,
+                                        double seconds = std::numeric_limits<double>::infinity());
     static bool endTextureMakingLimit();
+    // The next texture frame makes no new frame buffer under a making limit: what is drawn under one
+    // shows as pending there. The caller's frame already did a large piece of main-thread work, such
+    // as putting an opened show in (main thread).
+    static void restTextureMaking();
+    // How an element whose texture is still to be made is drawn: a flat grey that shows where the
+    // element lies without passing for any pattern.
+    static inline const kit::ColorA PENDING_TEXTURE_COLOR{0.32f, 0.32f, 0.32f, 1.0f};
+    // Whether the last getTexture left the texture to a later frame under a making limit.
+    bool texturePending() const { return texturePending_; }
 
     // Bytes of element frame buffers alive now (main thread).
     static size_t textureBytes();
@@ -236,6 +255,11 @@ protected:
     int32_t textureWidth = 0;   // px, set by the kind
     int32_t textureHeight = 0;  // px, set by the kind
 
+    // The texture drawn in the rectangle as ModelPainter::drawTextureArea does, or the pending look
+    // while the texture is left to a later frame.
+    void drawTextureOrPending(ModelPainter& painter, const kit::Rect& rect, const kit::Rect& source,
+                              float grayscale, float alpha);
+
 private:
     // Releases the frame buffer (the texture is made again when next asked for).
     void releaseFbo();
@@ -244,7 +268,8 @@ private:
 
     // Place in the list of elements holding a frame buffer, valid while fbo is set.
     std::list<AbstractElement*>::iterator holderPos_;
-    uint64_t drawnFrame_ = 0;  // the texture frame in which the texture was last asked for
+    uint64_t drawnFrame_ = 0;      // the texture frame in which the texture was last asked for
+    bool texturePending_ = false;  // see texturePending
 };
 
 }  // namespace bw

@@ -517,7 +517,7 @@ void ImgElement::draw(const kit::Rect& trackRect, float originX, const DeviceTyp
         drawRealtime(r, d, alpha);
     } else {
         const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
-        painter->drawTextureArea(getTexture(), r, source, 0, alpha);
+        drawTextureOrPending(*painter, r, source, 0, alpha);
     }
     drawIcons(r, lockSizing, keepOriginalSize_);
 }
@@ -526,7 +526,7 @@ void ImgElement::drawNotPlayable(const kit::Rect& r, float alpha) {
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
-    painter->drawTextureArea(getTexture(), r, source, 1, alpha);
+    drawTextureOrPending(*painter, r, source, 1, alpha);
     const float x = r.x1 + 3, y = r.y2 - 16;
     painter->drawIcon(ModelIcon::Alert, kit::Rect(x, y, x + 14, y + 13), 1.0f);
 }

@@ -84,7 +84,7 @@ void KxPulseElement::draw(const kit::Rect& trackRect, float originX, const Devic
     if (useRealtimeDraw(r, d)) {
         drawRealtime(r, d, alpha);
     } else {
-        painter->drawTextureArea(getTexture(), r, halfDensitySource(r), 0, alpha);
+        drawTextureOrPending(*painter, r, halfDensitySource(r), 0, alpha);
     }
 }
 
@@ -94,7 +94,7 @@ void KxPulseElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, con
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
     if (!element::intersectsWindow(r, painter->windowSize())) return;
-    painter->drawTextureArea(getTexture(), r, halfDensitySource(r), grayscale, alpha);
+    drawTextureOrPending(*painter, r, halfDensitySource(r), grayscale, alpha);
 }
 
 kit::gl::TextureRef KxPulseElement::getTexture() {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "kit/Log.h"
 #include "model/AbstractElement.h"
@@ -101,7 +101,9 @@ void LoadReport::insertElements(Track& track, const std::vector<std::shared_ptr<
         int32_t start;
         int32_t end;
     };
-    std::set<const AbstractElement*> before;
+    // Hashed: a large show's open goes through here for every element it has.
+    std::unordered_set<const AbstractElement*> before;
+    before.reserve(track.getElements().size());
     for (const auto& e : track.getElements()) before.insert(e.get());
 
     int empty = 0, reversed = 0, beforeZero = 0, cutAtZero = 0, outOfOrder = 0;
@@ -133,15 +135,15 @@ void LoadReport::insertElements(Track& track, const std::vector<std::shared_ptr<
     }
 
     // What the rule did to the elements already in: overlapped ones removed, trimmed or split.
-    std::set<const AbstractElement*> after;
+    std::unordered_set<const AbstractElement*> ours;
+    ours.reserve(taken.size());
+    for (const Taken& t : taken) ours.insert(t.element);
+    std::unordered_set<const AbstractElement*> after;
+    after.reserve(track.getElements().size());
     int split = 0;
     for (const auto& e : track.getElements()) {
         after.insert(e.get());
-        if (!before.contains(e.get())) {
-            const bool ours =
-                std::any_of(taken.begin(), taken.end(), [&](const Taken& t) { return t.element == e.get(); });
-            if (!ours) ++split;
-        }
+        if (!before.contains(e.get()) && !ours.contains(e.get())) ++split;
     }
     int removed = 0, trimmed = 0;
     for (const Taken& t : taken) {

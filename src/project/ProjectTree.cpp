@@ -59,6 +59,7 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<P
 ProjectTree::~ProjectTree() {
     cancelOpen();
     joinSaveThreads();
+    if (disposal_.joinable()) disposal_.join();
 }
 
 double ProjectTree::now() const {
@@ -339,7 +340,10 @@ void ProjectTree::joinSaveThreads() {
 
 void ProjectTree::update() {
     BW_ASSERT_MAIN_THREAD();
-    if (openJob_) serveOpen();
+    if (openJob_)
+        serveOpen();
+    else if (leftover_)
+        releaseLeftover();
     reapSaveThreads();
     // Told after the reap, outside it, so that what the callbacks start is not reaped with them.
     for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);

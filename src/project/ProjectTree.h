@@ -237,9 +237,14 @@ private:
     void applyTracks(LoadedProject& project, bool open);
     // Turns the copies of the applied tracks into openedCopies_.
     void collectOpenedCopies();
-    std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded, const DeviceType& device,
-                                                 int32_t formatVersion, LoadReport& report,
-                                                 const std::string& where);
+    // Reading thread: an image element showing the picture, without its place in the store yet.
+    static std::shared_ptr<AbstractElement> makeImageElement(const LoadedElement& loaded,
+                                                             const kit::SurfaceRef& picture,
+                                                             const DeviceType& device, int32_t formatVersion,
+                                                             LoadReport& report, const std::string& where);
+    // Main thread: the element read, an image given its picture's place in the store; nullptr when it
+    // cannot be made.
+    std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded);
     void applyMusic(const LoadedProject& project);
     void applySolution(const LoadedProject& project, bool open);
     void importTracksDialog(const std::vector<std::shared_ptr<TrackGroup>>& groups);
@@ -262,6 +267,15 @@ private:
     std::vector<std::string> loadChanges_;               // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
+    // Main thread: an ended open whose read (the document's elements, the pictures' previews, the
+    // unpacked files) is let go a few tracks per frame by update: all at once it took tens of
+    // milliseconds of the frame that puts a large show in.
+    std::shared_ptr<OpenJob> leftover_;
+    // Lets go of the last of leftover_, which holds no element then. Started and joined by the main
+    // thread: joined before the next one starts and by the destructor.
+    std::thread disposal_;
+    // Lets go of up to LEFTOVER_TRACKS_PER_FRAME of leftover_'s tracks, and of the rest once none is left.
+    void releaseLeftover();
     // Main thread: the tracks the running apply made, with the elements made for each and the copies
     // read beside them.
     struct AppliedTrack {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -25,6 +26,7 @@
 #include "kit/Log.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
+#include "model/AbstractElement.h"
 #include "model/ElementPaint.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
@@ -49,13 +51,14 @@ namespace fs = std::filesystem;
 
 struct ProjectTree::LoadedElement {
     ElementType type = ElementType::Empty;
-    int32_t start = 0;                         // ms
-    int32_t end = 0;                           // ms
-    std::shared_ptr<AbstractElement> element;  // the colour kinds, made while reading
+    int32_t start = 0;  // ms
+    int32_t end = 0;    // ms
+    // Made while reading. Image elements get their picture there too; they are given their place in
+    // the store, and the store's texture, once the picture is in the store.
+    std::shared_ptr<AbstractElement> element;
     // A copy of `element` made while reading, for the history's first step: cloning a whole show on
     // the main thread would hold the frame that puts the project in.
     std::shared_ptr<AbstractElement> copy;
-    // Image elements are made once their picture is in the store.
     int32_t imageId = -1;  // as written in the document
     double scale = 1;
     double spacing = 0;
@@ -154,6 +157,9 @@ void checkStop(const std::atomic<bool>* stop) {
     if (stop && stop->load()) throw OpenStopped();
 }
 
+// Tracks of an ended open's read let go per frame (see releaseLeftover).
+constexpr int LEFTOVER_TRACKS_PER_FRAME = 16;
+
 // Shares of the read, in percent: unpacking, then the document, then pictures and tracks in turn.
 constexpr int32_t PROGRESS_UNPACKED = 10;
 constexpr int32_t PROGRESS_PARSED = 20;
@@ -210,6 +216,8 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
         checkStop(stop);
     };
 
+    // The pictures by the ids the document gives them, for the image elements.
+    std::map<int32_t, kit::SurfaceRef> pictures;
     for (const kit::Json& entry : doc["images"]) {
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
@@ -224,6 +232,7 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
             image.unreadable = true;
             project.unreadablePictures.push_back(name);
         }
+        pictures.emplace(id, image.picture.surface);
         project.images.push_back(std::move(image));
         step();
     }
@@ -270,6 +279,9 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
                         a.adjRecolor = utils::safeGet<bool>(node, "adjRecolor", false);
                         a.adjRecolorHue = utils::safeGet<float>(node, "adjRecolorHue", 0);
                     }
+                    if (const auto picture = pictures.find(loaded.imageId); picture != pictures.end())
+                        loaded.element = makeImageElement(loaded, picture->second, track.deviceType,
+                                                          project.formatVersion, report, where);
                     break;
                 case 2:
                     loaded.element =
@@ -500,7 +512,7 @@ void ProjectTree::serveOpen() {
     }
     if (job.asked && job.answer < 0) return;  // the answer comes in a later frame
     // The job leaves before its callbacks run, so that they see no open running and may start another.
-    const std::shared_ptr<OpenJob> held = std::move(openJob_);
+    std::shared_ptr<OpenJob> held = std::move(openJob_);
     if (job.thread.joinable()) job.thread.join();
     bool opened = false;
     if (job.asked && job.answer == 0) {
@@ -508,12 +520,28 @@ void ProjectTree::serveOpen() {
         postStatusMessage("Not opened: " + job.path.filename().string(), true);
     } else if (job.project) {
         opened = applyRead(job.path, *job.project, job.open, job.callbacks.beforeApply);
+        // Putting a large show in takes much of this frame: its element textures come from the next.
+        if (opened) AbstractElement::restTextureMaking();
     } else {
         postStatusMessage("Failed to load project.", true);
     }
     if (job.callbacks.finished) job.callbacks.finished(opened);
     // Copies the callback did not take would be stale by the next step.
     openedCopies_.clear();
+    leftover_ = std::move(held);
+}
+
+void ProjectTree::releaseLeftover() {
+    std::optional<LoadedProject>& project = leftover_->project;
+    for (int i = 0; project && i < LEFTOVER_TRACKS_PER_FRAME && !project->tracks.empty(); ++i)
+        project->tracks.pop_back();
+    if (project && !project->tracks.empty()) return;
+    // What is left holds no element, only plain memory and the unpacked files, and letting go of it
+    // still took tens of milliseconds of a frame: a thread of its own does it. The callbacks hold the
+    // program's objects and go here.
+    leftover_->callbacks = {};
+    if (disposal_.joinable()) disposal_.join();
+    disposal_ = std::thread([rest = std::move(leftover_)]() mutable { rest.reset(); });
 }
 
 void ProjectTree::holdOpenProgress() {
@@ -579,8 +607,7 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
         std::vector<std::shared_ptr<AbstractElement>> made;
         std::vector<std::shared_ptr<AbstractElement>> copies;  // beside `made`; empty where none
         for (const LoadedElement& element : loaded.elements) {
-            if (auto e =
-                    makeElement(element, loaded.deviceType, project.formatVersion, project.report, where)) {
+            if (auto e = makeElement(element)) {
                 made.push_back(std::move(e));
                 copies.push_back(element.copy);
             }
@@ -625,32 +652,45 @@ void ProjectTree::collectOpenedCopies() {
     }
 }
 
-std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& loaded,
-                                                          const DeviceType& device, int32_t formatVersion,
-                                                          LoadReport& report, const std::string& where) {
+std::shared_ptr<AbstractElement> ProjectTree::makeImageElement(const LoadedElement& loaded,
+                                                               const kit::SurfaceRef& picture,
+                                                               const DeviceType& device,
+                                                               int32_t formatVersion, LoadReport& report,
+                                                               const std::string& where) {
+    auto image = std::make_shared<ImgElement>(-1, static_cast<float>(loaded.scale),
+                                              static_cast<float>(loaded.spacing), loaded.lockSizing, nullptr);
+    // Without its texture yet: the store makes that on the main thread.
+    image->setImage(nullptr, -1, picture, nullptr);
+    // The keep-size switch sets the vertical repeat; the stored repeat is put back after it.
+    image->setKeepOriginalSize(loaded.keepOriginalSize, device);
+    image->setAdjustments(loaded.adjustments);
+    image->scale = loaded.scale;
+    image->spacing = loaded.spacing;
+    if (formatVersion < 3) {
+        double scale = loaded.scale * image->getColumnScale(device);
+        if (!loaded.lockSizing) scale *= image->getAdjustments().adjRepeatV;
+        image->scale = report.within(scale, ImgElement::MIN_SCALE, ImgElement::MAX_SCALE, 1,
+                                     where + ": converted image scale held in range");
+    }
+    return image;
+}
+
+std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& loaded) {
     std::shared_ptr<AbstractElement> element = loaded.element;
     if (loaded.type == ElementType::Image) {
         const auto mapped = imageIdMap.find(loaded.imageId);
-        if (mapped == imageIdMap.end()) {
+        if (mapped == imageIdMap.end() || !element) {
             KIT_LOG_ERROR("Image with id " << loaded.imageId << " doesn't exists!");
             postStatusMessage("Error: Project is incomplete");
             return nullptr;
         }
-        auto image = std::make_shared<ImgElement>(mapped->second, static_cast<float>(loaded.scale),
-                                                  static_cast<float>(loaded.spacing), loaded.lockSizing,
-                                                  &trackList_->getImageStore());
-        // The keep-size switch sets the vertical repeat; the stored repeat is put back after it.
-        image->setKeepOriginalSize(loaded.keepOriginalSize, device);
-        image->setAdjustments(loaded.adjustments);
-        image->scale = loaded.scale;
-        image->spacing = loaded.spacing;
-        if (formatVersion < 3) {
-            double scale = loaded.scale * image->getColumnScale(device);
-            if (!loaded.lockSizing) scale *= image->getAdjustments().adjRepeatV;
-            image->scale = report.within(scale, ImgElement::MIN_SCALE, ImgElement::MAX_SCALE, 1,
-                                         where + ": converted image scale held in range");
+        // The picture's place in the store, for the element and its copy alike.
+        ImageStore& store = trackList_->getImageStore();
+        for (AbstractElement* made : {element.get(), loaded.copy.get()}) {
+            if (auto* image = static_cast<ImgElement*>(made))
+                image->setImage(&store, mapped->second, store.getSurface(mapped->second),
+                                store.getTexture(mapped->second));
         }
-        element = image;
     }
     if (!element) return nullptr;
     element->setTimes(loaded.start, loaded.end);

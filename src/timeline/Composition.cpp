@@ -319,7 +319,8 @@ void Composition::draw() {
     if (!active || !trackList) return;
     if (modelPainter()) {
         // Pattern textures not made this time come in the next redraws, a share per frame.
-        AbstractElement::beginTextureMakingLimit();
+        AbstractElement::beginTextureMakingLimit(AbstractElement::TEXTURE_MAKING_BYTES,
+                                                 AbstractElement::TEXTURE_MAKING_SECONDS);
         trackList->draw();
         texturesLeft = AbstractElement::endTextureMakingLimit();
     } else {

@@ -1,6 +1,7 @@
 #include "timeline/SquareMonitor.h"
 
 #include "kit/ThreadCheck.h"
+#include "model/AbstractElement.h"
 #include "timeline/PreviewViews.h"
 #include "ui/Draw.h"
 
@@ -13,6 +14,11 @@ namespace {
 const kit::ColorA FRAME_COLOR{0.2421f, 0.2421f, 0.2578f, 1};
 const kit::ColorA CURRENT_COLOR{1, 1, 1, 1};
 constexpr int TEXTURE_TEXELS = 200;  // the part of a pattern texture a square shows
+// New element textures per draw, in bytes and seconds. A square per group shows each track's element
+// at the playhead, so a large show just opened asks for hundreds at once; the squares take half the
+// share the timeline's rows take, the rows being what the user works on.
+constexpr size_t TEXTURE_MAKING_BYTES = AbstractElement::TEXTURE_MAKING_BYTES / 2;
+constexpr double TEXTURE_MAKING_SECONDS = AbstractElement::TEXTURE_MAKING_SECONDS / 2;
 }  // namespace
 
 SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
@@ -92,6 +98,7 @@ void SquareMonitor::draw() {
     if (!isVisible()) return;
     if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
+    AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES, TEXTURE_MAKING_SECONDS);
     for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
         const kit::Rect& r = rects[i];
         const auto& tracks = groups[i]->getTracks();
@@ -101,19 +108,24 @@ void SquareMonitor::draw() {
                 const auto e = tracks[j]->getElementAtCursor();
                 if (!e || !e->canPlayOn(tracks[j]->getDeviceType())) continue;
                 const auto texture = e->getTexture();
-                if (!texture) continue;
-                Draw::drawTextureArea(texture, {r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)},
-                                      kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+                const kit::Rect bandRect{r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)};
+                if (texture) {
+                    Draw::drawTextureArea(texture, bandRect, kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+                } else if (e->texturePending()) {
+                    Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
+                }
             }
         }
         const kit::ColorA& color = groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
         Draw::strokeRect(r, color, 1);
         if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), color);
     }
+    texturesLeft = AbstractElement::endTextureMakingLimit();
 }
 
 bool SquareMonitor::needsRedraw() {
     if (isVisible()) noteModelChanges();
+    if (texturesLeft) dirty = true;
     return UiComponent::needsRedraw();
 }
 

@@ -53,6 +53,7 @@ private:
 
     int cachedView = -1;
     uint64_t cachedGroupCount = 0;
+    bool texturesLeft = false;  // the last draw left element textures to make: draw again
 };
 
 }  // namespace bw

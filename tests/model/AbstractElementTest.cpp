@@ -415,5 +415,28 @@ TEST_F(AbstractElementGlTest, ARedrawMakesAShareOfTheMissingTexturesAndTheNextOn
     for (const auto& e : more) EXPECT_TRUE(e->getTexture());
 }
 
+// The frame after one that did a large piece of work (an opened show put in) makes no new texture
+// under a limit, not even the one otherwise always made; the frame after it makes them again, and a
+// texture asked for outside a limit is made in any frame.
+TEST_F(AbstractElementGlTest, TheFrameAfterARestMakesNoTextureUnderALimit) {
+    const kit::Color blue(0.2f, 0.3f, 1);
+    const auto limited = std::make_shared<KxSolidElement>(blue);
+    const auto unlimited = std::make_shared<KxSolidElement>(blue);
+    AbstractElement::restTextureMaking();
+    AbstractElement::beginTextureFrame();
+    AbstractElement::beginTextureMakingLimit();
+    EXPECT_FALSE(limited->getTexture());
+    EXPECT_TRUE(limited->texturePending());
+    EXPECT_TRUE(AbstractElement::endTextureMakingLimit());
+    EXPECT_TRUE(unlimited->getTexture());
+    EXPECT_FALSE(unlimited->texturePending());
+
+    AbstractElement::beginTextureFrame();
+    AbstractElement::beginTextureMakingLimit();
+    EXPECT_TRUE(limited->getTexture());
+    EXPECT_FALSE(limited->texturePending());
+    EXPECT_FALSE(AbstractElement::endTextureMakingLimit());
+}
+
 }  // namespace
 }  // namespace bw

@@ -12,10 +12,14 @@
 #include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"
+#include "model/KxFlashElement.h"
+#include "model/KxRainbowElement.h"
 #include "model/KxSolidElement.h"
+#include "model/ModelPainter.h"
 #include "model/TrackList.h"
 #include "support/OffscreenRender.h"
 #include "timeline/SelectionOrigin.h"
+#include "timeline/TimelinePainter.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/TimelineWindowFixture.h"
 #include "timeline/TrackEventManager.h"
@@ -27,6 +31,7 @@
 #include "ui/UiComponent.h"
 #include "utils/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -466,6 +471,96 @@ TEST_F(TrackAreaTest, HeaderColoursAndDropLinePixels) {
     EXPECT_GT(s.pixel(x, lineY - 1)[0], 190);
     EXPECT_LT(s.pixel(x, lineY - 3)[0], 150);
     EXPECT_LT(s.pixel(x, lineY + 3)[0], 150);
+}
+
+// The rows drawn with the timeline's own painter. A show whose elements in view need more new pattern
+// textures than one redraw may make gets them over several redraws: none makes more than its share
+// (and the one always made), the elements still without one show the flat pending grey rather than
+// nothing, the rows ask to be drawn again until every texture is made, and the settled rows are the
+// very pixels of a render whose textures were all made at once.
+class TrackAreaTextureTest : public test::TimelineWindowFixture {
+protected:
+    void prepare() override { globShowEnd = 60000; }
+    void SetUp() override {
+        TimelineWindowFixture::SetUp();
+        setModelPainter(std::make_shared<TimelinePainter>());
+    }
+    void TearDown() override {
+        setModelPainter(nullptr);
+        TimelineWindowFixture::TearDown();
+    }
+
+    // Eight rows of patterned elements, one a second.
+    void buildShow() {
+        for (int r = 0; r < 8; ++r) {
+            trackList->addGroup();
+            const auto track = trackList->addTrack();
+            for (int i = 0; i < 12; ++i) {
+                std::shared_ptr<AbstractElement> e;
+                if ((r + i) % 2 == 0)
+                    e = std::make_shared<KxRainbowElement>(kit::Color(1, 0, 0), 300 + 20 * i);
+                else
+                    e = std::make_shared<KxFlashElement>(kit::Color(0, 0, 1), kit::Color(1, 1, 0), 50,
+                                                         200 + 20 * r);
+                e->setTimes(i * 1000, i * 1000 + 800);
+                track->insertElement(e);
+            }
+        }
+        trackList->deselectAllElements();
+        frame();
+    }
+    // Pixels of the pending grey.
+    static int pendingPixels(const kit::Surface& s) {
+        const kit::ColorA c = AbstractElement::PENDING_TEXTURE_COLOR;
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                const auto p = s.pixel(x, y);
+                if (std::abs(p[0] - c.r * 255) < 2 && std::abs(p[1] - c.g * 255) < 2 &&
+                    std::abs(p[2] - c.b * 255) < 2)
+                    ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(TrackAreaTextureTest, TexturesComeOverRedrawsWithinTheirShareAndSettleToTheAllAtOnceRender) {
+    buildShow();
+    std::vector<AbstractElement*> elements;
+    for (const auto& t : trackList->getTracks())
+        for (const auto& e : t->getElements()) elements.push_back(e.get());
+    // The reference: every texture made before the rows are drawn.
+    size_t largest = 0;  // bytes of the largest texture
+    for (AbstractElement* e : elements) {
+        const kit::gl::TextureRef t = e->getTexture();
+        ASSERT_TRUE(t);
+        largest = std::max(largest, size_t(t->width()) * size_t(t->height()) * 4);
+    }
+    const kit::Surface allAtOnce = drawWithOverlay();
+    // A few edge pixels of the ruler's text have that grey too.
+    const int greyAnyway = pendingPixels(allAtOnce);
+
+    // The same show again, its elements new.
+    trackList->reset();
+    buildShow();
+    std::vector<size_t> madePerRedraw;
+    kit::Surface shown;
+    for (int redraw = 0; redraw < 100; ++redraw) {
+        window->update();
+        const size_t before = AbstractElement::textureBytes();
+        shown = drawWithOverlay();
+        const size_t made = AbstractElement::textureBytes() - before;
+        if (made == 0) break;
+        madePerRedraw.push_back(made);
+        if (madePerRedraw.size() == 1) {
+            // An element in view covers thousands of pixels.
+            EXPECT_GT(pendingPixels(shown), greyAnyway + 1000)
+                << "elements waiting for their texture are drawn as such";
+        }
+    }
+    ASSERT_GE(madePerRedraw.size(), 3u) << "the show needs several redraws' share";
+    for (size_t made : madePerRedraw) EXPECT_LE(made, AbstractElement::TEXTURE_MAKING_BYTES + largest);
+    EXPECT_EQ(shown, allAtOnce);
 }
 
 }  // namespace
