@@ -109,17 +109,25 @@ FormatedText RemoteUpdater::makeSuccessPage(const std::string& title, const std:
     return page;
 }
 
+RemoteUpdater::PageCallback RemoteUpdater::takeReceiver(const FormatedText& page, bool failed) {
+    std::lock_guard lock(mutex_);
+    // One page per update: a disconnection seen by the scan thread and the failure the I/O thread
+    // then meets are the same end.
+    if (done_) return {};
+    done_ = true;
+    result_ = std::make_pair(page, failed);
+    return pageCallback_;
+}
+
 void RemoteUpdater::report(const FormatedText& page, bool failed) {
-    PageCallback receiver;
-    {
-        std::lock_guard lock(mutex_);
-        // One page per update: a disconnection seen by the scan thread and the failure the I/O thread
-        // then meets are the same end.
-        if (done_) return;
-        done_ = true;
-        result_ = std::make_pair(page, failed);
-        receiver = pageCallback_;
-    }
+    if (const PageCallback receiver = takeReceiver(page, failed)) receiver(page, failed);
+}
+
+void RemoteUpdater::endRemote(const FormatedText& page, bool failed, int repeats) {
+    // The run is over before its page is told: whoever acts on the page at once (a Retry that starts
+    // the next run) finds the updater idle instead of being refused as "already running".
+    const PageCallback receiver = takeReceiver(page, failed);
+    finishRemote(repeats);
     if (receiver) receiver(page, failed);
 }
 
@@ -264,8 +272,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     };
     if (streaming) {
         KIT_LOG_INFO("The boot loader keeps sending; upload failed");
-        report(failReading(AckResult{false, 0, true, false}), true);
-        finishRemote(0);
+        endRemote(failReading(AckResult{false, 0, true, false}), true, 0);
         return;
     }
 
@@ -290,17 +297,15 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         // One answer line per record: whatever waits before the next record came unasked.
         if (port && port->available() > 0) {
             KIT_LOG_INFO("Bytes waiting before record " << i << ", upload failed");
-            report(failReading(AckResult{false, 0, true, false}), true);
-            finishRemote(repeats);
+            endRemote(failReading(AckResult{false, 0, true, false}), true, repeats);
             return;
         }
         const std::string record = lines[i] + "\r";
         if (!port || port->write(record) != record.size()) {
             KIT_LOG_INFO("Error write data");
-            report(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
-                                          : makeFailedPage("Error, remote is disconnected", ""),
-                   true);
-            finishRemote(repeats);
+            endRemote(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
+                                             : makeFailedPage("Error, remote is disconnected", ""),
+                      true, repeats);
             return;
         }
         // A cancel or a port that failed ends the wait at once.
@@ -315,16 +320,14 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         }
         if (!ack.acknowledged) {
             KIT_LOG_INFO("End of limit for read OK, micross, upload failed");
-            report(failReading(ack), true);
-            finishRemote(repeats);
+            endRemote(failReading(ack), true, repeats);
             return;
         }
         step = static_cast<int>(static_cast<float>(i) * share);
     }
     if (port && port->available() > 0) {
         KIT_LOG_INFO("Bytes waiting after the last record, upload failed");
-        report(failReading(AckResult{false, 0, true, false}), true);
-        finishRemote(repeats);
+        endRemote(failReading(AckResult{false, 0, true, false}), true, repeats);
         return;
     }
     step = 100;
@@ -338,8 +341,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         std::lock_guard lock(mutex_);
         finish = finishText_;
     }
-    report(makeSuccessPage(finish, "You can now unplug the KX remote."), false);
-    finishRemote(repeats);
+    endRemote(makeSuccessPage(finish, "You can now unplug the KX remote."), false, repeats);
 }
 
 void RemoteUpdater::finishRemote(int repeats) {
