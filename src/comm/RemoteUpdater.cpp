@@ -123,12 +123,12 @@ void RemoteUpdater::report(const FormatedText& page, bool failed) {
     if (const PageCallback receiver = takeReceiver(page, failed)) receiver(page, failed);
 }
 
-void RemoteUpdater::endRemote(const FormatedText& page, bool failed, int repeats) {
-    // The run is over before its page is told: whoever acts on the page at once (a Retry that starts
-    // the next run) finds the updater idle instead of being refused as "already running".
-    const PageCallback receiver = takeReceiver(page, failed);
+void RemoteUpdater::failRemote(const FormatedText& page, int repeats) {
+    // The run is over before its failure is told: whoever acts on the page at once (a Retry that
+    // starts the next run) finds the updater idle instead of being refused as "already running".
+    const PageCallback receiver = takeReceiver(page, true);
     finishRemote(repeats);
-    if (receiver) receiver(page, failed);
+    if (receiver) receiver(page, true);
 }
 
 bool RemoteUpdater::pause(std::chrono::milliseconds duration, int run) {
@@ -272,7 +272,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     };
     if (streaming) {
         KIT_LOG_INFO("The boot loader keeps sending; upload failed");
-        endRemote(failReading(AckResult{false, 0, true, false}), true, 0);
+        failRemote(failReading(AckResult{false, 0, true, false}), 0);
         return;
     }
 
@@ -297,15 +297,15 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         // One answer line per record: whatever waits before the next record came unasked.
         if (port && port->available() > 0) {
             KIT_LOG_INFO("Bytes waiting before record " << i << ", upload failed");
-            endRemote(failReading(AckResult{false, 0, true, false}), true, repeats);
+            failRemote(failReading(AckResult{false, 0, true, false}), repeats);
             return;
         }
         const std::string record = lines[i] + "\r";
         if (!port || port->write(record) != record.size()) {
             KIT_LOG_INFO("Error write data");
-            endRemote(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
-                                             : makeFailedPage("Error, remote is disconnected", ""),
-                      true, repeats);
+            failRemote(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
+                                              : makeFailedPage("Error, remote is disconnected", ""),
+                       repeats);
             return;
         }
         // A cancel or a port that failed ends the wait at once.
@@ -320,14 +320,14 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         }
         if (!ack.acknowledged) {
             KIT_LOG_INFO("End of limit for read OK, micross, upload failed");
-            endRemote(failReading(ack), true, repeats);
+            failRemote(failReading(ack), repeats);
             return;
         }
         step = static_cast<int>(static_cast<float>(i) * share);
     }
     if (port && port->available() > 0) {
         KIT_LOG_INFO("Bytes waiting after the last record, upload failed");
-        endRemote(failReading(AckResult{false, 0, true, false}), true, repeats);
+        failRemote(failReading(AckResult{false, 0, true, false}), repeats);
         return;
     }
     step = 100;
@@ -341,7 +341,9 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         std::lock_guard lock(mutex_);
         finish = finishText_;
     }
-    endRemote(makeSuccessPage(finish, "You can now unplug the KX remote."), false, repeats);
+    // The success page is told at 100 %; nothing is refused after a success, so the run ends after it.
+    report(makeSuccessPage(finish, "You can now unplug the KX remote."), false);
+    finishRemote(repeats);
 }
 
 void RemoteUpdater::finishRemote(int repeats) {

@@ -206,8 +206,8 @@ private:
     static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     static constexpr std::size_t DRAIN_LOGGED = 4096;  // bytes of the drained text that are logged
     void finishRemote(int repeats);
-    // Ends the remote's own update with its page (see report), the updater idle before the page is told.
-    void endRemote(const FormatedText& page, bool failed, int repeats);
+    // Ends the remote's own update with a failed page (see report), the updater idle before it is told.
+    void failRemote(const FormatedText& page, int repeats);
 
     // Queues an updater command whose answer comes back to updateSlaveFw. `run` is the run the sender
     // works for (-1: the current one); a run that has ended sends nothing.
