@@ -109,18 +109,26 @@ FormatedText RemoteUpdater::makeSuccessPage(const std::string& title, const std:
     return page;
 }
 
+RemoteUpdater::PageCallback RemoteUpdater::takeReceiver(const FormatedText& page, bool failed) {
+    std::lock_guard lock(mutex_);
+    // One page per update: a disconnection seen by the scan thread and the failure the I/O thread
+    // then meets are the same end.
+    if (done_) return {};
+    done_ = true;
+    result_ = std::make_pair(page, failed);
+    return pageCallback_;
+}
+
 void RemoteUpdater::report(const FormatedText& page, bool failed) {
-    PageCallback receiver;
-    {
-        std::lock_guard lock(mutex_);
-        // One page per update: a disconnection seen by the scan thread and the failure the I/O thread
-        // then meets are the same end.
-        if (done_) return;
-        done_ = true;
-        result_ = std::make_pair(page, failed);
-        receiver = pageCallback_;
-    }
-    if (receiver) receiver(page, failed);
+    if (const PageCallback receiver = takeReceiver(page, failed)) receiver(page, failed);
+}
+
+void RemoteUpdater::failRemote(const FormatedText& page, int repeats) {
+    // The run is over before its failure is told: whoever acts on the page at once (a Retry that
+    // starts the next run) finds the updater idle instead of being refused as "already running".
+    const PageCallback receiver = takeReceiver(page, true);
+    finishRemote(repeats);
+    if (receiver) receiver(page, true);
 }
 
 bool RemoteUpdater::pause(std::chrono::milliseconds duration, int run) {
@@ -264,8 +272,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     };
     if (streaming) {
         KIT_LOG_INFO("The boot loader keeps sending; upload failed");
-        report(failReading(AckResult{false, 0, true, false}), true);
-        finishRemote(0);
+        failRemote(failReading(AckResult{false, 0, true, false}), 0);
         return;
     }
 
@@ -290,17 +297,15 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         // One answer line per record: whatever waits before the next record came unasked.
         if (port && port->available() > 0) {
             KIT_LOG_INFO("Bytes waiting before record " << i << ", upload failed");
-            report(failReading(AckResult{false, 0, true, false}), true);
-            finishRemote(repeats);
+            failRemote(failReading(AckResult{false, 0, true, false}), repeats);
             return;
         }
         const std::string record = lines[i] + "\r";
         if (!port || port->write(record) != record.size()) {
             KIT_LOG_INFO("Error write data");
-            report(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
-                                          : makeFailedPage("Error, remote is disconnected", ""),
-                   true);
-            finishRemote(repeats);
+            failRemote(port && port->isOpen() ? makeFailedPage("Error, cannot write data", "")
+                                              : makeFailedPage("Error, remote is disconnected", ""),
+                       repeats);
             return;
         }
         // A cancel or a port that failed ends the wait at once.
@@ -315,16 +320,14 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         }
         if (!ack.acknowledged) {
             KIT_LOG_INFO("End of limit for read OK, micross, upload failed");
-            report(failReading(ack), true);
-            finishRemote(repeats);
+            failRemote(failReading(ack), repeats);
             return;
         }
         step = static_cast<int>(static_cast<float>(i) * share);
     }
     if (port && port->available() > 0) {
         KIT_LOG_INFO("Bytes waiting after the last record, upload failed");
-        report(failReading(AckResult{false, 0, true, false}), true);
-        finishRemote(repeats);
+        failRemote(failReading(AckResult{false, 0, true, false}), repeats);
         return;
     }
     step = 100;
@@ -338,6 +341,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
         std::lock_guard lock(mutex_);
         finish = finishText_;
     }
+    // The success page is told at 100 %; nothing is refused after a success, so the run ends after it.
     report(makeSuccessPage(finish, "You can now unplug the KX remote."), false);
     finishRemote(repeats);
 }

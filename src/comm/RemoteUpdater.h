@@ -206,6 +206,8 @@ private:
     static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     static constexpr std::size_t DRAIN_LOGGED = 4096;  // bytes of the drained text that are logged
     void finishRemote(int repeats);
+    // Ends the remote's own update with a failed page (see report), the updater idle before it is told.
+    void failRemote(const FormatedText& page, int repeats);
 
     // Queues an updater command whose answer comes back to updateSlaveFw. `run` is the run the sender
     // works for (-1: the current one); a run that has ended sends nothing.
@@ -217,6 +219,8 @@ private:
     void failProp(const FormatedText& page, int run);
     // Once per update: later reports of the same update are dropped.
     void report(const FormatedText& page, bool failed);
+    // Records the update's page and gives its receiver; empty when the update reported already.
+    PageCallback takeReceiver(const FormatedText& page, bool failed);
     // False when the run ended meanwhile (cancel, destruction).
     bool pause(std::chrono::milliseconds duration, int run);
     // Replaces the blocks; false for an empty image.

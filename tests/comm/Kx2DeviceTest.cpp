@@ -344,6 +344,8 @@ struct FailureCase {
     const char* error;
     int blocks;          // blocks the prop received
     const char* reason;  // the short reason the upload dialog and the status line show
+    // Runs once the upload has failed and the banks were read again (a prop's late answer).
+    std::function<void(Rig&)> afterwards = nullptr;
 };
 
 // A failed upload leaves an error for the user, the old show erased, the port free and in step.
@@ -366,6 +368,7 @@ void expectFailedUpload(const FailureCase& c) {
     EXPECT_FALSE(rig.port->busy) << c.what;
     // The banks were read again and the port answers in step afterwards.
     EXPECT_EQ(rig.sim.commands().back(), "fse") << c.what;
+    if (c.afterwards) c.afterwards(rig);
     EXPECT_TRUE(rig.device->setName("After")) << c.what;
     rig.device->waitIdle();
     EXPECT_EQ(rig.device->getName(), "After") << c.what;
@@ -375,8 +378,15 @@ void expectFailedUpload(const FailureCase& c) {
 TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
     expectFailedUpload({"header refused", [](Rig& r) { r.sim.failNext("fW e", 1, "E7"); },
                         "not accepted by the prop (E7)", 0, "refused"});
-    expectFailedUpload({"header unanswered", [](Rig& r) { r.sim.delayNext("fW e", 1, 1500ms); },
-                        "not accepted by the prop (no answer)", 0, "no answer"});
+    // The header's "OK" comes only after the driver has given up and read the banks again: it waits in
+    // the port when the next command goes out, and must not be taken for that command's answer.
+    expectFailedUpload({"header unanswered", [](Rig& r) { r.sim.loseNext("fW e"); },
+                        "not accepted by the prop (no answer)", 0, "no answer",
+                        [](Rig& r) {
+                            const std::size_t sent = r.sim.bytesSent();
+                            r.sim.sendUnasked("OK\r\n");
+                            ASSERT_TRUE(r.sim.waitFor([&] { return r.sim.bytesSent() > sent; }));
+                        }});
     // "\r\n\r\n": line ends and nothing else.
     expectFailedUpload({"header answered with bare line ends",
                         [](Rig& r) { r.sim.failNext("fW e", 1, "\r\n"); },

@@ -66,6 +66,11 @@ void Kx2Sim::withholdAck(int ordinal) {
     withholdIn_ = ordinal;
 }
 
+void Kx2Sim::loseNext(std::string prefix) {
+    std::lock_guard lock(mutex_);
+    loseNext_ = std::move(prefix);
+}
+
 int Kx2Sim::firmwareDate() const {
     const std::string& firmware = options_.firmware;
     if (firmware.size() <= 8) return -1;
@@ -182,6 +187,10 @@ void Kx2Sim::onBytes(std::string_view bytes) {
         std::string line = input_.substr(0, end);
         input_.erase(0, end + 1);
         recordCommand(line);
+        if (!loseNext_.empty() && line.rfind(loseNext_, 0) == 0) {
+            loseNext_.clear();
+            continue;
+        }
         if (!streamAfter_.empty() && line.rfind(streamAfter_, 0) == 0) {
             streamAfter_.clear();
             streaming_ = true;

@@ -54,6 +54,9 @@ public:
     void refuseNextBlocks(int count);
     // Fault: the `ordinal`-th raw-byte block from now on (1: the next) is taken but never acknowledged.
     void withholdAck(int ordinal);
+    // Fault: the next command that begins with `prefix` is lost on the line: the prop neither carries
+    // it out nor answers it. A late answer, when a test wants one, is sent with sendUnasked.
+    void loseNext(std::string prefix);
 
     // Misbehaviour: the prop answers the next command that begins with `prefix` with parameter lines
     // that never end, kept a little ahead of what the program reads, until stopStreaming.
@@ -84,6 +87,7 @@ private:
     int refused_ = 0;
     int refuseNext_ = 0;
     int withholdIn_ = 0;  // blocks to go until the one whose acknowledgement is withheld; 0: none
+    std::string loseNext_;
     std::string streamAfter_;
     bool streaming_ = false;
     std::size_t streamed_ = 0;  // bytes sent, as of the stream's start, and streamed since

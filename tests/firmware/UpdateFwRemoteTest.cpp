@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,6 @@
 
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
-#include "support/FirmwareFixture.h"
 #include "comm/RemoteCmdQueue.h"
 #include "comm/RemoteDevice.h"
 #include "comm/RemoteUpdater.h"
@@ -27,6 +27,7 @@
 #include "kit/Serial.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
+#include "support/FirmwareFixture.h"
 #include "support/TempDir.h"
 
 namespace bw {
@@ -184,6 +185,31 @@ TEST_F(UpdateFwRemoteTest, ARefusedRecordEndsOnTheFailedPageAndRetryUpdatesTheRe
     ASSERT_TRUE(reaches(UPDATE_FINISHED));
     EXPECT_EQ(sim->bootImage(), remoteImage);
     EXPECT_TRUE(sim->waitFor([&] { return sim->restarted(); }));
+}
+
+// A user who presses Retry the moment the failed page shows must find the updater idle, not be refused
+// as "already running": the page is told from inside the run's thread, so a start made while it is
+// being told shows whether the run had ended first.
+TEST_F(UpdateFwRemoteTest, AStartMadeWhileTheFailedPageIsToldIsTaken) {
+    sim->enterBootMode();
+    sim->refuseNextRecords(1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    wizard->selectRemote();
+    ASSERT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
+    std::atomic<int> pages{0};
+    std::atomic<bool> secondFailed{true};
+    const auto updater = remote->updater;
+    updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&, updater](FormatedText, bool failed) {
+        ++pages;
+        if (!failed) return;
+        updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&](FormatedText, bool second) {
+            secondFailed = second;
+            ++pages;
+        });
+    });
+    ASSERT_TRUE(eventually([&] { return pages.load() == 2; }));
+    EXPECT_FALSE(secondFailed.load());
+    EXPECT_EQ(sim->bootImage(), remoteImage);
 }
 
 TEST_F(UpdateFwRemoteTest, APackageForTwoKindsOnlyUpdatesTheRemoteAndSaysNotFoundForAKx2Prop) {
