@@ -91,7 +91,7 @@ void ConfigDialog::onClose() {
 }
 
 void ConfigDialog::update() {
-    if (!open_) return;
+    if (!showing) return;
     if (!deviceList->getSelectedServiceHandle() || takeAction(ACTION_ESCAPE)) {
         close();
         return;
@@ -109,7 +109,7 @@ void ConfigDialog::update() {
 }
 
 void ConfigDialog::draw() {
-    if (!open_) return;
+    if (!showing) return;
     const kit::ivec2 window = appWindowSize();
     const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
     Draw::pushViewport(size, {0, 0});

@@ -95,7 +95,7 @@ std::vector<ServiceDialog::Identity> ServiceDialog::collectIdentities() const {
 }
 
 void ServiceDialog::update() {
-    if (!open_) return;
+    if (!showing) return;
     // A device swapped for another within one scan leaves the number of entries as it was, so the
     // entries are compared by what they stand for.
     if (collectIdentities() != lastIdentities) setWindowsContent();
@@ -150,7 +150,7 @@ void ServiceDialog::onClose() {
 }
 
 void ServiceDialog::draw() {
-    if (!open_) return;
+    if (!showing) return;
     drawFrame(kit::ColorA(COLOR_PANEL));
 
     const kit::ColorA white{1, 1, 1, 1};

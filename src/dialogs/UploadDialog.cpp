@@ -68,7 +68,7 @@ void UploadDialog::resize() {
 }
 
 void UploadDialog::draw() {
-    if (!open_) return;
+    if (!showing) return;
     drawFrame(kit::ColorA(COLOR_PANEL));
     Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, DIALOG_WHITE,
                    DIALOG_FONT_SIZE);

@@ -21,7 +21,7 @@ UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const Di
 }
 
 void UpdateFwDialog::draw() {
-    if (!open_) return;
+    if (!showing) return;
     drawFrame(kit::ColorA(COLOR_PANEL));
     Draw::popViewport();
 }

@@ -196,7 +196,7 @@ FilterResult FilterDialog::getResult() const {
 }
 
 void FilterDialog::confirm() {
-    if (!open_) return;
+    if (!showing) return;
     const FilterResult result = getResult();
     // A refused confirmation keeps the name as typed: the user corrects it rather than typing it again.
     if (nameField && result.name.empty()) {

@@ -107,8 +107,8 @@ kit::ColorA pendingColor(float alpha) {
 }  // namespace
 
 SelectionFlag& SelectionFlag::operator=(bool value) {
-    if (value != value_) {
-        value_ = value;
+    if (value != marked) {
+        marked = value;
         AbstractElement::bumpSelectionSerial();
     }
     return *this;
@@ -191,7 +191,7 @@ void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, co
         drawTextureOrPending(*painter, r, source, 1, alpha);
     } else if (useRealtimeDraw(r, d)) {
         const kit::gl::TextureRef texture = getTexture();
-        if (texturePending_) {
+        if (pendingTexture) {
             painter->fillRect(r, pendingColor(alpha));
         } else {
             painter->drawRealtime(texture, r, static_cast<float>(getRepeats(d)),
@@ -206,7 +206,7 @@ void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, co
 void AbstractElement::drawTextureOrPending(ModelPainter& painter, const kit::Rect& rect,
                                            const kit::Rect& source, float grayscale, float alpha) {
     const kit::gl::TextureRef texture = getTexture();
-    if (texturePending_) {
+    if (pendingTexture) {
         painter.fillRect(rect, pendingColor(alpha));
     } else {
         painter.drawTextureArea(texture, rect, source, grayscale, alpha);
@@ -311,7 +311,7 @@ void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, f
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::gl::TextureRef texture = getTexture();
-    if (texturePending_) {
+    if (pendingTexture) {
         painter->fillRect(rect, pendingColor(alpha));
         return;
     }
@@ -381,9 +381,9 @@ void AbstractElement::createFbo() {
         TextureHolders& h = holders();
         fbo = takeSpareFbo(h, textureWidth, textureHeight);
         if (!fbo) fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
-        holderPos_ = h.order.insert(h.order.end(), this);
+        holderPos = h.order.insert(h.order.end(), this);
         h.bytes += fboBytes(*fbo);
-        drawnFrame_ = h.frame;
+        drawnFrame = h.frame;
         trimTextures();
     }
     reinitPending = false;
@@ -419,7 +419,7 @@ bool AbstractElement::endTextureMakingLimit() {
 kit::gl::TextureRef AbstractElement::preparedTexture() {
     BW_ASSERT_MAIN_THREAD();
     TextureHolders& limit = holders();
-    texturePending_ = false;
+    pendingTexture = false;
     std::optional<std::chrono::steady_clock::time_point> making;  // set while one is made under the limit
     if (!fbo && limit.limited && kit::gl::contextAlive()) {
         const size_t bytes = static_cast<size_t>(std::max(textureWidth, 0)) * std::max(textureHeight, 0) * 4;
@@ -427,7 +427,7 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
         if (resting ||
             (limit.made > 0 && (limit.made + bytes > limit.limit || limit.spent > limit.allowed))) {
             limit.deferred = true;
-            texturePending_ = true;
+            pendingTexture = true;
             return nullptr;
         }
         limit.made += bytes;
@@ -438,8 +438,8 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
     if (redrawPending) renderTexture();
     if (making) limit.spent += std::chrono::steady_clock::now() - *making;
     TextureHolders& h = holders();
-    h.order.splice(h.order.end(), h.order, holderPos_);
-    drawnFrame_ = h.frame;
+    h.order.splice(h.order.end(), h.order, holderPos);
+    drawnFrame = h.frame;
     return fbo->texture();
 }
 
@@ -448,7 +448,7 @@ void AbstractElement::releaseFbo() {
     BW_ASSERT_MAIN_THREAD();  // elements without a frame buffer may be let go on any thread
     TextureHolders& h = holders();
     h.bytes -= fboBytes(*fbo);
-    h.order.erase(holderPos_);
+    h.order.erase(holderPos);
     const size_t bytes = fboBytes(*fbo);
     if (fbo.use_count() == 1 && fbo->inCurrentContext() && h.spareBytes + bytes <= SPARE_FBO_BYTES) {
         h.spareBytes += bytes;
@@ -462,7 +462,7 @@ void AbstractElement::trimTextures() {
     TextureHolders& h = holders();
     while (h.bytes > h.budget && !h.order.empty()) {
         AbstractElement* oldest = h.order.front();
-        if (oldest->drawnFrame_ >= h.frame) break;  // everything left was drawn this frame
+        if (oldest->drawnFrame >= h.frame) break;  // everything left was drawn this frame
         oldest->releaseFbo();
     }
 }

@@ -47,14 +47,14 @@ class ModelPainter;
 // so that the track list can keep its answers to the per-frame selection queries until then.
 class SelectionFlag {
 public:
-    SelectionFlag(bool value = false) : value_(value) {}  // NOLINT: reads as a bool field
+    SelectionFlag(bool value = false) : marked(value) {}  // NOLINT: reads as a bool field
     SelectionFlag(const SelectionFlag&) = default;
     SelectionFlag& operator=(bool value);
-    SelectionFlag& operator=(const SelectionFlag& other) { return *this = other.value_; }
-    operator bool() const { return value_; }  // NOLINT: reads as a bool field
+    SelectionFlag& operator=(const SelectionFlag& other) { return *this = other.marked; }
+    operator bool() const { return marked; }  // NOLINT: reads as a bool field
 
 private:
-    bool value_;
+    bool marked;
 };
 
 class AbstractElement {
@@ -104,7 +104,7 @@ public:
     // element lies without passing for any pattern.
     static inline const kit::ColorA PENDING_TEXTURE_COLOR{0.32f, 0.32f, 0.32f, 1.0f};
     // Whether the last getTexture left the texture to a later frame under a making limit.
-    bool texturePending() const { return texturePending_; }
+    bool texturePending() const { return pendingTexture; }
 
     // Bytes of element frame buffers alive now (main thread).
     static size_t textureBytes();
@@ -267,9 +267,9 @@ private:
     static void trimTextures();
 
     // Place in the list of elements holding a frame buffer, valid while fbo is set.
-    std::list<AbstractElement*>::iterator holderPos_;
-    uint64_t drawnFrame_ = 0;      // the texture frame in which the texture was last asked for
-    bool texturePending_ = false;  // see texturePending
+    std::list<AbstractElement*>::iterator holderPos;
+    uint64_t drawnFrame = 0;      // the texture frame in which the texture was last asked for
+    bool pendingTexture = false;  // see texturePending
 };
 
 }  // namespace bw

@@ -8,11 +8,11 @@
 
 namespace bw {
 
-History::History() : selfToken_(std::make_shared<History*>(this)) {
+History::History() : selfToken(std::make_shared<History*>(this)) {
     BW_ASSERT_MAIN_THREAD();
     pending = false;
     clear();
-    std::weak_ptr<History*> token = selfToken_;
+    std::weak_ptr<History*> token = selfToken;
     historyDropListeners.add([token] {
         const auto self = token.lock();
         if (self && *self) (*self)->discardLastStep();
@@ -24,7 +24,7 @@ History::History() : selfToken_(std::make_shared<History*>(this)) {
 }
 
 History::~History() {
-    *selfToken_ = nullptr;
+    *selfToken = nullptr;
 }
 
 void History::setup(std::shared_ptr<TrackList> list) {
@@ -97,9 +97,9 @@ void History::pushNow() {
 
 void History::pushNowWithCopies(
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies) {
-    offeredCopies_ = std::move(copies);
+    offeredCopies = std::move(copies);
     pushNow();
-    offeredCopies_.clear();
+    offeredCopies.clear();
 }
 
 void History::discardLastStep() {
@@ -126,8 +126,8 @@ void History::takeSnapshot() {
         group.current = g->isCurrent();
         group.selected = g->isSelected();
         for (const auto& t : g->getTracks()) {
-            const auto offered = offeredCopies_.find(t.get());
-            if (offered != offeredCopies_.end() && offered->second.size() == t->getElements().size())
+            const auto offered = offeredCopies.find(t.get());
+            if (offered != offeredCopies.end() && offered->second.size() == t->getElements().size())
                 group.tracks.push_back({t->isCurrent(), std::move(offered->second)});
             else
                 group.tracks.push_back({t->isCurrent(), t->cloneElements()});

@@ -127,10 +127,10 @@ private:
     bool undoRequested = false;
     std::function<void()> afterRestore;
     // Copies offered for the step being recorded; empty otherwise.
-    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> offeredCopies_;
+    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> offeredCopies;
     // The program-wide lists keep the history's callbacks for the whole run; they reach it through
     // this token, which dies with the history.
-    std::shared_ptr<History*> selfToken_;
+    std::shared_ptr<History*> selfToken;
 };
 
 }  // namespace bw

@@ -24,11 +24,11 @@ void SelectionOrigin::validate() {
     const int32_t count = trackList ? static_cast<int32_t>(trackList->getTrackCount()) : 0;
     if (count == 0) {
         trackIndex = -1;
-        isSet_ = false;
+        placed = false;
         return;
     }
     if (trackIndex >= count) trackIndex = count - 1;
-    if (trackIndex < 0) isSet_ = false;
+    if (trackIndex < 0) placed = false;
 }
 
 void SelectionOrigin::updateFromActiveElement() {
@@ -49,7 +49,7 @@ int32_t SelectionOrigin::setFromPoint(kit::vec2 point) {
     const int32_t t = trackList ? trackList->getTimeAt(point) : 0;
     trackIndex = index;
     anchor = spanStart = spanEnd = t;
-    if (index != -1) isSet_ = true;
+    if (index != -1) placed = true;
     return t;
 }
 
@@ -58,19 +58,19 @@ void SelectionOrigin::set(int32_t index, int32_t anchorTime, int32_t start, int3
     anchor = anchorTime;
     spanStart = start;
     spanEnd = end;
-    if (index != -1) isSet_ = true;
+    if (index != -1) placed = true;
 }
 
 void SelectionOrigin::selectTo(int32_t index, int32_t time) {
     validate();
-    if (!isSet_ || trackIndex < 0 || index < 0 || !trackList) return;
+    if (!placed || trackIndex < 0 || index < 0 || !trackList) return;
     const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;
     trackList->selectElementsInRange(std::min(index, last), trackIndex, time, anchor);
 }
 
 void SelectionOrigin::selectSpanTo(int32_t index, int32_t start, int32_t end) {
     validate();
-    if (!isSet_ || trackIndex < 0 || index < 0 || !trackList) return;
+    if (!placed || trackIndex < 0 || index < 0 || !trackList) return;
     const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;
     trackList->selectElementsInRange(trackIndex, std::min(index, last), std::min(start, spanStart),
                                      std::max(end, spanEnd));

@@ -39,7 +39,7 @@ public:
     int32_t getAnchor() const { return anchor; }
     int32_t getSpanStart() const { return spanStart; }
     int32_t getSpanEnd() const { return spanEnd; }
-    bool isSet() const { return isSet_; }
+    bool isSet() const { return placed; }
 
 private:
     std::shared_ptr<TrackList> trackList;
@@ -47,7 +47,7 @@ private:
     int32_t anchor = -1;
     int32_t spanStart = -1;
     int32_t spanEnd = -1;
-    bool isSet_ = false;
+    bool placed = false;  // see isSet
 };
 
 }  // namespace bw

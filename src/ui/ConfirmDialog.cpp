@@ -124,7 +124,7 @@ void ConfirmDialog::closeAndRun(const Callback& callback) {
     // with it the callback stay alive until it returns.
     const auto self = weak_from_this().lock();
     // A second action in the same event after the close would run a second callback.
-    if (!open_) return;
+    if (!showing) return;
     close();
     // A button made without a callback only closes.
     if (callback) callback();

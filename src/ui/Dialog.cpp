@@ -53,13 +53,13 @@ void Dialog::updateRect() {
 
 void Dialog::resize() {
     updateRect();
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->resize();
     closeButton.resize();
 }
 
 void Dialog::update() {
-    if (!open_) return;
+    if (!showing) return;
     // The main window updates the front dialog first, so one ACTION_ESCAPE closes exactly one.
     if (takeAction(ACTION_ESCAPE)) close();
     closeButton.update();
@@ -67,7 +67,7 @@ void Dialog::update() {
 }
 
 void Dialog::mouseDown(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     const kit::vec2 pos = utils::getMousePos(event);
     const bool onCloseButton = closeButtonShown && closeButton.getBounds().contains(pos);
     const bool outside = !rect.contains(pos);
@@ -81,39 +81,39 @@ void Dialog::mouseDown(kit::MouseEvent& event) {
 }
 
 void Dialog::mouseUp(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     if (closeButtonShown) closeButton.mouseUp(event);
     for (const auto& w : windows) w->mouseUp(event);
     event.setHandled();
 }
 
 void Dialog::mouseDrag(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->mouseDrag(event);
     event.setHandled();
 }
 
 void Dialog::mouseMove(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     if (closeButtonShown) closeButton.mouseMove(event);
     for (const auto& w : windows) w->mouseMove(event);
     event.setHandled();
 }
 
 void Dialog::mouseWheel(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->mouseWheel(event);
     event.setHandled();
 }
 
 void Dialog::mouseDoubleClick(kit::MouseEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->mouseDoubleClick(event);
     event.setHandled();
 }
 
 void Dialog::keyDown(kit::KeyEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     if (event.code() == kit::key::Escape) {
         close();
         event.setHandled();
@@ -123,12 +123,12 @@ void Dialog::keyDown(kit::KeyEvent& event) {
 }
 
 void Dialog::keyUp(kit::KeyEvent& event) {
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->keyUp(event);
 }
 
 void Dialog::draw() {
-    if (!open_) return;
+    if (!showing) return;
     drawFrame({0.22f, 0.22f, 0.22f, 1});
     Draw::popViewport();
 }
@@ -144,12 +144,12 @@ void Dialog::drawFrame(const kit::ColorA& fill) {
 }
 
 void Dialog::drawOverlay() {
-    if (!open_) return;
+    if (!showing) return;
     for (const auto& w : windows) w->drawOverlay();
 }
 
 void Dialog::open() {
-    open_ = true;
+    showing = true;
     globCursorId = -1;
     closeButton.resetColor();
     onOpen();
@@ -163,7 +163,7 @@ void Dialog::show() {
 }
 
 void Dialog::close() {
-    open_ = false;
+    showing = false;
     onClose();
 }
 

@@ -105,7 +105,7 @@ public:
     void show();
     void close();
 
-    bool isOpen() const { return open_; }
+    bool isOpen() const { return showing; }
     const kit::Rect& getRect() const { return rect; }
     bool isRemoveFromStack() const { return removeFromStack; }
     void setRemoveFromStack(bool remove) { removeFromStack = remove; }
@@ -144,7 +144,7 @@ protected:
     // after drawing anything of its own on top.
     void drawFrame(const kit::ColorA& fill);
 
-    bool open_ = false;
+    bool showing = false;  // see isOpen
     // The next getStack drops the dialog (dialogs made for one question set it in onClose).
     bool removeFromStack = false;
     kit::vec2 sizeFraction;
