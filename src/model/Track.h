@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/Types.h"
@@ -81,7 +82,7 @@ public:
     ElementVector cloneElements() const;
     // The elements that overlap the visible range; the walk stops at the first one after it.
     std::vector<AbstractElement*> getVisibleElements() const;
-    // The first element with start <= playhead < end, or null.
+    // The element with start <= playhead < end, or null.
     ElementPtr getElementAtCursor() const;
     // -1 when the point lies outside the row (edges count as inside); else the index of the first
     // visible element whose span holds the mouse time (both ends included), or -1.
@@ -131,6 +132,16 @@ public:
 
 private:
     // Takes the selected elements out of the vector, in order.
+    // Index of the element under the playhead, or -1. The monitors ask for it several times a frame
+    // for every track, so it looks first at what was found last (the element, the one after it, or the
+    // gap between two: the playhead stands still or plays on), then searches rather than walks: a
+    // track's elements are in time order and never overlap, as insertElementIntoTrack keeps them. What
+    // was found last is only a hint, checked against the elements as they are now.
+    int32_t findCursorIndex(int32_t playhead) const;
+    bool inCursorGap(int32_t playhead) const;
+    // The index found by searching, and the gap the playhead lies before: the index of the first
+    // element that starts after it.
+    std::pair<int32_t, size_t> searchCursorIndex(int32_t playhead) const;
     ElementVector takeSelectedElements();
     void reinsert(const ElementVector& elements);
 
@@ -147,6 +158,7 @@ private:
     std::shared_ptr<TrackCaches> dataCaches_;
     bool changed_ = true;  // redraw flag
     int32_t cursorElementIndex_ = -1;
+    size_t cursorGap_ = SIZE_MAX;  // while cursorElementIndex_ is -1: the gap it lies in
     int32_t previousCursorElementIndex_ = -1;
     int32_t activeElementIndex_ = -1;
     // The selection serial of the last updateActiveIndex: while it holds, the index holds too.

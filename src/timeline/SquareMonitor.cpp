@@ -98,27 +98,41 @@ void SquareMonitor::draw() {
     if (!isVisible()) return;
     if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
+    const size_t count = std::min(rects.size(), groups.size());
     AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES, TEXTURE_MAKING_SECONDS);
-    for (size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
-        const kit::Rect& r = rects[i];
-        const auto& tracks = groups[i]->getTracks();
-        if (!tracks.empty()) {
-            const float band = r.height() / static_cast<float>(tracks.size());
-            for (size_t j = 0; j < tracks.size(); ++j) {
-                const auto e = tracks[j]->getElementAtCursor();
-                if (!e || !e->canPlayOn(tracks[j]->getDeviceType())) continue;
-                const auto texture = e->getTexture();
-                const kit::Rect bandRect{r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)};
-                if (texture) {
-                    Draw::drawTextureArea(texture, bandRect, kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
-                } else if (e->texturePending()) {
-                    Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
+    // A row of squares at a time, then that row's names: element textures and the font's page cannot
+    // share a batch, so a name after each square would cost two batches per group. A name stays within
+    // its cell's width and reaches down into the next row only, which is drawn after it as before.
+    for (size_t rowStart = 0; rowStart < count;) {
+        size_t rowEnd = rowStart + 1;
+        while (rowEnd < count && rects[rowEnd].y1 == rects[rowStart].y1) ++rowEnd;
+        for (size_t i = rowStart; i < rowEnd; ++i) {
+            const kit::Rect& r = rects[i];
+            const auto& tracks = groups[i]->getTracks();
+            if (!tracks.empty()) {
+                const float band = r.height() / static_cast<float>(tracks.size());
+                for (size_t j = 0; j < tracks.size(); ++j) {
+                    const auto e = tracks[j]->getElementAtCursor();
+                    if (!e || !e->canPlayOn(tracks[j]->getDeviceType())) continue;
+                    const auto texture = e->getTexture();
+                    const kit::Rect bandRect{r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)};
+                    if (texture) {
+                        Draw::drawTextureArea(texture, bandRect,
+                                              kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+                    } else if (e->texturePending()) {
+                        Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
+                    }
                 }
             }
+            Draw::strokeRect(r, groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR, 1);
         }
-        const kit::ColorA& color = groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
-        Draw::strokeRect(r, color, 1);
-        if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), color);
+        for (size_t i = rowStart; i < rowEnd; ++i) {
+            const kit::Rect& r = rects[i];
+            if (r.width() > 20)
+                drawName(i, groups[i]->getName(), r.width(),
+                         groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR);
+        }
+        rowStart = rowEnd;
     }
     texturesLeft = AbstractElement::endTextureMakingLimit();
 }

@@ -155,6 +155,40 @@ TEST_F(TrackTest, LookupsByPlayheadMouseAndSelection) {
     EXPECT_EQ(visible[1]->startTime, 4000);
 }
 
+// The element under the playhead is searched for, not walked to: every playhead around every edge
+// (before the first element, on starts and ends, in gaps, after the last) finds what a walk finds,
+// whichever element the previous frame found.
+TEST_F(TrackTest, TheElementUnderThePlayheadIsTheOneAWalkFinds) {
+    auto track = makeTrack({{100, 1000}, {1000, 2000}, {3000, 4000}, {4000, 5000}, {6000, 7000}});
+    auto empty = makeTrack({});
+    for (int32_t at : {-1,   0,    99,   100,  999,  1000,      1999, 2000, 2500, 2999, 3000,
+                       4000, 5000, 5999, 6999, 7000, INT32_MAX, 3500, 3999, 1500, 150,  -1}) {
+        globPlayhead = at;
+        Track::ElementPtr walked;
+        for (const Track::ElementPtr& e : track->getElements()) {
+            if (e->containsCursor()) {
+                walked = e;
+                break;
+            }
+        }
+        EXPECT_EQ(track->getElementAtCursor(), walked) << "playhead " << at;
+        track->updateCursorElement();
+        EXPECT_EQ(track->getElementAtCursor(), walked) << "playhead " << at << " found again";
+        EXPECT_EQ(empty->getElementAtCursor(), nullptr);
+    }
+    // What was found last is a hint only: an element put into the gap, or one taken away, is seen.
+    globPlayhead = 2500;
+    track->updateCursorElement();
+    const auto filling = FakeElement::make(2200, 2800);
+    track->insertElement(filling);
+    EXPECT_EQ(track->getElementAtCursor(), filling);
+    EXPECT_TRUE(track->updateCursorElement());
+    track->deselectAllElements();
+    filling->selected = true;
+    track->deleteSelectedElements();
+    EXPECT_EQ(track->getElementAtCursor(), nullptr);
+}
+
 TEST_F(TrackTest, SelectionAndActiveFlags) {
     auto track = makeTrack({{0, 1000}, {1000, 2000}});
     EXPECT_TRUE(makeTrack({})->allSelected());

@@ -16,6 +16,7 @@
 #include "ui/WindowSwitch.h"
 
 #include <limits>
+#include <set>
 
 namespace bw::test {
 namespace {
@@ -315,6 +316,37 @@ TEST_F(PreviewDrawTest, MonitorsDrawWhereTheLayoutPutsThem) {
     const Rect bar = panel->getVerticalMonitor()->getColumns().at(0);
     EXPECT_TRUE(near(s.pixel(int(bar.center().x), int(bar.center().y)), RED));
     EXPECT_TRUE(near(s.pixel(int(bar.x1) - 3, int(bar.center().y)), BLACK));
+}
+
+
+// Element textures and the font's page cannot share a batch, so the square view draws a row of squares
+// and then that row's names: batches grow with the rows, not with the groups.
+TEST_F(PreviewDrawTest, TheSquareViewTakesItsBatchesPerRowNotPerGroup) {
+    constexpr size_t GROUPS = 12;
+    panelViewport = {0, 0, 800, 400};
+    list->getGroups()[0]->setName("group 0");
+    for (size_t g = 1; g < GROUPS; ++g) {
+        list->newTrack(DeviceType(136));
+        list->getGroups()[g]->getTrackA()->insertElement(
+            std::make_shared<TextureElement>(0, 1000, columnTexture({RED}, 200)));
+        list->getGroups()[g]->setName("group " + std::to_string(g));
+    }
+    drawPanel(1);
+    const SquareMonitor& squares = *panel->getSquareMonitor();
+    const std::vector<Rect> cells = SquareMonitor::layoutSquares(squares.getBounds(), GROUPS);
+    std::set<float> rows;
+    for (const Rect& r : cells) {
+        rows.insert(r.y1);
+        ASSERT_GT(r.width(), 20) << "every square has its name";
+    }
+    ASSERT_GT(rows.size(), 1u);
+
+    Draw::flush();
+    Draw::resetStats();
+    panel->getSquareMonitor()->draw();
+    Draw::flush();
+    EXPECT_GE(Draw::getStats().quads, GROUPS) << "a square for every group";
+    EXPECT_LE(Draw::getStats().batches, 2 * rows.size());
 }
 
 }  // namespace
