@@ -73,7 +73,12 @@ void checkSize(int64_t w, int64_t h) {
         fail("size " + std::to_string(w) + " x " + std::to_string(h) + " out of range");
 }
 
-bool startsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> signature) {
+constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr uint8_t JPEG_SIGNATURE[] = {0xFF, 0xD8, 0xFF};
+constexpr uint8_t BMP_SIGNATURE[] = {'B', 'M'};
+constexpr uint8_t GIF_SIGNATURE[] = {'G', 'I', 'F'};
+
+bool startsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
     return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
 }
 
@@ -225,8 +230,8 @@ Surface decodeJpeg(std::span<const uint8_t> bytes) {
 // 128-pixel TGA runs of 1-byte pixels, GIF's 12-bit codes for runs of up to 4096 pixels), so a header
 // that declares more is refused before any allocation.
 int64_t densestPixelsPerByte(std::span<const uint8_t> bytes) {
-    if (startsWith(bytes, {'B', 'M'})) return 8;
-    if (startsWith(bytes, {'G', 'I', 'F'})) return 4096;
+    if (startsWith(bytes, BMP_SIGNATURE)) return 8;
+    if (startsWith(bytes, GIF_SIGNATURE)) return 4096;
     return 64;  // TGA, which has no signature
 }
 
@@ -256,8 +261,8 @@ Surface decodeWithStb(std::span<const uint8_t> bytes) {
 Surface decode(std::span<const uint8_t> bytes) {
     if (bytes.empty()) fail("no data");
     if (bytes.size() > MAX_FILE_BYTES) fail("data too large");
-    if (startsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return decodePng(bytes);
-    if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) return decodeJpeg(bytes);
+    if (startsWith(bytes, PNG_SIGNATURE)) return decodePng(bytes);
+    if (startsWith(bytes, JPEG_SIGNATURE)) return decodeJpeg(bytes);
     return decodeWithStb(bytes);
 }
 
@@ -517,13 +522,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint8_t JPEG_SIGNATURE[] = {0xFF, 0xD8, 0xFF};
-
-bool startsWithSignature(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
-    return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
-}
-
 }  // namespace
 
 Surface loadImage(const std::filesystem::path& file) {
@@ -537,7 +535,7 @@ ResampledImage loadImageResized(const std::filesystem::path& file, const Resampl
         const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
         if (!in) throw ImageError("Cannot read image " + file.string());
         const size_t got = std::fread(head.data(), 1, head.size(), in.get());
-        if (startsWithSignature(std::span(head.data(), got), PNG_SIGNATURE)) {
+        if (startsWith(std::span(head.data(), got), PNG_SIGNATURE)) {
             std::rewind(in.get());
             RowResampler sampler(request);
             PngMessage message;
@@ -548,7 +546,7 @@ ResampledImage loadImageResized(const std::filesystem::path& file, const Resampl
             if (read == PngRows::Read) return {sampler.fullSize(), sampler.finish()};
         }
     }
-    if (startsWithSignature(head, JPEG_SIGNATURE)) {
+    if (startsWith(head, JPEG_SIGNATURE)) {
         const std::vector<uint8_t> bytes = readImageFile(file);
         return decodeFile(file, [&] {
             RowResampler sampler(request);
@@ -571,9 +569,9 @@ size_t resizedDecodeBytes(std::span<const uint8_t> head, ivec2 size, uintmax_t f
         static_cast<size_t>(std::max(target.x, 1)) * static_cast<size_t>(std::max(target.y, 1)) * 4;
     // IHDR: bit depth at byte 24, interlace method at byte 28.
     const bool pngRows =
-        startsWithSignature(head, PNG_SIGNATURE) && head.size() >= 29 && head[24] <= 8 && head[28] == 0;
+        startsWith(head, PNG_SIGNATURE) && head.size() >= 29 && head[24] <= 8 && head[28] == 0;
     const bool rows =
-        (pngRows || startsWithSignature(head, JPEG_SIGNATURE)) && target.x <= size.x && target.y <= size.y;
+        (pngRows || startsWith(head, JPEG_SIGNATURE)) && target.x <= size.x && target.y <= size.y;
     // Everything but a PNG read row by row is decoded from the file's bytes in memory.
     const size_t held = pngRows ? 0 : static_cast<size_t>(std::min<uintmax_t>(fileBytes, MAX_FILE_BYTES));
     // Row by row: the copy's sums (four floats a pixel) and the decoder's rows; else the whole

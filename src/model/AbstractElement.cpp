@@ -190,14 +190,7 @@ void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, co
     if (!canPlayOn(d)) {
         drawTextureOrPending(*painter, r, source, 1, alpha);
     } else if (useRealtimeDraw(r, d)) {
-        const kit::gl::TextureRef texture = getTexture();
-        if (pendingTexture) {
-            painter->fillRect(r, pendingColor(alpha));
-        } else {
-            painter->drawRealtime(texture, r, static_cast<float>(getRepeats(d)),
-                                  static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha,
-                                  grayscale);
-        }
+        drawRealtime(r, d, alpha, grayscale);
     } else {
         drawTextureOrPending(*painter, r, source, grayscale, alpha);
     }
@@ -307,7 +300,7 @@ double AbstractElement::getStretchRatio(const kit::Rect& rect, const DeviceType&
     return (rect.width() / getRepeats(d)) / natural;
 }
 
-void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha) {
+void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha, float grayscale) {
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::gl::TextureRef texture = getTexture();
@@ -316,7 +309,8 @@ void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, f
         return;
     }
     painter->drawRealtime(texture, rect, static_cast<float>(getRepeats(d)),
-                          static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha, 0);
+                          static_cast<float>(getPatternWidth(d)), static_cast<float>(spacing), alpha,
+                          grayscale);
 }
 
 void AbstractElement::drawIcons(const kit::Rect& r, bool showLock, bool showKeepSize) {

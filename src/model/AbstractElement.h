@@ -199,7 +199,7 @@ public:
     bool takeOptionsChanged();
     // Above 1 the pattern is drawn wider than its natural width at the 80 px row height.
     double getStretchRatio(const kit::Rect& rect, const DeviceType& d);
-    void drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha);
+    void drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha, float grayscale = 0);
     // The lock and keep-size icons in the element's lower right corner, fading in with its width.
     void drawIcons(const kit::Rect& rect, bool showLock, bool showKeepSize);
 

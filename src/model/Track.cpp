@@ -133,33 +133,26 @@ Track::ElementPtr Track::getElementAtCursor() const {
     return index < 0 ? nullptr : elements_[static_cast<size_t>(index)];
 }
 
-int32_t Track::findCursorIndex(int32_t playhead) const {
+size_t Track::findCursorGap(int32_t playhead) const {
     const size_t size = elements_.size();
-    const auto holds = [this, playhead, size](int32_t index) {
-        if (index < 0 || static_cast<size_t>(index) >= size) return false;
-        const AbstractElement& e = *elements_[static_cast<size_t>(index)];
-        return e.startTime <= playhead && playhead < e.endTime;
+    // The gap before element `gap` holds the playhead when that element starts after it and the one
+    // before it does not.
+    const auto holds = [this, playhead, size](size_t gap) {
+        return gap <= size && (gap == 0 || elements_[gap - 1]->startTime <= playhead) &&
+               (gap == size || playhead < elements_[gap]->startTime);
     };
-    if (holds(cursorElementIndex_)) return cursorElementIndex_;
-    if (cursorElementIndex_ >= 0 && holds(cursorElementIndex_ + 1)) return cursorElementIndex_ + 1;
-    if (cursorElementIndex_ < 0 && inCursorGap(playhead)) return -1;
-    return searchCursorIndex(playhead).first;
-}
-
-bool Track::inCursorGap(int32_t playhead) const {
-    // The element before the gap ended and the one after it has not begun.
-    const size_t size = elements_.size();
-    return cursorGap_ <= size && (cursorGap_ == 0 || elements_[cursorGap_ - 1]->endTime <= playhead) &&
-           (cursorGap_ == size || playhead < elements_[cursorGap_]->startTime);
-}
-
-std::pair<int32_t, size_t> Track::searchCursorIndex(int32_t playhead) const {
+    if (holds(cursorGap_)) return cursorGap_;
+    if (cursorGap_ < size && holds(cursorGap_ + 1)) return cursorGap_ + 1;
     const auto after =
         std::partition_point(elements_.begin(), elements_.end(),
                              [playhead](const ElementPtr& e) { return e->startTime <= playhead; });
-    const size_t gap = static_cast<size_t>(after - elements_.begin());
-    if (gap == 0 || playhead >= elements_[gap - 1]->endTime) return {-1, gap};
-    return {static_cast<int32_t>(gap - 1), gap};
+    return static_cast<size_t>(after - elements_.begin());
+}
+
+int32_t Track::findCursorIndex(int32_t playhead) const {
+    const size_t gap = findCursorGap(playhead);
+    if (gap == 0 || playhead >= elements_[gap - 1]->endTime) return -1;
+    return static_cast<int32_t>(gap - 1);
 }
 
 int32_t Track::getElementIndexUnderMouse(kit::vec2 point) const {
@@ -252,9 +245,8 @@ bool Track::takeChanged() {
 
 bool Track::updateCursorElement() {
     const int32_t playhead = globPlayhead;
-    const int32_t found = findCursorIndex(playhead);
-    if (found < 0 && !inCursorGap(playhead)) cursorGap_ = searchCursorIndex(playhead).second;
-    cursorElementIndex_ = found;
+    cursorGap_ = findCursorGap(playhead);
+    cursorElementIndex_ = findCursorIndex(playhead);
     const bool changed = cursorElementIndex_ != previousCursorElementIndex_;
     previousCursorElementIndex_ = cursorElementIndex_;
     return changed;

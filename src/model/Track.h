@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "kit/Types.h"
@@ -131,17 +130,16 @@ public:
     void drawSelection();
 
 private:
-    // Takes the selected elements out of the vector, in order.
     // Index of the element under the playhead, or -1. The monitors ask for it several times a frame
-    // for every track, so it looks first at what was found last (the element, the one after it, or the
-    // gap between two: the playhead stands still or plays on), then searches rather than walks: a
-    // track's elements are in time order and never overlap, as insertElementIntoTrack keeps them. What
-    // was found last is only a hint, checked against the elements as they are now.
+    // for every track, so it is not walked to: a track's elements are in time order and never
+    // overlap, as insertElementIntoTrack keeps them, so the element is the last one starting at or
+    // before the playhead, if the playhead lies before its end.
     int32_t findCursorIndex(int32_t playhead) const;
-    bool inCursorGap(int32_t playhead) const;
-    // The index found by searching, and the gap the playhead lies before: the index of the first
-    // element that starts after it.
-    std::pair<int32_t, size_t> searchCursorIndex(int32_t playhead) const;
+    // The index of the first element starting after the playhead. The one updateCursorElement found
+    // last, or the next (the playhead stands still or plays on), is only a hint, checked against the
+    // elements as they are now; otherwise it is searched for.
+    size_t findCursorGap(int32_t playhead) const;
+    // Takes the selected elements out of the vector, in order.
     ElementVector takeSelectedElements();
     void reinsert(const ElementVector& elements);
 
@@ -158,7 +156,7 @@ private:
     std::shared_ptr<TrackCaches> dataCaches_;
     bool changed_ = true;  // redraw flag
     int32_t cursorElementIndex_ = -1;
-    size_t cursorGap_ = SIZE_MAX;  // while cursorElementIndex_ is -1: the gap it lies in
+    size_t cursorGap_ = 0;  // findCursorGap's answer at the last updateCursorElement
     int32_t previousCursorElementIndex_ = -1;
     int32_t activeElementIndex_ = -1;
     // The selection serial of the last updateActiveIndex: while it holds, the index holds too.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <type_traits>
 
 #include "core/Constants.h"
@@ -125,7 +126,8 @@ public:
         size_t at = 0;
         bool same = !overflow_;
         putElementKeys(other, [&](const char* key, const auto& value) {
-            same = same && at < count_ && keys_[at].name == key && keys_[at].values == values(value);
+            same = same && at < count_ && std::string_view(keys_[at].name) == key &&
+                   keys_[at].values == values(value);
             ++at;
         });
         return same && at == count_;

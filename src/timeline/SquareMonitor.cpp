@@ -99,6 +99,9 @@ void SquareMonitor::draw() {
     if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
     const size_t count = std::min(rects.size(), groups.size());
+    const auto frameColor = [&groups](size_t i) {
+        return groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
+    };
     AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES, TEXTURE_MAKING_SECONDS);
     // A row of squares at a time, then that row's names: element textures and the font's page cannot
     // share a batch, so a name after each square would cost two batches per group. A name stays within
@@ -124,13 +127,11 @@ void SquareMonitor::draw() {
                     }
                 }
             }
-            Draw::strokeRect(r, groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR, 1);
+            Draw::strokeRect(r, frameColor(i), 1);
         }
         for (size_t i = rowStart; i < rowEnd; ++i) {
             const kit::Rect& r = rects[i];
-            if (r.width() > 20)
-                drawName(i, groups[i]->getName(), r.width(),
-                         groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR);
+            if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), frameColor(i));
         }
         rowStart = rowEnd;
     }
