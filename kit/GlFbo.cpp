@@ -79,6 +79,8 @@ bool Fbo::inCurrentContext() const {
 }
 
 void Fbo::bind() const {
+    // Bound for drawing: what the colour texture holds is about to change.
+    texture_->noteWritten();
     glBindFramebuffer(GL_FRAMEBUFFER, id_);
 }
 void Fbo::unbindAll() {

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ std::shared_ptr<Texture> Texture::create(const Surface& surface, const TexFormat
     upload(surface, true);
     t->applyFormat();
     if (format.mipmap) glGenerateMipmap(GL_TEXTURE_2D);
+    t->noteWritten();
     return t;
 }
 
@@ -98,6 +100,7 @@ std::shared_ptr<Texture> Texture::create(int w, int h, const TexFormat& format) 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     t->applyFormat();
     if (format.mipmap) glGenerateMipmap(GL_TEXTURE_2D);
+    t->noteWritten();
     return t;
 }
 
@@ -172,6 +175,12 @@ void Texture::update(const Surface& surface) {
     TempBind bind(id_);
     upload(surface, false);
     if (format_.mipmap) glGenerateMipmap(GL_TEXTURE_2D);
+    noteWritten();
+}
+
+void Texture::noteWritten() {
+    static std::atomic<uint64_t> writes{0};
+    version_ = ++writes;
 }
 
 void Texture::setWrap(Wrap s, Wrap t) {

@@ -9,6 +9,7 @@
 #include "kit/Surface.h"
 #include "kit/Types.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,11 @@ public:
     SamplingKey samplingKey() const;
     // Always false: kit textures are stored bottom-up.
     bool isTopDown() const { return false; }
+    // Changes whenever the contents may have changed: at creation, on update, and each time a
+    // frame buffer drawing into it is bound. No two contents of any textures of the process share
+    // a number, so a (texture, version) pair kept by a cache stays safe to compare even after the
+    // texture is gone and its address is used again.
+    uint64_t contentVersion() const { return version_; }
 
     // Replaces the contents with a surface of the same size and channels (GlError otherwise);
     // mipmaps are made again when the texture has them.
@@ -96,14 +102,17 @@ public:
     Surface read() const;
 
 private:
+    friend class Fbo;
     Texture() = default;
     void applyFormat() const;
+    void noteWritten();
 
     unsigned id_ = 0;
     int width_ = 0, height_ = 0;
     bool alpha_ = true;
     TexFormat format_;
     unsigned long long context_ = 0;
+    uint64_t version_ = 0;
 };
 
 using TextureRef = std::shared_ptr<Texture>;

@@ -101,6 +101,24 @@ void LoadReport::insertElements(Track& track, const std::vector<std::shared_ptr<
         int32_t start;
         int32_t end;
     };
+    // A track as it is saved: in time order, none empty or reversed, none before 0 ms and none over
+    // another, going into an empty track. The insertion rule appends each and there is nothing to
+    // tell; a large show's open takes this way for nearly every track.
+    if (track.getElements().empty()) {
+        int32_t previousEnd = 0;
+        const bool plain = std::all_of(list.begin(), list.end(), [&previousEnd](const auto& e) {
+            if (!e) return true;
+            const bool fits = e->startTime >= previousEnd && e->endTime > e->startTime;
+            previousEnd = e->endTime;
+            return fits;
+        });
+        if (plain) {
+            for (const auto& e : list)
+                if (e) track.insertElement(e);
+            return;
+        }
+    }
+
     // Hashed: a large show's open goes through here for every element it has.
     std::unordered_set<const AbstractElement*> before;
     before.reserve(track.getElements().size());

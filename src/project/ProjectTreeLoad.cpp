@@ -606,6 +606,8 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
         const std::string where = trackName(i, loaded.name);
         std::vector<std::shared_ptr<AbstractElement>> made;
         std::vector<std::shared_ptr<AbstractElement>> copies;  // beside `made`; empty where none
+        made.reserve(loaded.elements.size());
+        copies.reserve(loaded.elements.size());
         for (const LoadedElement& element : loaded.elements) {
             if (auto e = makeElement(element)) {
                 made.push_back(std::move(e));

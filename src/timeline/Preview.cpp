@@ -99,21 +99,6 @@ Preview::Preview(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
             setPreviewRpm(*(*self)->settings, (*self)->trackList->getCurrentGroup(), (*self)->deviceRpm);
     });
 
-    ButtonOptions toggle;
-    toggle.setSize({20, 20})
-        .setHorizontalAlign(ALIGN_RIGHT)
-        .setVerticalAlign(ALIGN_TOP)
-        .setBackgroundColor(BLACK)
-        .setHoverColor(BLACK)
-        .setPressedColor(BLACK)
-        .setTextColor(SECONDARY_TEXT)
-        .setPadding({4, 3});
-    playToggle =
-        std::make_shared<ImgToggle>(area, viewportRect, &settings->previewPlay, kit::vec2{86, 10},
-                                    kit::loadResource(PAUSE_IMAGE), kit::loadResource(PLAY_IMAGE), toggle);
-    components.push_back(playToggle);
-    dynamicControls.push_back(playToggle);
-
     animatedMonitor =
         std::make_shared<AnimatedMonitor>(&halfRect, viewportRect, kit::vec2{0, 0}, trackList, settings);
     staticMonitor =
@@ -126,6 +111,22 @@ Preview::Preview(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
     components.push_back(staticMonitor);
     components.push_back(verticalMonitor);
     components.push_back(squareMonitor);
+
+    ButtonOptions toggle;
+    toggle.setSize({20, 20})
+        .setHorizontalAlign(ALIGN_RIGHT)
+        .setVerticalAlign(ALIGN_TOP)
+        .setBackgroundColor(BLACK)
+        .setHoverColor(BLACK)
+        .setPressedColor(BLACK)
+        .setTextColor(SECONDARY_TEXT)
+        .setPadding({4, 3});
+    playToggle =
+        std::make_shared<ImgToggle>(area, viewportRect, &settings->previewPlay, kit::vec2{86, 10},
+                                    kit::loadResource(PAUSE_IMAGE), kit::loadResource(PLAY_IMAGE), toggle);
+    // After the monitors: the square view's picture is opaque and the toggle reaches into it.
+    components.push_back(playToggle);
+    dynamicControls.push_back(playToggle);
 
     setView(settings->previewMode);
     tracksChangedListeners.add([token] {

@@ -1,5 +1,6 @@
 #include "timeline/SquareMonitor.h"
 
+#include "kit/GlContext.h"
 #include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "timeline/PreviewViews.h"
@@ -79,6 +80,7 @@ std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, siz
 void SquareMonitor::layout() {
     cachedGroupCount = trackList->countGroups();
     rects = layoutSquares(bounds, trackList->countGroups());
+    pictureStale = true;
 }
 
 void SquareMonitor::resize() {
@@ -94,48 +96,134 @@ void SquareMonitor::update() {
     if (!isHidden() && trackList->countGroups() != cachedGroupCount) layout();
 }
 
-void SquareMonitor::draw() {
-    if (!isVisible()) return;
-    if (rects.size() != trackList->countGroups()) layout();
+void SquareMonitor::collectLooks() {
     const auto& groups = trackList->getGroups();
     const size_t count = std::min(rects.size(), groups.size());
-    const auto frameColor = [&groups](size_t i) {
-        return groups[i]->isCurrent() ? CURRENT_COLOR : FRAME_COLOR;
-    };
+    bands.clear();
+    looks.resize(count);
     AbstractElement::beginTextureMakingLimit(TEXTURE_MAKING_BYTES, TEXTURE_MAKING_SECONDS);
+    for (size_t i = 0; i < count; ++i) {
+        const auto& tracks = groups[i]->getTracks();
+        GroupLook& look = looks[i];
+        look.firstBand = bands.size();
+        for (const auto& track : tracks) {
+            Band band;
+            const auto e = track->getElementAtCursor();
+            if (e && e->canPlayOn(track->getDeviceType())) {
+                band.texture = e->getTexture();
+                if (band.texture) {
+                    band.id = band.texture.get();
+                    band.version = band.texture->contentVersion();
+                } else {
+                    band.pending = e->texturePending();
+                }
+            }
+            bands.push_back(std::move(band));
+        }
+        look.bands = tracks.size();
+        if (look.name != groups[i]->getName()) look.name = groups[i]->getName();
+        look.current = groups[i]->isCurrent();
+    }
+    texturesLeft = AbstractElement::endTextureMakingLimit();
+}
+
+void SquareMonitor::paintSquare(size_t i) const {
+    const kit::Rect& r = rects[i];
+    const GroupLook& look = looks[i];
+    const float height = look.bands > 0 ? r.height() / static_cast<float>(look.bands) : 0;
+    for (size_t j = 0; j < look.bands; ++j) {
+        const Band& b = bands[look.firstBand + j];
+        const kit::Rect bandRect{r.x1, r.y1 + height * j, r.x2, r.y1 + height * (j + 1)};
+        if (b.texture) {
+            Draw::drawTextureArea(b.texture, bandRect, kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+        } else if (b.pending) {
+            Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
+        }
+    }
+    Draw::strokeRect(r, frameColor(i), 1);
+}
+
+kit::ColorA SquareMonitor::frameColor(size_t i) const {
+    return looks[i].current ? CURRENT_COLOR : FRAME_COLOR;
+}
+
+void SquareMonitor::paintSquares() const {
+    const size_t count = looks.size();
     // A row of squares at a time, then that row's names: element textures and the font's page cannot
     // share a batch, so a name after each square would cost two batches per group. A name stays within
     // its cell's width and reaches down into the next row only, which is drawn after it as before.
     for (size_t rowStart = 0; rowStart < count;) {
         size_t rowEnd = rowStart + 1;
         while (rowEnd < count && rects[rowEnd].y1 == rects[rowStart].y1) ++rowEnd;
+        for (size_t i = rowStart; i < rowEnd; ++i) paintSquare(i);
         for (size_t i = rowStart; i < rowEnd; ++i) {
             const kit::Rect& r = rects[i];
-            const auto& tracks = groups[i]->getTracks();
-            if (!tracks.empty()) {
-                const float band = r.height() / static_cast<float>(tracks.size());
-                for (size_t j = 0; j < tracks.size(); ++j) {
-                    const auto e = tracks[j]->getElementAtCursor();
-                    if (!e || !e->canPlayOn(tracks[j]->getDeviceType())) continue;
-                    const auto texture = e->getTexture();
-                    const kit::Rect bandRect{r.x1, r.y1 + band * j, r.x2, r.y1 + band * (j + 1)};
-                    if (texture) {
-                        Draw::drawTextureArea(texture, bandRect,
-                                              kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
-                    } else if (e->texturePending()) {
-                        Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
-                    }
-                }
-            }
-            Draw::strokeRect(r, frameColor(i), 1);
-        }
-        for (size_t i = rowStart; i < rowEnd; ++i) {
-            const kit::Rect& r = rects[i];
-            if (r.width() > 20) drawName(i, groups[i]->getName(), r.width(), frameColor(i));
+            if (r.width() > 20) drawName(i, looks[i].name, r.width(), frameColor(i));
         }
         rowStart = rowEnd;
     }
-    texturesLeft = AbstractElement::endTextureMakingLimit();
+}
+
+void SquareMonitor::paintChangedSquares() const {
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const GroupLook& look = looks[i];
+        if (std::equal(bands.begin() + look.firstBand, bands.begin() + look.firstBand + look.bands,
+                       pictureBands.begin() + look.firstBand))
+            continue;
+        // The square alone, on black as in a whole painting: no name reaches into a square, and the
+        // frame, drawn again last, covers what it covered.
+        Draw::fillRect(rects[i], {0, 0, 0, 1});
+        paintSquare(i);
+    }
+}
+
+void SquareMonitor::draw() {
+    if (!isVisible()) return;
+    if (rects.size() != trackList->countGroups()) layout();
+    collectLooks();
+    const bool sameLayout = looks == pictureLooks && bands.size() == pictureBands.size();
+    const bool changed = !sameLayout || bands != pictureBands;
+    // The picture covers the panel's viewport, as the panel's own buffer does: with the same origin
+    // and size a square falls on the same pixels, sampled alike, as when drawn straight.
+    const kit::Rect view = clipRect ? *clipRect : bounds;
+    if (kit::gl::contextAlive() && Draw::sizeBuffer(picture, view)) pictureStale = true;
+    if (!kit::gl::contextAlive() || !picture) {  // nowhere to keep a picture
+        paintSquares();
+    } else {
+        if (Draw::snapRectOutward(view) != pictureView) pictureStale = true;
+        if (pictureStale || !sameLayout) {
+            Draw::paintIntoBuffer(*picture, view, [this] {
+                Draw::clear({0, 0, 0});
+                paintSquares();
+            });
+        } else if (changed) {
+            // Textures come in a few per frame while a large show plays: only their squares change.
+            Draw::paintIntoBuffer(*picture, view, [this] { paintChangedSquares(); });
+        }
+        pictureStale = false;
+        pictureView = Draw::snapRectOutward(view);
+        drawPicture(view);
+    }
+    // The textures stay the elements' to keep or let go; the picture remembers only which they were.
+    for (Band& b : bands) b.texture.reset();
+    if (changed) {
+        pictureBands = bands;
+        pictureLooks = looks;
+    }
+}
+
+void SquareMonitor::drawPicture(const kit::Rect& view) const {
+    // The part of the monitor in view, pixel for pixel; the rest of the picture is the panel's.
+    const kit::Area v = Draw::pixelRectOutward(view);
+    const kit::Area b = Draw::pixelRectOutward(bounds);
+    const kit::Area shown{std::max(v.x1, b.x1), std::max(v.y1, b.y1), std::min(v.x2, b.x2),
+                          std::min(v.y2, b.y2)};
+    if (shown.width() <= 0 || shown.height() <= 0) return;
+    const float inverse = Draw::getInverseContentScale();
+    const kit::Rect to{static_cast<float>(shown.x1) * inverse, static_cast<float>(shown.y1) * inverse,
+                       static_cast<float>(shown.x2) * inverse, static_cast<float>(shown.y2) * inverse};
+    Draw::drawTextureArea(picture->texture(), to,
+                          {shown.x1 - v.x1, shown.y1 - v.y1, shown.x2 - v.x1, shown.y2 - v.y1});
 }
 
 bool SquareMonitor::needsRedraw() {

@@ -9,14 +9,24 @@
 // The grid is laid out again at construction, on resize, when the group count changed (noticed in
 // update) and before drawing whenever the squares and the groups differ in number.
 //
+// The squares are kept as a picture in an off-screen buffer and painted again only when what they
+// show changed: the textures under the playhead (or their contents), a name, the current group or
+// the layout, and then only the squares that changed when nothing else did. The panel is redrawn
+// every frame while the spinning prop moves; a show of hundreds of groups would otherwise bind
+// hundreds of textures in every one of those frames. The picture is opaque black where nothing is
+// drawn, as the panel is beneath it.
+//
 // Owned by the preview panel, which lends it the parent rectangle (the square rectangle), the clip
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
 
+#include "kit/GlFbo.h"
+#include "kit/GlTexture.h"
 #include "kit/Types.h"
 #include "timeline/GroupMonitor.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bw {
@@ -44,16 +54,54 @@ public:
     bool needsRedraw() override;
 
     const std::vector<kit::Rect>& getSquares() const { return rects; }
+    // The kept picture of the squares, once drawn with a GL context.
+    const kit::gl::FboRef& getPicture() const { return picture; }
 
 protected:
     kit::Rect pressRect(size_t i) const override { return rects[i]; }
 
 private:
+    // What one track's band of a square shows: a texture as it was then, the pending grey, or
+    // nothing. The texture is held only for the frame it is drawn in; a kept picture remembers its
+    // address and content version, which are never both reused.
+    struct Band {
+        kit::gl::TextureRef texture;
+        const kit::gl::Texture* id = nullptr;
+        uint64_t version = 0;
+        bool pending = false;
+        bool operator==(const Band& o) const {
+            return id == o.id && version == o.version && pending == o.pending;
+        }
+    };
+    struct GroupLook {
+        std::string name;
+        bool current = false;
+        size_t firstBand = 0;  // its tracks' bands, in order
+        size_t bands = 0;
+        bool operator==(const GroupLook&) const = default;
+    };
+
     void layout();
+    // What every square shows now; asking the elements for their textures makes them, under this
+    // view's share of texture making.
+    void collectLooks();
+    kit::ColorA frameColor(size_t i) const;
+    // Group i's bands and frame.
+    void paintSquare(size_t i) const;
+    // Every square, and the names.
+    void paintSquares() const;
+    // The squares whose bands differ from the kept picture's, the layout and names being the same.
+    void paintChangedSquares() const;
+    void drawPicture(const kit::Rect& view) const;
 
     int cachedView = -1;
     uint64_t cachedGroupCount = 0;
     bool texturesLeft = false;  // the last draw left element textures to make: draw again
+    kit::gl::FboRef picture;
+    kit::Rect pictureView;  // the points the picture's pixels stand for
+    bool pictureStale = true;
+    std::vector<Band> bands, pictureBands;  // now, and in the kept picture
+    std::vector<GroupLook> looks, pictureLooks;
 };
 
 }  // namespace bw

@@ -15,6 +15,7 @@
 //
 // Everything is static and runs on the main thread with the GL context current.
 
+#include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
 #include "kit/GlyphAtlas.h"
 #include "kit/Types.h"
@@ -151,6 +152,16 @@ public:
     static kit::Rect snapRectOutward(const kit::Rect& rect);
     // The same rectangle in device pixels (off-screen buffer sizes).
     static kit::Area pixelRectOutward(const kit::Rect& rect);
+
+    // ---- off-screen buffers: a picture drawn once and copied to the screen pixel for pixel ----
+    // Sizes `buffer` to rect in device pixels, nearest sampling and clamped: true when it made a new
+    // one (its contents are then transparent black), false when the size was already right or is
+    // empty.
+    static bool sizeBuffer(kit::gl::FboRef& buffer, const kit::Rect& rect);
+    // Runs `paint` with its drawing going into `buffer`, the buffer's pixels standing for
+    // snapRectOutward(rect); pending quads are flushed before and after.
+    static void paintIntoBuffer(const kit::gl::Fbo& buffer, const kit::Rect& rect,
+                                const std::function<void()>& paint);
 
     // ---- text (fonts rasterised at size × content scale, cached per exact size) ----
     static kit::GlyphAtlasRef getFont(float size);

@@ -1,6 +1,5 @@
 #include "ui/Window.h"
 
-#include "kit/GlDraw.h"
 #include "kit/GlState.h"
 #include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
@@ -88,16 +87,7 @@ void Window::updateLayout() {
 }
 
 void Window::resizeBuffer(kit::gl::FboRef& target, const kit::Rect& r) {
-    const kit::Area p = Draw::pixelRectOutward(r);
-    const int w = p.width();
-    const int h = p.height();
-    if (w <= 0 || h <= 0) return;
-    if (target && target->width() == w && target->height() == h) return;
-    // Nearest sampling and a device-pixel size make the copy to the screen pixel-exact.
-    kit::gl::FboFormat format;
-    format.color.filter(kit::gl::TexFilter::Nearest).wrap(kit::gl::Wrap::ClampToEdge);
-    target = kit::gl::Fbo::create(w, h, format);
-    Content::invalidateAll(contents);
+    if (Draw::sizeBuffer(target, r)) Content::invalidateAll(contents);
 }
 
 void Window::drawContentList(int index) {
@@ -127,20 +117,11 @@ void Window::drawContents(bool changed, const kit::Rect& r, int index, kit::gl::
     }
 
     if (changed && target) {
-        Draw::flush();
-        const kit::Rect snapped = Draw::snapRectOutward(r);
-        Draw::pushViewport({snapped.width(), snapped.height()}, {snapped.x1, snapped.y1});
-        {
-            kit::gl::ScopedFbo bind(*target);
-            kit::gl::setWindowMatrices(static_cast<float>(static_cast<int>(snapped.width())),
-                                       static_cast<float>(static_cast<int>(snapped.height())));
-            kit::gl::translate(kit::vec2{-snapped.x1, -snapped.y1});
+        Draw::paintIntoBuffer(*target, r, [&] {
             Draw::clear({0, 0, 0});
             drawContentList(index);
-            Draw::flush();
-            Draw::popViewport();
-            targetTexture = target->texture();
-        }
+        });
+        targetTexture = target->texture();
     }
 
     if (!targetTexture) return;

@@ -1,11 +1,12 @@
-#include "support/TrackListFixture.h"
 #include "support/Actions.h"
 #include "support/DrawTestSupport.h"
+#include "support/TrackListFixture.h"
 
 #include "PreviewTestSupport.h"
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/GlState.h"
 #include "timeline/AnimatedMonitor.h"
 #include "timeline/Preview.h"
 #include "timeline/PreviewRpm.h"
@@ -15,6 +16,8 @@
 #include "ui/ImgToggle.h"
 #include "ui/WindowSwitch.h"
 
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -318,11 +321,30 @@ TEST_F(PreviewDrawTest, MonitorsDrawWhereTheLayoutPutsThem) {
     EXPECT_TRUE(near(s.pixel(int(bar.x1) - 3, int(bar.center().y)), BLACK));
 }
 
+// The square view keeps its squares as a picture: a frame that changes nothing they show copies the
+// picture, one quad, and each thing a square shows paints them again, a row of squares and then that
+// row's names at a time (element textures and the font's page cannot share a batch).
+TEST_F(PreviewDrawTest, TheSquareViewPaintsAgainOnlyWhenWhatItShowsChanged) {
+    // An element's pattern drawn again into its own frame buffer, as an edit of its colour does.
+    kit::gl::FboFormat format;
+    format.color.wrap(kit::gl::Wrap::Repeat);  // as the elements' frame buffers are
+    format.depth = false;
+    const kit::gl::FboRef pattern = kit::gl::Fbo::create(1, 200, format);
+    const auto paintPattern = [&](const kit::ColorA& c) {
+        Draw::flush();
+        kit::gl::ScopedFbo bound(*pattern);
+        kit::gl::clear(c, false);
+    };
+    paintPattern({1, 0, 0, 1});
+    static_cast<TextureElement&>(*list->getGroups()[0]->getTrackA()->getElements().front()).texture =
+        pattern->texture();
+    EXPECT_TRUE(near(drawPanel(1).pixel(230, 115), RED));
+    EXPECT_TRUE(near(drawPanel(1).pixel(230, 115), RED)) << "from the kept picture";
+    paintPattern({0, 1, 0, 1});
+    EXPECT_TRUE(near(drawPanel(1).pixel(230, 115), GREEN)) << "the pattern drawn again";
 
-// Element textures and the font's page cannot share a batch, so the square view draws a row of squares
-// and then that row's names: batches grow with the rows, not with the groups.
-TEST_F(PreviewDrawTest, TheSquareViewTakesItsBatchesPerRowNotPerGroup) {
     constexpr size_t GROUPS = 12;
+    panel.reset();
     panelViewport = {0, 0, 800, 400};
     list->getGroups()[0]->setName("group 0");
     for (size_t g = 1; g < GROUPS; ++g) {
@@ -331,22 +353,58 @@ TEST_F(PreviewDrawTest, TheSquareViewTakesItsBatchesPerRowNotPerGroup) {
             std::make_shared<TextureElement>(0, 1000, columnTexture({RED}, 200)));
         list->getGroups()[g]->setName("group " + std::to_string(g));
     }
+    const auto another = std::make_shared<TextureElement>(1000, 2000, columnTexture({BLUE}, 200));
+    list->getGroups()[5]->getTrackA()->insertElement(another);
     drawPanel(1);
-    const SquareMonitor& squares = *panel->getSquareMonitor();
-    const std::vector<Rect> cells = SquareMonitor::layoutSquares(squares.getBounds(), GROUPS);
+    SquareMonitor& squares = *panel->getSquareMonitor();
     std::set<float> rows;
-    for (const Rect& r : cells) {
+    for (const Rect& r : squares.getSquares()) {
         rows.insert(r.y1);
         ASSERT_GT(r.width(), 20) << "every square has its name";
     }
+    ASSERT_EQ(squares.getSquares().size(), GROUPS);
     ASSERT_GT(rows.size(), 1u);
+    const auto drawSquares = [&] {
+        Draw::flush();
+        Draw::resetStats();
+        squares.draw();
+        Draw::flush();
+        return Draw::getStats();
+    };
+    EXPECT_EQ(drawSquares().quads, 1u) << "nothing changed: the picture only";
 
-    Draw::flush();
-    Draw::resetStats();
-    panel->getSquareMonitor()->draw();
-    Draw::flush();
-    EXPECT_GE(Draw::getStats().quads, GROUPS) << "a square for every group";
-    EXPECT_LE(Draw::getStats().batches, 2 * rows.size());
+    // Each change, then the same picture painted whole: a square painted alone must look as it does
+    // among the others.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool oneSquare;
+    } changes[] = {
+        {"a pattern drawn again",
+         [&] {
+             paintPattern({0, 0, 1, 1});
+         },
+         true},
+        {"a name", [&] { list->getGroups()[3]->setName("renamed"); }, false},
+        {"the current group", [&] { list->selectGroupIndex(7); }, false},
+        {"the element under the playhead", [&] { globPlayhead = 1500; }, false},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        const DrawStats painted = drawSquares();
+        EXPECT_GT(painted.quads, 1u) << c.what;
+        if (c.oneSquare) {
+            EXPECT_LT(painted.quads, GROUPS) << c.what << ": that square only";
+        }
+        EXPECT_LE(painted.batches, 2 * rows.size() + 1) << c.what << ": rows, then the picture";
+        EXPECT_EQ(drawSquares().quads, 1u) << c.what << ", drawn again";
+        const kit::Surface kept = squares.getPicture()->texture()->read();
+        squares.resize();
+        drawSquares();
+        const kit::Surface whole = squares.getPicture()->texture()->read();
+        ASSERT_EQ(kept.byteSize(), whole.byteSize());
+        EXPECT_EQ(0, std::memcmp(kept.data(), whole.data(), kept.byteSize())) << c.what;
+    }
 }
 
 }  // namespace
