@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace bw {
 
@@ -127,20 +128,22 @@ void SquareMonitor::collectLooks() {
     texturesLeft = AbstractElement::endTextureMakingLimit();
 }
 
-void SquareMonitor::paintSquare(size_t i) const {
+void SquareMonitor::paintBand(size_t i, size_t j) const {
     const kit::Rect& r = rects[i];
     const GroupLook& look = looks[i];
-    const float height = look.bands > 0 ? r.height() / static_cast<float>(look.bands) : 0;
-    for (size_t j = 0; j < look.bands; ++j) {
-        const Band& b = bands[look.firstBand + j];
-        const kit::Rect bandRect{r.x1, r.y1 + height * j, r.x2, r.y1 + height * (j + 1)};
-        if (b.texture) {
-            Draw::drawTextureArea(b.texture, bandRect, kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
-        } else if (b.pending) {
-            Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
-        }
+    const float height = r.height() / static_cast<float>(look.bands);
+    const Band& b = bands[look.firstBand + j];
+    const kit::Rect bandRect{r.x1, r.y1 + height * j, r.x2, r.y1 + height * (j + 1)};
+    if (b.texture) {
+        Draw::drawTextureArea(b.texture, bandRect, kit::Area(0, 0, TEXTURE_TEXELS, TEXTURE_TEXELS));
+    } else if (b.pending) {
+        Draw::fillRect(bandRect, AbstractElement::PENDING_TEXTURE_COLOR);
     }
-    Draw::strokeRect(r, frameColor(i), 1);
+}
+
+void SquareMonitor::paintSquare(size_t i) const {
+    for (size_t j = 0; j < looks[i].bands; ++j) paintBand(i, j);
+    Draw::strokeRect(rects[i], frameColor(i), 1);
 }
 
 kit::ColorA SquareMonitor::frameColor(size_t i) const {
@@ -165,16 +168,38 @@ void SquareMonitor::paintSquares() const {
 }
 
 void SquareMonitor::paintChangedSquares() const {
+    std::vector<size_t> changed;
     for (size_t i = 0; i < looks.size(); ++i) {
         const GroupLook& look = looks[i];
-        if (std::equal(bands.begin() + look.firstBand, bands.begin() + look.firstBand + look.bands,
-                       pictureBands.begin() + look.firstBand))
-            continue;
-        // The square alone, on black as in a whole painting: no name reaches into a square, and the
-        // frame, drawn again last, covers what it covered.
-        Draw::fillRect(rects[i], {0, 0, 0, 1});
-        paintSquare(i);
+        if (!std::equal(bands.begin() + look.firstBand, bands.begin() + look.firstBand + look.bands,
+                        pictureBands.begin() + look.firstBand))
+            changed.push_back(i);
     }
+    // Each square on black as in a whole painting (no name reaches into a square), its bands, then its
+    // frame. Squares do not overlap, nor do a square's bands, so only that order within a square
+    // matters: the bands go by how their textures sample, each kind a batch, where square by square
+    // would end a batch at every change of kind.
+    for (size_t i : changed) Draw::fillRect(rects[i], {0, 0, 0, 1});
+    std::vector<kit::gl::SamplingKey> kinds;
+    std::vector<std::pair<size_t, std::pair<size_t, size_t>>>
+        order;  // kind + 1 (0: no texture), square, band
+    for (size_t i : changed) {
+        for (size_t j = 0; j < looks[i].bands; ++j) {
+            const Band& b = bands[looks[i].firstBand + j];
+            size_t kind = 0;
+            if (b.texture) {
+                const kit::gl::SamplingKey key = b.texture->samplingKey();
+                kind = static_cast<size_t>(std::find(kinds.begin(), kinds.end(), key) - kinds.begin());
+                if (kind == kinds.size()) kinds.push_back(key);
+                ++kind;
+            }
+            order.push_back({kind, {i, j}});
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [kind, band] : order) paintBand(band.first, band.second);
+    for (size_t i : changed) Draw::strokeRect(rects[i], frameColor(i), 1);
 }
 
 void SquareMonitor::draw() {

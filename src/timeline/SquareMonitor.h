@@ -86,7 +86,8 @@ private:
     // view's share of texture making.
     void collectLooks();
     kit::ColorA frameColor(size_t i) const;
-    // Group i's bands and frame.
+    // Band j of group i's square; the group's bands and frame.
+    void paintBand(size_t i, size_t j) const;
     void paintSquare(size_t i) const;
     // Every square, and the names.
     void paintSquares() const;
