@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace bw {
 
@@ -81,6 +80,15 @@ std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, siz
 void SquareMonitor::layout() {
     cachedGroupCount = trackList->countGroups();
     rects = layoutSquares(bounds, trackList->countGroups());
+    // Cells smaller than their insets give squares turned inside out, which reach past the cell and
+    // may reach past the bounds: the picture is shown wherever a square or its frame may be.
+    extent = bounds;
+    for (const kit::Rect& r : rects) {
+        extent.x1 = std::min({extent.x1, r.x1 - 1, r.x2 - 1});
+        extent.y1 = std::min({extent.y1, r.y1 - 1, r.y2 - 1});
+        extent.x2 = std::max({extent.x2, r.x1 + 1, r.x2 + 1});
+        extent.y2 = std::max({extent.y2, r.y1 + 1, r.y2 + 1});
+    }
     pictureStale = true;
 }
 
@@ -180,9 +188,13 @@ void SquareMonitor::paintChangedSquares() const {
     // matters: the bands go by how their textures sample, each kind a batch, where square by square
     // would end a batch at every change of kind.
     for (size_t i : changed) Draw::fillRect(rects[i], {0, 0, 0, 1});
+    struct Painting {
+        size_t kind;  // 0: no texture; else one more than its place in `kinds`
+        size_t square;
+        size_t band;
+    };
     std::vector<kit::gl::SamplingKey> kinds;
-    std::vector<std::pair<size_t, std::pair<size_t, size_t>>>
-        order;  // kind + 1 (0: no texture), square, band
+    std::vector<Painting> order;
     for (size_t i : changed) {
         for (size_t j = 0; j < looks[i].bands; ++j) {
             const Band& b = bands[looks[i].firstBand + j];
@@ -193,12 +205,12 @@ void SquareMonitor::paintChangedSquares() const {
                 if (kind == kinds.size()) kinds.push_back(key);
                 ++kind;
             }
-            order.push_back({kind, {i, j}});
+            order.push_back({kind, i, j});
         }
     }
     std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [kind, band] : order) paintBand(band.first, band.second);
+                     [](const Painting& a, const Painting& b) { return a.kind < b.kind; });
+    for (const Painting& p : order) paintBand(p.square, p.band);
     for (size_t i : changed) Draw::strokeRect(rects[i], frameColor(i), 1);
 }
 
@@ -238,9 +250,9 @@ void SquareMonitor::draw() {
 }
 
 void SquareMonitor::drawPicture(const kit::Rect& view) const {
-    // The part of the monitor in view, pixel for pixel; the rest of the picture is the panel's.
+    // Where squares may be, in view, pixel for pixel; the rest of the picture is the panel's.
     const kit::Area v = Draw::pixelRectOutward(view);
-    const kit::Area b = Draw::pixelRectOutward(bounds);
+    const kit::Area b = Draw::pixelRectOutward(extent);
     const kit::Area shown{std::max(v.x1, b.x1), std::max(v.y1, b.y1), std::min(v.x2, b.x2),
                           std::min(v.y2, b.y2)};
     if (shown.width() <= 0 || shown.height() <= 0) return;

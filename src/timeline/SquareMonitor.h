@@ -14,7 +14,8 @@
 // the layout, and then only the squares that changed when nothing else did. The panel is redrawn
 // every frame while the spinning prop moves; a show of hundreds of groups would otherwise bind
 // hundreds of textures in every one of those frames. The picture is opaque black where nothing is
-// drawn, as the panel is beneath it.
+// drawn, as the panel is beneath it: whatever the panel puts over the squares' area (its play
+// toggle) is drawn after this monitor.
 //
 // Owned by the preview panel, which lends it the parent rectangle (the square rectangle), the clip
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
@@ -100,6 +101,7 @@ private:
     bool texturesLeft = false;  // the last draw left element textures to make: draw again
     kit::gl::FboRef picture;
     kit::Rect pictureView;  // the points the picture's pixels stand for
+    kit::Rect extent;       // where the squares and their frames may be drawn
     bool pictureStale = true;
     std::vector<Band> bands, pictureBands;  // now, and in the kept picture
     std::vector<GroupLook> looks, pictureLooks;

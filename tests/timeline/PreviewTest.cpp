@@ -16,6 +16,7 @@
 #include "ui/ImgToggle.h"
 #include "ui/WindowSwitch.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -319,6 +320,28 @@ TEST_F(PreviewDrawTest, MonitorsDrawWhereTheLayoutPutsThem) {
     const Rect bar = panel->getVerticalMonitor()->getColumns().at(0);
     EXPECT_TRUE(near(s.pixel(int(bar.center().x), int(bar.center().y)), RED));
     EXPECT_TRUE(near(s.pixel(int(bar.x1) - 3, int(bar.center().y)), BLACK));
+}
+
+// Cells smaller than their insets turn the squares inside out, and those of the first row reach above
+// the square view: they show there as drawn, though the squares are kept as a picture.
+TEST_F(PreviewDrawTest, SquaresTurnedInsideOutShowWhereTheyReach) {
+    drawPanel(1);
+    const Rect bounds = panel->getSquareMonitor()->getBounds();
+    size_t groups = 0;
+    float row = 0;  // a pixel row of the first square, above the view
+    for (size_t n = 2; n < 500 && !groups; ++n) {
+        const Rect r = SquareMonitor::layoutSquares(bounds, n).front();
+        row = std::ceil(std::min(r.y1, r.y2));
+        if (row + 1 < bounds.y1 && row + 1 < std::max(r.y1, r.y2) && std::abs(r.x2 - r.x1) >= 2) groups = n;
+    }
+    ASSERT_GT(groups, 0u);
+    for (size_t g = 1; g < groups; ++g) {
+        list->newTrack(DeviceType(136));
+        list->getGroups()[g]->getTrackA()->insertElement(std::make_shared<TextureElement>(0, 1000, red));
+    }
+    const kit::Surface s = drawPanel(1);
+    const Rect& first = panel->getSquareMonitor()->getSquares().front();
+    EXPECT_TRUE(near(s.pixel(static_cast<int>((first.x1 + first.x2) / 2), static_cast<int>(row)), RED));
 }
 
 // The square view keeps its squares as a picture: a frame that changes nothing they show copies the
