@@ -5,6 +5,7 @@
 #include "model/AbstractElement.h"
 #include "timeline/PreviewViews.h"
 #include "ui/Draw.h"
+#include "utils/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,10 +85,9 @@ void SquareMonitor::layout() {
     // may reach past the bounds: the picture is shown wherever a square or its frame may be.
     extent = bounds;
     for (const kit::Rect& r : rects) {
-        extent.x1 = std::min({extent.x1, r.x1 - 1, r.x2 - 1});
-        extent.y1 = std::min({extent.y1, r.y1 - 1, r.y2 - 1});
-        extent.x2 = std::max({extent.x2, r.x1 + 1, r.x2 + 1});
-        extent.y2 = std::max({extent.y2, r.y1 + 1, r.y2 + 1});
+        const kit::vec2 frame{1, 1};
+        extent = utils::unite(extent, {utils::minCorner(r.upperLeft(), r.lowerRight()) - frame,
+                                       utils::maxCorner(r.upperLeft(), r.lowerRight()) + frame});
     }
     pictureStale = true;
 }
