@@ -370,11 +370,16 @@ TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMad
         const kit::gl::TextureRef kept = other->getTexture();
         EXPECT_EQ(AbstractElement::textureBytes(), size_t(kept->width()) * size_t(kept->height()) * 4)
             << "only the element drawn in this frame keeps its frame buffer";
+        // The released frame buffer, still holding the changed pattern, is the next one of its size.
+        auto third = kind.make();
+        EXPECT_EQ(third->getTexture()->read(), first)
+            << "a reused frame buffer shows its new owner's pattern";
         AbstractElement::setTextureBudget(AbstractElement::TEXTURE_BUDGET_BYTES);
         EXPECT_EQ(e->getTexture()->read(), changed);
         e.reset();
         late.reset();
         other.reset();
+        third.reset();
         EXPECT_EQ(AbstractElement::textureBytes(), 0u);
     }
 }
