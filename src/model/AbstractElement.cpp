@@ -443,6 +443,9 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
         // renderer pays for each hand-over on this thread. The passes bind the buffer again, which
         // changes nothing while it is bound.
         kit::gl::ScopedFbo bound(*fbo);
+        // A window whose size is still changing draws clipped to its rectangle; a pattern made then
+        // is not.
+        kit::gl::ScopedScissor whole(fbo->bounds());
         if (spare) kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
         if (redrawPending) renderTexture();
     }

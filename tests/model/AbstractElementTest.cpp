@@ -10,6 +10,7 @@
 
 #include "core/Globals.h"
 #include "kit/GlContext.h"
+#include "kit/GlState.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "model/ImgElement.h"
@@ -360,6 +361,11 @@ TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMad
         kind.change(*e);
         const kit::Surface changed = e->getTexture()->read();
         EXPECT_NE(changed, first);
+        {
+            // Made while a window whose size is still changing draws clipped to its rectangle.
+            kit::gl::ScopedScissor clipped(kit::Area(0, 0, 10, 10));
+            late->getTexture();
+        }
         EXPECT_EQ(late->getTexture()->read(), changed);
 
         // Released by a zero budget once another element's texture is made in a later frame, then
