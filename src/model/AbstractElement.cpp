@@ -73,9 +73,9 @@ size_t fboBytes(const kit::gl::Fbo& fbo) {
 // What the spare frame buffers may hold at most, on top of the elements' budget.
 constexpr size_t SPARE_FBO_BYTES = size_t{16} << 20;
 
-// A spare frame buffer of w × h, cleared as a new one would be, or none. A spare whose texture is
-// still referenced (a batch's slot table keeps the textures it drew until they are overwritten) is
-// not handed out: its new owner would paint over what an earlier quad is to show.
+// A spare frame buffer of w × h, still holding its last owner's pattern, or none. A spare whose
+// texture is still referenced (a batch's slot table keeps the textures it drew until they are
+// overwritten) is not handed out: its new owner would paint over what an earlier quad is to show.
 kit::gl::FboRef takeSpareFbo(TextureHolders& shared, int w, int h) {
     // Spares of a context that is gone are dead names.
     std::erase_if(shared.spares, [&](const kit::gl::FboRef& f) {
@@ -91,8 +91,6 @@ kit::gl::FboRef takeSpareFbo(TextureHolders& shared, int w, int h) {
     kit::gl::FboRef taken = std::move(*found);
     shared.spares.erase(found);
     shared.spareBytes -= fboBytes(*taken);
-    kit::gl::ScopedFbo bound(*taken);
-    kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
     return taken;
 }
 
@@ -366,14 +364,22 @@ std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
 }
 
 void AbstractElement::createFbo() {
+    if (!makeFbo()) return;
+    kit::gl::ScopedFbo bound(*fbo);
+    kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
+}
+
+bool AbstractElement::makeFbo() {
     BW_ASSERT_MAIN_THREAD();
     releaseFbo();
+    bool spare = false;
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
         kit::gl::FboFormat format;
         format.color.wrap(kit::gl::Wrap::Repeat);
         format.depth = false;  // patterns are flat fills and shader passes: no depth test ever runs
         TextureHolders& h = holders();
         fbo = takeSpareFbo(h, textureWidth, textureHeight);
+        spare = fbo != nullptr;
         if (!fbo) fbo = kit::gl::Fbo::create(textureWidth, textureHeight, format);
         holderPos = h.order.insert(h.order.end(), this);
         h.bytes += fboBytes(*fbo);
@@ -382,6 +388,7 @@ void AbstractElement::createFbo() {
     }
     reinitPending = false;
     redrawPending = true;
+    return spare;
 }
 
 void AbstractElement::beginTextureMakingLimit(size_t bytes, double seconds) {
@@ -427,9 +434,21 @@ kit::gl::TextureRef AbstractElement::preparedTexture() {
         limit.made += bytes;
         making = std::chrono::steady_clock::now();
     }
-    if ((reinitPending || !fbo) && kit::gl::contextAlive()) createFbo();
+    bool spare = false;
+    if ((reinitPending || !fbo) && kit::gl::contextAlive()) spare = makeFbo();
     if (!fbo) return nullptr;
-    if (redrawPending) renderTexture();
+    if (spare || redrawPending) {
+        // The spare's clear and every pass of the pattern under one binding: each change of frame
+        // buffer hands the work gathered so far to the driver's raster threads, and a software
+        // renderer pays for each hand-over on this thread. The passes bind the buffer again, which
+        // changes nothing while it is bound.
+        kit::gl::ScopedFbo bound(*fbo);
+        // A window whose size is still changing draws clipped to its rectangle; a pattern made then
+        // is not.
+        kit::gl::ScopedScissor whole(fbo->bounds());
+        if (spare) kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
+        if (redrawPending) renderTexture();
+    }
     if (making) limit.spent += std::chrono::steady_clock::now() - *making;
     TextureHolders& h = holders();
     h.order.splice(h.order.end(), h.order, holderPos);

@@ -261,6 +261,9 @@ protected:
                               float grayscale, float alpha);
 
 private:
+    // createFbo but for the clear of a reused spare, which the caller does: true when the buffer is a
+    // spare still holding its last owner's pattern.
+    bool makeFbo();
     // Releases the frame buffer (the texture is made again when next asked for).
     void releaseFbo();
     // Releases the least recently drawn frame buffers while over the budget.

@@ -10,6 +10,7 @@
 
 #include "core/Globals.h"
 #include "kit/GlContext.h"
+#include "kit/GlState.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
 #include "model/ImgElement.h"
@@ -360,6 +361,11 @@ TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMad
         kind.change(*e);
         const kit::Surface changed = e->getTexture()->read();
         EXPECT_NE(changed, first);
+        {
+            // Made while a window whose size is still changing draws clipped to its rectangle.
+            kit::gl::ScopedScissor clipped(kit::Area(0, 0, 10, 10));
+            late->getTexture();
+        }
         EXPECT_EQ(late->getTexture()->read(), changed);
 
         // Released by a zero budget once another element's texture is made in a later frame, then
@@ -370,11 +376,16 @@ TEST_F(AbstractElementGlTest, EveryKindDrawsTheSamePixelsWhenItsFrameBufferIsMad
         const kit::gl::TextureRef kept = other->getTexture();
         EXPECT_EQ(AbstractElement::textureBytes(), size_t(kept->width()) * size_t(kept->height()) * 4)
             << "only the element drawn in this frame keeps its frame buffer";
+        // The released frame buffer, still holding the changed pattern, is the next one of its size.
+        auto third = kind.make();
+        EXPECT_EQ(third->getTexture()->read(), first)
+            << "a reused frame buffer shows its new owner's pattern";
         AbstractElement::setTextureBudget(AbstractElement::TEXTURE_BUDGET_BYTES);
         EXPECT_EQ(e->getTexture()->read(), changed);
         e.reset();
         late.reset();
         other.reset();
+        third.reset();
         EXPECT_EQ(AbstractElement::textureBytes(), 0u);
     }
 }
