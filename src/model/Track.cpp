@@ -150,7 +150,10 @@ size_t Track::findCursorGap(int32_t playhead) const {
 }
 
 int32_t Track::findCursorIndex(int32_t playhead) const {
-    const size_t gap = findCursorGap(playhead);
+    return indexBeforeGap(findCursorGap(playhead), playhead);
+}
+
+int32_t Track::indexBeforeGap(size_t gap, int32_t playhead) const {
     if (gap == 0 || playhead >= elements_[gap - 1]->endTime) return -1;
     return static_cast<int32_t>(gap - 1);
 }
@@ -246,7 +249,7 @@ bool Track::takeChanged() {
 bool Track::updateCursorElement() {
     const int32_t playhead = globPlayhead;
     cursorGap_ = findCursorGap(playhead);
-    cursorElementIndex_ = findCursorIndex(playhead);
+    cursorElementIndex_ = indexBeforeGap(cursorGap_, playhead);
     const bool changed = cursorElementIndex_ != previousCursorElementIndex_;
     previousCursorElementIndex_ = cursorElementIndex_;
     return changed;

@@ -139,6 +139,8 @@ private:
     // last, or the next (the playhead stands still or plays on), is only a hint, checked against the
     // elements as they are now; otherwise it is searched for.
     size_t findCursorGap(int32_t playhead) const;
+    // The element the playhead stands on when it lies in that gap, or -1.
+    int32_t indexBeforeGap(size_t gap, int32_t playhead) const;
     // Takes the selected elements out of the vector, in order.
     ElementVector takeSelectedElements();
     void reinsert(const ElementVector& elements);

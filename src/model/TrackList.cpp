@@ -257,9 +257,13 @@ TrackList::TrackPtr TrackList::getCurrentTrack() const {
 }
 
 int32_t TrackList::getCurrentTrackIndex() const {
-    const TrackVector tracks = getTracks();
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i]->isCurrent()) return static_cast<int32_t>(i);
+    // Asked every frame: the tracks are walked in place rather than gathered first.
+    int32_t index = 0;
+    for (const GroupPtr& g : getGroups()) {
+        for (const TrackPtr& t : g->getTracks()) {
+            if (t->isCurrent()) return index;
+            ++index;
+        }
     }
     return -1;
 }
@@ -518,7 +522,9 @@ bool TrackList::checkModified() {
 
 bool TrackList::cursorElementsChanged() {
     bool changed = false;
-    for (const TrackPtr& t : getTracks()) changed = t->updateCursorElement() || changed;
+    for (const GroupPtr& g : getGroups()) {
+        for (const TrackPtr& t : g->getTracks()) changed = t->updateCursorElement() || changed;
+    }
     const uint64_t groupCount = getGroupCount();
     if (groupCount != cachedGroupCount_) {
         cachedGroupCount_ = groupCount;
@@ -529,7 +535,9 @@ bool TrackList::cursorElementsChanged() {
 
 bool TrackList::selectionIndexChanged() {
     bool changed = false;
-    for (const TrackPtr& t : getTracks()) changed = t->updateActiveIndex() || changed;
+    for (const GroupPtr& g : getGroups()) {
+        for (const TrackPtr& t : g->getTracks()) changed = t->updateActiveIndex() || changed;
+    }
     return changed;
 }
 
