@@ -28,7 +28,11 @@ test: setup
 bench: setup
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF -DBW_BENCH=ON >/dev/null
 	@cmake --build build/bench --parallel $(JOBS)
-	@for b in build/bench/bin/*Bench; do [ -x "$$b" ] && ./scripts/with-display "$$b"; done; true
+	@failed=""; for b in build/bench/bin/*Bench; do \
+		[ -x "$$b" ] || continue; \
+		./scripts/with-display "$$b" || failed="$$failed $$(basename "$$b")"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Benchmarks that did not exit 0:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf build
