@@ -52,8 +52,7 @@ AbstractSerial::~AbstractSerial() {
 }
 
 void AbstractSerial::fail(const char* what, const std::exception& e) {
-    if (!failed_) KIT_LOG_ERROR(what << " (" << name_ << "): " << e.what());
-    failed_ = true;
+    if (!failed_.exchange(true)) KIT_LOG_ERROR(what << " (" << name_ << "): " << e.what());
 }
 
 bool AbstractSerial::isOpen() {

@@ -10,7 +10,9 @@
 //
 // Threads: the object has no lock. One thread at a time may talk on it; device threads mark long
 // operations with `busy`, which the transport itself never reads. `busy`, `getPortName` and the static
-// helpers may be used from any thread.
+// helpers may be used from any thread. One overlap is allowed: `available` beside a `write` (the scan
+// thread asks whether a QPOI prop's port is still there while a worker writes its restart command);
+// neither changes what the other reads.
 //
 // Waits. The device protocols leave some reads without an end ("wait for the line"). Here every read
 // has a deadline: a read that runs out logs an error, drops whatever has arrived so far and returns "",
@@ -155,7 +157,7 @@ private:
 
     const std::string name_;
     const std::shared_ptr<kit::serial::Port> port_;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};  // atomic for the overlap of `available` and `write`
     std::atomic<bool> cancelled_{false};
 };
 

@@ -581,14 +581,32 @@ void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileNa
         updateLines_ = lines;
         if (const auto& config = getFirmwareConfig())
             updateGuard_ = std::make_unique<FirmwareConfig::UpdateGuard>(*config);
-        bootDeadline_ = std::chrono::steady_clock::now() + timing_.bootloaderStart;
+        // The wait's clock starts once the restart command is out (tRequestRestart).
+        bootDeadline_ = std::chrono::steady_clock::time_point::max();
         silentBootPort_ = false;
     }
     // The application's port: it goes away when the prop restarts. Should the prop not restart, the
     // end of the wait frees it again.
     port->busy = true;
     waitingForBootloader = true;
-    port->write("R55\n");
+    // Even a four-byte command may wait for the write deadline on a prop that takes no bytes, or for an
+    // exchange that holds the port: it goes out from a worker, and its outcome comes as a page.
+    workers_.start([this] { tRequestRestart(); });
+}
+
+void QpoiDevice::tRequestRestart() {
+    std::lock_guard device(deviceMutex_);
+    // The user may have given up while another exchange held the port: the prop stays as it is.
+    if (!waitingForBootloader) return;
+    const auto port = getPort();
+    if (!port || port->write("R55\n") == 0) {
+        endBootloaderWait(port && !portVanished(*port) ? "Error, cannot write data"
+                                                       : "Error, device is disconnected");
+        return;
+    }
+    KIT_LOG_INFO("Qpoi asked to restart into its boot loader");
+    std::lock_guard lock(stateMutex_);
+    bootDeadline_ = std::chrono::steady_clock::now() + timing_.bootloaderStart;
 }
 
 void QpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort) {

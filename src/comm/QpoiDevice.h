@@ -150,9 +150,11 @@ public:
 
     // ---- firmware update ----
     // Main thread. Checks the image (Intel HEX: every record well formed, an end record last) and, when
-    // the port is free, asks the prop to restart into its boot loader ("R55"). Failures are reported at
-    // once as pages: "Error, device is busy", "Error, firmware file is empty", "Error, firmware file
-    // is damaged".
+    // the port is free, has a worker ask the prop to restart into its boot loader ("R55"); it never
+    // waits for the port. Failures of the checks are reported at once as pages: "Error, device is
+    // busy", "Error, firmware file is empty", "Error, firmware file is damaged"; a restart command the
+    // port does not take ends the wait with "Error, cannot write data" (or "Error, device is
+    // disconnected") from the worker.
     void setUpdateFw(const std::string& image, const std::string& fileName, UpdateReport report);
     // Scan thread: the boot loader's port, found after "R55". Takes it in place of the old port, marks
     // it busy for the update's run and starts sending the image. Does nothing once the wait has ended.
@@ -162,7 +164,8 @@ public:
     // frees the application's port and clears waitingForBootloader, so the registry may drop the
     // device once its port has gone) ----
     // Scan thread, every pass while the device waits: ends the wait once Timing::bootloaderStart has
-    // passed since "R55"; true when it did. `ownPortListed`: the application's port is still there.
+    // passed since "R55" went out (never before); true when it did. `ownPortListed`: the application's
+    // port is still there.
     bool checkBootloaderWait(bool ownPortListed);
     // Scan thread: a new prop port appeared while the device waited and said nothing; if the wait runs
     // out, the boot loader is reported as silent rather than missing.
@@ -220,6 +223,8 @@ private:
     void tEraseBank(int number);
     void tPlayShow(int number);
     void tBlink();
+    // Writes the restart command unless the wait was given up meanwhile; starts the wait's clock.
+    void tRequestRestart();
     void tUpdateFw();
     void startPlayThread(int number);
     enum class RecordAnswer { ACKNOWLEDGED, REFUSED, SILENT, GARBLED, UNASKED, PORT_LOST };

@@ -606,214 +606,240 @@ void RemoteUpdater::sendBlock(uint32_t index, uint32_t address) {
     sendCommand(line, handlerRun_);
 }
 
+// What each step reads from the answer it handles.
+struct RemoteUpdater::PropAnswer {
+    const RemoteCmdList& answer;
+    std::string value;   // the answer's value text
+    std::string detail;  // the value as the failed pages show it
+    std::string uid;     // the found prop
+    std::string finish;  // the title of the round's success page
+    uint32_t number = 0;
+    bool isNumber = false;  // the value is a hexadecimal number, held in `number`
+
+    FormatedText failed(const std::string& text) const { return makeFailedPage(failureTitle(finish), text); }
+};
+
 void RemoteUpdater::updateSlaveFw(const RemoteCmdList& answer) {
     touch();
-    const std::string value = valueText(answer);
+    PropAnswer reply{answer};
+    reply.value = valueText(answer);
     // The value goes onto the page as the prop sent it, control bytes made visible.
-    const std::string detail = "\nUpload exited with code: " + utils::escapeControlBytes(value);
-    const std::string uid = uidText();
-    std::string finish;
+    reply.detail = "\nUpload exited with code: " + utils::escapeControlBytes(reply.value);
+    reply.uid = uidText();
     {
         std::lock_guard lock(mutex_);
-        finish = finishText_;
+        reply.finish = finishText_;
     }
-    const auto failed = [&](const std::string& text) { return makeFailedPage(failureTitle(finish), text); };
+    reply.isNumber = parseHex(reply.value, reply.number);
 
     if (answer.noAnswer) {
         if (links_.remoteNotResponding) links_.remoteNotResponding();
         KIT_LOG_INFO("!!!Not responding!!!");
         // The user is told, and the update mode is left should the remote come back.
-        failProp(failed("Error, the KX remote is not responding"), handlerRun_);
+        failProp(reply.failed("Error, the KX remote is not responding"), handlerRun_);
         return;
     }
-    if (answer.commandContains("ufwon")) {
-        if (answer.ok) {
-            KIT_LOG_INFO("Update FW slave turned on, now find device...");
-            {
-                std::lock_guard lock(mutex_);
-                searching_ = true;
-            }
-            sendCommand("ufwcmd 0,0", handlerRun_);
-        } else {
-            KIT_LOG_INFO("Error turn on update mode");
-            failProp(failed("Error turn on update mode"), handlerRun_);
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 0,0")) {
-        onSearch(answer, value);
-        return;
-    }
-    uint32_t number = 0;
-    const bool isNumber = parseHex(value, number);
-    if (answer.commandContains("ufwcmd 1,")) {
-        if (answer.ok) {
-            {
-                std::lock_guard lock(mutex_);
-                retryCount_ = 0;
-            }
-            KIT_LOG_INFO("Device connected: " << uid);
-            sendCommand("ufwcmd 9," + uid, handlerRun_);
-        } else {
-            retryOrFail(answer, failed("Can't connect to: " + uid + " unit " + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 9,")) {
-        if (answer.ok && isNumber && number != 0) {
-            int kind = 0;
-            bool started = false;
-            {
-                std::lock_guard lock(mutex_);
-                cpuId_ = number;
-                kind = kind_;
-                started = updateStarted_;
-            }
-            if (FirmwareConfig::isCpuIdAccepted(number, kind)) {
-                {
-                    std::lock_guard lock(mutex_);
-                    retryCount_ = 0;
-                }
-                KIT_LOG_INFO("CPUID id is ok");
-                sendCommand((started ? "ufwcmd 10," : "ufwcmd 4,") + uid, handlerRun_);
-            } else {
-                // Another kind of prop answered: its firmware must not be replaced by this image.
-                KIT_LOG_INFO("Wrong selected device, CPUID " << lowerHex(number) << " for kind " << kind);
-                failProp(failed("Wrong selected device" + detail), handlerRun_);
-            }
-        } else {
-            retryOrFail(answer, failed("reading CPUID failed" + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 10,")) {
-        if (answer.ok && isNumber && (number & 0xFFFF) != 0) {
-            onBootloaderVersion(number & 0xFFFF);
-        } else {
-            retryOrFail(answer, failed("reading bootloader version failed" + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 4,")) {
-        std::size_t blocks = 0;
-        {
-            std::lock_guard lock(mutex_);
-            blocks = blocks_.size();
-        }
-        // Every block's address is the start address plus its offset: an image that would run past
-        // the end of the 32-bit address space would wrap onto the prop's first addresses.
-        if (answer.ok && isNumber && number + uint64_t{blocks} * BLOCK_SIZE > uint64_t{0xffffffffu} + 1) {
-            KIT_LOG_ERROR("App address 0x" << lowerHex(number) << " leaves no room for " << blocks
-                                           << " blocks");
-            failProp(failed("Error, the prop reported an application address (0x" + lowerHex(number) +
-                            ") with no room for the firmware"),
-                     handlerRun_);
+    // The next step follows from the command that was answered: the first of these it contains.
+    using Step = void (RemoteUpdater::*)(const PropAnswer&);
+    static constexpr std::pair<const char*, Step> STEPS[] = {
+        {"ufwon", &RemoteUpdater::onUpdateModeOn},           {"ufwcmd 0,0", &RemoteUpdater::onSearch},
+        {"ufwcmd 1,", &RemoteUpdater::onConnected},          {"ufwcmd 9,", &RemoteUpdater::onCpuId},
+        {"ufwcmd 10,", &RemoteUpdater::onBootloaderVersion}, {"ufwcmd 4,", &RemoteUpdater::onAppAddress},
+        {"ufwcmd 3,", &RemoteUpdater::onBootloaderReset},    {"ufwcmd 8,", &RemoteUpdater::onBlockWritten},
+        {"ufwcmd 5,", &RemoteUpdater::onTestStarted},        {"ufwcmd 6,", &RemoteUpdater::onTestResult},
+    };
+    for (const auto& [command, handle] : STEPS) {
+        if (answer.commandContains(command)) {
+            (this->*handle)(reply);
             return;
         }
-        if (answer.ok && isNumber) {
-            {
-                std::lock_guard lock(mutex_);
-                appAddress_ = number;
-                retryCount_ = 0;
-            }
-            KIT_LOG_INFO("App address is ok: 0x" << lowerHex(number));
-            sendCommand("ufwcmd 3," + uid, handlerRun_);
-        } else {
-            retryOrFail(answer, failed("Cant read app address" + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 3,")) {
-        if (answer.ok) {
-            uint32_t first = 0, address = 0;
-            bool empty = false;
-            {
-                std::lock_guard lock(mutex_);
-                retryCount_ = 0;
-                first = sentBlocks_;
-                address = appAddress_ + first * static_cast<uint32_t>(BLOCK_SIZE);
-                empty = blocks_.empty();
-            }
-            if (empty) {
-                failProp(failed("Error, firmware file is empty"), handlerRun_);
-                return;
-            }
-            KIT_LOG_INFO("Reset device bootloader ok, sleep 100ms before uploading");
-            if (!pause(timing().flashPause, handlerRun_)) return;
-            sendBlock(first, address);
-        } else {
-            retryOrFail(answer, failed("Reseting bootloader failed" + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 8,")) {
-        // Only an acknowledged block is written; a refused or unfinished answer sends it again.
-        if (!answer.ok) {
-            KIT_LOG_INFO("Error firmware write line");
-            retryOrFail(answer, failed("Error firmware write line" + detail));
-            return;
-        }
-        uint32_t sent = 0, address = 0;
-        std::size_t count = 0;
-        {
-            std::lock_guard lock(mutex_);
-            retryCount_ = 0;
-            sent = ++sentBlocks_;
-            address = appAddress_ + sent * static_cast<uint32_t>(BLOCK_SIZE);
-            count = blocks_.size();
-        }
-        if (sent < count) {
-            if (!pause(timing().blockPause, handlerRun_)) return;
-            sendBlock(sent, address);
-            step = static_cast<int>(100.0f / static_cast<float>(count) * static_cast<float>(sent));
-        } else {
-            KIT_LOG_INFO("Done uploading data, try test FW");
-            if (!pause(timing().flashPause, handlerRun_)) return;
-            sendCommand("ufwcmd 5," + uid, handlerRun_);
-            step = 100;
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 5,")) {
-        if (answer.ok) {
-            KIT_LOG_INFO("Test fw");
-            if (!pause(timing().flashPause, handlerRun_)) return;
-            sendCommand("ufwcmd 6," + uid, handlerRun_);
-        } else {
-            retryOrFail(answer, failed("Error test FW" + detail));
-        }
-        return;
-    }
-    if (answer.commandContains("ufwcmd 6,")) {
-        if (!answer.ok) {
-            retryOrFail(answer, failed("Error bad result of test FW"));
-            return;
-        }
-        KIT_LOG_INFO("Test  fw is ok");
-        const bool passed = isTestPassed(value);
-        bool bootloader = false;
-        BootloaderCallback callback;
-        {
-            std::lock_guard lock(mutex_);
-            bootloader = bootloaderUpload_;
-            callback = bootloaderCallback_;
-        }
-        if (bootloader && passed) {
-            // The update mode stays on and the queue blocked while the user restarts the prop.
-            {
-                std::lock_guard lock(mutex_);
-                if (handlerRun_ != run_) return;
-                phase_ = Phase::PropBootloaderDone;
-            }
-            if (callback) callback();
-            return;
-        }
-        if (endRun(handlerRun_))
-            report(passed ? makeSuccessPage(finish, PROP_DONE_TEXT) : failed(detail), !passed);
     }
 }
 
-void RemoteUpdater::onSearch(const RemoteCmdList& answer, const std::string& value) {
+void RemoteUpdater::onUpdateModeOn(const PropAnswer& reply) {
+    if (reply.answer.ok) {
+        KIT_LOG_INFO("Update FW slave turned on, now find device...");
+        {
+            std::lock_guard lock(mutex_);
+            searching_ = true;
+        }
+        sendCommand("ufwcmd 0,0", handlerRun_);
+    } else {
+        KIT_LOG_INFO("Error turn on update mode");
+        failProp(reply.failed("Error turn on update mode"), handlerRun_);
+    }
+}
+
+void RemoteUpdater::onConnected(const PropAnswer& reply) {
+    if (reply.answer.ok) {
+        {
+            std::lock_guard lock(mutex_);
+            retryCount_ = 0;
+        }
+        KIT_LOG_INFO("Device connected: " << reply.uid);
+        sendCommand("ufwcmd 9," + reply.uid, handlerRun_);
+    } else {
+        retryOrFail(reply.answer, reply.failed("Can't connect to: " + reply.uid + " unit " + reply.detail));
+    }
+}
+
+void RemoteUpdater::onCpuId(const PropAnswer& reply) {
+    if (!reply.answer.ok || !reply.isNumber || reply.number == 0) {
+        retryOrFail(reply.answer, reply.failed("reading CPUID failed" + reply.detail));
+        return;
+    }
+    int kind = 0;
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        cpuId_ = reply.number;
+        kind = kind_;
+        started = updateStarted_;
+    }
+    if (FirmwareConfig::isCpuIdAccepted(reply.number, kind)) {
+        {
+            std::lock_guard lock(mutex_);
+            retryCount_ = 0;
+        }
+        KIT_LOG_INFO("CPUID id is ok");
+        sendCommand((started ? "ufwcmd 10," : "ufwcmd 4,") + reply.uid, handlerRun_);
+    } else {
+        // Another kind of prop answered: its firmware must not be replaced by this image.
+        KIT_LOG_INFO("Wrong selected device, CPUID " << lowerHex(reply.number) << " for kind " << kind);
+        failProp(reply.failed("Wrong selected device" + reply.detail), handlerRun_);
+    }
+}
+
+void RemoteUpdater::onBootloaderVersion(const PropAnswer& reply) {
+    if (reply.answer.ok && reply.isNumber && (reply.number & 0xFFFF) != 0) {
+        chooseImage(reply.number & 0xFFFF);
+    } else {
+        retryOrFail(reply.answer, reply.failed("reading bootloader version failed" + reply.detail));
+    }
+}
+
+void RemoteUpdater::onAppAddress(const PropAnswer& reply) {
+    const uint32_t number = reply.number;
+    std::size_t blocks = 0;
+    {
+        std::lock_guard lock(mutex_);
+        blocks = blocks_.size();
+    }
+    // Every block's address is the start address plus its offset: an image that would run past the end
+    // of the 32-bit address space would wrap onto the prop's first addresses.
+    if (reply.answer.ok && reply.isNumber &&
+        number + uint64_t{blocks} * BLOCK_SIZE > uint64_t{0xffffffffu} + 1) {
+        KIT_LOG_ERROR("App address 0x" << lowerHex(number) << " leaves no room for " << blocks << " blocks");
+        failProp(reply.failed("Error, the prop reported an application address (0x" + lowerHex(number) +
+                              ") with no room for the firmware"),
+                 handlerRun_);
+        return;
+    }
+    if (reply.answer.ok && reply.isNumber) {
+        {
+            std::lock_guard lock(mutex_);
+            appAddress_ = number;
+            retryCount_ = 0;
+        }
+        KIT_LOG_INFO("App address is ok: 0x" << lowerHex(number));
+        sendCommand("ufwcmd 3," + reply.uid, handlerRun_);
+    } else {
+        retryOrFail(reply.answer, reply.failed("Cant read app address" + reply.detail));
+    }
+}
+
+void RemoteUpdater::onBootloaderReset(const PropAnswer& reply) {
+    if (!reply.answer.ok) {
+        retryOrFail(reply.answer, reply.failed("Reseting bootloader failed" + reply.detail));
+        return;
+    }
+    uint32_t first = 0, address = 0;
+    bool empty = false;
+    {
+        std::lock_guard lock(mutex_);
+        retryCount_ = 0;
+        first = sentBlocks_;
+        address = appAddress_ + first * static_cast<uint32_t>(BLOCK_SIZE);
+        empty = blocks_.empty();
+    }
+    if (empty) {
+        failProp(reply.failed("Error, firmware file is empty"), handlerRun_);
+        return;
+    }
+    KIT_LOG_INFO("Reset device bootloader ok, sleep 100ms before uploading");
+    if (!pause(timing().flashPause, handlerRun_)) return;
+    sendBlock(first, address);
+}
+
+void RemoteUpdater::onBlockWritten(const PropAnswer& reply) {
+    // Only an acknowledged block is written; a refused or unfinished answer sends it again.
+    if (!reply.answer.ok) {
+        KIT_LOG_INFO("Error firmware write line");
+        retryOrFail(reply.answer, reply.failed("Error firmware write line" + reply.detail));
+        return;
+    }
+    uint32_t sent = 0, address = 0;
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        retryCount_ = 0;
+        sent = ++sentBlocks_;
+        address = appAddress_ + sent * static_cast<uint32_t>(BLOCK_SIZE);
+        count = blocks_.size();
+    }
+    if (sent < count) {
+        if (!pause(timing().blockPause, handlerRun_)) return;
+        sendBlock(sent, address);
+        step = static_cast<int>(100.0f / static_cast<float>(count) * static_cast<float>(sent));
+    } else {
+        KIT_LOG_INFO("Done uploading data, try test FW");
+        if (!pause(timing().flashPause, handlerRun_)) return;
+        sendCommand("ufwcmd 5," + reply.uid, handlerRun_);
+        step = 100;
+    }
+}
+
+void RemoteUpdater::onTestStarted(const PropAnswer& reply) {
+    if (reply.answer.ok) {
+        KIT_LOG_INFO("Test fw");
+        if (!pause(timing().flashPause, handlerRun_)) return;
+        sendCommand("ufwcmd 6," + reply.uid, handlerRun_);
+    } else {
+        retryOrFail(reply.answer, reply.failed("Error test FW" + reply.detail));
+    }
+}
+
+void RemoteUpdater::onTestResult(const PropAnswer& reply) {
+    if (!reply.answer.ok) {
+        retryOrFail(reply.answer, reply.failed("Error bad result of test FW"));
+        return;
+    }
+    KIT_LOG_INFO("Test  fw is ok");
+    const bool passed = isTestPassed(reply.value);
+    bool bootloader = false;
+    BootloaderCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        bootloader = bootloaderUpload_;
+        callback = bootloaderCallback_;
+    }
+    if (bootloader && passed) {
+        // The update mode stays on and the queue blocked while the user restarts the prop.
+        {
+            std::lock_guard lock(mutex_);
+            if (handlerRun_ != run_) return;
+            phase_ = Phase::PropBootloaderDone;
+        }
+        if (callback) callback();
+        return;
+    }
+    if (endRun(handlerRun_))
+        report(passed ? makeSuccessPage(reply.finish, PROP_DONE_TEXT) : reply.failed(reply.detail), !passed);
+}
+
+void RemoteUpdater::onSearch(const PropAnswer& reply) {
+    const RemoteCmdList& answer = reply.answer;
+    const std::string& value = reply.value;
     uint32_t uid = 0;
     bool lost = false;
     if (answer.ok) {
@@ -853,7 +879,7 @@ void RemoteUpdater::onSearch(const RemoteCmdList& answer, const std::string& val
     sendCommand(answer.command, handlerRun_);
 }
 
-void RemoteUpdater::onBootloaderVersion(uint32_t version) {
+void RemoteUpdater::chooseImage(uint32_t version) {
     int kind = 0;
     uint32_t cpuId = 0;
     {

@@ -225,8 +225,21 @@ private:
     bool pause(std::chrono::milliseconds duration, int run);
     // Replaces the blocks; false for an empty image.
     bool loadSlaveFirmware(const std::string& image);
-    void onSearch(const RemoteCmdList& answer, const std::string& value);
-    void onBootloaderVersion(uint32_t version);
+    // The steps of a paired-prop update, each the handler of one command's answer (updateSlaveFw
+    // chooses it). I/O thread.
+    struct PropAnswer;
+    void onUpdateModeOn(const PropAnswer& reply);       // "ufwon": search for the prop
+    void onSearch(const PropAnswer& reply);             // "ufwcmd 0,0": a prop found, or search again
+    void onConnected(const PropAnswer& reply);          // "ufwcmd 1,": read the processor id
+    void onCpuId(const PropAnswer& reply);              // "ufwcmd 9,": the prop's kind checked
+    void onBootloaderVersion(const PropAnswer& reply);  // "ufwcmd 10,": then chooseImage
+    void onAppAddress(const PropAnswer& reply);         // "ufwcmd 4,": where the image goes
+    void onBootloaderReset(const PropAnswer& reply);    // "ufwcmd 3,": the first block
+    void onBlockWritten(const PropAnswer& reply);       // "ufwcmd 8,": the next block, or the test
+    void onTestStarted(const PropAnswer& reply);        // "ufwcmd 5,": ask for the test's result
+    void onTestResult(const PropAnswer& reply);         // "ufwcmd 6,": the end, or the boot loader round
+    // The image for the prop's boot loader version: a boot loader updater or the application.
+    void chooseImage(uint32_t version);
     void sendBlock(uint32_t index, uint32_t address);
     std::string uidText() const;
     void touch();

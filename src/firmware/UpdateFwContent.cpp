@@ -53,12 +53,9 @@ UpdateFwContent::UpdateFwContent(kit::Rect* areaRect, const kit::Rect* viewportR
     updateButton = addBottomButton(
         "Update", ALIGN_RIGHT, [m] { m->startUpdate(); }, &updateDisabled);
     backButton = addBottomButton("Back", ALIGN_LEFT, [m] { m->done(); });
-    // "Done" ends the wizard's run: the window closes, so that the next "Update Firmware" opens it
-    // at once (a click on the menu bar while it stayed open would only close it).
-    doneButton = addBottomButton("Done", ALIGN_RIGHT, [this, m] {
-        m->done();
-        if (closeRequest) closeRequest();
-    });
+    // "Done" leads on in the open window: to the QPOI menu after either chip of a QPOI prop, so that
+    // the second chip follows the first, else to the first page.
+    doneButton = addBottomButton("Done", ALIGN_RIGHT, [m] { m->done(); });
 
     tooltip = std::make_shared<ExternalTooltip>(areaRect, viewportRect);
 

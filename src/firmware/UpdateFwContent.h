@@ -11,7 +11,6 @@
 // Owned by the window of the firmware update dialog. Main thread; GL context current for building and
 // drawing. The wizard is shared with the application and outlives the panel.
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,8 +42,6 @@ public:
 
     // Shows the components that belong to the wizard's state and kind, hides the others.
     void refreshButtons();
-    // What closes the window; "Done" calls it after the wizard's own step.
-    void setCloseRequest(std::function<void()> request) { closeRequest = std::move(request); }
 
     const std::vector<std::shared_ptr<UiComponent>>& getFamilyButtons() const { return familyButtons; }
     const std::vector<std::shared_ptr<UiComponent>>& getQpoiMenuButtons() const { return qpoiMenuButtons; }
@@ -83,7 +80,6 @@ private:
     bool selectFileDisabled = true;
     bool updateDisabled = true;
     int progress = -1;
-    std::function<void()> closeRequest;
 };
 
 }  // namespace bw

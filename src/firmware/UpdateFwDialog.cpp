@@ -15,8 +15,6 @@ UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const Di
     content_ = std::make_shared<UpdateFwContent>(window->getAreaRectPointer(), window->getViewRectPointer(),
                                                  wizard_);
     window->addContent(content_);
-    // The dialog owns the content, so the content never outlives it.
-    content_->setCloseRequest([this] { close(); });
     windows.push_back(window);
 }
 

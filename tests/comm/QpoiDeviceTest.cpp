@@ -19,6 +19,8 @@
 #include "core/Globals.h"
 #include "devsim/HexRecord.h"
 #include "devsim/QpoiSim.h"
+#include "kit/Errors.h"
+#include "kit/Serial.h"
 #include "support/Eventually.h"
 
 namespace bw {
@@ -471,6 +473,100 @@ TEST_F(QpoiFirmwareTest, LineFeedAndCarriageReturnImagesSendTheSameRecords) {
         EXPECT_EQ(r.back(), '\r');
         EXPECT_EQ(r.find('\n'), std::string::npos);
         EXPECT_EQ(r.find('\r'), r.size() - 1);
+    }
+}
+
+// The restart command goes out from the device's worker, never from the caller: with the port held by
+// another exchange, or taking no bytes, the call returns with the prop waiting for its restart (which
+// the user may cancel), and the outcome comes through the report once the port lets go.
+TEST_F(QpoiFirmwareTest, TheRestartCommandNeverHoldsTheCaller) {
+    enum class Outcome { FINISHED, DISCONNECTED, CANCELLED };
+    std::jthread exchange;
+    // A bank list read whose answer does not come: the exchange holds the port until it is answered.
+    const auto holdWithExchange = [&] {
+        sim->setSilent(true);
+        exchange = std::jthread([&] { device->refresh(); });
+        ASSERT_TRUE(sim->waitFor([&] { return count("d") == 1; }));
+    };
+    const auto answerExchange = [&] {
+        sim->setSilent(false);
+        sim->sendUnasked("1:\r\n2:\r\n3:\r\n4:\r\n");
+        exchange.join();
+    };
+    // The prop stops reading (after the first byte of the filling) and the line fills up: a write then
+    // waits until the prop goes.
+    const auto takeNoBytes = [&] {
+        sim->stopReadingAfter(1);
+        const auto serial = port->getSerial();
+        kit::serial::Timeouts timeouts = serial->timeouts();
+        timeouts.write = 20ms;
+        serial->setTimeouts(timeouts);
+        std::size_t filled = 0;
+        for (int refused = 0; refused < 5;) {
+            ASSERT_LT(filled, std::size_t{1} << 20) << "the line never filled";
+            try {
+                filled += serial->write("\n");
+                refused = 0;
+            } catch (const kit::SerialError&) {
+                ++refused;
+            }
+        }
+        timeouts.write = test::WAIT_LIMIT;
+        serial->setTimeouts(timeouts);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> hold;     // before the update starts
+        bool cancel;                    // the user gives up while the port is held
+        std::function<void()> release;  // after the call has returned
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"held by another exchange", holdWithExchange, false, answerExchange, Outcome::FINISHED},
+        {"given up while held", holdWithExchange, true, answerExchange, Outcome::CANCELLED},
+        {"taking no bytes", takeNoBytes, false, [&] { sim->unplug(); }, Outcome::DISCONNECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        QpoiDevice::Timing timing;
+        timing.answerLine = 3s;
+        timing.bootAnswer = 3s;
+        timing.shortAnswer = test::WAIT_LIMIT;
+        device->setTiming(timing);
+        pages.clear();
+        ASSERT_NO_FATAL_FAILURE(c.hold());
+
+        start(image(3, "\n"));
+        EXPECT_TRUE(device->isWaitingForBootloader());
+        EXPECT_FALSE(reported());
+        EXPECT_EQ(count("R55"), 0);
+        if (c.cancel) device->cancelUpdate();
+
+        ASSERT_NO_FATAL_FAILURE(c.release());
+        switch (c.outcome) {
+            case Outcome::FINISHED:
+                ASSERT_NO_FATAL_FAILURE(handOver());
+                ASSERT_TRUE(eventually([&] { return reported(); }));
+                EXPECT_FALSE(takePages()[0].failed);
+                EXPECT_TRUE(sim->waitFor([&] { return sim->bootFinished(); }));
+                break;
+            case Outcome::DISCONNECTED:
+                ASSERT_TRUE(eventually([&] { return reported(); }));
+                EXPECT_EQ(firstTitle(), "Error, device is disconnected\n Status: FAILED.");
+                EXPECT_FALSE(device->isWaitingForBootloader());
+                EXPECT_FALSE(port->busy);
+                break;
+            case Outcome::CANCELLED:
+                // The prop keeps running its application, and the port serves it again.
+                ASSERT_TRUE(eventually([&] { return device->runningOperations() == 0; }));
+                EXPECT_EQ(count("R55"), 0);
+                EXPECT_FALSE(reported());
+                EXPECT_FALSE(port->busy);
+                EXPECT_FALSE(sim->inBootLoader());
+                break;
+        }
+        EXPECT_EQ(takePages().size(), c.outcome == Outcome::CANCELLED ? 0u : 1u);
     }
 }
 

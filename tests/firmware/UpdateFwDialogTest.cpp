@@ -172,31 +172,40 @@ TEST_F(UpdateFwDialogTest, EachStepShowsItsButtons) {
     }
 }
 
-TEST_F(UpdateFwDialogTest, UpdateFirmwareReopensTheWindowAfterDoneOnThePageDoneLeaves) {
+TEST_F(UpdateFwDialogTest, DoneLeadsOnInTheOpenWindow) {
     using S = std::set<std::string>;
     struct Case {
         int kind;
-        S shown;  // on reopening
+        S shown;            // after "Done"
+        std::string title;  // of the page "Done" leads to
+        std::size_t next;   // the choice then clicked
+        int nextKind;       // the update that choice leads to
     };
-    // After the QPOI chip the QPOI menu offers the KX chip next; after anything else the first page.
+    // After the QPOI chip the QPOI menu offers its KX chip next ("KX Chip", the second choice); after
+    // the remote the first page offers every device again ("KX Remote", the first choice).
     const std::vector<Case> cases = {
-        {UPDATE_QPOI_CHIP, {"QPOI menu", "Back", "tooltip"}},
-        {UPDATE_REMOTE, {"family", "tooltip"}},
+        {UPDATE_QPOI_CHIP, {"QPOI menu", "Back", "tooltip"}, "Update QPOI firmware", 1, UPDATE_QPOI_KX_CHIP},
+        {UPDATE_REMOTE, {"family", "tooltip"}, "Update Firmware", 0, UPDATE_REMOTE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         makeDialog();
         test::driveTo(*wizard, *devices, c.kind, UPDATE_FINISHED);
         frame();
+        ASSERT_EQ(shown(), S{"Done"});
         const int open = devices->openDialogs;
         click(content().getDoneButton()->getBounds().center());
-        // Done closes the window, so the menu bar takes the next click.
-        EXPECT_FALSE(dialog->isOpen());
-        EXPECT_EQ(devices->openDialogs, open - 1);
-        dialog->open();  // what "Update Firmware" does
-        frame();
         EXPECT_TRUE(dialog->isOpen());
+        EXPECT_EQ(devices->openDialogs, open);  // the device list still rescans for the open window
         EXPECT_EQ(shown(), c.shown);
+        (void)wizard->updatePage();
+        EXPECT_EQ(wizard->getPage().lines.at(0).text, c.title);
+
+        const auto& choices =
+            c.kind == UPDATE_QPOI_CHIP ? content().getQpoiMenuButtons() : content().getFamilyButtons();
+        click(choices.at(c.next)->getBounds().center());
+        EXPECT_EQ(wizard->getWizardKind(), c.nextKind);
+        EXPECT_EQ(wizard->getState(), UPDATE_DEVICE_PRESENT);  // the device is still there
     }
 }
 
