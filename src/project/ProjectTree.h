@@ -202,6 +202,9 @@ private:
     struct LoadedTrack;
     struct LoadedProject;
     struct OpenJob;
+    struct ReadSteps;
+    // Pictures read, by the ids the document gives them; null for one that could not be read.
+    using Pictures = std::map<int32_t, kit::SurfaceRef>;
 
     bool hasMusic() const;
     std::filesystem::path musicPath() const;
@@ -225,6 +228,21 @@ private:
     LoadedProject readProject(const std::filesystem::path& folder, bool open,
                               std::atomic<int32_t>* progress = nullptr,
                               const std::atomic<bool>* stop = nullptr) const;
+    // The steps of readProject, one part of the document each, in the order it takes them.
+    static void readPictures(const kit::Json& images, const std::filesystem::path& folder,
+                             LoadedProject& project, ReadSteps& steps);
+    static void readTracks(const kit::Json& tracks, LoadedProject& project, ReadSteps& steps);
+    // One element entry of a track, named by `where` in the report; nothing for a kind this version
+    // does not know.
+    static std::optional<LoadedElement> readElement(const kit::Json& node, const LoadedTrack& track,
+                                                    const Pictures& pictures, LoadedProject& project,
+                                                    const std::string& where);
+    static void readImageKeys(const kit::Json& node, LoadedElement& loaded, LoadReport& report,
+                              const std::string& where);
+    static void readViews(const kit::Json& filters, LoadedProject& project);
+    static void readMusicName(const kit::Json& music, const std::filesystem::path& folder,
+                              LoadedProject& project);
+    static void readSolution(const kit::Json& solution, bool open, LoadedProject& project);
     LoadedProject readArchive(const std::filesystem::path& path, const std::filesystem::path& staging,
                               bool open, std::atomic<int32_t>* progress = nullptr,
                               const std::atomic<bool>* stop = nullptr) const;
