@@ -260,8 +260,8 @@ private:
                                                              const kit::SurfaceRef& picture,
                                                              const DeviceType& device, int32_t formatVersion,
                                                              LoadReport& report, const std::string& where);
-    // Main thread: the element read, an image given its picture's place in the store; nullptr when it
-    // cannot be made.
+    // Main thread: the element read, an image given its picture's place in the store; nullptr for an
+    // image element whose picture the document does not list.
     std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded);
     void applyMusic(const LoadedProject& project);
     void applySolution(const LoadedProject& project, bool open);

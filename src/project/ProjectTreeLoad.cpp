@@ -325,7 +325,9 @@ std::optional<ProjectTree::LoadedElement> ProjectTree::readElement(const kit::Js
                                                  readPeriod(node, KxPulseElement::MIN_PERIOD, report, where));
             break;
         default:
-            return std::nullopt;  // a kind this version does not know is left out
+            // A kind of a newer version, say: left out, and told, since the next save makes it final.
+            report.note(where + ": element of unknown kind " + std::to_string(type) + " left out");
+            return std::nullopt;
     }
     loaded.type = static_cast<ElementType>(type);
     // Order, overlaps and empty elements are settled when the track is built.
@@ -638,6 +640,9 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
             if (auto e = makeElement(element)) {
                 made.push_back(std::move(e));
                 copies.push_back(element.copy);
+            } else {
+                project.report.note(where +
+                                    ": image element of a picture the project does not list left out");
             }
         }
         project.report.insertElements(*track, made, where);

@@ -572,6 +572,39 @@ TEST_F(ProjectTreeTest, ReadingFillsGapsAndDropsWhatCannotBeShown) {
     EXPECT_EQ(tree->imageIdMap.size(), 1u);
 }
 
+// Elements the model cannot hold (a kind of a newer version, a picture the document does not list) are
+// left out, and each is counted and named among the changes while reading, in the log too: the next
+// save makes their loss final.
+TEST_F(ProjectTreeTest, ElementsLeftOutAreCountedAmongTheChanges) {
+    const std::string text =
+        R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[)"
+        R"({"type":99,"startTime":0,"endTime":50,"sparkle":true},)"
+        R"({"type":2,"startTime":100,"endTime":200,"color":{"r":1,"g":0,"b":0}},)"
+        R"({"type":99}]},)"
+        R"({"name":"B","device":136,"newGroup":true,"elements":[)"
+        R"({"type":0,"startTime":0,"endTime":50},)"
+        R"({"type":1,"startTime":0,"endTime":100,"id":4,"scale":1,"spacing":0,"lockSizing":false}]}],)"
+        R"("images":null,"music":null,"formatVersion":5,"solution":{"start":0,"end":900,"repeat":false},)"
+        R"("markers":null})";
+    writeArchive(dir / "newer.bwp", {{PROJECT_JSON_NAME, text}});
+    auto log = std::make_shared<kit::log::MemorySink>();
+    {
+        kit::log::ScopedSink sink(log);
+        ASSERT_TRUE(tree->openProject(dir / "newer.bwp", true));
+    }
+    EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 1);
+    EXPECT_EQ(trackList->getGroups(true)[1]->getTrackA()->getElementCount(), 0);
+    const std::vector<std::string> changes{
+        "track 1 \"A\": element of unknown kind 99 left out (2 times)",
+        "track 2 \"B\": element of unknown kind 0 left out",
+        "track 2 \"B\": image element of a picture the project does not list left out"};
+    EXPECT_EQ(tree->lastLoadChanges(), changes);
+    std::string line;
+    for (const std::string& m : log->messages())
+        if (m.starts_with("Changed to fit while reading newer.bwp: ")) line = m;
+    for (const std::string& change : changes) EXPECT_NE(line.find(change), std::string::npos) << line;
+}
+
 TEST_F(ProjectTreeTest, ImportAddsChosenGroupsAndNeverLowersTheShowEnd) {
     auto own = addGroup("Own");
     globShowEnd = 5000;
