@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/StatusMessageQueue.h"
 #include "kit/Json.h"
 #include "model/ImgElement.h"
 #include "project/ProjectData.h"
@@ -170,11 +171,12 @@ public:
     const std::string& lastAutosaveOrigin() const { return lastAutosaveOf_; }
 
     // What the last project opened or imported lacked (pictures that could not be read, music that
-    // cannot be played), one text for the status line each, to be posted in full; the caller shows
-    // them after its own message about the opening. Up to MAX_PICTURE_LINES pictures get a line
-    // each; more get a count and then a text of their names.
+    // cannot be played), one status line each; the caller posts them after its own message about the
+    // opening. MAX_PICTURE_LINES lines at most tell the pictures: a line each, or the first ones and
+    // then how many more; with the opening's, the music's and the changes' lines that is what the
+    // status line keeps.
     static constexpr size_t MAX_PICTURE_LINES = 3;
-    const std::vector<std::string>& lastLoadProblems() const { return loadProblems_; }
+    const std::vector<StatusMessage>& lastLoadProblems() const { return loadProblems_; }
     // What the last read changed to fit the model (elements dropped, shortened, values held in range),
     // one text each, as LoadReport::getNotes gives them.
     const std::vector<std::string>& lastLoadChanges() const { return loadChanges_; }
@@ -281,7 +283,7 @@ private:
 
     double autosaveStamp_ = 0;
     std::string lastAutosaveOf_;                         // main thread
-    std::vector<std::string> loadProblems_;              // main thread
+    std::vector<StatusMessage> loadProblems_;            // main thread
     std::vector<std::string> loadChanges_;               // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open

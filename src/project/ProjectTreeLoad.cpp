@@ -468,18 +468,15 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     appliedTracks_.clear();
     project.report.log(path.filename().string());
     loadChanges_ = project.report.getNotes();
-    // A line per picture while the status line keeps them all; past that a count, then the names.
+    // A line per picture while the status line keeps them all; past that the first ones and how many
+    // more (the log names every one).
     const std::vector<std::string>& unreadable = project.unreadablePictures;
-    if (unreadable.size() > MAX_PICTURE_LINES) {
-        std::string names;
-        for (const std::string& name : unreadable) names += (names.empty() ? "" : ", ") + name;
-        loadProblems_.insert(loadProblems_.begin(),
-                             {statustext::picturesNotReadable(unreadable.size()), names});
-    } else {
-        std::vector<std::string> lines;
-        for (const std::string& name : unreadable) lines.push_back(statustext::pictureNotReadable(name));
-        loadProblems_.insert(loadProblems_.begin(), lines.begin(), lines.end());
-    }
+    const size_t named = unreadable.size() > MAX_PICTURE_LINES ? MAX_PICTURE_LINES - 1 : unreadable.size();
+    std::vector<StatusMessage> lines;
+    for (size_t i = 0; i < named; ++i) lines.push_back(statustext::pictureNotReadable(unreadable[i]));
+    if (named < unreadable.size())
+        lines.push_back({statustext::morePicturesNotReadable(unreadable.size() - named), false, true});
+    loadProblems_.insert(loadProblems_.begin(), lines.begin(), lines.end());
     KIT_LOG_INFO("End of opening");
     return true;
 }
@@ -743,12 +740,14 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
             fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
             // Opening the file tells at once whether it can be played; the loader's own report comes
             // from its thread and may arrive before the message of the opened project replaces it.
+            // A file that cannot be played is told once, here, and stays the project's music.
             try {
                 kit::audio::Decoder probe(target);
             } catch (const kit::Error& e) {
                 KIT_LOG_ERROR("Music not loaded: " << e.what());
-                loadProblems_.push_back(statustext::musicNotLoaded());
-                loadProblems_.push_back(e.what());
+                loadProblems_.push_back(statustext::musicNotLoaded(target.filename().string()));
+                waveform_->keepMusicFile(target);
+                return;
             }
         }
         waveform_->loadMusic(target, false);

@@ -607,7 +607,7 @@ TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
     EXPECT_NE(questions[0].find("track 1 \"Kept\": element of unknown kind 12 left out"), std::string::npos)
         << questions[0];
     EXPECT_EQ(takeMessages(),
-              (std::vector<std::string>{"Opened covered.bwp", "covered.bwp: 2 changes while reading"}));
+              (std::vector<std::string>{"Opened covered.bwp", "2 changes in covered.bwp"}));
 
     questions.clear();
     manager->openProject(savedProject("Whole", dir / "whole.bwp"));

@@ -362,8 +362,9 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
 }
 
 // One damaged or missing picture costs the project only that picture: everything else opens, the
-// pictures are named, their elements stay (without a picture), and a later save keeps them as they
-// came. Damaged music is named with what is wrong with it.
+// pictures are named (a line each, the first ones when there are many), their elements stay (without
+// a picture), and a later save keeps them as they came. Damaged music is named on one line, without
+// the folder it was unpacked to, and stays the project's music.
 TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed) {
     writePicture(dir / "src" / "good.png", 90);
     auto image = [](int id, int start) {
@@ -375,7 +376,8 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
         R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[)" + image(0, 0) + "," +
         image(1, 100) + "," + image(2, 200) +
         R"(,{"type":2,"startTime":300,"endTime":400,"color":{"r":1,"g":0,"b":0}}]}],)"
-        R"("images":[{"name":"good.png","id":0},{"name":"bad.png","id":1},{"name":"gone.png","id":2}],)"
+        R"("images":[{"name":"good.png","id":0},{"name":"bad.png","id":1},{"name":"gone.png","id":2},)"
+        R"({"name":"c.png","id":3},{"name":"d.png","id":4},{"name":"e.png","id":5}],)"
         R"("music":{"filename":"song.mp3"},"solution":{"start":0,"end":900,"repeat":false},"markers":null,)"
         R"("formatVersion":4})";
     writeArchive(dir / "hurt.bwp", {{PROJECT_JSON_NAME, text},
@@ -386,12 +388,11 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     ASSERT_TRUE(tree->openProject(dir / "hurt.bwp", true));
     const auto& track = trackList->getGroups(true)[0]->getTrackA();
     EXPECT_EQ(track->getElementCount(), 4);
-    const std::vector<std::string>& problems = tree->lastLoadProblems();
+    std::vector<std::string> problems;
+    for (const StatusMessage& problem : tree->lastLoadProblems()) problems.push_back(problem.whole());
     EXPECT_EQ(problems,
-              (std::vector<std::string>{
-                  "Picture not readable: bad.png", "Picture not readable: gone.png", "Music loading failed.",
-                  "Cannot read audio file \"" + (globTmpDir / "music" / "song.mp3").string() +
-                      "\": the file is damaged or not in a known sound format"}));
+              (std::vector<std::string>{"Picture not readable: bad.png", "Picture not readable: gone.png",
+                                        "and 3 more pictures not readable.", "Music not loaded: song.mp3"}));
     // Without its picture an element shows as one without a picture does.
     const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
     ASSERT_TRUE(damaged);
@@ -402,10 +403,11 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     tree->joinSaveThreads();
     EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/bad.png"), "not a picture");
     EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/gone.png"), "<missing>");
+    EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "song.mp3"), std::string(2000, 'x'));
     resetModel();
     ASSERT_TRUE(tree->openProject(dir / "again.bwp", true));
     EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 4);
-    EXPECT_EQ(tree->lastLoadProblems().at(1), "Picture not readable: gone.png");
+    EXPECT_EQ(tree->lastLoadProblems().at(1).whole(), "Picture not readable: gone.png");
 }
 
 // The project's music keeps its name, whatever it is, apart from the folders the run makes beside it:
