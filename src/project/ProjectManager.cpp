@@ -401,9 +401,13 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
     postStatusMessage("Autosave loaded", true);
+    // Told where the user looks, whole: the work no longer saves to the file it came from.
     if (openElsewhere)
-        postStatusMessage("Restored as untitled: " + fs::path(origin).filename().string() +
-                          " is open in another Showcraft window.");
+        askUser(Question{"Restored as untitled: " + fs::path(origin).filename().string() +
+                             " is open in another Showcraft window.",
+                         {{"Ok", false}},
+                         0},
+                [](int) {});
 }
 
 void ProjectManager::save() {

@@ -552,10 +552,11 @@ TEST_F(ProjectManagerTest, TwoCopiesInOneHomeNeverTakeEachOthersWork) {
     takeMessages();
     manager->restoreAutosave();
     finishOpen();
-    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(questions.size(), 3u);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Copy one's import"}));
     EXPECT_TRUE(globUntitled.load());
-    EXPECT_TRUE(posted(takeMessages(), "Restored as untitled: a.bwp is open in another Showcraft window."));
+    EXPECT_EQ(questions[2], "Restored as untitled: a.bwp is open in another Showcraft window.");
+    EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
 }
 
 // A Save As that fails (here: the chosen folder cannot exist) keeps the file the project had, in the
