@@ -94,6 +94,7 @@ class MusicFile : public ProjectMusic {
 public:
     explicit MusicFile(fs::path file) : file_(std::move(file)) {}
     void loadMusic(const fs::path& file, bool) override { file_ = file; }
+    void keepMusicFile(const fs::path& file) override { file_ = file; }
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return file_; }
     fs::path projectMusicFile() const override { return file_; }

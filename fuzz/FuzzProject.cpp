@@ -34,6 +34,7 @@ namespace {
 class NoMusic : public bw::ProjectMusic {
 public:
     void loadMusic(const fs::path&, bool) override {}
+    void keepMusicFile(const fs::path&) override {}
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return {}; }
     fs::path projectMusicFile() const override { return {}; }

@@ -48,6 +48,10 @@ void postStatusInFull(std::string text, bool clearFirst) {
     globStatusMessageQueue.post(StatusMessage{std::move(text), clearFirst, true});
 }
 
+void postStatus(StatusMessage message) {
+    globStatusMessageQueue.post(std::move(message));
+}
+
 void setGlobProgressText(std::string text) {
     globStatusMessageQueue.setProgressText(std::move(text));
 }

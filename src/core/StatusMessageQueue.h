@@ -22,8 +22,15 @@ struct StatusMessage {
     // cut at the line's end. For failures whose reason is the program's own wording, which the user
     // has nowhere else to read.
     bool inFull = false;
+    // A file's name told after the text on the same line (the text is then its head, "Not a picture: "):
+    // when the line is too short for both, the name is shortened in its middle, never split over
+    // lines, so that its start and its extension stay readable. Such a line is told whole, as with
+    // inFull.
+    std::string name{};
 
     bool operator==(const StatusMessage&) const = default;
+    // The text and the name, as a log would give them.
+    std::string whole() const { return text + name; }
 };
 
 class StatusMessageQueue {
@@ -67,6 +74,8 @@ void postStatusMessage(std::string text, bool clearFirst = false);
 // Any thread: posts a text that the status line shows whole, line after line when it is longer than
 // the line (StatusMessage::inFull).
 void postStatusInFull(std::string text, bool clearFirst = false);
+// Any thread: posts the message as it stands to globStatusMessageQueue.
+void postStatus(StatusMessage message);
 // Any thread: the progress label (globProgressText) and percentage (globProgress) of
 // globStatusMessageQueue.
 void setGlobProgressText(std::string text);

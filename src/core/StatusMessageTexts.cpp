@@ -1,15 +1,29 @@
 #include "core/StatusMessageTexts.h"
 
+#include <utility>
+
 #include "core/StatusMessageQueue.h"
 
 namespace bw::statustext {
+
+namespace {
+
+StatusMessage fileLine(std::string head, std::string file) {
+    StatusMessage message;
+    message.text = std::move(head);
+    message.name = std::move(file);
+    message.inFull = true;
+    return message;
+}
+
+}  // namespace
 
 std::string logNotSaved() {
     return "The log was not saved.";
 }
 
-std::string musicNotLoaded() {
-    return "Music loading failed.";
+StatusMessage musicNotLoaded(const std::string& file) {
+    return fileLine("Music not loaded: ", file);
 }
 
 std::string imageNotDeleted() {
@@ -20,20 +34,25 @@ std::string noFreeName(const std::string& file) {
     return "No free name for " + file;
 }
 
-std::string notAPicture(const std::string& file) {
-    return "Not a picture: " + file;
+StatusMessage notAPicture(const std::string& file) {
+    return fileLine("Not a picture: ", file);
 }
 
 std::string notImported(const std::string& file) {
     return "Not imported: " + file;
 }
 
-std::string pictureNotReadable(const std::string& file) {
-    return "Picture not readable: " + file;
+StatusMessage pictureNotReadable(const std::string& file) {
+    return fileLine("Picture not readable: ", file);
 }
 
-std::string picturesNotReadable(size_t count) {
-    return std::to_string(count) + " pictures not readable:";
+std::string morePicturesNotReadable(size_t count) {
+    return "and " + std::to_string(count) + (count == 1 ? " more picture" : " more pictures") +
+           " not readable.";
+}
+
+StatusMessage readWithChanges(size_t count, const std::string& file) {
+    return fileLine(std::to_string(count) + (count == 1 ? " change in " : " changes in "), file);
 }
 
 std::string notProjectFile(const std::string& file) {

@@ -2,7 +2,10 @@
 // The status texts the program words itself, mostly failures, in one place: each is short enough to
 // fit the status line whole with names of an ordinary length, and whatever cannot be bounded (a
 // system's or a decoder's reason, a long name) is posted in full, so that the line shows it over as
-// many lines as it takes instead of cutting it. A test measures every text here with sample names.
+// many lines as it takes instead of cutting it. A file the program could not use is told on one line
+// of its own, its name shortened in the middle when it is long (StatusMessage::name); the reason,
+// which names folders the user never chose, goes to the log only. A test measures every text here
+// with sample names.
 //
 // The status line's fixed texts (confirmations such as "Image imported.") are not here; they are
 // posted as they stand and cut at the line's end like any other.
@@ -12,24 +15,29 @@
 #include <cstddef>
 #include <string>
 
+#include "core/StatusMessageQueue.h"
+
 namespace bw::statustext {
 
 // The log file could not be copied where the user asked.
 std::string logNotSaved();
-// The music file could not be decoded or played.
-std::string musicNotLoaded();
+// The music file could not be decoded or played (a line of its own, see StatusMessage::name).
+StatusMessage musicNotLoaded(const std::string& file);
 // A library picture the user asked to delete is still there.
 std::string imageNotDeleted();
 // The library has no free numbered name left for a picture of this name.
 std::string noFreeName(const std::string& file);
-// A file dropped or chosen for the library is not a picture.
-std::string notAPicture(const std::string& file);
+// A file dropped or chosen for the library is not a picture (a line of its own).
+StatusMessage notAPicture(const std::string& file);
 // A picture could not be copied into the library for another reason, which follows.
 std::string notImported(const std::string& file);
-// A picture of an opened project is missing or damaged; its elements show the missing-picture mark.
-std::string pictureNotReadable(const std::string& file);
-// More pictures of an opened project than get a line each: the count, the names follow in full.
-std::string picturesNotReadable(size_t count);
+// A picture of an opened project is missing or damaged; its elements show the missing-picture mark
+// (a line of its own).
+StatusMessage pictureNotReadable(const std::string& file);
+// More pictures of an opened project than get a line each: how many more, after those that did.
+std::string morePicturesNotReadable(size_t count);
+// A project was read with changes to fit the model, which a question lists (a line of its own).
+StatusMessage readWithChanges(size_t count, const std::string& file);
 // A file given to open as a project is none.
 std::string notProjectFile(const std::string& file);
 // A save did not reach its file.

@@ -365,7 +365,7 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
                 dynamic_cast<const kit::ImageError*>(&e) && what.rfind("picture too large", 0) != 0;
             const std::string name = file.filename().string();
             if (notPicture)
-                postStatusInFull(statustext::notAPicture(name));
+                postStatus(statustext::notAPicture(name));
             else
                 statustext::postWithReason(statustext::notImported(name), what);
         }

@@ -1,9 +1,10 @@
 #pragma once
 // What reading a project changed to fit the model. Files may list a track's elements in any order,
 // overlapping, empty or with the end before the start, and may hold values outside what the model
-// takes (an image scale of 0, a pulse period below its minimum, a colour channel above 1): such a
-// file is still opened, brought into the model's shape, and this report names each kind of change,
-// with how often it happened, in one log line.
+// takes (an image scale of 0, a pulse period below its minimum, a colour channel above 1), and elements
+// the model cannot hold (a kind of a newer version): such a file is still opened, brought into the
+// model's shape, and this report names each kind of change, elements left out included, with how
+// often it happened, in one log line.
 //
 // The elements of a track go in through the model's one insertion rule (Track::insertElement), in file
 // order, so an element wins over an earlier one it overlaps, exactly as when the user places it.

@@ -291,7 +291,7 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
     applyWindowTitle();
     postStatusMessage((open ? "Opened " : "Imported ") + path.filename().string(), true);
     if (projectTree_ && lowerExtension(path) == "." + EXT_PROJECT) {
-        for (const std::string& problem : projectTree_->lastLoadProblems()) postStatusInFull(problem);
+        for (const StatusMessage& problem : projectTree_->lastLoadProblems()) postStatus(problem);
         tellLoadChanges(path);
     }
 }
@@ -307,8 +307,7 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
     if (changes.size() > LISTED_CHANGES)
         text += "\n...and " + std::to_string(changes.size() - LISTED_CHANGES) + " more (see the log)";
     text += "\n\nSaving keeps the project as it is shown now.";
-    postStatusMessage(name + ": " + std::to_string(changes.size()) +
-                      (changes.size() == 1 ? " change" : " changes") + " while reading");
+    postStatus(statustext::readWithChanges(changes.size(), name));
     askUser(Question{text, {{"Ok", false}}, 0}, [](int) {});
 }
 
@@ -402,9 +401,13 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
     postStatusMessage("Autosave loaded", true);
+    // Told where the user looks, whole: the work no longer saves to the file it came from.
     if (openElsewhere)
-        postStatusMessage("Restored as untitled: " + fs::path(origin).filename().string() +
-                          " is open in another Showcraft window.");
+        askUser(Question{"Restored as untitled: " + fs::path(origin).filename().string() +
+                             " is open in another Showcraft window.",
+                         {{"Ok", false}},
+                         0},
+                [](int) {});
 }
 
 void ProjectManager::save() {

@@ -15,6 +15,9 @@ public:
 
     // Makes the file the show's music; with rememberFolder its folder becomes the music folder.
     virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder) = 0;
+    // Makes the file the project's music without reading it, for one already found unplayable here:
+    // the music before it goes, nothing plays, and saves keep the file (projectMusicFile).
+    virtual void keepMusicFile(const std::filesystem::path& file) = 0;
     // True from loadMusic until the music has been read.
     virtual bool isLoading() const = 0;
     // The show's music file while music is loaded or loading; empty without music.

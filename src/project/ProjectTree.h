@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/StatusMessageQueue.h"
 #include "kit/Json.h"
 #include "model/ImgElement.h"
 #include "project/ProjectData.h"
@@ -170,11 +171,12 @@ public:
     const std::string& lastAutosaveOrigin() const { return lastAutosaveOf_; }
 
     // What the last project opened or imported lacked (pictures that could not be read, music that
-    // cannot be played), one text for the status line each, to be posted in full; the caller shows
-    // them after its own message about the opening. Up to MAX_PICTURE_LINES pictures get a line
-    // each; more get a count and then a text of their names.
+    // cannot be played), one status line each; the caller posts them after its own message about the
+    // opening. MAX_PICTURE_LINES lines at most tell the pictures: a line each, or the first ones and
+    // then how many more; with the opening's, the music's and the changes' lines that is what the
+    // status line keeps.
     static constexpr size_t MAX_PICTURE_LINES = 3;
-    const std::vector<std::string>& lastLoadProblems() const { return loadProblems_; }
+    const std::vector<StatusMessage>& lastLoadProblems() const { return loadProblems_; }
     // What the last read changed to fit the model (elements dropped, shortened, values held in range),
     // one text each, as LoadReport::getNotes gives them.
     const std::vector<std::string>& lastLoadChanges() const { return loadChanges_; }
@@ -202,6 +204,9 @@ private:
     struct LoadedTrack;
     struct LoadedProject;
     struct OpenJob;
+    struct ReadSteps;
+    // Pictures read, by the ids the document gives them; null for one that could not be read.
+    using Pictures = std::map<int32_t, kit::SurfaceRef>;
 
     bool hasMusic() const;
     std::filesystem::path musicPath() const;
@@ -225,6 +230,21 @@ private:
     LoadedProject readProject(const std::filesystem::path& folder, bool open,
                               std::atomic<int32_t>* progress = nullptr,
                               const std::atomic<bool>* stop = nullptr) const;
+    // The steps of readProject, one part of the document each, in the order it takes them.
+    static void readPictures(const kit::Json& images, const std::filesystem::path& folder,
+                             LoadedProject& project, ReadSteps& steps);
+    static void readTracks(const kit::Json& tracks, LoadedProject& project, ReadSteps& steps);
+    // One element entry of a track, named by `where` in the report; nothing for a kind this version
+    // does not know.
+    static std::optional<LoadedElement> readElement(const kit::Json& node, const LoadedTrack& track,
+                                                    const Pictures& pictures, LoadedProject& project,
+                                                    const std::string& where);
+    static void readImageKeys(const kit::Json& node, LoadedElement& loaded, LoadReport& report,
+                              const std::string& where);
+    static void readViews(const kit::Json& filters, LoadedProject& project);
+    static void readMusicName(const kit::Json& music, const std::filesystem::path& folder,
+                              LoadedProject& project);
+    static void readSolution(const kit::Json& solution, bool open, LoadedProject& project);
     LoadedProject readArchive(const std::filesystem::path& path, const std::filesystem::path& staging,
                               bool open, std::atomic<int32_t>* progress = nullptr,
                               const std::atomic<bool>* stop = nullptr) const;
@@ -242,8 +262,8 @@ private:
                                                              const kit::SurfaceRef& picture,
                                                              const DeviceType& device, int32_t formatVersion,
                                                              LoadReport& report, const std::string& where);
-    // Main thread: the element read, an image given its picture's place in the store; nullptr when it
-    // cannot be made.
+    // Main thread: the element read, an image given its picture's place in the store; nullptr for an
+    // image element whose picture the document does not list.
     std::shared_ptr<AbstractElement> makeElement(const LoadedElement& loaded);
     void applyMusic(const LoadedProject& project);
     void applySolution(const LoadedProject& project, bool open);
@@ -263,7 +283,7 @@ private:
 
     double autosaveStamp_ = 0;
     std::string lastAutosaveOf_;                         // main thread
-    std::vector<std::string> loadProblems_;              // main thread
+    std::vector<StatusMessage> loadProblems_;            // main thread
     std::vector<std::string> loadChanges_;               // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open

@@ -199,6 +199,20 @@ struct ProjectTree::OpenJob {
 
 // ---------------------------------------------------------------- reading
 
+// The share of the read done, one step per picture and per track after the document is parsed; a set
+// stop flag ends the read at the next step.
+struct ProjectTree::ReadSteps {
+    std::atomic<int32_t>* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    size_t total = 0;
+    size_t done = 0;
+
+    void next() {
+        setProgress(progress, progressBetween(PROGRESS_PARSED, PROGRESS_READ, ++done, total));
+        checkStop(stop);
+    }
+};
+
 ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool open,
                                                     std::atomic<int32_t>* progress,
                                                     const std::atomic<bool>* stop) const {
@@ -208,17 +222,22 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
     setProgress(progress, PROGRESS_PARSED);
     checkStop(stop);
 
-    // Pictures and tracks share what is left of the progress, one step each.
-    const size_t steps = doc["images"].size() + doc["tracks"].size();
-    size_t stepsDone = 0;
-    auto step = [&] {
-        setProgress(progress, progressBetween(PROGRESS_PARSED, PROGRESS_READ, ++stepsDone, steps));
-        checkStop(stop);
-    };
+    ReadSteps steps{progress, stop, doc["images"].size() + doc["tracks"].size()};
+    readPictures(doc["images"], folder, project, steps);
+    project.formatVersion = utils::safeGet<int32_t>(doc, "formatVersion", 0);
+    project.autosaveOf = utils::safeGet<std::string>(doc, "autosaveOf", "");
+    readTracks(doc["tracks"], project, steps);
+    if (open && doc.has("filters")) readViews(doc["filters"], project);
+    readMusicName(doc["music"], folder, project);
+    readSolution(doc["solution"], open, project);
+    for (const kit::Json& marker : doc["markers"])
+        project.markers.push_back(readMs(marker, "time", project.report, "markers"));
+    return project;
+}
 
-    // The pictures by the ids the document gives them, for the image elements.
-    std::map<int32_t, kit::SurfaceRef> pictures;
-    for (const kit::Json& entry : doc["images"]) {
+void ProjectTree::readPictures(const kit::Json& images, const fs::path& folder, LoadedProject& project,
+                               ReadSteps& steps) {
+    for (const kit::Json& entry : images) {
         const std::string name = entry["name"].as<std::string>();
         const int32_t id = entry["id"].as<int32_t>();
         const fs::path file = folder / "images" / ZipReader::plainFileName(name);
@@ -232,155 +251,164 @@ ProjectTree::LoadedProject ProjectTree::readProject(const fs::path& folder, bool
             image.unreadable = true;
             project.unreadablePictures.push_back(name);
         }
-        pictures.emplace(id, image.picture.surface);
         project.images.push_back(std::move(image));
-        step();
+        steps.next();
     }
-    project.formatVersion = utils::safeGet<int32_t>(doc, "formatVersion", 0);
-    project.autosaveOf = utils::safeGet<std::string>(doc, "autosaveOf", "");
+}
+
+void ProjectTree::readTracks(const kit::Json& tracks, LoadedProject& project, ReadSteps& steps) {
+    // The pictures by the ids the document gives them, for the image elements; an id listed twice
+    // keeps its first picture.
+    Pictures pictures;
+    for (const LoadedProject::Image& image : project.images)
+        pictures.emplace(image.id, image.picture.surface);
 
     size_t trackIndex = 0;
-    for (const kit::Json& entry : doc["tracks"]) {
+    for (const kit::Json& entry : tracks) {
         LoadedTrack track;
         track.name = utils::safeGet<std::string>(entry, "name", "Imported track");
         track.newGroup = utils::safeGet<bool>(entry, "newGroup", true);
         track.deviceType = DeviceType::fromJson(entry);
         const std::string where = trackName(trackIndex, track.name);
-        LoadReport& report = project.report;
         for (const kit::Json& node : entry["elements"]) {
-            LoadedElement loaded;
-            const int32_t type = node["type"].as<int32_t>();
-            switch (type) {
-                case 1:
-                    loaded.imageId = node["id"].as<int32_t>();
-                    // Every later size is computed from these, so they are held where the model
-                    // holds them.
-                    loaded.scale =
-                        report.within(node["scale"].as<double>(), ImgElement::MIN_SCALE,
-                                      ImgElement::MAX_SCALE, 1, where + ": image scale held in range");
-                    loaded.spacing =
-                        report.within(node["spacing"].as<double>(), 0, std::numeric_limits<float>::max(), 0,
-                                      where + ": image spacing held in range");
-                    loaded.lockSizing = node["lockSizing"].as<bool>();
-                    loaded.keepOriginalSize = utils::safeGet<bool>(node, "keepOriginalSize", false);
-                    {
-                        ImgAdjustments& a = loaded.adjustments;
-                        a.adjFlipX = utils::safeGet<bool>(node, "adjFlipX", false);
-                        a.adjFlipY = utils::safeGet<bool>(node, "adjFlipY", false);
-                        a.adjMirrorX = utils::safeGet<bool>(node, "adjMirrorX", false);
-                        a.adjMirrorY = utils::safeGet<bool>(node, "adjMirrorY", false);
-                        a.adjOffsetTop = utils::safeGet<float>(node, "adjOffsetTop", 0);
-                        a.adjOffsetBottom = utils::safeGet<float>(node, "adjOffsetBottom", 0);
-                        a.adjRepeatV = utils::safeGet<double>(node, "adjRepeatV", 1);
-                        a.adjBrightness = utils::safeGet<float>(node, "adjBrightness", 1);
-                        a.adjContrast = utils::safeGet<float>(node, "adjContrast", 1);
-                        a.adjSaturation = utils::safeGet<float>(node, "adjSaturation", 1);
-                        a.adjHueShift = utils::safeGet<float>(node, "adjHueShift", 0);
-                        a.adjRecolor = utils::safeGet<bool>(node, "adjRecolor", false);
-                        a.adjRecolorHue = utils::safeGet<float>(node, "adjRecolorHue", 0);
-                    }
-                    if (const auto picture = pictures.find(loaded.imageId); picture != pictures.end())
-                        loaded.element = makeImageElement(loaded, picture->second, track.deviceType,
-                                                          project.formatVersion, report, where);
-                    break;
-                case 2:
-                    loaded.element =
-                        std::make_shared<KxSolidElement>(readColor(node["color"], report, where));
-                    break;
-                case 3:
-                    loaded.element =
-                        std::make_shared<KxGradientElement>(readColor(node["colorStart"], report, where),
-                                                            readColor(node["colorEnd"], report, where));
-                    break;
-                case 4:
-                    loaded.element = std::make_shared<KxFlashElement>(
-                        readColor(node["colorStart"], report, where),
-                        readColor(node["colorEnd"], report, where), node["ratio"].as<int32_t>(),
-                        readPeriod(node, element::MIN_PERIOD_MS, report, where));
-                    break;
-                case 5:
-                    loaded.element = std::make_shared<KxRainbowElement>(
-                        readColor(node["colorStart"], report, where),
-                        readPeriod(node, element::MIN_PERIOD_MS, report, where));
-                    break;
-                case 6: {
-                    const int32_t spacing = report.atLeast(node["spacing"].as<int32_t>(), 0,
-                                                           where + ": negative dot spacing read as 0");
-                    loaded.element = std::make_shared<KxDotsElement>(readColor(node["color"], report, where),
-                                                                     static_cast<double>(spacing));
-                    break;
-                }
-                case 7:
-                    loaded.element = std::make_shared<KxPulseElement>(
-                        readColor(node["color"], report, where),
-                        readPeriod(node, KxPulseElement::MIN_PERIOD, report, where));
-                    break;
-                default:
-                    continue;  // a kind this version does not know is left out
-            }
-            loaded.type = static_cast<ElementType>(type);
-            // Order, overlaps and empty elements are settled when the track is built.
-            loaded.start = readMs(node, "startTime", report, where);
-            loaded.end = readMs(node, "endTime", report, where);
-            if (loaded.element) {
-                loaded.element->setTimes(loaded.start, loaded.end);
-                loaded.copy = loaded.element->clone();
-            }
-            track.elements.push_back(std::move(loaded));
+            if (std::optional<LoadedElement> loaded = readElement(node, track, pictures, project, where))
+                track.elements.push_back(std::move(*loaded));
         }
         project.tracks.push_back(std::move(track));
         ++trackIndex;
-        step();
+        steps.next();
     }
+}
 
-    if (open && doc.has("filters")) {
-        for (const kit::Json& node : doc["filters"]) {
-            LoadedProject::View view;
-            view.name = node["name"].as<std::string>();
-            for (const kit::Json& group : node["groups"]) view.ids.push_back(group["id"].as<int32_t>());
-            project.views.push_back(std::move(view));
+std::optional<ProjectTree::LoadedElement> ProjectTree::readElement(const kit::Json& node,
+                                                                   const LoadedTrack& track,
+                                                                   const Pictures& pictures,
+                                                                   LoadedProject& project,
+                                                                   const std::string& where) {
+    LoadReport& report = project.report;
+    LoadedElement loaded;
+    const int32_t type = node["type"].as<int32_t>();
+    switch (type) {
+        case 1:
+            readImageKeys(node, loaded, report, where);
+            if (const auto picture = pictures.find(loaded.imageId); picture != pictures.end())
+                loaded.element = makeImageElement(loaded, picture->second, track.deviceType,
+                                                  project.formatVersion, report, where);
+            break;
+        case 2:
+            loaded.element = std::make_shared<KxSolidElement>(readColor(node["color"], report, where));
+            break;
+        case 3:
+            loaded.element = std::make_shared<KxGradientElement>(readColor(node["colorStart"], report, where),
+                                                                 readColor(node["colorEnd"], report, where));
+            break;
+        case 4:
+            loaded.element = std::make_shared<KxFlashElement>(
+                readColor(node["colorStart"], report, where), readColor(node["colorEnd"], report, where),
+                node["ratio"].as<int32_t>(), readPeriod(node, element::MIN_PERIOD_MS, report, where));
+            break;
+        case 5:
+            loaded.element =
+                std::make_shared<KxRainbowElement>(readColor(node["colorStart"], report, where),
+                                                   readPeriod(node, element::MIN_PERIOD_MS, report, where));
+            break;
+        case 6: {
+            const int32_t spacing =
+                report.atLeast(node["spacing"].as<int32_t>(), 0, where + ": negative dot spacing read as 0");
+            loaded.element = std::make_shared<KxDotsElement>(readColor(node["color"], report, where),
+                                                             static_cast<double>(spacing));
+            break;
         }
+        case 7:
+            loaded.element =
+                std::make_shared<KxPulseElement>(readColor(node["color"], report, where),
+                                                 readPeriod(node, KxPulseElement::MIN_PERIOD, report, where));
+            break;
+        default:
+            // A kind of a newer version, say: left out, and told, since the next save makes it final.
+            report.note(where + ": element of unknown kind " + std::to_string(type) + " left out");
+            return std::nullopt;
     }
-
-    const kit::Json music = doc["music"];
-    if (music.has("filename")) {
-        const std::string name = music["filename"].as<std::string>();
-        try {
-            project.musicFile = folder / ZipReader::plainFileName(name);
-        } catch (const std::exception& e) {
-            logLoadFailure("Failed to load music.", e);
-        }
+    loaded.type = static_cast<ElementType>(type);
+    // Order, overlaps and empty elements are settled when the track is built.
+    loaded.start = readMs(node, "startTime", report, where);
+    loaded.end = readMs(node, "endTime", report, where);
+    if (loaded.element) {
+        loaded.element->setTimes(loaded.start, loaded.end);
+        loaded.copy = loaded.element->clone();
     }
+    return loaded;
+}
 
-    const kit::Json solution = doc["solution"];
+void ProjectTree::readImageKeys(const kit::Json& node, LoadedElement& loaded, LoadReport& report,
+                                const std::string& where) {
+    loaded.imageId = node["id"].as<int32_t>();
+    // Every later size is computed from these, so they are held where the model holds them.
+    loaded.scale = report.within(node["scale"].as<double>(), ImgElement::MIN_SCALE, ImgElement::MAX_SCALE, 1,
+                                 where + ": image scale held in range");
+    loaded.spacing = report.within(node["spacing"].as<double>(), 0, std::numeric_limits<float>::max(), 0,
+                                   where + ": image spacing held in range");
+    loaded.lockSizing = node["lockSizing"].as<bool>();
+    loaded.keepOriginalSize = utils::safeGet<bool>(node, "keepOriginalSize", false);
+    ImgAdjustments& a = loaded.adjustments;
+    a.adjFlipX = utils::safeGet<bool>(node, "adjFlipX", false);
+    a.adjFlipY = utils::safeGet<bool>(node, "adjFlipY", false);
+    a.adjMirrorX = utils::safeGet<bool>(node, "adjMirrorX", false);
+    a.adjMirrorY = utils::safeGet<bool>(node, "adjMirrorY", false);
+    a.adjOffsetTop = utils::safeGet<float>(node, "adjOffsetTop", 0);
+    a.adjOffsetBottom = utils::safeGet<float>(node, "adjOffsetBottom", 0);
+    a.adjRepeatV = utils::safeGet<double>(node, "adjRepeatV", 1);
+    a.adjBrightness = utils::safeGet<float>(node, "adjBrightness", 1);
+    a.adjContrast = utils::safeGet<float>(node, "adjContrast", 1);
+    a.adjSaturation = utils::safeGet<float>(node, "adjSaturation", 1);
+    a.adjHueShift = utils::safeGet<float>(node, "adjHueShift", 0);
+    a.adjRecolor = utils::safeGet<bool>(node, "adjRecolor", false);
+    a.adjRecolorHue = utils::safeGet<float>(node, "adjRecolorHue", 0);
+}
+
+void ProjectTree::readViews(const kit::Json& filters, LoadedProject& project) {
+    for (const kit::Json& node : filters) {
+        LoadedProject::View view;
+        view.name = node["name"].as<std::string>();
+        for (const kit::Json& group : node["groups"]) view.ids.push_back(group["id"].as<int32_t>());
+        project.views.push_back(std::move(view));
+    }
+}
+
+void ProjectTree::readMusicName(const kit::Json& music, const fs::path& folder, LoadedProject& project) {
+    if (!music.has("filename")) return;
+    const std::string name = music["filename"].as<std::string>();
+    try {
+        project.musicFile = folder / ZipReader::plainFileName(name);
+    } catch (const std::exception& e) {
+        logLoadFailure("Failed to load music.", e);
+    }
+}
+
+void ProjectTree::readSolution(const kit::Json& solution, bool open, LoadedProject& project) {
     project.solution = solution;
     project.end = readMs(solution, "end", project.report, "show end");
-    if (open) {
-        project.start = readMs(solution, "start", project.report, "show start");
-        project.repeat = solution["repeat"].as<bool>();
-        if (solution.has("realtimePreview"))
-            project.realtimePreview = utils::safeGet<int32_t>(solution, "realtimePreview", 2);
-        if (solution.has("tracksCollapsed"))
-            project.tracksCollapsed = utils::safeGet<bool>(solution, "tracksCollapsed", false);
-        if (solution.has("libraryId")) project.libraryId = utils::safeGet<int32_t>(solution, "libraryId", 0);
-        if (solution.has("library")) project.library = utils::safeGet<std::string>(solution, "library", "");
-        PreviewSettings& p = project.preview;
-        p.previewMode = utils::safeGet<int32_t>(solution, KEY_PREVIEW_MODE, 0);
-        p.previewPoiRpm = utils::safeGet<float>(solution, KEY_PREVIEW_POI_RPM, 140);
-        p.previewHoopRpm = utils::safeGet<float>(solution, KEY_PREVIEW_HOOP_RPM, 90);
-        p.previewVexaRpm = utils::safeGet<float>(solution, KEY_PREVIEW_VEXA_RPM, 80);
-        p.previewPlay = utils::safeGet<double>(solution, KEY_PREVIEW_PLAY, 1) != 0;
-        // Read into a scratch history first: a damaged entry refuses the project here, not halfway
-        // through applying it.
-        ColorHistory scratch;
-        scratch.fromJson(solution);
-        if (solution.has("userCustomDevice"))
-            project.userCustomDevice = DeviceType::fromJson(solution["userCustomDevice"]);
-    }
-
-    for (const kit::Json& marker : doc["markers"])
-        project.markers.push_back(readMs(marker, "time", project.report, "markers"));
-    return project;
+    if (!open) return;
+    project.start = readMs(solution, "start", project.report, "show start");
+    project.repeat = solution["repeat"].as<bool>();
+    if (solution.has("realtimePreview"))
+        project.realtimePreview = utils::safeGet<int32_t>(solution, "realtimePreview", 2);
+    if (solution.has("tracksCollapsed"))
+        project.tracksCollapsed = utils::safeGet<bool>(solution, "tracksCollapsed", false);
+    if (solution.has("libraryId")) project.libraryId = utils::safeGet<int32_t>(solution, "libraryId", 0);
+    if (solution.has("library")) project.library = utils::safeGet<std::string>(solution, "library", "");
+    PreviewSettings& p = project.preview;
+    p.previewMode = utils::safeGet<int32_t>(solution, KEY_PREVIEW_MODE, 0);
+    p.previewPoiRpm = utils::safeGet<float>(solution, KEY_PREVIEW_POI_RPM, 140);
+    p.previewHoopRpm = utils::safeGet<float>(solution, KEY_PREVIEW_HOOP_RPM, 90);
+    p.previewVexaRpm = utils::safeGet<float>(solution, KEY_PREVIEW_VEXA_RPM, 80);
+    p.previewPlay = utils::safeGet<double>(solution, KEY_PREVIEW_PLAY, 1) != 0;
+    // Read into a scratch history first: a damaged entry refuses the project here, not halfway
+    // through applying it.
+    ColorHistory scratch;
+    scratch.fromJson(solution);
+    if (solution.has("userCustomDevice"))
+        project.userCustomDevice = DeviceType::fromJson(solution["userCustomDevice"]);
 }
 
 // ---------------------------------------------------------------- opening
@@ -440,18 +468,15 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     appliedTracks_.clear();
     project.report.log(path.filename().string());
     loadChanges_ = project.report.getNotes();
-    // A line per picture while the status line keeps them all; past that a count, then the names.
+    // A line per picture while the status line keeps them all; past that the first ones and how many
+    // more (the log names every one).
     const std::vector<std::string>& unreadable = project.unreadablePictures;
-    if (unreadable.size() > MAX_PICTURE_LINES) {
-        std::string names;
-        for (const std::string& name : unreadable) names += (names.empty() ? "" : ", ") + name;
-        loadProblems_.insert(loadProblems_.begin(),
-                             {statustext::picturesNotReadable(unreadable.size()), names});
-    } else {
-        std::vector<std::string> lines;
-        for (const std::string& name : unreadable) lines.push_back(statustext::pictureNotReadable(name));
-        loadProblems_.insert(loadProblems_.begin(), lines.begin(), lines.end());
-    }
+    const size_t named = unreadable.size() > MAX_PICTURE_LINES ? MAX_PICTURE_LINES - 1 : unreadable.size();
+    std::vector<StatusMessage> lines;
+    for (size_t i = 0; i < named; ++i) lines.push_back(statustext::pictureNotReadable(unreadable[i]));
+    if (named < unreadable.size())
+        lines.push_back({statustext::morePicturesNotReadable(unreadable.size() - named), false, true});
+    loadProblems_.insert(loadProblems_.begin(), lines.begin(), lines.end());
     KIT_LOG_INFO("End of opening");
     return true;
 }
@@ -612,6 +637,9 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
             if (auto e = makeElement(element)) {
                 made.push_back(std::move(e));
                 copies.push_back(element.copy);
+            } else {
+                project.report.note(where +
+                                    ": image element of a picture the project does not list left out");
             }
         }
         project.report.insertElements(*track, made, where);
@@ -712,12 +740,14 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
             fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
             // Opening the file tells at once whether it can be played; the loader's own report comes
             // from its thread and may arrive before the message of the opened project replaces it.
+            // A file that cannot be played is told once, here, and stays the project's music.
             try {
                 kit::audio::Decoder probe(target);
             } catch (const kit::Error& e) {
                 KIT_LOG_ERROR("Music not loaded: " << e.what());
-                loadProblems_.push_back(statustext::musicNotLoaded());
-                loadProblems_.push_back(e.what());
+                loadProblems_.push_back(statustext::musicNotLoaded(target.filename().string()));
+                waveform_->keepMusicFile(target);
+                return;
             }
         }
         waveform_->loadMusic(target, false);

@@ -168,6 +168,12 @@ void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
                       ended});
 }
 
+void Waveform::keepMusicFile(const fs::path& file) {
+    reset();
+    path_ = file;
+    projectFile_ = file;
+}
+
 void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutput> output, int rate) {
     if (loadHook_) loadHook_(file, LoadStage::Started);
     try {
@@ -227,18 +233,18 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
     } catch (const kit::Error& e) {
         KIT_LOG_ERROR("Music loading exception, exception type: " << kit::typeName(e)
                                                                   << ", what: " << e.what());
-        failLoad(id, e.what());
+        failLoad(id, file);
     } catch (const std::exception& e) {
         KIT_LOG_FATAL("Music loading unknown exception, exception type: " << kit::typeName(e)
                                                                           << ", what: " << e.what());
-        failLoad(id, e.what());
+        failLoad(id, file);
     } catch (...) {
         KIT_LOG_FATAL("Music loading unknown exception");
-        failLoad(id, "unknown error");
+        failLoad(id, file);
     }
 }
 
-void Waveform::failLoad(uint64_t id, const std::string& reason) {
+void Waveform::failLoad(uint64_t id, const fs::path& file) {
     {
         std::lock_guard lock(dataMutex_);
         // An abandoned load leaves the state to the load or reset that replaced it.
@@ -247,7 +253,8 @@ void Waveform::failLoad(uint64_t id, const std::string& reason) {
         loading_ = false;
         changed_ = true;
     }
-    statustext::postWithReason(statustext::musicNotLoaded(), reason);
+    // The reason is in the log; it names the file by its whole path, which may be the run's own folder.
+    postStatus(statustext::musicNotLoaded(file.filename().string()));
 }
 
 void Waveform::clearMusicLocked() {

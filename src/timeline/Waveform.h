@@ -66,8 +66,11 @@ public:
     // cancelled." and changes nothing else. Otherwise: the file becomes the path, its folder the
     // music folder (globMusicDir) when rememberFolder is set, the current music is removed, a running
     // load is abandoned and a new one starts. Without an audio output it posts "No audio output
-    // found." and starts nothing. A load that fails posts "Music loading failed: " and the reason.
+    // found." and starts nothing. A load that fails posts "Music not loaded: " and the file's name.
     void loadMusic(const std::filesystem::path& file, bool rememberFolder) override;
+    // Abandons a running load and removes the music; the file becomes the path and the project's
+    // music file, and nothing is posted.
+    void keepMusicFile(const std::filesystem::path& file) override;
     bool isLoading() const override { return loading_; }
     // True when the file's extension (any letter case) names a format the decoder reads.
     static bool isMusicFile(const std::filesystem::path& file);
@@ -124,8 +127,9 @@ private:
     void tLoadMusic(uint64_t id, std::filesystem::path file, std::shared_ptr<MusicOutput> output, int rate);
     // True when the load is no longer the newest one.
     bool abandoned(uint64_t id) const { return generation_.load() != id; }
-    // Ends a load that did not install music; nothing when it was abandoned. Not under dataMutex_.
-    void failLoad(uint64_t id, const std::string& reason);
+    // Ends a load of the file that did not install music, with a line naming it (the reason is
+    // logged where it was caught); nothing when it was abandoned. Not under dataMutex_.
+    void failLoad(uint64_t id, const std::filesystem::path& file);
     // Stops and disconnects the player, drops it and the line. Needs dataMutex_.
     void clearMusicLocked();
     // Joins the threads that have ended (all of them with `all`). Needs threadsMutex_.

@@ -9,9 +9,12 @@
 #include "ui/KeyShortcutListener.h"
 #include "ui/SimpleText.h"
 #include "ui/SimpleWindow.h"
+#include "utils/TextUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace bw {
 
@@ -19,6 +22,38 @@ namespace {
 
 constexpr float BUTTON_FONT_SIZE = 13;
 const kit::ColorA BACKGROUND{0.159f, 0.159f, 0.159f, 1};
+constexpr kit::vec2 MIN_SIZE{300, 150};
+// A message line longer than this is wrapped at blanks: long lines read badly.
+constexpr float MAX_LINE_WIDTH = 600;
+// Kept free between the dialog and the program window's edges when a message is wrapped to fit.
+constexpr float WINDOW_MARGIN = 20;
+constexpr float BUTTON_HEIGHT = 20;
+// From the buttons to the dialog's right and bottom edges, and between two buttons.
+constexpr float BUTTON_EDGE = 20;
+constexpr float BUTTON_GAP = 5;
+// Free between the message's last line and the buttons.
+constexpr float TEXT_TO_BUTTONS = 15;
+
+// The message with every line wider than `width` wrapped at blanks; its own line breaks, empty lines
+// included, stay.
+std::string wrapLines(const std::string& message, float width) {
+    std::string wrapped;
+    size_t at = 0;
+    while (at <= message.size()) {
+        const size_t end = std::min(message.find('\n', at), message.size());
+        const std::string line = message.substr(at, end - at);
+        if (at > 0) wrapped += '\n';
+        if (Draw::measureText(line, SimpleText::FONT_SIZE).x <= width) {
+            wrapped += line;
+        } else {
+            const std::vector<std::string> pieces =
+                utils::wrapTextToWidth(line, width, SimpleText::FONT_SIZE);
+            for (size_t i = 0; i < pieces.size(); ++i) wrapped += (i ? "\n" : "") + pieces[i];
+        }
+        at = end + 1;
+    }
+    return wrapped;
+}
 
 // The dialog's panel: widgets keep the places they were given, in the order they were added.
 class Panel : public Content {
@@ -37,8 +72,7 @@ ConfirmDialog::ConfirmDialog(const std::string& message, const DialogOptions& op
     : Dialog(options), message(message) {
     BW_ASSERT_MAIN_THREAD();
     sizeFraction = {0, 0};
-    minSize = {300, 150};
-    updateRect();
+    fitToContent();
 
     auto window = std::make_shared<SimpleWindow>(&rect);
     windows.push_back(window);
@@ -52,7 +86,28 @@ ConfirmDialog::ConfirmDialog(const std::string& message, const DialogOptions& op
     textOptions.horizontalAlign = ALIGN_LEFT;
     textOptions.verticalAlign = ALIGN_TOP;
     addTo(content,
-          std::make_shared<SimpleText>(&rect, &rect, kit::vec2{margin, margin}, &this->message, textOptions));
+          std::make_shared<SimpleText>(&rect, &rect, kit::vec2{margin, margin}, &shownMessage, textOptions));
+}
+
+void ConfirmDialog::fitToContent() {
+    const kit::ivec2 window = appWindowSize();
+    const float room = std::max(MIN_SIZE.x, static_cast<float>(window.x) - 2 * WINDOW_MARGIN) - 2 * margin;
+    shownMessage = wrapLines(message, std::min(MAX_LINE_WIDTH, room));
+    const kit::vec2 text = shownMessage.empty()
+                               ? kit::vec2{0, 0}
+                               : Draw::measureMultilineText(shownMessage, SimpleText::FONT_SIZE);
+    // The buttons' row keeps the message's margin on its left.
+    const float buttons = buttonsWidth > 0 ? BUTTON_EDGE + buttonsWidth - BUTTON_GAP + margin : 0;
+    const float width = std::max({MIN_SIZE.x, text.x + 2 * margin, buttons});
+    const float height =
+        std::max(MIN_SIZE.y, margin + text.y + TEXT_TO_BUTTONS + BUTTON_HEIGHT + BUTTON_EDGE);
+    minSize = {std::ceil(width), std::ceil(height)};
+    updateRect();
+}
+
+void ConfirmDialog::resize() {
+    fitToContent();
+    Dialog::resize();
 }
 
 float ConfirmDialog::buttonWidth(const std::string& text) {
@@ -74,11 +129,11 @@ ButtonOptions ConfirmDialog::makeButtonOptions(const std::string& text, float wi
 
 void ConfirmDialog::addButton(const std::string& text, int style, Callback callback) {
     const float width = buttonWidth(text);
-    const kit::vec2 offset{margin + buttonsWidth - 10, margin - 10};
+    const kit::vec2 offset{BUTTON_EDGE + buttonsWidth, BUTTON_EDGE};
     auto action = [this, callback = std::move(callback)] { closeAndRun(callback); };
     addTo(content, std::make_shared<Button>(&rect, &rect, Button::Callback(std::move(action)), offset,
                                             makeButtonOptions(text, width, style)));
-    buttonsWidth += width + 5;
+    buttonsWidth += width + BUTTON_GAP;
 }
 
 void ConfirmDialog::addNumberButton(const std::string& text, int style, NumberCallback callback) {

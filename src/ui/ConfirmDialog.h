@@ -1,8 +1,10 @@
 #pragma once
 // The small modal dialog through which the program tells the user something or asks a question:
 // the message in the top-left corner, buttons laid out from the bottom-right corner leftwards,
-// optionally a number field, and an action for Return. It is always 300 x 150 points, centred in
-// the application window.
+// optionally a number field, and an action for Return. It is 300 x 150 points, centred in the
+// application window, unless its message or its buttons need more: then it grows to hold them whole.
+// A message line wider than 600 points, or than the window leaves, is wrapped at blanks; the
+// message's own line breaks stay, and a button's label is never wrapped.
 //
 // A confirmation dialog is made for one question: it is shown once, and when it closes by any path
 // (a button, Return, Escape, the close button, a press outside) it asks to leave the dialog stack.
@@ -35,7 +37,8 @@ public:
     using Callback = std::function<void()>;
     using NumberCallback = std::function<void(int)>;
 
-    // The options place the close button; size and minimum are replaced by the fixed 300 x 150.
+    // The options place the close button; size and minimum are replaced by the size the message and
+    // buttons need, at least 300 x 150.
     explicit ConfirmDialog(const std::string& message, const DialogOptions& options = {});
 
     // ---- filling, before show ----
@@ -75,14 +78,20 @@ public:
 
     // Every path that closes the dialog ends here: it leaves the stack at the next getStack.
     void onClose() override;
+    // Sizes the dialog to its message and buttons for the current window, then lays it out.
+    void resize() override;
 
     const std::string& getMessage() const { return message; }
+    // The message as drawn: wrapped where a line is too wide.
+    const std::string& getShownMessage() const { return shownMessage; }
     int getNumberValue() const { return numberValue; }
     float getButtonsWidth() const { return buttonsWidth; }
     const ContentRef& getContent() const { return content; }
     const std::shared_ptr<TextArrayNumeric<int>>& getNumberField() const { return numberField; }
 
 private:
+    // Sizes the rect to hold the message (wrapped where needed) and the buttons added so far.
+    void fitToContent();
     // Closes, then runs the callback, keeping the dialog alive until the callback has returned.
     void closeAndRun(const Callback& callback);
     // Closes, ends an edit of the number field (so a typed value counts) and passes the value on.
@@ -92,6 +101,7 @@ private:
     ContentRef content;
     float buttonsWidth = 0;
     std::string message;
+    std::string shownMessage;  // the message wrapped to the dialog, drawn by its text
     int numberValue = 42;
     std::shared_ptr<TextArrayNumeric<int>> numberField;
 };

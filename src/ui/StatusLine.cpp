@@ -22,7 +22,10 @@ void StatusLine::update() {
     toldInFull.clear();
     for (const StatusMessage& message : drained.messages) {
         addLine(message);
-        if (message.inFull) toldInFull += (toldInFull.empty() ? "" : " ") + message.text;
+        if (message.inFull || !message.name.empty()) {
+            if (!toldInFull.empty()) toldInFull += ' ';
+            toldInFull += message.whole();
+        }
     }
     if (!drained.progressText.empty()) progressText = std::move(drained.progressText);
     if (drained.progress != -1) progress = drained.progress;
@@ -44,15 +47,18 @@ void StatusLine::addLine(const StatusMessage& message) {
         pendingLines.clear();
         frameCounter = 0;
     }
-    if (!message.inFull) {
+    if (!message.inFull && message.name.empty()) {
         if (pendingLines.size() >= MAX_PENDING) pendingLines.erase(pendingLines.begin());
         pendingLines.push_back(message.text);
         return;
     }
-    // Told whole: one line after another, each fitting the line. A text longer than the six lines
-    // that may wait keeps all its lines; older lines make room for it.
+    // Told whole: one line after another, each fitting the line; a name on the line of its head. A
+    // text longer than the six lines that may wait keeps all its lines; older lines make room for it.
+    const std::string text = utils::replaceNonAscii(message.text, '?');
     std::vector<std::string> lines =
-        utils::wrapTextToWidth(utils::replaceNonAscii(message.text, '?'), MAX_WIDTH, FONT_SIZE);
+        message.name.empty() ? utils::wrapTextToWidth(text, MAX_WIDTH, FONT_SIZE)
+                             : std::vector<std::string>{utils::fitNameToWidth(
+                                   text, utils::replaceNonAscii(message.name, '?'), MAX_WIDTH, FONT_SIZE)};
     const size_t keep = std::max(MAX_PENDING, lines.size());
     for (std::string& line : lines) pendingLines.push_back(std::move(line));
     if (pendingLines.size() > keep)

@@ -4,7 +4,9 @@
 // waiting and shows them one after another: 179 frames when nothing waits behind a line, 60 frames
 // when something does, with one empty frame between two lines. A message posted with clearFirst drops
 // what is shown and waiting and shows at once. A text is cut with "..." to fit the line, unless it was
-// posted in full (postStatusInFull): then it is broken into as many lines as it needs, shown in turn.
+// posted in full (postStatusInFull): then it is broken into as many lines as it needs, shown in turn,
+// except a file's name after its head (StatusMessage::name), which stays on the head's line, shortened
+// in its middle when the line is too short.
 //
 // The queue's progress label and percentage are taken in the same drain and kept here for whoever shows
 // them; the line itself does not draw them.

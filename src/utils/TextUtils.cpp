@@ -114,6 +114,21 @@ std::vector<std::string> wrapTextToWidth(const std::string& text, float maxWidth
     return lines;
 }
 
+std::string fitNameToWidth(const std::string& head, const std::string& name, float maxWidth, float fontSize) {
+    const TextMeasure& measure = measureSlot();
+    // Measured with "..." after it, as fitTextToWidth does, so that the status line never cuts it again.
+    auto fits = [&](const std::string& t) { return measure(t + "...", fontSize) <= maxWidth; };
+    if (fits(head + name)) return head + name;
+    for (size_t keep = name.size(); keep-- > 0;) {
+        // The end takes the odd byte: names of a series differ there, and the extension is there.
+        const size_t front = keep / 2;
+        const std::string shortened =
+            head + name.substr(0, front) + "..." + name.substr(name.size() - (keep - front));
+        if (fits(shortened)) return shortened;
+    }
+    return head + "...";
+}
+
 std::string threadLogPrefix() {
     return "[thread: " + toString(kit::threadId()) + "] ";
 }

@@ -45,6 +45,12 @@ std::string fitTextToWidth(std::string text, float maxWidth, float fontSize, boo
 // byte. Main thread (it measures).
 std::vector<std::string> wrapTextToWidth(const std::string& text, float maxWidth, float fontSize);
 
+// `head` followed by `name` when both fit maxWidth as fitTextToWidth measures them; else the name
+// shortened in its middle with "..." (its start and its end, an extension say, kept, the end getting
+// the odd byte) so that the whole fits; the head is never shortened ("..." alone for the name when
+// nothing more fits). Byte by byte. Main thread (it measures).
+std::string fitNameToWidth(const std::string& head, const std::string& name, float maxWidth, float fontSize);
+
 // "[thread: " + the calling thread's OS id + "] ", for log lines written on worker threads.
 std::string threadLogPrefix();
 

@@ -57,7 +57,7 @@ bool logged(const kit::log::MemorySink& sink, const std::string& text) {
 
 std::vector<std::string> statusTexts() {
     std::vector<std::string> texts;
-    for (const auto& m : globStatusMessageQueue.pending()) texts.push_back(m.text);
+    for (const auto& m : globStatusMessageQueue.pending()) texts.push_back(m.whole());
     return texts;
 }
 

@@ -42,6 +42,7 @@ public:
         std::error_code ec;
         if (!file.empty() && fs::exists(file, ec)) path = file;
     }
+    void keepMusicFile(const fs::path& file) override { path = file; }
     void reset() override { path.clear(); }
     fs::path musicPath() const override { return path; }
     fs::path projectMusicFile() const override { return path; }

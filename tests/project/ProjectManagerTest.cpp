@@ -552,10 +552,11 @@ TEST_F(ProjectManagerTest, TwoCopiesInOneHomeNeverTakeEachOthersWork) {
     takeMessages();
     manager->restoreAutosave();
     finishOpen();
-    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(questions.size(), 3u);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Copy one's import"}));
     EXPECT_TRUE(globUntitled.load());
-    EXPECT_TRUE(posted(takeMessages(), "Restored as untitled: a.bwp is open in another Showcraft window."));
+    EXPECT_EQ(questions[2], "Restored as untitled: a.bwp is open in another Showcraft window.");
+    EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
 }
 
 // A Save As that fails (here: the chosen folder cannot exist) keeps the file the project had, in the
@@ -592,7 +593,8 @@ TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
     const std::string doc =
         R"({"tracks":[{"name":"Kept","device":136,"newGroup":true,"elements":[)"
         R"({"type":2,"startTime":0,"endTime":500,"color":{"r":1,"g":0,"b":0}},)"
-        R"({"type":2,"startTime":0,"endTime":800,"color":{"r":0,"g":1,"b":0}}]}],)"
+        R"({"type":2,"startTime":0,"endTime":800,"color":{"r":0,"g":1,"b":0}},)"
+        R"({"type":12,"startTime":900,"endTime":950}]}],)"
         R"("images":null,"music":null,"formatVersion":4,"solution":{"start":0,"end":900,"repeat":false},)"
         R"("markers":null})";
     writeArchive(dir / "covered.bwp", {{PROJECT_JSON_NAME, doc}});
@@ -603,8 +605,10 @@ TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
     EXPECT_NE(questions[0].find("track 1 \"Kept\": 1 element covered by a later element, dropped"),
               std::string::npos)
         << questions[0];
+    EXPECT_NE(questions[0].find("track 1 \"Kept\": element of unknown kind 12 left out"), std::string::npos)
+        << questions[0];
     EXPECT_EQ(takeMessages(),
-              (std::vector<std::string>{"Opened covered.bwp", "covered.bwp: 1 change while reading"}));
+              (std::vector<std::string>{"Opened covered.bwp", "2 changes in covered.bwp"}));
 
     questions.clear();
     manager->openProject(savedProject("Whole", dir / "whole.bwp"));

@@ -362,8 +362,9 @@ TEST_F(ProjectTreeTest, DamagedProjectsAreRefusedAndTheCurrentProjectStays) {
 }
 
 // One damaged or missing picture costs the project only that picture: everything else opens, the
-// pictures are named, their elements stay (without a picture), and a later save keeps them as they
-// came. Damaged music is named with what is wrong with it.
+// pictures are named (a line each, the first ones when there are many), their elements stay (without
+// a picture), and a later save keeps them as they came. Damaged music is named on one line, without
+// the folder it was unpacked to, and stays the project's music.
 TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed) {
     writePicture(dir / "src" / "good.png", 90);
     auto image = [](int id, int start) {
@@ -375,7 +376,8 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
         R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[)" + image(0, 0) + "," +
         image(1, 100) + "," + image(2, 200) +
         R"(,{"type":2,"startTime":300,"endTime":400,"color":{"r":1,"g":0,"b":0}}]}],)"
-        R"("images":[{"name":"good.png","id":0},{"name":"bad.png","id":1},{"name":"gone.png","id":2}],)"
+        R"("images":[{"name":"good.png","id":0},{"name":"bad.png","id":1},{"name":"gone.png","id":2},)"
+        R"({"name":"c.png","id":3},{"name":"d.png","id":4},{"name":"e.png","id":5}],)"
         R"("music":{"filename":"song.mp3"},"solution":{"start":0,"end":900,"repeat":false},"markers":null,)"
         R"("formatVersion":4})";
     writeArchive(dir / "hurt.bwp", {{PROJECT_JSON_NAME, text},
@@ -386,12 +388,11 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     ASSERT_TRUE(tree->openProject(dir / "hurt.bwp", true));
     const auto& track = trackList->getGroups(true)[0]->getTrackA();
     EXPECT_EQ(track->getElementCount(), 4);
-    const std::vector<std::string>& problems = tree->lastLoadProblems();
+    std::vector<std::string> problems;
+    for (const StatusMessage& problem : tree->lastLoadProblems()) problems.push_back(problem.whole());
     EXPECT_EQ(problems,
-              (std::vector<std::string>{
-                  "Picture not readable: bad.png", "Picture not readable: gone.png", "Music loading failed.",
-                  "Cannot read audio file \"" + (globTmpDir / "music" / "song.mp3").string() +
-                      "\": the file is damaged or not in a known sound format"}));
+              (std::vector<std::string>{"Picture not readable: bad.png", "Picture not readable: gone.png",
+                                        "and 3 more pictures not readable.", "Music not loaded: song.mp3"}));
     // Without its picture an element shows as one without a picture does.
     const auto damaged = std::dynamic_pointer_cast<ImgElement>(track->getElement(1));
     ASSERT_TRUE(damaged);
@@ -402,10 +403,11 @@ TEST_F(ProjectTreeTest, DamagedPicturesAndMusicOpenWithEverythingElseAndAreNamed
     tree->joinSaveThreads();
     EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/bad.png"), "not a picture");
     EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "images/gone.png"), "<missing>");
+    EXPECT_EQ(readArchiveEntry(dir / "again.bwp", "song.mp3"), std::string(2000, 'x'));
     resetModel();
     ASSERT_TRUE(tree->openProject(dir / "again.bwp", true));
     EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 4);
-    EXPECT_EQ(tree->lastLoadProblems().at(1), "Picture not readable: gone.png");
+    EXPECT_EQ(tree->lastLoadProblems().at(1).whole(), "Picture not readable: gone.png");
 }
 
 // The project's music keeps its name, whatever it is, apart from the folders the run makes beside it:
@@ -570,6 +572,39 @@ TEST_F(ProjectTreeTest, ReadingFillsGapsAndDropsWhatCannotBeShown) {
     EXPECT_TRUE(globSeqRepeat);
     EXPECT_TRUE(previewSettings->previewPlay);  // missing: true
     EXPECT_EQ(tree->imageIdMap.size(), 1u);
+}
+
+// Elements the model cannot hold (a kind of a newer version, a picture the document does not list) are
+// left out, and each is counted and named among the changes while reading, in the log too: the next
+// save makes their loss final.
+TEST_F(ProjectTreeTest, ElementsLeftOutAreCountedAmongTheChanges) {
+    const std::string text =
+        R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":[)"
+        R"({"type":99,"startTime":0,"endTime":50,"sparkle":true},)"
+        R"({"type":2,"startTime":100,"endTime":200,"color":{"r":1,"g":0,"b":0}},)"
+        R"({"type":99}]},)"
+        R"({"name":"B","device":136,"newGroup":true,"elements":[)"
+        R"({"type":0,"startTime":0,"endTime":50},)"
+        R"({"type":1,"startTime":0,"endTime":100,"id":4,"scale":1,"spacing":0,"lockSizing":false}]}],)"
+        R"("images":null,"music":null,"formatVersion":5,"solution":{"start":0,"end":900,"repeat":false},)"
+        R"("markers":null})";
+    writeArchive(dir / "newer.bwp", {{PROJECT_JSON_NAME, text}});
+    auto log = std::make_shared<kit::log::MemorySink>();
+    {
+        kit::log::ScopedSink sink(log);
+        ASSERT_TRUE(tree->openProject(dir / "newer.bwp", true));
+    }
+    EXPECT_EQ(trackList->getGroups(true)[0]->getTrackA()->getElementCount(), 1);
+    EXPECT_EQ(trackList->getGroups(true)[1]->getTrackA()->getElementCount(), 0);
+    const std::vector<std::string> changes{
+        "track 1 \"A\": element of unknown kind 99 left out (2 times)",
+        "track 2 \"B\": element of unknown kind 0 left out",
+        "track 2 \"B\": image element of a picture the project does not list left out"};
+    EXPECT_EQ(tree->lastLoadChanges(), changes);
+    std::string line;
+    for (const std::string& m : log->messages())
+        if (m.starts_with("Changed to fit while reading newer.bwp: ")) line = m;
+    for (const std::string& change : changes) EXPECT_NE(line.find(change), std::string::npos) << line;
 }
 
 TEST_F(ProjectTreeTest, ImportAddsChosenGroupsAndNeverLowersTheShowEnd) {

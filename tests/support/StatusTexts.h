@@ -10,7 +10,7 @@ namespace bw::test {
 
 inline std::vector<std::string> takeStatusTexts() {
     std::vector<std::string> texts;
-    for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.text);
+    for (const StatusMessage& m : globStatusMessageQueue.drain().messages) texts.push_back(m.whole());
     return texts;
 }
 

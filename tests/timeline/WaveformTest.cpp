@@ -58,12 +58,16 @@ protected:
         waveform->joinLoads();
     }
 
-    static std::vector<std::string> messages() { return test::takeStatusTexts(); }
-
-    static bool startsWith(const std::vector<std::string>& texts, const std::string& prefix) {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    // A second of sine written to the test folder under `name`, loaded and playing; its player.
+    std::shared_ptr<kit::audio::Player> loadPlaying(const std::string& name) {
+        const fs::path file = dir / name;
+        writeSine(file, 48000, 1.0);
+        load(file);
+        waveform->play();
+        return waveform->getPlayer();
     }
+
+    static std::vector<std::string> messages() { return test::takeStatusTexts(); }
 
     TempDir dir;
     LoadGate gate;
@@ -228,11 +232,7 @@ TEST_F(WaveformTest, TransportDoesNothingWithoutMusic) {
 }
 
 TEST_F(WaveformTest, ResetRemovesTheMusicAndKeepsThePath) {
-    const fs::path file = dir / "a.wav";
-    writeSine(file, 48000, 1.0);
-    load(file);
-    auto player = waveform->getPlayer();
-    waveform->play();
+    auto player = loadPlaying("a.wav");
     waveform->reset();
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_FALSE(player->enabled());
@@ -242,7 +242,7 @@ TEST_F(WaveformTest, ResetRemovesTheMusicAndKeepsThePath) {
     EXPECT_EQ(globMusicLength, 0);
     EXPECT_TRUE(waveform->musicPath().empty());
     EXPECT_TRUE(waveform->projectMusicFile().empty());
-    EXPECT_EQ(waveform->getPath(), file);
+    EXPECT_EQ(waveform->getPath(), dir / "a.wav");
     EXPECT_TRUE(waveform->getWaveLine()->empty());
 }
 
@@ -297,7 +297,8 @@ TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
         messages();
 
         load(bad);
-        EXPECT_TRUE(startsWith(messages(), "Music loading failed."));
+        // One line naming the file, never its folder; the reason is in the log.
+        EXPECT_EQ(messages(), std::vector<std::string>{"Music not loaded: " + bad.filename().string()});
         EXPECT_FALSE(waveform->isLoaded());
         EXPECT_FALSE(waveform->isLoading());
         EXPECT_FALSE(old->enabled()) << "the old music must not sound on out of reach";
@@ -308,6 +309,22 @@ TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
     }
 }
 
+// A project's music already found unplayable is kept as the project's file without a load: the old
+// music stops, nothing is read or told, and saves keep the file.
+TEST_F(WaveformTest, AFileKeptUnplayedStopsTheOldMusicAndSaysNothing) {
+    auto old = loadPlaying("a.wav");
+    messages();
+    const fs::path kept = dir / "kept.mp3";
+    writeBytes(kept, "no audio");
+    waveform->keepMusicFile(kept);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(waveform->isLoading());
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_FALSE(old->connected());
+    EXPECT_EQ(globMusicLength, 0);
+    EXPECT_EQ(waveform->projectMusicFile(), kept);
+}
+
 TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
     // 8-bit at the lowest rate keeps the file at 3.6 MB; the limit is met before anything resamples.
     const fs::path file = dir / "long.wav";
@@ -315,7 +332,7 @@ TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
         file, 1000, Waveform::MAX_MUSIC_SECONDS + 1, [](size_t) { return 0.25f; },
         SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
     load(file);
-    EXPECT_TRUE(startsWith(messages(), "Music loading failed."));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Music not loaded: long.wav"});
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_FALSE(waveform->getPlayer());
 }

@@ -1,4 +1,5 @@
 #include "support/DrawTestSupport.h"
+#include "support/OffscreenRender.h"
 #include "support/WidgetTestSupport.h"
 
 #include "core/ActionQueue.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +98,89 @@ TEST_F(ConfirmDialogTest, ButtonsAreTwentyPointsWiderThanTheirTextButAtLeastSixt
         EXPECT_FLOAT_EQ(ConfirmDialog::buttonWidth(text), std::max(measured + 20, 60.0f)) << text;
     }
     EXPECT_GT(ConfirmDialog::buttonWidth("Restore the autosaved project now"), 60);
+}
+
+// A message longer than the 300 x 150 box is shown whole where the dialog is drawn: the dialog grows
+// to hold it, a line too wide for the window is wrapped at blanks, and no pixel of the message lies
+// outside the dialog or under its buttons, whose labels stay on one line each.
+TEST_F(ConfirmDialogTest, ALongMessageIsShownWholeInsideTheDialogAboveItsButtons) {
+    std::string changes =
+        "Parts of Summer show.bwp could not be read as they were\nand were changed or left out:\n";
+    for (int i = 1; i <= 6; ++i)
+        changes += "\n- track " + std::to_string(i) +
+                   " \"Left staff\": 2 elements overlapped by a later element, shortened (3 times)";
+    changes += "\n...and 4 more (see the log)\n\nSaving keeps the project as it is shown now.";
+    std::string runOn;
+    for (int i = 0; i < 40; ++i) runOn += "word" + std::to_string(i) + " ";
+    struct Case {
+        std::string message;
+        std::vector<std::string> buttons;  // right to left
+        kit::ivec2 window;
+    };
+    const Case cases[] = {
+        {"The project was changed while the file was being read.\n\nOpen it anyway and lose those changes?",
+         {"Cancel", "Open"},
+         {1280, 800}},
+        {changes, {"Ok"}, {1280, 800}},
+        {changes, {"Ok"}, {640, 800}},
+        {runOn + "\n\nThe end.", {"Cancel", "Save anyway", "Save under another name..."}, {1280, 800}},
+        {"Replace it?", {"Cancel", "Keep both", "Replace the file on disk"}, {1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 30) + " in " + std::to_string(c.window.x));
+        Dialog::clearStack();
+        ScopedWindowSize window(c.window);
+        auto d = std::make_shared<ConfirmDialog>(c.message);
+        for (const std::string& text : c.buttons) d->addButton(text, DIALOG_BUTTON_NORMAL, [] {});
+        d->show();
+        Dialog::updateAll(Dialog::getStack());
+        const Rect r = d->getRect();
+        EXPECT_GT(r.width(), 300) << "this message needs more than the smallest box";
+        EXPECT_GE(r.x1, 0);
+        EXPECT_LE(r.x2, c.window.x);
+
+        // Every word, in order; only blanks became line breaks.
+        const std::string shown = d->getShownMessage();
+        std::string flat = shown, original = c.message;
+        for (std::string* t : {&flat, &original}) {
+            std::replace(t->begin(), t->end(), '\n', ' ');
+            t->erase(std::unique(t->begin(), t->end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                     t->end());
+            while (!t->empty() && t->back() == ' ') t->pop_back();
+        }
+        EXPECT_EQ(flat, original);
+
+        const auto buttons = buttonsOf(*d);
+        ASSERT_EQ(buttons.size(), c.buttons.size());
+        const float buttonsTop = buttons[0]->getBounds().y1;
+        const kit::Surface shot =
+            renderOffscreen(c.window, {0, 0, 0}, [] { Dialog::drawAll(Dialog::getStack()); });
+        // Text is white; the dialog, its buttons and the shade are dark.
+        int textBottom = 0, outside = 0, underButtons = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y)[0] < 200) continue;
+                const kit::vec2 at{x + 0.5f, y + 0.5f};
+                if (!r.contains(at)) {
+                    ++outside;
+                } else if (std::none_of(buttons.begin(), buttons.end(),
+                                        [&](const auto& b) { return b->getBounds().contains(at); })) {
+                    textBottom = std::max(textBottom, y + 1);
+                    if (at.y >= buttonsTop) ++underButtons;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(underButtons, 0);
+        EXPECT_LT(textBottom, buttonsTop);
+        // The last line is drawn: the text reaches down to where the measured message ends.
+        EXPECT_NEAR(textBottom, r.y1 + 30 + Draw::measureMultilineText(shown, 13).y, 6);
+        for (const auto& b : buttons) {
+            EXPECT_FLOAT_EQ(b->getHeight(), 20);
+            EXPECT_FLOAT_EQ(b->getWidth(), ConfirmDialog::buttonWidth(b->getLabel().text));
+            EXPECT_GE(b->getBounds().x1, r.x1 + 30) << b->getLabel().text;
+        }
+    }
 }
 
 // Every way out of a four-argument confirm: which callback runs, and that the dialog closes and

@@ -110,6 +110,30 @@ TEST_F(FitText, WrapsAtSpacesAndLineBreaksIntoLinesThatAreNeverCut) {
     }
 }
 
+TEST_F(FitText, ANameIsShortenedInItsMiddleAndItsHeadNeverCut) {
+    // 10 points a byte; "..." is measured after the whole, as fitTextToWidth does.
+    struct Case {
+        const char* head;
+        const char* name;
+        float width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Bad: ", "a.png", 130, "Bad: a.png"},                          // fits: unchanged
+        {"Bad: ", "sunset-01.png", 160, "Bad: su...png"},               // start and extension stay
+        {"Bad: ", "sunset-01.png", 170, "Bad: sun...png"},              //
+        {"Bad: ", "sunset-01.png", 180, "Bad: sun....png"},             // the end takes the odd byte
+        {"Not readable: ", "sunset-01.png", 100, "Not readable: ..."},  // nothing of the name fits
+    };
+    for (const Case& c : cases) {
+        const std::string fitted = fitNameToWidth(c.head, c.name, c.width, 12);
+        EXPECT_EQ(fitted, c.expected) << c.name << " in " << c.width;
+        if (fitted != std::string(c.head) + "...") {
+            EXPECT_EQ(fitTextToWidth(fitted, c.width, 12), fitted);
+        }
+    }
+}
+
 TEST_F(FitText, PassesTheFontSizeAndFallsBackToTheEstimate) {
     float seen = 0;
     setTextMeasure([&](const std::string&, float size) {
