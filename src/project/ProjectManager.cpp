@@ -157,6 +157,8 @@ void ProjectManager::newProject() {
 void ProjectManager::newProjectStep() {
     if (refusedWhileOpening()) return;
     resetProject();
+    // The new project's empty show is its first step, so the user's first edit makes it unsaved.
+    if (history_) history_->recordSetUp();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
     globSaved = true;
@@ -269,22 +271,12 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
         ++binding_;
         bindingChanged();
         zoomToDuration(globShowEnd.load() + 10000);
+        recordLoadedProject();
     } else {
         globSaved = false;
         globImportProjectDir = folder;
-    }
-    if (history_ && trackList_) {
-        if (open) {
-            // The open's step is recorded now, from the copies the reading thread made, rather than by
-            // the next frame's history update cloning the whole show on the main thread.
-            auto copies = projectTree_
-                              ? projectTree_->takeOpenedCopies()
-                              : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
-            if (trackList_->checkModified() || history_->isPending())
-                history_->pushNowWithCopies(std::move(copies));
-        } else if (!history_->isPending() && trackList_->checkModified()) {
+        if (history_ && trackList_ && !history_->isPending() && trackList_->checkModified())
             history_->setPending();
-        }
     }
     updateWindowTitle();
     // The open ends inside a frame's update, after the title was applied for that frame.
@@ -310,6 +302,16 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
     postStatusMessage(name + ": " + std::to_string(changes.size()) +
                       (changes.size() == 1 ? " change" : " changes") + " while reading");
     askUser(Question{text, {{"Ok", false}}, 0}, [](int) {});
+}
+
+void ProjectManager::recordLoadedProject() {
+    if (!history_ || !trackList_) return;
+    // The open's step is recorded now, from the copies the reading thread made, rather than by the next
+    // frame's history update cloning the whole show on the main thread.
+    auto copies = projectTree_ ? projectTree_->takeOpenedCopies()
+                               : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
+    if (trackList_->checkModified() || history_->isPending()) history_->pushNowWithCopies(std::move(copies));
+    history_->recordSetUp();
 }
 
 std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() const {
@@ -398,6 +400,7 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
     ++binding_;
     if (settings_) settings_->save(true);
     bindingChanged();
+    recordLoadedProject();
     updateWindowTitle();
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);

@@ -90,6 +90,8 @@ private:
     // What follows an open or import once it has ended, read (the model holds the file) or not.
     void openEnded(const std::filesystem::path& path, bool open, bool wasReset, bool read);
     void restoreEnded(bool read, const std::filesystem::path& wasOpen);
+    // The project just opened or restored is the history's first step.
+    void recordLoadedProject();
     // The restore offer was answered without a restore (Cancel, Escape).
     void offerDeclined();
     // Tells the run slot which file the project is bound to now.

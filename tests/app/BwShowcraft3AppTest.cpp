@@ -768,6 +768,13 @@ protected:
         globSaved = false;  // what the edit's history step reports
     }
 
+    // A track added as the menu adds one; the frame's history update records the step.
+    void addTrackAsUser(const std::string& name) {
+        app->getTrackList()->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
+        app->getTrackList()->getGroups(true).back()->setName(name);
+        frame();
+    }
+
     // Saves the current project to the file and waits for the save.
     void saveTo(const fs::path& path) {
         app->getProjectManager()->saveTo(path);
@@ -998,6 +1005,62 @@ TEST_F(ProjectAppTest, ImportingAProjectOfSeveralGroupsAddsThemWithoutAQuestion)
     EXPECT_FALSE(globSaved.load());
     const auto texts = statusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Imported two.bwp"), texts.end());
+}
+
+// The user's first edit after a start, and after New, is work like any other: the project becomes
+// unsaved, New asks before dropping it and a quit keeps it in the autosave. Opening a file is no edit
+// (a plain open leaves the project saved), and the first edit after it counts, in an empty file too.
+TEST_F(ProjectAppTest, TheFirstEditAfterAStartOrNewIsUnsavedWorkAndAnOpenIsNoEdit) {
+    start();
+    addTrackAsUser("First after the start");
+    EXPECT_FALSE(globSaved.load());
+    const fs::path work = scratch / "work.bwp";
+    saveTo(work);
+
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_FALSE(question());
+    addTrackAsUser("First after New");
+    EXPECT_FALSE(globSaved.load());
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_TRUE(question());
+    press("Cancel");
+    frame();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"First after New"});
+    app->cleanup();
+    app.reset();
+
+    start();
+    frame();
+    ASSERT_TRUE(question()) << "the quit kept that work";
+    press("Restore");
+    finishOpen();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"First after New"});
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_TRUE(question());
+    press("Create");
+    frame();
+    const fs::path empty = scratch / "empty.bwp";
+    saveTo(empty);
+    for (const fs::path& file : {work, empty}) {
+        SCOPED_TRACE(file.filename().string());
+        chosenFile = file;
+        pushAction(ACTION_OPEN_PROJECT);
+        frame();
+        frame();  // the file dialog's answer
+        finishOpen();
+        frame();
+        EXPECT_TRUE(globSaved.load()) << "an open is no edit";
+        addTrackAsUser("Edit");
+        EXPECT_FALSE(globSaved.load());
+        pushAction(ACTION_NEW_PROJECT);
+        frame();
+        ASSERT_TRUE(question());
+        press("Create");
+        frame();
+    }
 }
 
 TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) {
