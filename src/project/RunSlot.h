@@ -20,6 +20,11 @@
 // autosave of its own over it and leaves the old mark as it is, so a crash in between offers it again.
 // Slots whose work is not taken by this start stay on offer for the next ones.
 //
+// A version of the program that kept no run marks left its work in "autosave.bwp" and said so only in
+// the settings file. While no run mark exists at all (no copy of this version runs or left work), a
+// start that takes slot 0 offers that autosave when the settings say the earlier run left work, in the
+// same way and with the same protection until answered.
+//
 // Main thread only; any number of objects may claim slots in one folder (each is a copy).
 
 #include <filesystem>
@@ -39,8 +44,17 @@ public:
         std::filesystem::path projectPath;
     };
 
+    // What the settings file says of the last run: whether it left work in the autosave (it crashed,
+    // or closed with unsaved work) and the project file it had open.
+    struct EarlierRun {
+        bool leftWork = false;
+        std::filesystem::path projectPath;
+    };
+
     // Takes a slot in the folder (created when missing). Without a slot (the folder cannot be written,
     // every slot is live) the object holds none: autosaveFile() is then empty and nothing is offered.
+    // The earlier run counts only while the folder holds no run mark (see above).
+    RunSlot(std::filesystem::path folder, const EarlierRun& earlier);
     explicit RunSlot(std::filesystem::path folder);
     // Lets go of the slot without a clean end: the mark stays, as after a crash.
     ~RunSlot();
@@ -74,6 +88,8 @@ private:
     // The work a slot whose lock this object holds has on offer.
     std::optional<Offer> offerOf(int index) const;
     void writeMark(const std::string& state, bool offer);
+    // Any slot's mark is in the folder.
+    bool anyMarkPresent() const;
 
     std::filesystem::path folder_;
     int index_ = -1;

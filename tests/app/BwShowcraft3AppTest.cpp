@@ -1063,6 +1063,46 @@ TEST_F(ProjectAppTest, TheFirstEditAfterAStartOrNewIsUnsavedWorkAndAnOpenIsNoEdi
     }
 }
 
+// The first start after an update from a version that kept no run marks (this program without its
+// "runs" folder): the settings say that version's last run crashed, and its autosave is offered like
+// any crashed run's. Until the user answers, nothing writes over it, and a crash before the answer
+// offers it again; answered, and the program closed in order, it is not offered again.
+TEST_F(ProjectAppTest, AnEarlierVersionsCrashIsOfferedAndItsAutosaveKeptUntilAnswered) {
+    start();
+    addTrackAsUser("Earlier version's work");
+    app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+    frame();
+    app->getProjectTree()->joinSaveThreads();
+    const fs::path appData = globAppDataDir;
+    app.reset();
+    fs::remove_all(appData / "runs");
+    const std::string left = kit::readFile(appData / AUTOSAVE_NAME);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        start();
+        frame();
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->getMessage(), "Showcraft was closed without saving.\n\nRestore autosaved project?");
+        app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+        frame();
+        app->getProjectTree()->joinSaveThreads();
+        EXPECT_EQ(kit::readFile(appData / AUTOSAVE_NAME), left);
+        if (run == 0) app.reset();  // a crash before the answer
+    }
+    press("Restore");
+    finishOpen();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"Earlier version's work"});
+    saveTo(scratch / "kept.bwp");
+    app->cleanup();
+    app.reset();
+
+    start();
+    frame();
+    EXPECT_FALSE(question()) << "answered once: not offered again";
+}
+
 TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) {
     start();
     const fs::path file = scratch / "newer.bwp";
