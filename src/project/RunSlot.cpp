@@ -103,7 +103,7 @@ RunSlot::RunSlot(fs::path folder, const EarlierRun& earlier) : folder_(std::move
         return;
     }
     if (!offer_ && earlierVersionWork && index_ == 0 && slotFilePresent(autosaveFileOf(folder_, 0))) {
-        offer_ = Offer{autosaveFileOf(folder_, 0), earlier.projectPath};
+        offer_ = Offer{autosaveFileOf(folder_, 0), earlier.projectPath, std::nullopt};
         KIT_LOG_INFO("The settings say the last run of an earlier version left work in its autosave");
     }
     // A save killed while it wrote this slot's autosave left its temporary file.
@@ -127,7 +127,8 @@ std::optional<RunSlot::Offer> RunSlot::offerOf(int index) const {
     if (state != STATE_RUNNING && !(state == STATE_ENDED && offered)) return std::nullopt;
     const fs::path autosave = autosaveFileOf(folder_, index);
     if (!slotFilePresent(autosave)) return std::nullopt;
-    return Offer{autosave, markText(*mark, "projectPath")};
+    return Offer{autosave, markText(*mark, "projectPath"),
+                 FileStamp::fromText(markText(*mark, "projectStamp"))};
 }
 
 bool RunSlot::anyMarkPresent() const {
@@ -150,8 +151,9 @@ void RunSlot::offerAnswered() {
     writeMark(STATE_RUNNING, false);
 }
 
-void RunSlot::setProjectPath(const fs::path& path) {
+void RunSlot::setProjectPath(const fs::path& path, const std::optional<FileStamp>& stamp) {
     projectPath_ = path;
+    projectStamp_ = path.empty() ? std::nullopt : stamp;
     if (fd_ >= 0 && !offer_) writeMark(STATE_RUNNING, false);
 }
 
@@ -192,6 +194,7 @@ void RunSlot::writeMark(const std::string& state, bool offer) {
         mark.add("state", state);
         mark.add("offer", offer);
         mark.add("projectPath", projectPath_.string());
+        mark.add("projectStamp", projectStamp_ ? projectStamp_->toText() : std::string());
         writeFileAtomically(markFile(index_), mark.write());
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Run mark not written: " << markFile(index_).string() << ", " << e.what());

@@ -9,8 +9,8 @@
 //   are reused. The file itself is never removed, so that two copies can never lock two different
 //   files of one name;
 // - "runs/run-k.json": the crash mark. Written when the copy takes the slot ("running", with the
-//   project file it has open, kept up to date) and removed at a clean exit, unless that exit left
-//   unsaved work in the autosave ("ended" with the offer set);
+//   project file it has open and that file's stamp, kept up to date) and removed at a clean exit,
+//   unless that exit left unsaved work in the autosave ("ended" with the offer set);
 // - the autosave file: "autosave.bwp" for slot 0, the one a single copy always takes, and
 //   "autosave-k.bwp" for the others.
 //
@@ -31,17 +31,20 @@
 #include <optional>
 #include <string>
 
+#include "project/FileStamp.h"
+
 namespace bw {
 
 class RunSlot {
 public:
     static constexpr int MAX_SLOTS = 64;
 
-    // Work left by a copy that has ended: its autosave and the project file it had open (empty when
-    // untitled).
+    // Work left by a copy that has ended: its autosave, the project file it had open (empty when
+    // untitled) and that file's stamp as the copy last read or wrote it (none when not known).
     struct Offer {
         std::filesystem::path autosave;
         std::filesystem::path projectPath;
+        std::optional<FileStamp> projectStamp;
     };
 
     // What the settings file says of the last run: whether it left work in the autosave (it crashed,
@@ -71,9 +74,9 @@ public:
     // The user restored or declined the offer: it is not made again, and this copy's own mark and
     // autosaves take over the slot.
     void offerAnswered();
-    // Records the project file this copy has open (empty: untitled), for the crash mark and for the
-    // other copies (isOpenElsewhere).
-    void setProjectPath(const std::filesystem::path& path);
+    // Records the project file this copy has open (empty: untitled) with its stamp as this copy last
+    // read or wrote it, for the crash mark and for the other copies (isOpenElsewhere).
+    void setProjectPath(const std::filesystem::path& path, const std::optional<FileStamp>& stamp = {});
     // True when another running copy has the file open.
     bool isOpenElsewhere(const std::filesystem::path& path) const;
     // A clean end: with offerAutosave the autosave holds unsaved work to offer at the next start;
@@ -96,6 +99,7 @@ private:
     int fd_ = -1;
     std::optional<Offer> offer_;
     std::filesystem::path projectPath_;
+    std::optional<FileStamp> projectStamp_;
 };
 
 }  // namespace bw
