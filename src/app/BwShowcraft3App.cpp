@@ -143,9 +143,6 @@ void BwShowcraft3App::setup() {
 
 void BwShowcraft3App::postSetup() {
     filesystem.setup();
-    // Taken before anything could autosave; work a copy of the program left is offered once the
-    // project manager exists, whatever the settings file says.
-    runSlot = std::make_shared<RunSlot>(globAppDataDir);
     Developer::loadDeveloperConfig();
     KIT_LOG_INFO("Starting the application " << APP_NAME << APP_VERSION << APP_PLATFORM);
     KIT_LOG_INFO("Build timestamp: " << __DATE__ << " " << __TIME__);
@@ -205,6 +202,10 @@ void BwShowcraft3App::postSetup() {
     previewSettings = factory->makePreviewSettings();
     settings = factory->makeSettings();
     settings->setup(previewSettings, trackList);
+    // Taken before anything could autosave; work a copy of the program left is offered once the
+    // project manager exists. The settings file tells only of a version that kept no run marks.
+    runSlot = std::make_shared<RunSlot>(
+        globAppDataDir, RunSlot::EarlierRun{settings->lastRunLeftWork(), globRestoreProjectPath});
     filesystem.setDirectories();
     projectTree = factory->makeProjectTree(trackList, waveform, previewSettings, history);
     legacyProjectTree = factory->makeLegacyProjectTree(trackList, waveform);

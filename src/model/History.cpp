@@ -110,6 +110,10 @@ void History::discardLastStep() {
     redoCount = 0;
 }
 
+void History::recordSetUp() {
+    if (stepCount == 0) stepCount = 1;
+}
+
 void History::takeSnapshot() {
     if (!trackList) return;
     HistoryEntry entry;

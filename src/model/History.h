@@ -92,6 +92,10 @@ public:
     void pushNowWithCopies(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies);
     // Forgets the newest step without restoring anything (after a project import); empties redo.
     void discardLastStep();
+    // The loading of a project or the set-up of a new one has ended. When it recorded no significant
+    // step of its own (a new project, a file with nothing in it), the state in the current slot counts
+    // as that first step now, so that the user's first edit is the one that makes the project unsaved.
+    void recordSetUp();
 
     // Called at the end of every undo or redo restore (the timeline brings the restored selection
     // into view). Empty by default.

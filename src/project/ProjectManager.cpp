@@ -129,7 +129,9 @@ void ProjectManager::setRunSlot(std::shared_ptr<RunSlot> slot) {
 }
 
 void ProjectManager::bindingChanged() {
-    if (runSlot_) runSlot_->setProjectPath(globUntitled.load() ? fs::path() : globProjectPath);
+    if (!runSlot_) return;
+    const fs::path bound = globUntitled.load() ? fs::path() : globProjectPath;
+    runSlot_->setProjectPath(bound, bound == knownPath_ ? knownStamp_ : std::nullopt);
 }
 
 bool ProjectManager::refusedWhileOpening() const {
@@ -157,10 +159,14 @@ void ProjectManager::newProject() {
 void ProjectManager::newProjectStep() {
     if (refusedWhileOpening()) return;
     resetProject();
+    // The new project's empty show is its first step, so the user's first edit makes it unsaved.
+    if (history_) history_->recordSetUp();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
     globSaved = true;
     globLastSaveTime = 0;
+    knownPath_.clear();
+    knownStamp_.reset();
     // The settings must stop naming the previous project at once: a crash from here on must not
     // restore this project's autosave into that file.
     if (settings_) settings_->save(true);
@@ -218,6 +224,8 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
     const std::string ext = lowerExtension(path);
     // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
     auto wasReset = std::make_shared<bool>(false);
+    // Taken before the read: a change made while the file is read then shows at the next save.
+    const std::optional<FileStamp> stamp = open ? FileStamp::of(path) : std::nullopt;
     std::function<void()> beforeApply;
     if (open) {
         beforeApply = whileAlive([wasReset](ProjectManager& m) {
@@ -231,20 +239,22 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
         projectTree_->startOpen(
             path, open, label,
             {beforeApply,
-             [alive = std::weak_ptr<ProjectManager*>(alive_), path, open, wasReset](bool read) {
-                 if (const auto manager = alive.lock()) (*manager)->openEnded(path, open, *wasReset, read);
+             [alive = std::weak_ptr<ProjectManager*>(alive_), path, open, wasReset, stamp](bool read) {
+                 if (const auto manager = alive.lock())
+                     (*manager)->openEnded(path, open, *wasReset, read, stamp);
              },
              open ? keepEditsCheck() : nullptr});
     } else if (ext == "." + EXT_LEGACY_PROJECT && legacyProjectTree_) {
         const bool read = legacyProjectTree_->openProject(path, open, beforeApply);
-        openEnded(path, open, *wasReset, read);
+        openEnded(path, open, *wasReset, read, stamp);
     } else {
         KIT_LOG_WARNING("Not a project file: " << path.string());
         postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
     }
 }
 
-void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, bool read) {
+void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, bool read,
+                               const std::optional<FileStamp>& stamp) {
     if (!read) {
         // A failure after the reset (the file read but could not be applied) must not leave an empty
         // or partial project that a later save would write over the file.
@@ -266,25 +276,17 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
             settings_->addRecentProject(path);
             settings_->save(true);
         }
+        knownPath_ = path;
+        knownStamp_ = stamp;
         ++binding_;
         bindingChanged();
         zoomToDuration(globShowEnd.load() + 10000);
+        recordLoadedProject();
     } else {
         globSaved = false;
         globImportProjectDir = folder;
-    }
-    if (history_ && trackList_) {
-        if (open) {
-            // The open's step is recorded now, from the copies the reading thread made, rather than by
-            // the next frame's history update cloning the whole show on the main thread.
-            auto copies = projectTree_
-                              ? projectTree_->takeOpenedCopies()
-                              : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
-            if (trackList_->checkModified() || history_->isPending())
-                history_->pushNowWithCopies(std::move(copies));
-        } else if (!history_->isPending() && trackList_->checkModified()) {
+        if (history_ && trackList_ && !history_->isPending() && trackList_->checkModified())
             history_->setPending();
-        }
     }
     updateWindowTitle();
     // The open ends inside a frame's update, after the title was applied for that frame.
@@ -309,6 +311,16 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
     text += "\n\nSaving keeps the project as it is shown now.";
     postStatus(statustext::readWithChanges(changes.size(), name));
     askUser(Question{text, {{"Ok", false}}, 0}, [](int) {});
+}
+
+void ProjectManager::recordLoadedProject() {
+    if (!history_ || !trackList_) return;
+    // The open's step is recorded now, from the copies the reading thread made, rather than by the next
+    // frame's history update cloning the whole show on the main thread.
+    auto copies = projectTree_ ? projectTree_->takeOpenedCopies()
+                               : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
+    if (trackList_->checkModified() || history_->isPending()) history_->pushNowWithCopies(std::move(copies));
+    history_->recordSetUp();
 }
 
 std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() const {
@@ -338,20 +350,22 @@ void ProjectManager::restoreAutosave() {
     // copy's; without a run slot the application folder's autosave.
     fs::path autosave = globAppDataDir / AUTOSAVE_NAME;
     fs::path wasOpen = globRestoreProjectPath;
+    std::optional<FileStamp> wasOpenStamp;
     if (runSlot_) {
         if (!runSlot_->offer()) return;
         autosave = runSlot_->offer()->autosave;
         wasOpen = runSlot_->offer()->projectPath;
+        wasOpenStamp = runSlot_->offer()->projectStamp;
     } else if (globAppDataDir.empty()) {
         return;
     }
     if (!pathExists(autosave)) return;
     askAnyway(confirmation("Showcraft was closed without saving.\n\nRestore autosaved project?", "Restore"),
-              [alive = std::weak_ptr<ProjectManager*>(alive_), autosave, wasOpen](int button) {
+              [alive = std::weak_ptr<ProjectManager*>(alive_), autosave, wasOpen, wasOpenStamp](int button) {
                   const auto manager = alive.lock();
                   if (!manager) return;
                   if (button == CONFIRMED)
-                      (*manager)->restoreStep(autosave, wasOpen);
+                      (*manager)->restoreStep(autosave, wasOpen, wasOpenStamp);
                   else
                       (*manager)->offerDeclined();
               });
@@ -361,18 +375,20 @@ void ProjectManager::offerDeclined() {
     if (runSlot_) runSlot_->offerAnswered();
 }
 
-void ProjectManager::restoreStep(const fs::path& autosave, const fs::path& wasOpen) {
+void ProjectManager::restoreStep(const fs::path& autosave, const fs::path& wasOpen,
+                                 const std::optional<FileStamp>& wasOpenStamp) {
     if (refusedWhileOpening() || !projectTree_) return;
-    projectTree_->startOpen(autosave, true, "Restoring autosave",
-                            {whileAlive([](ProjectManager& m) { m.resetProject(); }),
-                             [alive = std::weak_ptr<ProjectManager*>(alive_), wasOpen](bool read) {
-                                 if (const auto manager = alive.lock())
-                                     (*manager)->restoreEnded(read, wasOpen);
-                             },
-                             keepEditsCheck()});
+    projectTree_->startOpen(
+        autosave, true, "Restoring autosave",
+        {whileAlive([](ProjectManager& m) { m.resetProject(); }),
+         [alive = std::weak_ptr<ProjectManager*>(alive_), wasOpen, wasOpenStamp](bool read) {
+             if (const auto manager = alive.lock()) (*manager)->restoreEnded(read, wasOpen, wasOpenStamp);
+         },
+         keepEditsCheck()});
 }
 
-void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
+void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen,
+                                  const std::optional<FileStamp>& wasOpenStamp) {
     // Restored, unreadable or declined at the last moment: the offer has had its answer, and this copy's
     // own autosaves take over its slot.
     if (runSlot_) runSlot_->offerAnswered();
@@ -386,8 +402,14 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
     if (!origin.empty() && fs::path(origin) == wasOpen && pathExists(wasOpen) && !openElsewhere) {
         globProjectPath = wasOpen;
         globUntitled = false;
+        // The file as the run that left the work last read or wrote it: a change since then is asked
+        // about at the first save.
+        knownPath_ = wasOpen;
+        knownStamp_ = wasOpenStamp;
     } else {
         globUntitled = true;
+        knownPath_.clear();
+        knownStamp_.reset();
         if (!origin.empty() || !wasOpen.empty())
             KIT_LOG_INFO("Autosave restored as untitled; taken from \""
                          << origin << "\", the run had \"" << wasOpen.string() << "\" open"
@@ -397,6 +419,7 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen) {
     ++binding_;
     if (settings_) settings_->save(true);
     bindingChanged();
+    recordLoadedProject();
     updateWindowTitle();
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
@@ -415,7 +438,7 @@ void ProjectManager::save() {
     if (globUntitled.load())
         saveAs();
     else
-        saveTo(globProjectPath);
+        saveChecked(globProjectPath);
 }
 
 void ProjectManager::saveAs() {
@@ -431,8 +454,57 @@ void ProjectManager::saveAsChosen(fs::path path) {
         return;
     }
     if (path.extension() != "." + EXT_PROJECT) path.replace_extension(EXT_PROJECT);
-    saveTo(path);
     globSaveProjectDir = path.parent_path();
+    saveChecked(path);
+}
+
+bool ProjectManager::changedOnDisk(const fs::path& path) const {
+    const std::optional<FileStamp> onDisk = FileStamp::of(path);
+    // Nothing there to lose, or a save of this copy is writing it: the next one waits for it.
+    if (!onDisk || (projectTree_ && projectTree_->isPathBusy(path.string()))) return false;
+    if (path == knownPath_ && knownStamp_ == onDisk) return false;
+    // This copy's newest save of the file, also before its end was reported here.
+    return !projectTree_ || projectTree_->lastPlaced(path) != onDisk;
+}
+
+std::string ProjectManager::overwriteConcern(const fs::path& path) const {
+    const bool bound = !globUntitled.load() && path == globProjectPath;
+    const bool changed = bound && changedOnDisk(path);
+    const bool elsewhere = runSlot_ && runSlot_->isOpenElsewhere(path);
+    const std::string name = path.filename().string();
+    const std::string changedText = name + " was changed on disk since this\nwindow opened or last saved it.";
+    if (changed && elsewhere) return changedText + "\nIt is open in another Showcraft window.";
+    if (changed) return changedText;
+    if (elsewhere) return name + " is also open in another\nShowcraft window.";
+    return {};
+}
+
+void ProjectManager::saveChecked(const fs::path& path) {
+    if (refusedWhileOpening()) return;
+    const std::string concern = overwriteConcern(path);
+    if (concern.empty()) {
+        saveTo(path);
+        return;
+    }
+    KIT_LOG_WARNING("Save to " << path.string() << " waits for the user: " << concern);
+    // Return takes the choice that replaces nothing.
+    constexpr int SAVE_AS = 1;
+    constexpr int SAVE_ANYWAY = 2;
+    const Question question{concern + "\n\nReplace it with this project anyway?",
+                            {{"Cancel", true}, {SAVE_AS_TEXT, false}, {SAVE_ANYWAY_TEXT, false}},
+                            SAVE_AS};
+    askAnyway(question, [alive = std::weak_ptr<ProjectManager*>(alive_), path](int button) {
+        const auto manager = alive.lock();
+        if (!manager) return;
+        if (button == SAVE_ANYWAY) {
+            KIT_LOG_INFO("Saving over " << path.string() << " as the user chose");
+            (*manager)->saveTo(path);
+        } else if (button == SAVE_AS) {
+            (*manager)->saveAs();
+        } else {
+            postStatusMessage("Not saved: " + path.filename().string());
+        }
+    });
 }
 
 void ProjectManager::saveTo(const fs::path& path) {
@@ -459,6 +531,8 @@ void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path
     if (landed) {
         if (settings_) settings_->addRecentProject(path);
         if (binding == binding_) {
+            knownPath_ = path;
+            knownStamp_ = projectTree_ ? projectTree_->lastPlaced(path) : std::nullopt;
             if (settings_) settings_->save(true);
             bindingChanged();
         }

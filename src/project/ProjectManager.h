@@ -14,6 +14,10 @@
 // command (new, open, import, restore, save, save as) is refused with WAIT_FOR_OPEN_TEXT, since it
 // would race the open for the model and the current file. The older format is read at once.
 //
+// A save never replaces, unasked, a file that another running copy of the program has open, nor the
+// project's own file when it changed on disk since this copy last read or wrote it (another copy or
+// another program saved it): the user chooses to save anyway, to save as another file, or not to save.
+//
 // Questions are asked through askUser (UserQuestion.h) and answered later: the step a question guards
 // runs in its answer callback, only when the user chose the confirming button, and not at all once the
 // manager is gone. Main thread only.
@@ -22,8 +26,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "kit/Dialogs.h"
+#include "project/FileStamp.h"
 
 namespace bw {
 
@@ -54,12 +61,20 @@ public:
 
     // Asks first ("Create") when there are unsaved changes; the new project comes when confirmed.
     virtual void newProject();
-    // Saves to the current file, or asks for one when the project is untitled.
+    // Saves to the current file, or asks for one when the project is untitled. Asks first when the
+    // file is open in another copy or changed on disk since this copy last read or wrote it.
     virtual void save();
     // Asks for a file (".bwp" is put in place of any other extension) and, once it is chosen, saves to
-    // it. The open and import dialogs below also act on the answer when it comes.
+    // it, asking first as save does. The open and import dialogs below also act on the answer when it
+    // comes.
     virtual void saveAs();
+    // Saves to the file without asking.
     void saveTo(const std::filesystem::path& path);
+
+    // The buttons of the question before a save replaces a file, from the bottom-right corner leftwards.
+    static constexpr const char* SAVE_ANYWAY_TEXT = "Save anyway";
+    static constexpr const char* SAVE_AS_TEXT = "Save As...";
+
     virtual void openProjectDialog();
     // An empty path or one without extension posts "Invalid file path."; a missing file does nothing.
     // Asks first ("Open") when there are unsaved changes; the file opens when confirmed.
@@ -86,10 +101,25 @@ public:
 
 private:
     void newProjectStep();
-    void restoreStep(const std::filesystem::path& autosave, const std::filesystem::path& wasOpen);
-    // What follows an open or import once it has ended, read (the model holds the file) or not.
-    void openEnded(const std::filesystem::path& path, bool open, bool wasReset, bool read);
-    void restoreEnded(bool read, const std::filesystem::path& wasOpen);
+    void restoreStep(const std::filesystem::path& autosave, const std::filesystem::path& wasOpen,
+                     const std::optional<FileStamp>& wasOpenStamp);
+    // What follows an open or import once it has ended, read (the model holds the file) or not; the
+    // stamp is the file's before it was read.
+    void openEnded(const std::filesystem::path& path, bool open, bool wasReset, bool read,
+                   const std::optional<FileStamp>& stamp);
+    void restoreEnded(bool read, const std::filesystem::path& wasOpen,
+                      const std::optional<FileStamp>& wasOpenStamp);
+    // The project just opened or restored is the history's first step.
+    void recordLoadedProject();
+    // Saves to the path, after asking when that would replace a file another copy has open or the
+    // project's file changed on disk.
+    void saveChecked(const std::filesystem::path& path);
+    // Why saving to the path needs the user's word, as the question's first lines; empty when it
+    // does not.
+    std::string overwriteConcern(const std::filesystem::path& path) const;
+    // The project's file is on disk as another program or copy left it, not as this copy last read or
+    // wrote it.
+    bool changedOnDisk(const std::filesystem::path& path) const;
     // The restore offer was answered without a restore (Cancel, Escape).
     void offerDeclined();
     // Tells the run slot which file the project is bound to now.
@@ -120,7 +150,11 @@ private:
     std::shared_ptr<TrackList> trackList_;
     NewProjectCallback onNewProject_;
     std::shared_ptr<RunSlot> runSlot_;
-    uint64_t binding_ = 0;                    // counts the changes of the file the project is bound to
+    uint64_t binding_ = 0;  // counts the changes of the file the project is bound to
+    // The project's file as this copy last read or wrote it; empty path while untitled, no stamp when
+    // it is not known (a restore of work whose run did not record it).
+    std::filesystem::path knownPath_;
+    std::optional<FileStamp> knownStamp_;
     std::shared_ptr<ProjectManager*> alive_;  // answer callbacks hold it weakly
 };
 

@@ -262,9 +262,13 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         if (newerLanded) {
             KIT_LOG_INFO("Save skipped, a newer save of " << targetText << " is in place already");
         } else {
-            copyFileAtomically(archive, target);
+            const std::optional<FileStamp> placed = copyFileAtomically(archive, target);
             std::lock_guard lock(treeMutex_);
             landedTickets_[targetText] = ticket;
+            if (placed)
+                placedStamps_[targetText] = *placed;
+            else
+                placedStamps_.erase(targetText);
             landed = true;
         }
     } catch (const std::exception& e) {
@@ -306,6 +310,13 @@ void ProjectTree::unlockPath(const std::string& path) {
         --pathUsers_[path];
     }
     pathMutex->unlock();
+}
+
+std::optional<FileStamp> ProjectTree::lastPlaced(const fs::path& target) {
+    std::lock_guard lock(treeMutex_);
+    const auto found = placedStamps_.find(target.string());
+    if (found == placedStamps_.end()) return std::nullopt;
+    return found->second;
 }
 
 bool ProjectTree::isPathBusy(const std::string& path) {

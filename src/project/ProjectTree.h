@@ -36,6 +36,7 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/Json.h"
 #include "model/ImgElement.h"
+#include "project/FileStamp.h"
 #include "project/ProjectData.h"
 
 namespace bw {
@@ -96,6 +97,9 @@ public:
     ProjectData getProjectData();
     // A save of this path is running or waiting.
     bool isPathBusy(const std::string& path);
+    // The stamp of the file the newest save to the target put in place, from the moment it took the
+    // target's name; none before such a save (or when its status could not be read). Main thread.
+    std::optional<FileStamp> lastPlaced(const std::filesystem::path& target);
     int32_t getRunningSaves() const { return runningSaves_.load(); }
 
     // ---------------------------------------------------------------- the document
@@ -309,10 +313,11 @@ private:
     std::atomic<bool> titleRequested_{false};
     uint64_t nextTicket_ = 1;  // main thread: orders the saves by the time they were asked for
 
-    std::mutex treeMutex_;  // guards the three maps below; never held while waiting for a path
+    std::mutex treeMutex_;  // guards the four maps below; never held while waiting for a path
     std::map<std::string, std::unique_ptr<std::mutex>> pathMutexes_;
     std::map<std::string, int32_t> pathUsers_;
     std::map<std::string, uint64_t> landedTickets_;  // newest save that reached each target
+    std::map<std::string, FileStamp> placedStamps_;  // the file that save put in place
 };
 
 }  // namespace bw

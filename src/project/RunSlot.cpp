@@ -75,9 +75,13 @@ fs::path RunSlot::markFile(int index) const {
     return folder_ / "runs" / ("run-" + std::to_string(index) + ".json");
 }
 
-RunSlot::RunSlot(fs::path folder) : folder_(std::move(folder)) {
+RunSlot::RunSlot(fs::path folder) : RunSlot(std::move(folder), EarlierRun{}) {}
+
+RunSlot::RunSlot(fs::path folder, const EarlierRun& earlier) : folder_(std::move(folder)) {
     std::error_code ec;
     fs::create_directories(folder_ / "runs", ec);
+    // Read before this copy writes a mark of its own.
+    const bool earlierVersionWork = earlier.leftWork && !anyMarkPresent();
     for (int k = 0; k < MAX_SLOTS; ++k) {
         // Lock files are never removed, so past the last one there is only the slot to make.
         if (fd_ >= 0 && !slotFilePresent(lockFile(k))) break;
@@ -97,6 +101,10 @@ RunSlot::RunSlot(fs::path folder) : folder_(std::move(folder)) {
     if (fd_ < 0) {
         KIT_LOG_ERROR("No autosave slot could be taken in " << folder_.string());
         return;
+    }
+    if (!offer_ && earlierVersionWork && index_ == 0 && slotFilePresent(autosaveFileOf(folder_, 0))) {
+        offer_ = Offer{autosaveFileOf(folder_, 0), earlier.projectPath, std::nullopt};
+        KIT_LOG_INFO("The settings say the last run of an earlier version left work in its autosave");
     }
     // A save killed while it wrote this slot's autosave left its temporary file.
     removeAbandonedTemporaries(autosaveFileOf(folder_, index_));
@@ -119,7 +127,17 @@ std::optional<RunSlot::Offer> RunSlot::offerOf(int index) const {
     if (state != STATE_RUNNING && !(state == STATE_ENDED && offered)) return std::nullopt;
     const fs::path autosave = autosaveFileOf(folder_, index);
     if (!slotFilePresent(autosave)) return std::nullopt;
-    return Offer{autosave, markText(*mark, "projectPath")};
+    return Offer{autosave, markText(*mark, "projectPath"),
+                 FileStamp::fromText(markText(*mark, "projectStamp"))};
+}
+
+bool RunSlot::anyMarkPresent() const {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_ / "runs", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("run-", 0) == 0 && it->path().extension() == ".json") return true;
+    }
+    return false;
 }
 
 fs::path RunSlot::autosaveFile() const {
@@ -133,8 +151,9 @@ void RunSlot::offerAnswered() {
     writeMark(STATE_RUNNING, false);
 }
 
-void RunSlot::setProjectPath(const fs::path& path) {
+void RunSlot::setProjectPath(const fs::path& path, const std::optional<FileStamp>& stamp) {
     projectPath_ = path;
+    projectStamp_ = path.empty() ? std::nullopt : stamp;
     if (fd_ >= 0 && !offer_) writeMark(STATE_RUNNING, false);
 }
 
@@ -175,6 +194,7 @@ void RunSlot::writeMark(const std::string& state, bool offer) {
         mark.add("state", state);
         mark.add("offer", offer);
         mark.add("projectPath", projectPath_.string());
+        mark.add("projectStamp", projectStamp_ ? projectStamp_->toText() : std::string());
         writeFileAtomically(markFile(index_), mark.write());
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Run mark not written: " << markFile(index_).string() << ", " << e.what());

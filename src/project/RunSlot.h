@@ -9,8 +9,8 @@
 //   are reused. The file itself is never removed, so that two copies can never lock two different
 //   files of one name;
 // - "runs/run-k.json": the crash mark. Written when the copy takes the slot ("running", with the
-//   project file it has open, kept up to date) and removed at a clean exit, unless that exit left
-//   unsaved work in the autosave ("ended" with the offer set);
+//   project file it has open and that file's stamp, kept up to date) and removed at a clean exit,
+//   unless that exit left unsaved work in the autosave ("ended" with the offer set);
 // - the autosave file: "autosave.bwp" for slot 0, the one a single copy always takes, and
 //   "autosave-k.bwp" for the others.
 //
@@ -20,11 +20,18 @@
 // autosave of its own over it and leaves the old mark as it is, so a crash in between offers it again.
 // Slots whose work is not taken by this start stay on offer for the next ones.
 //
+// A version of the program that kept no run marks left its work in "autosave.bwp" and said so only in
+// the settings file. While no run mark exists at all (no copy of this version runs or left work), a
+// start that takes slot 0 offers that autosave when the settings say the earlier run left work, in the
+// same way and with the same protection until answered.
+//
 // Main thread only; any number of objects may claim slots in one folder (each is a copy).
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "project/FileStamp.h"
 
 namespace bw {
 
@@ -32,15 +39,25 @@ class RunSlot {
 public:
     static constexpr int MAX_SLOTS = 64;
 
-    // Work left by a copy that has ended: its autosave and the project file it had open (empty when
-    // untitled).
+    // Work left by a copy that has ended: its autosave, the project file it had open (empty when
+    // untitled) and that file's stamp as the copy last read or wrote it (none when not known).
     struct Offer {
         std::filesystem::path autosave;
+        std::filesystem::path projectPath;
+        std::optional<FileStamp> projectStamp;
+    };
+
+    // What the settings file says of the last run: whether it left work in the autosave (it crashed,
+    // or closed with unsaved work) and the project file it had open.
+    struct EarlierRun {
+        bool leftWork = false;
         std::filesystem::path projectPath;
     };
 
     // Takes a slot in the folder (created when missing). Without a slot (the folder cannot be written,
     // every slot is live) the object holds none: autosaveFile() is then empty and nothing is offered.
+    // The earlier run counts only while the folder holds no run mark (see above).
+    RunSlot(std::filesystem::path folder, const EarlierRun& earlier);
     explicit RunSlot(std::filesystem::path folder);
     // Lets go of the slot without a clean end: the mark stays, as after a crash.
     ~RunSlot();
@@ -57,9 +74,9 @@ public:
     // The user restored or declined the offer: it is not made again, and this copy's own mark and
     // autosaves take over the slot.
     void offerAnswered();
-    // Records the project file this copy has open (empty: untitled), for the crash mark and for the
-    // other copies (isOpenElsewhere).
-    void setProjectPath(const std::filesystem::path& path);
+    // Records the project file this copy has open (empty: untitled) with its stamp as this copy last
+    // read or wrote it, for the crash mark and for the other copies (isOpenElsewhere).
+    void setProjectPath(const std::filesystem::path& path, const std::optional<FileStamp>& stamp = {});
     // True when another running copy has the file open.
     bool isOpenElsewhere(const std::filesystem::path& path) const;
     // A clean end: with offerAutosave the autosave holds unsaved work to offer at the next start;
@@ -74,12 +91,15 @@ private:
     // The work a slot whose lock this object holds has on offer.
     std::optional<Offer> offerOf(int index) const;
     void writeMark(const std::string& state, bool offer);
+    // Any slot's mark is in the folder.
+    bool anyMarkPresent() const;
 
     std::filesystem::path folder_;
     int index_ = -1;
     int fd_ = -1;
     std::optional<Offer> offer_;
     std::filesystem::path projectPath_;
+    std::optional<FileStamp> projectStamp_;
 };
 
 }  // namespace bw

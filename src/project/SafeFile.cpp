@@ -97,10 +97,12 @@ public:
     }
 
     // Makes the content durable, renames the file over the target and makes the rename durable, so
-    // that a power cut leaves either the previous file or the whole new one.
-    void putInPlace(const fs::path& target) {
+    // that a power cut leaves either the previous file or the whole new one. Returns the file's stamp,
+    // which the rename keeps.
+    std::optional<FileStamp> putInPlace(const fs::path& target) {
         if (::fsync(fd_) != 0)
             throw kit::FileError("Cannot write " + path_.string() + ": " + errnoText(errno));
+        const std::optional<FileStamp> stamp = FileStamp::ofOpenFile(fd_);
         std::error_code ec;
         fs::rename(path_, target, ec);
         if (ec) throw kit::FileError("Cannot replace " + target.string() + ": " + ec.message());
@@ -110,6 +112,7 @@ public:
         // The new file is in place already; a folder that cannot be synced is only logged.
         if (dir < 0 || ::fsync(dir) != 0) KIT_LOG_WARNING("Cannot sync the folder " << folder.string());
         if (dir >= 0) ::close(dir);
+        return stamp;
     }
 
 private:
@@ -127,7 +130,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     temporary.putInPlace(target);
 }
 
-void copyFileAtomically(const fs::path& source, const fs::path& target) {
+std::optional<FileStamp> copyFileAtomically(const fs::path& source, const fs::path& target) {
     folderOf(target);
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw kit::FileError("Cannot copy " + source.string() + ": " + errnoText(errno));
@@ -141,12 +144,13 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
             if (n == 0) break;
             temporary.write(buffer.data(), static_cast<size_t>(n));
         }
-        temporary.putInPlace(target);
+        const std::optional<FileStamp> stamp = temporary.putInPlace(target);
+        ::close(in);
+        return stamp;
     } catch (...) {
         ::close(in);
         throw;
     }
-    ::close(in);
 }
 
 int removeAbandonedTemporaries(const fs::path& target) {

@@ -10,15 +10,21 @@
 // Any thread; two callers must not replace the same target at the same time.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
+
+#include "project/FileStamp.h"
 
 namespace bw {
 
 // Raises the kit's FileError when the content cannot be written or put in place; the target then
 // keeps its previous content and no temporary file is left behind.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
-// The same with the content of a finished file (copied, so the source stays).
-void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+// The same with the content of a finished file (copied, so the source stays). Returns the stamp of
+// the file put in place, as it was when it took the target's name (none when its status could not be
+// read).
+std::optional<FileStamp> copyFileAtomically(const std::filesystem::path& source,
+                                            const std::filesystem::path& target);
 
 // Removes the temporary files of replacements of the target that no longer run (their writer was
 // killed); those of a running save stay. Returns how many were removed. Never throws.

@@ -171,6 +171,11 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
         }
         if (trackList_ && doc.has(KEY_USER_CUSTOM_DEVICE) && doc[KEY_USER_CUSTOM_DEVICE].isObject())
             trackList_->setCustomDeviceType(DeviceType::fromJson(doc[KEY_USER_CUSTOM_DEVICE]));
+        bool crashed = false;
+        bool autosaveOffered = false;
+        readNumber(doc, KEY_APP_CRASHED, crashed);
+        readNumber(doc, KEY_RESTORE_AUTOSAVE, autosaveOffered);
+        lastRunLeftWork_ = crashed || autosaveOffered;
         bool collapsed = globTracksCollapsed;
         readNumber(doc, KEY_TRACKS_COLLAPSED, collapsed);
         // The track list toggles the state itself when it takes the action.
@@ -202,7 +207,8 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
 
     // "appCrashed" and "restoreAutosave" are still written, but the offer of the autosave is decided by
     // each copy's own crash mark (RunSlot): this file is shared by every copy of the program and may not
-    // be readable at all.
+    // be readable at all. The two values read above count only where no copy has left a run mark
+    // yet: the first start after an update from a version without them.
 
     // "projectPath" keeps the value read until the next write after a project is opened, saved,
     // restored or replaced by a new one.

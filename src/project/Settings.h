@@ -58,6 +58,9 @@ public:
         "The settings could not be read: running on defaults, the settings file is left unchanged.";
     // The file was there but could not be read; nothing is written to it during this run.
     bool isUnreadable() const { return unreadable_; }
+    // As read by setup: the file said the last run crashed ("appCrashed") or closed with unsaved work
+    // in the autosave ("restoreAutosave").
+    bool lastRunLeftWork() const { return lastRunLeftWork_; }
 
 private:
     void addRecent(std::vector<std::filesystem::path>& list, const std::filesystem::path& path);
@@ -68,6 +71,7 @@ private:
     std::vector<std::filesystem::path> recentLibraryDirs_;
     std::shared_ptr<ColorHistory> colorHistory_;
     bool unreadable_ = false;
+    bool lastRunLeftWork_ = false;
 };
 
 }  // namespace bw

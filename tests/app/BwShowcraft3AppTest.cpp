@@ -768,6 +768,13 @@ protected:
         globSaved = false;  // what the edit's history step reports
     }
 
+    // A track added as the menu adds one; the frame's history update records the step.
+    void addTrackAsUser(const std::string& name) {
+        app->getTrackList()->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
+        app->getTrackList()->getGroups(true).back()->setName(name);
+        frame();
+    }
+
     // Saves the current project to the file and waits for the save.
     void saveTo(const fs::path& path) {
         app->getProjectManager()->saveTo(path);
@@ -998,6 +1005,102 @@ TEST_F(ProjectAppTest, ImportingAProjectOfSeveralGroupsAddsThemWithoutAQuestion)
     EXPECT_FALSE(globSaved.load());
     const auto texts = statusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Imported two.bwp"), texts.end());
+}
+
+// The user's first edit after a start, and after New, is work like any other: the project becomes
+// unsaved, New asks before dropping it and a quit keeps it in the autosave. Opening a file is no edit
+// (a plain open leaves the project saved), and the first edit after it counts, in an empty file too.
+TEST_F(ProjectAppTest, TheFirstEditAfterAStartOrNewIsUnsavedWorkAndAnOpenIsNoEdit) {
+    start();
+    addTrackAsUser("First after the start");
+    EXPECT_FALSE(globSaved.load());
+    const fs::path work = scratch / "work.bwp";
+    saveTo(work);
+
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_FALSE(question());
+    addTrackAsUser("First after New");
+    EXPECT_FALSE(globSaved.load());
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_TRUE(question());
+    press("Cancel");
+    frame();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"First after New"});
+    app->cleanup();
+    app.reset();
+
+    start();
+    frame();
+    ASSERT_TRUE(question()) << "the quit kept that work";
+    press("Restore");
+    finishOpen();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"First after New"});
+    pushAction(ACTION_NEW_PROJECT);
+    frame();
+    ASSERT_TRUE(question());
+    press("Create");
+    frame();
+    const fs::path empty = scratch / "empty.bwp";
+    saveTo(empty);
+    for (const fs::path& file : {work, empty}) {
+        SCOPED_TRACE(file.filename().string());
+        chosenFile = file;
+        pushAction(ACTION_OPEN_PROJECT);
+        frame();
+        frame();  // the file dialog's answer
+        finishOpen();
+        frame();
+        EXPECT_TRUE(globSaved.load()) << "an open is no edit";
+        addTrackAsUser("Edit");
+        EXPECT_FALSE(globSaved.load());
+        pushAction(ACTION_NEW_PROJECT);
+        frame();
+        ASSERT_TRUE(question());
+        press("Create");
+        frame();
+    }
+}
+
+// The first start after an update from a version that kept no run marks (this program without its
+// "runs" folder): the settings say that version's last run crashed, and its autosave is offered like
+// any crashed run's. Until the user answers, nothing writes over it, and a crash before the answer
+// offers it again; answered, and the program closed in order, it is not offered again.
+TEST_F(ProjectAppTest, AnEarlierVersionsCrashIsOfferedAndItsAutosaveKeptUntilAnswered) {
+    start();
+    addTrackAsUser("Earlier version's work");
+    app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+    frame();
+    app->getProjectTree()->joinSaveThreads();
+    const fs::path appData = globAppDataDir;
+    app.reset();
+    fs::remove_all(appData / "runs");
+    const std::string left = kit::readFile(appData / AUTOSAVE_NAME);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        start();
+        frame();
+        const auto dialog = question();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->getMessage(), "Showcraft was closed without saving.\n\nRestore autosaved project?");
+        app->getHistory()->autosaveStepCount = ProjectTree::AUTOSAVE_STEP_LIMIT + 1;
+        frame();
+        app->getProjectTree()->joinSaveThreads();
+        EXPECT_EQ(kit::readFile(appData / AUTOSAVE_NAME), left);
+        if (run == 0) app.reset();  // a crash before the answer
+    }
+    press("Restore");
+    finishOpen();
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"Earlier version's work"});
+    saveTo(scratch / "kept.bwp");
+    app->cleanup();
+    app.reset();
+
+    start();
+    frame();
+    EXPECT_FALSE(question()) << "answered once: not offered again";
 }
 
 TEST_F(ProjectAppTest, TheNewerVersionNoticeDownloadButtonOpensTheDownloadPage) {

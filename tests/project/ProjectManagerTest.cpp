@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <future>
 
 #include "kit/Dialogs.h"
@@ -88,12 +90,56 @@ protected:
         return names;
     }
 
+    // Questions wait for answerHeld instead of being answered at once.
+    void holdQuestions() {
+        setQuestionHandler(
+            [this](const Question& q, AnswerCallback onAnswer) { held.emplace_back(q, onAnswer); });
+    }
+    // Answers the newest question held with the button of the text.
+    void answerHeld(const std::string& text) {
+        ASSERT_FALSE(held.empty());
+        auto [question, onAnswer] = held.back();
+        held.pop_back();
+        for (size_t i = 0; i < question.buttons.size(); ++i)
+            if (question.buttons[i].text == text) onAnswer(static_cast<int>(i));
+    }
+
+    // Saves as Ctrl+S does and lets the frames report its end.
+    void saveNow() {
+        manager->save();
+        tree->joinSaveThreads();
+        tree->update();
+    }
+
+    std::string savedDocument(const fs::path& file) { return readArchiveEntry(file, PROJECT_JSON_NAME); }
+
+    // The next start of the program: a fresh model and state, a run slot of its own, and the
+    // autosave on offer restored.
+    void restartAndRestore() {
+        resetModel();
+        resetGlobals();
+        manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+        answer = "Restore";
+        manager->restoreAutosave();
+        finishOpen();
+    }
+
+    // Another program puts a copy of the file in its place, as editors and sync tools do.
+    void replaceByCopy(const fs::path& file) {
+        kit::writeFile(dir / "copy", kit::readFile(file));
+        fs::rename(dir / "copy", file);
+    }
+    static bool holds(const std::string& document, const std::string& text) {
+        return document.find(text) != std::string::npos;
+    }
+
     std::shared_ptr<LegacyProjectTree> legacy;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<ProjectManager> manager;
     kit::DialogRunner previousRunner;
     fs::path dialogAnswer;  // empty: the user cancels the file dialog
     int resets = 0;
+    std::vector<std::pair<Question, AnswerCallback>> held;
 };
 
 TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
@@ -339,16 +385,9 @@ TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTaken
 // Questions are answered later, by callback: the guarded step waits for the answer, runs only for the
 // confirming button, and never after the manager is gone. Without an answerer nothing is chosen.
 TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
-    std::vector<std::pair<Question, AnswerCallback>> pending;
-    setQuestionHandler(
-        [&](const Question& q, AnswerCallback onAnswer) { pending.emplace_back(q, onAnswer); });
-    auto answerWith = [&](const std::string& text) {
-        ASSERT_FALSE(pending.empty());
-        auto [question, onAnswer] = pending.back();
-        pending.pop_back();
-        for (size_t i = 0; i < question.buttons.size(); ++i)
-            if (question.buttons[i].text == text) onAnswer(static_cast<int>(i));
-    };
+    holdQuestions();
+    auto& pending = held;
+    auto answerWith = [this](const std::string& text) { answerHeld(text); };
 
     const fs::path path = savedProject("On disk", dir / "disk.bwp");
     addGroup("Unsaved");
@@ -527,12 +566,7 @@ TEST_F(ProjectManagerTest, TwoCopiesInOneHomeNeverTakeEachOthersWork) {
     EXPECT_EQ(kit::readFile(a), aBytes);
 
     // The next start binds copy 1's work to its file again.
-    resetModel();
-    resetGlobals();
-    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
-    answer = "Restore";
-    manager->restoreAutosave();
-    finishOpen();
+    restartAndRestore();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Copy one's import"}));
     EXPECT_EQ(globShowEnd.load(), 7000);
@@ -649,6 +683,191 @@ TEST_F(ProjectManagerTest, EditsMadeWhileAProjectOpensAreKeptUnlessTheUserLetsTh
             EXPECT_TRUE(globSaved.load());
         }
         tree->setUnpackedHook({});
+    }
+}
+
+// Two copies with one file open, as two processes in one home: copy A (this one) and copy B (a forked
+// process that opens the file, then saves when told and answers as told). Neither copy's save replaces
+// the file unasked while the other has it open, and a save of the other copy in between is asked
+// about as a change on disk; a save declined or dismissed writes nothing and leaves the work unsaved.
+TEST_F(ProjectManagerTest, TwoCopiesWithOneFileOpenAskBeforeEitherReplacesTheOthersSave) {
+    const fs::path a = savedProject("On disk", dir / "a.bwp");
+    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+    manager->openProject(a);
+    finishOpen();
+
+    int toB[2], fromB[2];
+    ASSERT_EQ(pipe(toB), 0);
+    ASSERT_EQ(pipe(fromB), 0);
+    const pid_t copyB = fork();
+    if (copyB == 0) {
+        close(toB[1]);
+        close(fromB[0]);
+        manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+        manager->openProject(a);
+        while (manager->isOpening()) tree->update();
+        addGroup("B's work");
+        globSaved = false;
+        // 'a': save, and save anyway when asked; 'c': save, and cancel when asked. Reports 'q' when asked.
+        for (char command; read(toB[0], &command, 1) == 1;) {
+            answer = command == 'a' ? ProjectManager::SAVE_ANYWAY_TEXT : "Cancel";
+            const size_t asked = questions.size();
+            saveNow();
+            const char report = questions.size() > asked ? 'q' : 's';
+            if (write(fromB[1], &report, 1) != 1) _exit(1);
+        }
+        _exit(0);
+    }
+    close(toB[0]);
+    close(fromB[1]);
+    auto copyBSaves = [&](char how) {
+        char report = 0;
+        if (write(toB[1], &how, 1) != 1 || read(fromB[0], &report, 1) != 1) return '!';
+        return report;
+    };
+
+    EXPECT_EQ(copyBSaves('a'), 'q') << "B is asked: A has the file open";
+    const std::string bSaved = kit::readFile(a);
+    ASSERT_TRUE(holds(savedDocument(a), "B's work"));
+
+    addGroup("A's work");
+    globSaved = false;
+    for (const std::string choice : {"", "Cancel"}) {
+        SCOPED_TRACE(choice);
+        answer = choice;
+        questions.clear();
+        asked.clear();
+        takeMessages();
+        saveNow();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0],
+                  "a.bwp was changed on disk since this\nwindow opened or last saved it.\n"
+                  "It is open in another Showcraft window.\n\nReplace it with this project anyway?");
+        std::vector<std::string> buttons;
+        for (const QuestionButton& b : asked[0].buttons) buttons.push_back(b.text);
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", ProjectManager::SAVE_AS_TEXT,
+                                                     ProjectManager::SAVE_ANYWAY_TEXT}));
+        EXPECT_EQ(asked[0].buttons[size_t(asked[0].enterButton)].text, ProjectManager::SAVE_AS_TEXT)
+            << "Return replaces nothing";
+        EXPECT_EQ(kit::readFile(a), bSaved);
+        EXPECT_FALSE(globSaved.load());
+        EXPECT_TRUE(posted(takeMessages(), "Not saved: a.bwp"));
+    }
+
+    answer = ProjectManager::SAVE_ANYWAY_TEXT;
+    saveNow();
+    EXPECT_TRUE(globSaved.load());
+    EXPECT_TRUE(holds(savedDocument(a), "A's work"));
+    EXPECT_FALSE(holds(savedDocument(a), "B's work"));
+    const std::string aSaved = kit::readFile(a);
+
+    EXPECT_EQ(copyBSaves('c'), 'q') << "B's next save is asked too";
+    EXPECT_EQ(kit::readFile(a), aSaved);
+    close(toB[1]);
+    int status = -1;
+    waitpid(copyB, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(fromB[0]);
+}
+
+// A project file another program changed since this copy opened or last saved it (in place, by a new
+// file in its place, or only its time) is not replaced unasked; this copy's own saves, one right
+// after the other too, ask nothing. Save As onto a file another running copy has open asks as well,
+// and "Save As..." in the question lets the user choose another file.
+TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotReplacedUnasked) {
+    const fs::path a = savedProject("On disk", dir / "a.bwp");
+    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+    manager->openProject(a);
+    finishOpen();
+    addGroup("Mine");
+    globSaved = false;
+    manager->save();
+    manager->save();
+    saveNow();
+    EXPECT_TRUE(questions.empty());
+
+    struct Change {
+        const char* how;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"written in place", [&] { std::ofstream(a, std::ios::binary | std::ios::trunc) << "other bytes"; }},
+        {"replaced by a copy", [&] { replaceByCopy(a); }},
+        {"touched", [&] { fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(1)); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.how);
+        c.change();
+        const std::string theirs = kit::readFile(a);
+        addGroup(std::string("Edit after ") + c.how);
+        globSaved = false;
+        answer = "Cancel";
+        questions.clear();
+        saveNow();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0],
+                  "a.bwp was changed on disk since this\nwindow opened or last saved it.\n\n"
+                  "Replace it with this project anyway?");
+        EXPECT_EQ(kit::readFile(a), theirs);
+        EXPECT_FALSE(globSaved.load());
+        answer = ProjectManager::SAVE_ANYWAY_TEXT;
+        saveNow();
+        EXPECT_TRUE(holds(savedDocument(a), std::string("Edit after ") + c.how));
+        EXPECT_TRUE(globSaved.load());
+    }
+
+    const fs::path c = savedProject("Another copy's", dir / "c.bwp");
+    addGroup("Mine");
+    auto other = std::make_shared<RunSlot>(globAppDataDir);
+    other->setProjectPath(c);
+    holdQuestions();
+    dialogAnswer = c;
+    manager->saveAs();
+    kit::pollDialog();
+    tree->joinSaveThreads();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].first.message,
+              "c.bwp is also open in another\nShowcraft window.\n\nReplace it with this project anyway?");
+    dialogAnswer = dir / "d.bwp";
+    answerHeld(ProjectManager::SAVE_AS_TEXT);
+    kit::pollDialog();
+    tree->joinSaveThreads();
+    EXPECT_TRUE(holds(savedDocument(c), "Another copy's"));
+    EXPECT_TRUE(holds(savedDocument(dir / "d.bwp"), "Mine"));
+    EXPECT_EQ(globProjectPath, dir / "d.bwp");
+}
+
+// Work restored into the file its run had open keeps what that run knew of the file: unchanged since,
+// the first save asks nothing; changed since (another copy saved it after the crash), it asks.
+TEST_F(ProjectManagerTest, WorkRestoredIntoItsFileAsksOnlyWhenTheFileChangedSinceTheCrash) {
+    const fs::path a = savedProject("On disk", dir / "a.bwp");
+    for (const bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince);
+        const std::string work =
+            changedSince ? "Unsaved, the file changed since" : "Unsaved, the file as it was";
+        auto crashing = std::make_shared<RunSlot>(globAppDataDir);
+        manager->setRunSlot(crashing);
+        manager->openProject(a);
+        finishOpen();
+        addGroup(work);
+        globSaved = false;
+        tree->autosave();
+        tree->joinSaveThreads();
+        manager->setRunSlot(nullptr);
+        crashing.reset();  // killed: its mark stays
+        if (changedSince) replaceByCopy(a);
+        restartAndRestore();
+        ASSERT_EQ(globProjectPath, a);
+        ASSERT_FALSE(globUntitled.load());
+        questions.clear();
+        answer.clear();
+        saveNow();
+        EXPECT_EQ(questions.size(), changedSince ? 1u : 0u);
+        EXPECT_EQ(holds(savedDocument(a), work), !changedSince);
+        manager->setRunSlot(nullptr);
+        resetModel();
+        resetGlobals();
+        fs::remove_all(globAppDataDir / "runs");
     }
 }
 

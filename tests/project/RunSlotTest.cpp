@@ -118,5 +118,36 @@ TEST_F(RunSlotTest, AKilledCopysWorkIsOfferedUntilAnsweredAndUnsavedWorkAtExitOn
     EXPECT_FALSE(offersWork());
 }
 
+// A version that kept no run marks told of its last run only in the settings file. Its autosave is
+// offered, and kept from this copy's autosaves, while no run mark exists; a copy of this version that
+// runs (it writes "crashed" into the settings too) stops that.
+TEST_F(RunSlotTest, AnEarlierVersionsAutosaveIsOfferedWhileNoRunMarkExists) {
+    const RunSlot::EarlierRun crashed{true, dir / "a.bwp"};
+    kit::writeFile(folder / AUTOSAVE_NAME, "earlier version's work");
+    auto quiet = std::make_unique<RunSlot>(folder, RunSlot::EarlierRun{false, dir / "a.bwp"});
+    EXPECT_FALSE(quiet->offer()) << "the settings say nothing was left";
+    quiet->end(false);
+
+    for (int start = 0; start < 2; ++start) {  // the first ends without an answer, as in a crash
+        RunSlot slot(folder, crashed);
+        ASSERT_TRUE(slot.offer());
+        EXPECT_EQ(slot.offer()->autosave, folder / AUTOSAVE_NAME);
+        EXPECT_EQ(slot.offer()->projectPath, dir / "a.bwp");
+        EXPECT_TRUE(slot.autosaveFile().empty());
+    }
+    auto answered = std::make_unique<RunSlot>(folder, crashed);
+    ASSERT_TRUE(answered->offer());
+    answered->offerAnswered();
+    EXPECT_EQ(answered->autosaveFile(), folder / AUTOSAVE_NAME) << "its own autosaves take over";
+
+    // A copy of this version runs: neither a start beside it nor one in slot 0 after it is offered.
+    auto beside = std::make_unique<RunSlot>(folder, crashed);
+    EXPECT_FALSE(beside->offer());
+    answered->end(false);
+    auto inSlot0 = std::make_unique<RunSlot>(folder, crashed);
+    EXPECT_EQ(inSlot0->index(), 0);
+    EXPECT_FALSE(inSlot0->offer());
+}
+
 }  // namespace
 }  // namespace bw::test
