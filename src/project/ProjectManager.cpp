@@ -472,10 +472,10 @@ std::string ProjectManager::overwriteConcern(const fs::path& path) const {
     const bool changed = bound && changedOnDisk(path);
     const bool elsewhere = runSlot_ && runSlot_->isOpenElsewhere(path);
     const std::string name = path.filename().string();
-    const std::string changedText = name + " was changed on disk since this\nwindow opened or last saved it.";
+    const std::string changedText = name + " was changed on disk since this window opened or last saved it.";
     if (changed && elsewhere) return changedText + "\nIt is open in another Showcraft window.";
     if (changed) return changedText;
-    if (elsewhere) return name + " is also open in another\nShowcraft window.";
+    if (elsewhere) return name + " is also open in another Showcraft window.";
     return {};
 }
 

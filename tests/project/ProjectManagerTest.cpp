@@ -641,8 +641,7 @@ TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
         << questions[0];
     EXPECT_NE(questions[0].find("track 1 \"Kept\": element of unknown kind 12 left out"), std::string::npos)
         << questions[0];
-    EXPECT_EQ(takeMessages(),
-              (std::vector<std::string>{"Opened covered.bwp", "2 changes in covered.bwp"}));
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened covered.bwp", "2 changes in covered.bwp"}));
 
     questions.clear();
     manager->openProject(savedProject("Whole", dir / "whole.bwp"));
@@ -741,7 +740,7 @@ TEST_F(ProjectManagerTest, TwoCopiesWithOneFileOpenAskBeforeEitherReplacesTheOth
         saveNow();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0],
-                  "a.bwp was changed on disk since this\nwindow opened or last saved it.\n"
+                  "a.bwp was changed on disk since this window opened or last saved it.\n"
                   "It is open in another Showcraft window.\n\nReplace it with this project anyway?");
         std::vector<std::string> buttons;
         for (const QuestionButton& b : asked[0].buttons) buttons.push_back(b.text);
@@ -806,7 +805,7 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
         saveNow();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0],
-                  "a.bwp was changed on disk since this\nwindow opened or last saved it.\n\n"
+                  "a.bwp was changed on disk since this window opened or last saved it.\n\n"
                   "Replace it with this project anyway?");
         EXPECT_EQ(kit::readFile(a), theirs);
         EXPECT_FALSE(globSaved.load());
@@ -827,7 +826,7 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
     tree->joinSaveThreads();
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].first.message,
-              "c.bwp is also open in another\nShowcraft window.\n\nReplace it with this project anyway?");
+              "c.bwp is also open in another Showcraft window.\n\nReplace it with this project anyway?");
     dialogAnswer = dir / "d.bwp";
     answerHeld(ProjectManager::SAVE_AS_TEXT);
     kit::pollDialog();
