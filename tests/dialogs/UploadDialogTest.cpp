@@ -210,6 +210,66 @@ TEST_F(UploadDialogTest, UploadsIntoBankTwoOfAKx2AQpoiAndAPairedPropAtOnceAndEra
     EXPECT_TRUE(bank->getEraseButton()->isHidden());
 }
 
+// A prop's refusal is told whole in the bank column: broken into lines that stay between the column's
+// margins, above the memory bar and below the bank buttons, with nothing of the text left out. Drawn,
+// the column's right margin holds no text.
+TEST_F(UploadDialogTest, AKx2RefusalIsShownWholeInsideTheBankColumn) {
+    trackList->getGroups()[0]->setName("Vexa 3");
+    Kx2Sim kx2;
+    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(framesUntil([&] { return devicesReady(1); }));
+    ASSERT_TRUE(devicesIdle());
+    dialog->show();
+    kx2.failNext("fW e", 1, "E7");
+    pressKey('3');
+    const UploadBanks& banks = *dialog->getBanks();
+    ASSERT_TRUE(framesUntil([&] { return !banks.getMessage().empty(); }));
+    const std::string refusal = "Sequence \"Vexa 3\" to bank 3 was not accepted by the prop (E7)";
+    ASSERT_EQ(banks.getMessage(), refusal);
+
+    const kit::Rect column = dialog->getBanksRect();
+    const float size = UploadBanks::FONT_SIZE;
+    const float textHeight = Draw::measureText("0", size).y;
+    const float buttonsBottom = banks.getBankButtons()[3]->getBounds().y2;
+    const float memoryTop = banks.getMemoryIndicator()->getBounds().y1;
+    const auto lines = banks.layoutMessage();
+    ASSERT_GT(lines.size(), 1u);  // one line is wider than the column
+    std::string whole;
+    for (const auto& line : lines) {
+        whole += (whole.empty() ? "" : " ") + line.text;
+        EXPECT_GE(line.at.x, column.x1 + 30) << line.text;
+        EXPECT_LE(line.at.x + Draw::measureText(line.text, size).x, column.x2 - 30) << line.text;
+        EXPECT_GT(line.at.y - textHeight, buttonsBottom) << line.text;
+        EXPECT_LT(line.at.y + 4, memoryTop) << line.text;
+    }
+    EXPECT_EQ(whole, refusal);
+
+    auto target = kit::gl::Fbo::create(APP_SIZE.x, APP_SIZE.y);
+    kit::Surface shot;
+    {
+        kit::gl::ScopedFbo bound(*target);
+        kit::gl::setViewport({0, 0, APP_SIZE.x, APP_SIZE.y});
+        Draw::flush();
+        Draw::popViewport();
+        Draw::pushViewport({static_cast<float>(APP_SIZE.x), static_cast<float>(APP_SIZE.y)});
+        dialog->draw();
+        Draw::flush();
+        Draw::popViewport();
+        pushWindowViewport();
+        shot = target->texture()->read();
+    }
+    int lit = 0;
+    for (int y = static_cast<int>(lines.front().at.y - textHeight);
+         y < static_cast<int>(lines.back().at.y + 4); ++y)
+        for (int x = static_cast<int>(column.x1 + 30); x < static_cast<int>(column.x2 - 30); ++x)
+            if (!near(shot.pixel(x, y), pixelOf({0.22f, 0.22f, 0.22f}))) ++lit;
+    EXPECT_GT(lit, 0);  // the text is drawn there
+    for (int y = static_cast<int>(lines.front().at.y - textHeight);
+         y < static_cast<int>(lines.back().at.y + 4); ++y)
+        for (int x = static_cast<int>(column.x2 - 30); x < static_cast<int>(column.x2); ++x)
+            EXPECT_TRUE(near(shot.pixel(x, y), pixelOf({0.22f, 0.22f, 0.22f}))) << x << ", " << y;
+}
+
 // A device unplugged while it takes its show keeps its failure, name and reason, on the dialog after
 // its row has gone, until the next upload; a failure seen goes with the dialog's closing.
 TEST_F(UploadDialogTest, AFailureStaysOnTheDialogAfterTheDeviceHasGone) {
