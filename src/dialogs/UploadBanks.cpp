@@ -154,7 +154,7 @@ void UploadBanks::keyDown(kit::KeyEvent& event) {
         const int code = event.code();
         if (code >= '1' && code <= '4') {
             const int bank = code - '1';
-            if (uploadManager_) uploadManager_->uploadTrackToBank(bank);
+            uploadToBank(uploadManager_, bank);
             globPlayBank = bank;
         }
     }
@@ -169,6 +169,21 @@ void UploadBanks::draw() {
     for (const MessageLine& line : layoutMessage()) Draw::drawText(line.text, line.at, BANK_WHITE, FONT_SIZE);
     // The device line stands 35 points above the bottom edge.
     Draw::drawText(indicatorText_, {area.x1 + LEFT, area.y2 - 35 - 4}, indicatorColor_, FONT_SIZE);
+}
+
+void UploadBanks::uploadToBank(const std::shared_ptr<UploadManager>& uploadManager, int bank) {
+    if (!uploadManager) return;
+    const UploadManager::MissingPictures missing = uploadManager->findMissingPictures();
+    if (missing.elements == 0) {
+        uploadManager->uploadTrackToBank(bank);
+        return;
+    }
+    const bool one = missing.elements == 1;
+    const std::string question = "\"" + missing.track + "\" has " + std::to_string(missing.elements) +
+                                 (one ? " element whose picture\nis" : " elements whose pictures\nare") +
+                                 " missing or damaged: the prop will\nshow nothing in " +
+                                 (one ? "its" : "their") + " place.\n\nUpload anyway?";
+    confirmWithUser(question, "Upload", [uploadManager, bank] { uploadManager->uploadTrackToBank(bank); });
 }
 
 std::vector<UploadBanks::MessageLine> UploadBanks::layoutMessage() const {

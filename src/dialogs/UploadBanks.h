@@ -36,6 +36,12 @@ public:
     UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
                 std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<DeviceList> deviceList);
 
+    // What choosing a bank starts: the upload of the current group into that bank (0..3) of every
+    // device selected for upload. When some of the elements it sends are pictures that were missing
+    // or damaged, the user is told which track and how many elements first, and the upload starts
+    // only on "Upload"; "Cancel" sends nothing.
+    static void uploadToBank(const std::shared_ptr<UploadManager>& uploadManager, int bank);
+
     void update() override;
     void keyDown(kit::KeyEvent& event) override;
     void draw() override;
