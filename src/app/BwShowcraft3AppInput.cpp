@@ -22,6 +22,8 @@ namespace {
 
 constexpr int RUNNING = 4;
 
+const char* const DROP_REFUSED = "Drop not taken: close the dialog first.";
+
 // A file dialog is modal for the program, as its own dialogs are: what the window receives while one is
 // open is dropped, not carried out once it closes.
 bool blockedByDialog() {
@@ -112,6 +114,15 @@ void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
     // its rows there is nobody to hand the files to.
     if (!projectManager || !trackList || !trackList->isSetUp()) {
         KIT_LOG_WARNING("File drop ignored while the program starts: " << drop.paths.size() << " paths");
+        return;
+    }
+    // Dialogs are modal. A drop taken behind one would open a project, switch the library or replace
+    // the firmware package out of sight (under the firmware wizard, while it may be reading that
+    // package); taken later, when the dialog closes, it would surprise. It is refused, and the user
+    // told why.
+    if (blockedByDialog() || gui->hasOpenDialog()) {
+        KIT_LOG_INFO("File drop refused under an open dialog: " << drop.paths.size() << " paths");
+        postStatusMessage(DROP_REFUSED);
         return;
     }
 

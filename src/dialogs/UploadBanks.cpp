@@ -19,6 +19,7 @@
 #include "show/UploadManager.h"
 #include "ui/ButtonOptions.h"
 #include "ui/Draw.h"
+#include "utils/TextUtils.h"
 
 namespace bw {
 
@@ -26,6 +27,11 @@ namespace {
 const kit::ColorA BANK_WHITE{1, 1, 1, 1};
 const kit::ColorA GREEN{0, 1, 0, 1};
 constexpr float LEFT = 30;
+constexpr float BANK_TOP = 60;
+constexpr float BANK_STEP = 37;
+constexpr float BANK_HEIGHT = 27;
+constexpr float MESSAGE_BOTTOM = 101;  // from the column's bottom edge to the message's last baseline
+constexpr float MESSAGE_LINE_STEP = 18;
 }  // namespace
 
 UploadBanks::UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
@@ -38,7 +44,7 @@ UploadBanks::UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
     const std::array<kit::Color, 4> colors{COLOR_BANK_1, COLOR_BANK_2, COLOR_BANK_3, COLOR_BANK_4};
     for (int bank = 0; bank < 4; ++bank) {
         banks_[static_cast<std::size_t>(bank)] = std::make_shared<UploadSelectBank>(
-            areaRect, viewportRect, kit::vec2{LEFT, 60 + 37 * static_cast<float>(bank)}, bank,
+            areaRect, viewportRect, kit::vec2{LEFT, BANK_TOP + BANK_STEP * static_cast<float>(bank)}, bank,
             colors[static_cast<std::size_t>(bank)], uploadManager_, deviceList_);
         components.push_back(banks_[static_cast<std::size_t>(bank)]);
     }
@@ -148,7 +154,7 @@ void UploadBanks::keyDown(kit::KeyEvent& event) {
         const int code = event.code();
         if (code >= '1' && code <= '4') {
             const int bank = code - '1';
-            if (uploadManager_) uploadManager_->uploadTrackToBank(bank);
+            uploadToBank(uploadManager_, bank);
             globPlayBank = bank;
         }
     }
@@ -160,10 +166,48 @@ void UploadBanks::draw() {
     if (!active || !areaRect) return;
     const kit::Rect& area = *areaRect;
     Draw::drawText("Select bank:", {area.x1 + LEFT, area.y1 + 40}, BANK_WHITE, FONT_SIZE);
-    if (!messageDrawn_.empty())
-        Draw::drawText(messageDrawn_, {area.x1 + LEFT, area.y2 - 101}, BANK_WHITE, FONT_SIZE);
+    for (const MessageLine& line : layoutMessage()) Draw::drawText(line.text, line.at, BANK_WHITE, FONT_SIZE);
     // The device line stands 35 points above the bottom edge.
     Draw::drawText(indicatorText_, {area.x1 + LEFT, area.y2 - 35 - 4}, indicatorColor_, FONT_SIZE);
+}
+
+void UploadBanks::uploadToBank(const std::shared_ptr<UploadManager>& uploadManager, int bank) {
+    if (!uploadManager) return;
+    const UploadManager::MissingPictures missing = uploadManager->findMissingPictures();
+    if (missing.elements == 0) {
+        uploadManager->uploadTrackToBank(bank);
+        return;
+    }
+    const bool one = missing.elements == 1;
+    const std::string question = "\"" + missing.track + "\" has " + std::to_string(missing.elements) +
+                                 (one ? " element whose picture\nis" : " elements whose pictures\nare") +
+                                 " missing or damaged: the prop will\nshow nothing in " +
+                                 (one ? "its" : "their") + " place.\n\nUpload anyway?";
+    confirmWithUser(question, "Upload", [uploadManager, bank] { uploadManager->uploadTrackToBank(bank); });
+}
+
+std::vector<UploadBanks::MessageLine> UploadBanks::layoutMessage() const {
+    if (messageDrawn_.empty() || !areaRect) return {};
+    const kit::Rect& area = *areaRect;
+    const float width = area.width() - 2 * LEFT;
+    std::vector<std::string> lines = utils::wrapTextToWidth(messageDrawn_, width, FONT_SIZE);
+    // The first line's text must clear the last bank button by a line's height.
+    const float bottom = area.y2 - MESSAGE_BOTTOM;
+    const float lowestTop = area.y1 + BANK_TOP + 3 * BANK_STEP + BANK_HEIGHT + MESSAGE_LINE_STEP;
+    const auto room = static_cast<std::size_t>(std::max(0.0f, (bottom - lowestTop) / MESSAGE_LINE_STEP) + 1);
+    if (lines.size() > room) {
+        std::string rest;
+        for (std::size_t i = room - 1; i < lines.size(); ++i) rest += (rest.empty() ? "" : " ") + lines[i];
+        lines.resize(room);
+        lines.back() = utils::fitTextToWidth(rest, width, FONT_SIZE);
+    }
+    std::vector<MessageLine> laidOut;
+    float baseline = bottom - MESSAGE_LINE_STEP * static_cast<float>(lines.size() - 1);
+    for (std::string& line : lines) {
+        laidOut.push_back({std::move(line), {area.x1 + LEFT, baseline}});
+        baseline += MESSAGE_LINE_STEP;
+    }
+    return laidOut;
 }
 
 void UploadBanks::confirmEraseAll() {

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/Button.h"
 #include "ui/Content.h"
@@ -35,6 +36,12 @@ public:
     UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
                 std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<DeviceList> deviceList);
 
+    // What choosing a bank starts: the upload of the current group into that bank (0..3) of every
+    // device selected for upload. When some of the elements it sends are pictures that were missing
+    // or damaged, the user is told which track and how many elements first, and the upload starts
+    // only on "Upload"; "Cancel" sends nothing.
+    static void uploadToBank(const std::shared_ptr<UploadManager>& uploadManager, int bank);
+
     void update() override;
     void keyDown(kit::KeyEvent& event) override;
     void draw() override;
@@ -44,6 +51,16 @@ public:
     // The text of the device line: the active device, or what stands in its place.
     std::string getIndicatorText() const;
     const std::string& getMessage() const { return message_; }
+    // One line of the message as it is drawn: white at FONT_SIZE, its baseline's left end at `at`.
+    struct MessageLine {
+        std::string text;
+        kit::vec2 at;
+    };
+    // The message drawn last, broken at spaces into lines that fit the column between its margins.
+    // The last line stands 101 points above the column's bottom edge (over the memory bar) and the
+    // others above it, 18 points apart. Lines that would reach the bank buttons are left out and
+    // the last one shown ends in "..."; a device's message is far shorter than that room.
+    std::vector<MessageLine> layoutMessage() const;
     const std::array<std::shared_ptr<UploadSelectBank>, 4>& getBankButtons() const { return banks_; }
     const std::shared_ptr<Button>& getEraseAllButton() const { return eraseAll_; }
     const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return memory_; }

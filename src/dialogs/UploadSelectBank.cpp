@@ -7,6 +7,7 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "core/Globals.h"
+#include "dialogs/UploadBanks.h"
 #include "show/UploadManager.h"
 #include "ui/ButtonOptions.h"
 #include "ui/Cursor.h"
@@ -130,7 +131,7 @@ void UploadSelectBank::mouseMove(kit::MouseEvent& event) {
 
 void UploadSelectBank::mouseDown(kit::MouseEvent& event) {
     if (!event.handled() && isVisible() && event.isLeft() && inside(buttonArea_, kit::vec2(event.pos()))) {
-        if (uploadManager_) uploadManager_->uploadTrackToBank(bank_);
+        UploadBanks::uploadToBank(uploadManager_, bank_);
         globPlayBank = bank_;
         pressed_ = true;
         dirty = true;

@@ -433,6 +433,11 @@ void Gui::fileDrop(const std::filesystem::path& folder) {
     if (imageLibrary_) imageLibrary_->loadImageLibrary(folder);
 }
 
+bool Gui::hasOpenDialog() const {
+    const DialogList stack = Dialog::getStack();
+    return std::any_of(stack.begin(), stack.end(), [](const DialogRef& d) { return d->isOpen(); });
+}
+
 bool Gui::fileDropImage(const std::filesystem::path& image) {
     KIT_LOG_INFO("Import image to library: "
                  << "\n|       | " << image.string());

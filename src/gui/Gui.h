@@ -157,6 +157,9 @@ public:
     // status message naming the file, when it was not imported (not a readable picture, too large,
     // no room): the library is then unchanged.
     virtual bool fileDropImage(const std::filesystem::path& image);
+    // Whether one of the program's dialogs is open now, a question shown since the last frame
+    // included. They are modal: nothing behind them may change while one is open.
+    bool hasOpenDialog() const;
 
     // ---- state, for the program's other parts and for tests ----
     const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects_[static_cast<size_t>(which)]; }

@@ -23,6 +23,7 @@
 #include "kit/Memory.h"
 #include "kit/Process.h"
 #include "kit/TypeName.h"
+#include "model/ImgElement.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -34,6 +35,11 @@
 
 namespace bw {
 namespace {
+
+// Whether a show of the range from showStart to showEnd (ms) holds any of the element.
+bool insideShow(const AbstractElement& element, int32_t showStart, int32_t showEnd) {
+    return element.endTime > showStart && element.startTime < showEnd;
+}
 
 // Script text written through a raw pointer. Each writer first makes room for the most its line, column
 // or block can take, so that the tens of megabytes of a long show are written without a size check per
@@ -443,13 +449,22 @@ QpoiGenerator::ShowSnapshot QpoiGenerator::takeSnapshot(const Track& track, cons
     snapshot.showEnd = globShowEnd;
     snapshot.repeat = globSeqRepeat;
     for (const auto& element : track.getElements()) {
-        if (element->endTime <= snapshot.showStart || element->startTime >= snapshot.showEnd) continue;
+        if (!insideShow(*element, snapshot.showStart, snapshot.showEnd)) continue;
         KIT_LOG_INFO(utils::threadLogPrefix() << "copy element and change device type");
         auto copy = element->makeGeneratorCopy();
         copy->onDeviceTypeChanged(track.getDeviceType(), key);
         snapshot.elements.push_back(std::move(copy));
     }
     return snapshot;
+}
+
+std::size_t QpoiGenerator::countMissingPictures(const Track& track) {
+    std::size_t count = 0;
+    for (const auto& element : track.getElements()) {
+        const auto* image = dynamic_cast<const ImgElement*>(element.get());
+        if (image && image->isPictureMissing() && insideShow(*element, globShowStart, globShowEnd)) ++count;
+    }
+    return count;
 }
 
 std::string QpoiGenerator::getQpoiData(const ShowSnapshot& snapshot, const DeviceType& key, DataCache* entry,

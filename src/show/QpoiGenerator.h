@@ -17,10 +17,10 @@
 // repeat flag (a ShowSnapshot), and the cache entry reserved for the run. The generator's worker
 // thread then renders, writes and compiles from that snapshot alone and never touches the live track,
 // so the user may edit it meanwhile. While it writes a script it renders the elements on up to one
-// thread per core beside it, each element copy on one thread, and joins their blocks in time order. Runs of one generator follow each other on its one worker thread,
-// in the order requested. Results go into the entry reserved for the run: if the track's list is
-// emptied meanwhile, the entry is simply no longer in it, and a later run for the same key never
-// receives an older run's data.
+// thread per core beside it, each element copy on one thread, and joins their blocks in time order. Runs of
+// one generator follow each other on its one worker thread, in the order requested. Results go into the entry
+// reserved for the run: if the track's list is emptied meanwhile, the entry is simply no longer in it, and a
+// later run for the same key never receives an older run's data.
 //
 // The public operations marked "main thread" must be called there; the script builders are static,
 // keep no state, and may be called from any thread. The destructor finishes the requested runs and
@@ -104,6 +104,9 @@ public:
     // Main thread: the snapshot of a track for a key, from the live track and the program-wide show
     // range and repeat flag. Logs "copy element and change device type" for every element taken.
     static ShowSnapshot takeSnapshot(const Track& track, const DeviceType& key);
+    // Main thread: how many of the elements a snapshot of the track would take are pictures whose
+    // file was missing or damaged when the project was read. Their show holds black in their place.
+    static std::size_t countMissingPictures(const Track& track);
 
     // --- Script builders (any thread; lineCount counts the lines written) ---
 

@@ -9,6 +9,7 @@
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
+#include "show/QpoiGenerator.h"
 #include "show/UploadRelation.h"
 #include "utils/TextUtils.h"
 
@@ -19,14 +20,20 @@ UploadManager::UploadManager(std::shared_ptr<DeviceList> deviceList, std::shared
 
 UploadManager::~UploadManager() = default;
 
+namespace {
+bool holdsElements(const TrackGroup& group) {
+    const auto& tracks = group.getTracks();
+    return std::any_of(tracks.begin(), tracks.end(),
+                       [](const auto& track) { return track && track->getElementCount() > 0; });
+}
+}  // namespace
+
 void UploadManager::uploadTrackToBank(int bank) {
     KIT_LOG_INFO(utils::threadLogPrefix() << "upload: " << bank);
     if (!trackList_ || !deviceList_ || !trackList_->hasCurrentGroup()) return;
     const auto group = trackList_->getCurrentGroup();
     if (!group) return;
-    const auto& tracks = group->getTracks();
-    if (std::all_of(tracks.begin(), tracks.end(),
-                    [](const auto& track) { return !track || track->getElementCount() == 0; })) {
+    if (!holdsElements(*group)) {
         postStatusMessage("Uploaded track is empty.");
         return;
     }
@@ -37,6 +44,16 @@ void UploadManager::uploadTrackToBank(int bank) {
     for (const auto& relation : relations_) relation->takeNewFailures();
     KIT_LOG_INFO(utils::threadLogPrefix() << "Creating upload relation...");
     relations_.push_back(std::make_shared<UploadRelation>(deviceList_, std::move(targets), group, bank));
+}
+
+UploadManager::MissingPictures UploadManager::findMissingPictures() const {
+    if (!trackList_ || !deviceList_ || !trackList_->hasCurrentGroup()) return {};
+    const auto group = trackList_->getCurrentGroup();
+    // The show is made from the group's first track (as UploadRelation does).
+    if (!group || !group->getTrackA() || !holdsElements(*group)) return {};
+    const std::size_t missing = QpoiGenerator::countMissingPictures(*group->getTrackA());
+    if (missing == 0 || deviceList_->getUploadTargets().empty()) return {};
+    return {group->getName(), missing};
 }
 
 void UploadManager::update() {

@@ -28,6 +28,16 @@ public:
     // tells the user.
     void uploadTrackToBank(int bank);
 
+    // What an upload of the current group would send without: the group's name and how many of the
+    // elements it sends are pictures whose file was missing or damaged when the project was read (the
+    // prop shows nothing in their place). No elements when there are none, or when uploadTrackToBank
+    // would start no upload now (no current group, an empty group, no device to take it).
+    struct MissingPictures {
+        std::string track;
+        std::size_t elements = 0;
+    };
+    MissingPictures findMissingPictures() const;
+
     // Once per frame, main thread: advances every upload and drops the finished ones.
     virtual void update();
 

@@ -10,14 +10,15 @@
 // update mode, as ten clicks of the prop's button do, so the wizard's KX2 update finds it.
 //
 // MODE makes the device misbehave on purpose: for kx2 "bare-header" (the upload header is answered with
-// bare line ends), for qpoi "stream" (endless bytes after the bank list), "late" (the identification
-// 150 ms late), "unplug" (unplugged a few bytes into the second show it is sent), or a firmware
-// update's faults: "ignore-restart" (the prop ignores the restart into its boot loader), "no-boot-port"
-// (it leaves the bus and no boot loader comes), "silent-boot" (the boot loader never greets), "boot02"
-// (a boot loader that greets "BOOT02"), "boot-error" (every record is answered "ERROR"), "boot-stream"
-// (endless "OK" lines after the first record); for remote "flood" (endless pairing reports while
-// pairing), "offset-zero" (every upload block acknowledged with next offset 0), "many-props" (10,000
-// paired props) or "ns" (a paired-prop count of 4.4e29).
+// bare line ends) or "refuse-header" (the upload header is refused with the error line "E7"), for qpoi
+// "stream" (endless bytes after the bank list), "late" (the identification 150 ms late), "unplug"
+// (unplugged a few bytes into the second show it is sent), or a firmware update's faults:
+// "ignore-restart" (the prop ignores the restart into its boot loader), "no-boot-port" (it leaves the
+// bus and no boot loader comes), "silent-boot" (the boot loader never greets), "boot02" (a boot loader
+// that greets "BOOT02"), "boot-error" (every record is answered "ERROR"), "boot-stream" (endless "OK"
+// lines after the first record); for remote "flood" (endless pairing reports while pairing),
+// "offset-zero" (every upload block acknowledged with next offset 0), "many-props" (10,000 paired
+// props) or "ns" (a paired-prop count of 4.4e29).
 //
 // --pid gives the KX2 prop another product id, either as the program shows it ("F030") or as the
 // prop's "pid" parameter holds it ("0x46303330"); without it the prop is the club prop "F020".
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
             auto kx2 = std::make_unique<bw::devsim::Kx2Sim>(options);
             if (misbehave == "bare-header") {
                 kx2->failNext("fW e", 1 << 30, "\r\n");
+            } else if (misbehave == "refuse-header") {
+                kx2->failNext("fW e", 1 << 30, "E7");
             } else if (!misbehave.empty()) {
                 return usage();
             }

@@ -26,13 +26,17 @@
 #include "dialogs/UploadSelectDevice.h"
 #include "dialogs/UploadSelectTrack.h"
 #include "dialogs/UploadTracks.h"
+#include "kit/Files.h"
 #include "kit/GlFbo.h"
 #include "kit/GlState.h"
 #include "kit/Image.h"
+#include "model/ImageStore.h"
+#include "model/ImgElement.h"
 #include "project/UserQuestion.h"
 #include "show/UploadManager.h"
 #include "show/iQPOI.h"
 #include "support/DeviceScanSupport.h"
+#include "support/TempDir.h"
 #include "timeline/SharedTextures.h"
 
 namespace bw::test {
@@ -49,6 +53,9 @@ class UploadDialogTest : public UploadFixture {
 protected:
     void SetUp() override {
         UploadFixture::SetUp();
+        // Pictures a project names but could not read are kept in the working folder's "images".
+        savedTmp = globTmpDir;
+        globTmpDir = tmp.path();
         setAppWindowSizeSource([] { return APP_SIZE; });
         ShowCompiler::install([](const std::string& script) {
             QpoiCompileResult result = iQPOI::compileScript(script);
@@ -79,6 +86,7 @@ protected:
         devices.reset();
         ShowCompiler::install(nullptr, nullptr);
         setAppWindowSizeSource({});
+        globTmpDir = savedTmp;
         UploadFixture::TearDown();
     }
 
@@ -148,6 +156,8 @@ protected:
         });
     }
 
+    TempDir tmp;
+    std::filesystem::path savedTmp;
     FakePorts ports;
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<DeviceList> devices;
@@ -208,6 +218,114 @@ TEST_F(UploadDialogTest, UploadsIntoBankTwoOfAKx2AQpoiAndAPairedPropAtOnceAndEra
     }));
     ASSERT_TRUE(framesUntil([&] { return !bank->hasName(); }));
     EXPECT_TRUE(bank->getEraseButton()->isHidden());
+}
+
+// A prop's refusal is told whole in the bank column: broken into lines that stay between the column's
+// margins, above the memory bar and below the bank buttons, with nothing of the text left out. Drawn,
+// the column's right margin holds no text.
+TEST_F(UploadDialogTest, AKx2RefusalIsShownWholeInsideTheBankColumn) {
+    trackList->getGroups()[0]->setName("Vexa 3");
+    Kx2Sim kx2;
+    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(framesUntil([&] { return devicesReady(1); }));
+    ASSERT_TRUE(devicesIdle());
+    dialog->show();
+    kx2.failNext("fW e", 1, "E7");
+    pressKey('3');
+    const UploadBanks& banks = *dialog->getBanks();
+    ASSERT_TRUE(framesUntil([&] { return !banks.getMessage().empty(); }));
+    const std::string refusal = "Sequence \"Vexa 3\" to bank 3 was not accepted by the prop (E7)";
+    ASSERT_EQ(banks.getMessage(), refusal);
+
+    const kit::Rect column = dialog->getBanksRect();
+    const float size = UploadBanks::FONT_SIZE;
+    const float textHeight = Draw::measureText("0", size).y;
+    const float buttonsBottom = banks.getBankButtons()[3]->getBounds().y2;
+    const float memoryTop = banks.getMemoryIndicator()->getBounds().y1;
+    const auto lines = banks.layoutMessage();
+    ASSERT_GT(lines.size(), 1u);  // one line is wider than the column
+    std::string whole;
+    for (const auto& line : lines) {
+        whole += (whole.empty() ? "" : " ") + line.text;
+        EXPECT_GE(line.at.x, column.x1 + 30) << line.text;
+        EXPECT_LE(line.at.x + Draw::measureText(line.text, size).x, column.x2 - 30) << line.text;
+        EXPECT_GT(line.at.y - textHeight, buttonsBottom) << line.text;
+        EXPECT_LT(line.at.y + 4, memoryTop) << line.text;
+    }
+    EXPECT_EQ(whole, refusal);
+
+    auto target = kit::gl::Fbo::create(APP_SIZE.x, APP_SIZE.y);
+    kit::Surface shot;
+    {
+        kit::gl::ScopedFbo bound(*target);
+        kit::gl::setViewport({0, 0, APP_SIZE.x, APP_SIZE.y});
+        Draw::flush();
+        Draw::popViewport();
+        Draw::pushViewport({static_cast<float>(APP_SIZE.x), static_cast<float>(APP_SIZE.y)});
+        dialog->draw();
+        Draw::flush();
+        Draw::popViewport();
+        pushWindowViewport();
+        shot = target->texture()->read();
+    }
+    int lit = 0;
+    for (int y = static_cast<int>(lines.front().at.y - textHeight);
+         y < static_cast<int>(lines.back().at.y + 4); ++y)
+        for (int x = static_cast<int>(column.x1 + 30); x < static_cast<int>(column.x2 - 30); ++x)
+            if (!near(shot.pixel(x, y), pixelOf({0.22f, 0.22f, 0.22f}))) ++lit;
+    EXPECT_GT(lit, 0);  // the text is drawn there
+    for (int y = static_cast<int>(lines.front().at.y - textHeight);
+         y < static_cast<int>(lines.back().at.y + 4); ++y)
+        for (int x = static_cast<int>(column.x2 - 30); x < static_cast<int>(column.x2); ++x)
+            EXPECT_TRUE(near(shot.pixel(x, y), pixelOf({0.22f, 0.22f, 0.22f}))) << x << ", " << y;
+}
+
+// A track whose pictures could not be read is not sent without a word: the user is asked first,
+// told the track and how many of the elements it sends lack their pictures (one beyond the show's
+// end is not sent and not counted). "Cancel" sends nothing; "Upload" stores the show.
+TEST_F(UploadDialogTest, ATrackWithMissingPicturesAsksBeforeItUploads) {
+    kit::writeFile(tmp / "Sun.png", "not a picture");
+    ImageStore& store = trackList->getImageStore();
+    const int32_t sun = store.addUnreadable(tmp / "Sun.png");
+    const auto broken = [&](int32_t start) {
+        auto element = std::make_shared<ImgElement>(sun, 1.0f, 0.0f, false, &store);
+        element->setTimes(start, start + 500);
+        return std::shared_ptr<AbstractElement>(element);
+    };
+    addGroup(*trackList, "Sky", {broken(0), ShowTestElement::make(1000, 1500), broken(2000), broken(12000)});
+    Kx2Sim kx2;
+    ports.plug(kx2.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(framesUntil([&] { return devicesReady(1); }));
+    ASSERT_TRUE(devicesIdle());
+    dialog->show();
+    trackList->selectGroupIndex(2);
+    frame();
+    const auto sent = [&] {
+        for (const std::string& command : kx2.commands())
+            if (command.starts_with("fW") || command.starts_with("fw")) return true;
+        return false;
+    };
+
+    // Stopped, from the bank button.
+    clickAt(dialog->getBanks()->getBankButtons()[0]->getBounds().center());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message,
+              "\"Sky\" has 2 elements whose pictures\nare missing or damaged: the prop will\nshow nothing in "
+              "their place.\n\nUpload anyway?");
+    EXPECT_EQ(manager->getRelationCount(), 0u);
+    answers.back()(0);  // "Cancel"
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(manager->getRelationCount(), 0u);
+    EXPECT_EQ(dialog->getDevices()->getRows()[0]->getHandle()->getStatusCode(), DeviceHandle::STATUS_READY);
+    EXPECT_FALSE(sent());
+    EXPECT_FALSE(kx2.prop().bankShow(0));
+
+    // Gone on, from the key.
+    pressKey('1');
+    ASSERT_EQ(questions.size(), 2u);
+    confirmLastQuestion();
+    ASSERT_TRUE(framesUntil([&] { return kx2.prop().bankShow(0) && manager->getRelationCount() == 0; }));
+    EXPECT_EQ(kx2.prop().bankShow(0)->name, "Sky");
 }
 
 // A device unplugged while it takes its show keeps its failure, name and reason, on the dialog after

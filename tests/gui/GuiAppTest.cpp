@@ -139,6 +139,14 @@ protected:
         return app->getGui().getWindow(GuiWindow::Library)->getActiveContent();
     }
     std::vector<std::string> statusTexts() { return test::takeStatusTexts(); }
+    // Drops one path on the window; what the status line was told of it.
+    std::vector<std::string> drop(const fs::path& path) {
+        statusTexts();
+        kit::FileDrop d;
+        d.paths = {path};
+        app->fileDrop(d);
+        return statusTexts();
+    }
 
     test::TempDir scratch;
     test::ScratchHome home{scratch.path()};
@@ -330,13 +338,6 @@ TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt
     kit::writeImage(elsewhere / "c.png", picture);
     kit::writeFile(elsewhere / "notes.txt", "not a picture");
     kit::writeFile(elsewhere / "fake.png", "not a picture either");
-    const auto drop = [&](const fs::path& path) {
-        statusTexts();
-        kit::FileDrop d;
-        d.paths = {path};
-        app->fileDrop(d);
-        return statusTexts();
-    };
     const auto names = [&] {
         std::vector<std::string> out;
         for (const auto& t : library.getThumbnails()) out.push_back(t->getLabel());
@@ -376,6 +377,46 @@ TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt
         EXPECT_EQ(names(), (std::vector<std::string>{"a.png", "b.png", "c.png"})) << r.name;
     }
     EXPECT_EQ(globLibraryDir, folder);
+}
+
+// Dialogs are modal for drops as well: a project or a picture dropped while one is open (the firmware
+// wizard here) is refused with a word, and neither the model nor the library changes behind it. Once
+// the dialog is closed, the same drops are taken.
+TEST_F(GuiAppTest, ADropUnderAnOpenDialogIsRefusedAndTakenOnceItIsClosed) {
+    runToPhase4();
+    TrackList& trackList = *app->getTrackList();
+    const fs::path project = saveSmallProject();
+    kit::Surface pixels(12, 8, false);
+    pixels.fill({200, 40, 40, 255});
+    const fs::path picture = scratch / "elsewhere" / "c.png";
+    fs::create_directories(picture.parent_path());
+    kit::writeImage(picture, pixels);
+    pushAction(ACTION_SHOW_COLOR_LIBRARY);
+    frame();
+    ASSERT_EQ(globLibraryId, 1);
+    const fs::path imported = globLibraryDir / "c.png";
+
+    const DialogRef& wizard = app->getGui().getDialog(GuiDialog::UpdateFw);
+    pushAction(ACTION_OPEN_FIRMWARE_UPDATE);
+    frame();
+    ASSERT_TRUE(wizard->isOpen());
+    for (const fs::path& path : {project, picture}) {
+        EXPECT_EQ(drop(path), std::vector<std::string>{"Drop not taken: close the dialog first."}) << path;
+        frame();
+        EXPECT_FALSE(app->getProjectManager()->isOpening()) << path;
+        EXPECT_TRUE(trackList.isEmpty()) << path;
+        EXPECT_EQ(globLibraryId, 1) << path;  // the effects stay in front
+        EXPECT_FALSE(fs::exists(imported)) << path;
+        EXPECT_TRUE(wizard->isOpen()) << path;
+    }
+
+    wizard->close();
+    frame();
+    EXPECT_EQ(drop(picture), (std::vector<std::string>{"Image imported.", "1 images imported"}));
+    EXPECT_TRUE(fs::exists(imported));
+    drop(project);
+    finishOpen();
+    EXPECT_EQ(trackList.getGroupCount(), 3u);
 }
 
 }  // namespace
