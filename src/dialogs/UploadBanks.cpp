@@ -180,8 +180,8 @@ void UploadBanks::uploadToBank(const std::shared_ptr<UploadManager>& uploadManag
     }
     const bool one = missing.elements == 1;
     const std::string question = "\"" + missing.track + "\" has " + std::to_string(missing.elements) +
-                                 (one ? " element whose picture\nis" : " elements whose pictures\nare") +
-                                 " missing or damaged: the prop will\nshow nothing in " +
+                                 (one ? " element whose picture is" : " elements whose pictures are") +
+                                 " missing or damaged: the prop will show nothing in " +
                                  (one ? "its" : "their") + " place.\n\nUpload anyway?";
     confirmWithUser(question, "Upload", [uploadManager, bank] { uploadManager->uploadTrackToBank(bank); });
 }

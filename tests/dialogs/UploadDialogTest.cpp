@@ -310,7 +310,7 @@ TEST_F(UploadDialogTest, ATrackWithMissingPicturesAsksBeforeItUploads) {
     clickAt(dialog->getBanks()->getBankButtons()[0]->getBounds().center());
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].message,
-              "\"Sky\" has 2 elements whose pictures\nare missing or damaged: the prop will\nshow nothing in "
+              "\"Sky\" has 2 elements whose pictures are missing or damaged: the prop will show nothing in "
               "their place.\n\nUpload anyway?");
     EXPECT_EQ(manager->getRelationCount(), 0u);
     answers.back()(0);  // "Cancel"
