@@ -22,6 +22,7 @@
 #include "kit/Log.h"
 #include "kit/Memory.h"
 #include "kit/Process.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -344,6 +345,7 @@ QpoiGenerator::~QpoiGenerator() {
 }
 
 void QpoiGenerator::start(const DeviceType& key, int32_t bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (!track_) return;
     const auto caches = dataCachesOf(*track_);
     std::shared_ptr<DataCache> entry = caches->reserve(key);
@@ -353,23 +355,28 @@ void QpoiGenerator::start(const DeviceType& key, int32_t bank) {
 }
 
 void QpoiGenerator::exportQpoi(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList) requestExport(trackList->getCurrentGroup(), EXT_QPOI, &QpoiGenerator::tExportQpoi);
 }
 
 void QpoiGenerator::exportKxv(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList) requestExport(trackList->getCurrentGroup(), EXT_KXV, &QpoiGenerator::tExportKxvData);
 }
 
 void QpoiGenerator::exportQpoi(const std::shared_ptr<TrackGroup>& currentGroup) {
+    BW_ASSERT_MAIN_THREAD();
     requestExport(currentGroup, EXT_QPOI, &QpoiGenerator::tExportQpoi);
 }
 
 void QpoiGenerator::exportKxv(const std::shared_ptr<TrackGroup>& currentGroup) {
+    BW_ASSERT_MAIN_THREAD();
     requestExport(currentGroup, EXT_KXV, &QpoiGenerator::tExportKxvData);
 }
 
 void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGroup,
                                   const std::string& extension, ExportBody body) {
+    BW_ASSERT_MAIN_THREAD();
     chooseSaveFile(globSaveProjectDir, extension,
                    [this, currentGroup, extension, body](std::filesystem::path path) {
                        if (path.empty()) {
@@ -383,6 +390,7 @@ void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGrou
 
 void QpoiGenerator::startExport(const std::shared_ptr<TrackGroup>& currentGroup,
                                 const std::filesystem::path& path, ExportBody body) {
+    BW_ASSERT_MAIN_THREAD();
     if (!currentGroup || !currentGroup->getTrackA()) return;
 
     track_ = currentGroup->getTrackA();
@@ -397,6 +405,7 @@ void QpoiGenerator::startExport(const std::shared_ptr<TrackGroup>& currentGroup,
 }
 
 void QpoiGenerator::enqueue(std::function<void()> run) {
+    BW_ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(queueMutex_);
         runs_.push_back(std::move(run));
@@ -406,6 +415,7 @@ void QpoiGenerator::enqueue(std::function<void()> run) {
 }
 
 void QpoiGenerator::waitIdle() {
+    BW_ASSERT_MAIN_THREAD();
     std::unique_lock lock(queueMutex_);
     queueChanged_.wait(lock, [this] { return runs_.empty() && !running_; });
 }
@@ -438,6 +448,7 @@ void QpoiGenerator::tWork() {
 }
 
 QpoiGenerator::ShowSnapshot QpoiGenerator::takeSnapshot(const Track& track, const DeviceType& key) {
+    BW_ASSERT_MAIN_THREAD();
     ShowSnapshot snapshot;
     snapshot.showStart = globShowStart;
     snapshot.showEnd = globShowEnd;
