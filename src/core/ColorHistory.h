@@ -6,7 +6,7 @@
 //
 // The program-wide history is the main thread's. A history made on another thread belongs to that
 // thread until the main thread first uses it: the open's reading thread checks a project's colours
-// on a scratch history of its own. The debug build checks every member but sameEntry, which any
+// on a scratch history of its own. The debug build checks every method but sameEntry, which any
 // thread may call.
 
 #include "kit/Json.h"
