@@ -49,6 +49,7 @@ namespace bw {
 // ---------------------------------------------------------------- entry
 
 kit::GlSettings BwShowcraft3App::glSettings() {
+    BW_ASSERT_MAIN_THREAD();
     kit::GlSettings gl;
     gl.major = 3;
     gl.minor = 2;
@@ -62,6 +63,7 @@ kit::GlSettings BwShowcraft3App::glSettings() {
 }
 
 void BwShowcraft3App::prepare(kit::WindowSettings& settings) {
+    BW_ASSERT_MAIN_THREAD();
     settings.highDensity = true;
     settings.title = INITIAL_TITLE;
     prepareSettings(settings, kit::displays());
@@ -69,6 +71,7 @@ void BwShowcraft3App::prepare(kit::WindowSettings& settings) {
 
 void BwShowcraft3App::prepareSettings(kit::WindowSettings& settings,
                                       const std::vector<kit::Display>& displays) {
+    BW_ASSERT_MAIN_THREAD();
     settings.size = SPLASH_SIZE;
     settings.borderless = true;
     if (displays.empty()) return;  // the kit centres it
@@ -79,6 +82,7 @@ void BwShowcraft3App::prepareSettings(kit::WindowSettings& settings,
 }
 
 int BwShowcraft3App::runGuarded(const std::function<int()>& body) {
+    BW_ASSERT_MAIN_THREAD();
     std::string problem;
     try {
         return body();
@@ -96,7 +100,9 @@ int BwShowcraft3App::runGuarded(const std::function<int()>& body) {
 
 // ---------------------------------------------------------------- construction and destruction
 
-BwShowcraft3App::BwShowcraft3App() : BwShowcraft3App(nullptr, nullptr) {}
+BwShowcraft3App::BwShowcraft3App() : BwShowcraft3App(nullptr, nullptr) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
                                  std::unique_ptr<AppServiceFactory> factoryIn)
@@ -111,6 +117,7 @@ BwShowcraft3App::BwShowcraft3App(std::unique_ptr<AppHost> hostIn,
 }
 
 BwShowcraft3App::~BwShowcraft3App() {
+    BW_ASSERT_MAIN_THREAD();
     // An answer still to come would reach the exporters and services that go with this object.
     kit::closeDialog();
     setFolderChooser({});
@@ -130,18 +137,21 @@ BwShowcraft3App::LogFile::~LogFile() {
 }
 
 void BwShowcraft3App::makeLog() {
+    BW_ASSERT_MAIN_THREAD();
     logFile.sink = bw::makeLog();
 }
 
 // ---------------------------------------------------------------- setup and start-up
 
 void BwShowcraft3App::setup() {
+    BW_ASSERT_MAIN_THREAD();
     makeLog();
     const std::vector<uint8_t> bytes = kit::loadResource("../resources/splash.png");
     splashTexture = kit::gl::Texture::create(kit::loadImage(bytes));
 }
 
 void BwShowcraft3App::postSetup() {
+    BW_ASSERT_MAIN_THREAD();
     filesystem.setup();
     Developer::loadDeveloperConfig();
     KIT_LOG_INFO("Starting the application " << APP_NAME << APP_VERSION << APP_PLATFORM);
@@ -248,6 +258,7 @@ void BwShowcraft3App::postSetup() {
 }
 
 void BwShowcraft3App::placeWorkingWindow() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Area bounds = host->displayBounds();
     const Placement placement = workingPlacement({bounds.width(), bounds.height()});
     host->setWindowSize(placement.size);
@@ -257,6 +268,7 @@ void BwShowcraft3App::placeWorkingWindow() {
 }
 
 BwShowcraft3App::Placement BwShowcraft3App::workingPlacement(kit::ivec2 displaySize) {
+    BW_ASSERT_MAIN_THREAD();
     const float w = static_cast<float>(std::min(WORKING_SIZE.x, displaySize.x - WORKING_MARGIN));
     const float h = static_cast<float>(std::min(WORKING_SIZE.y, displaySize.y - WORKING_MARGIN));
     Placement placement;
@@ -269,6 +281,7 @@ BwShowcraft3App::Placement BwShowcraft3App::workingPlacement(kit::ivec2 displayS
 // ---------------------------------------------------------------- frame
 
 void BwShowcraft3App::update() {
+    BW_ASSERT_MAIN_THREAD();
     switch (startupPhase) {
         case 0:
             startTime = host->now();
@@ -288,6 +301,7 @@ void BwShowcraft3App::update() {
 }
 
 void BwShowcraft3App::installExportChoosers() {
+    BW_ASSERT_MAIN_THREAD();
     setFolderChooser([](const std::filesystem::path& start, ChosenPath answer) {
         kit::folderDialog(start, std::move(answer));
     });
@@ -296,6 +310,7 @@ void BwShowcraft3App::installExportChoosers() {
 }
 
 void BwShowcraft3App::updateRunning() {
+    BW_ASSERT_MAIN_THREAD();
     // A file dialog that has ended hands its answer over here, at the start of the frame's work, so the
     // answer runs like any other command of the frame.
     kit::pollDialog();
@@ -312,6 +327,7 @@ void BwShowcraft3App::updateRunning() {
 }
 
 void BwShowcraft3App::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (startupPhase == 0) {
         const kit::ivec2 size = host->windowSize();
         if (splashTexture)
@@ -326,6 +342,7 @@ void BwShowcraft3App::draw() {
 }
 
 void BwShowcraft3App::drawStartup() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 size = host->windowSize();
     const kit::vec2 sizeF{static_cast<float>(size.x), static_cast<float>(size.y)};
     Draw::pushViewport(sizeF, {0, 0});
@@ -348,6 +365,7 @@ void BwShowcraft3App::drawStartup() {
 }
 
 void BwShowcraft3App::drawRunning() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 size = host->windowSize();
     const kit::vec2 sizeF{static_cast<float>(size.x), static_cast<float>(size.y)};
     Draw::pushViewport(sizeF, {0, 0});
@@ -369,6 +387,7 @@ void BwShowcraft3App::drawRunning() {
 // ---------------------------------------------------------------- project
 
 void BwShowcraft3App::resetProject() {
+    BW_ASSERT_MAIN_THREAD();
     gui->reset();
     Filesystem::reset();
     resetAppState();
@@ -380,18 +399,21 @@ void BwShowcraft3App::resetProject() {
 }
 
 bool BwShowcraft3App::isProjectEmpty() const {
+    BW_ASSERT_MAIN_THREAD();
     return globShowStart.load() == 0 && globShowEnd.load() == 0 && trackList && trackList->isEmpty();
 }
 
 // ---------------------------------------------------------------- end of the run
 
 void BwShowcraft3App::cleanup() {
+    BW_ASSERT_MAIN_THREAD();
     if (projectManager) projectManager->onExit();
     if (settings) settings->save(false);
     releaseGl();
 }
 
 void BwShowcraft3App::releaseGl() {
+    BW_ASSERT_MAIN_THREAD();
     if (glReleased) return;
     glReleased = true;
     Draw::cleanup();

@@ -3,6 +3,7 @@
 #include "app/BwShowcraft3App.h"
 
 #include "core/ActionQueue.h"
+#include "kit/ThreadCheck.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "project/ProjectManager.h"
@@ -12,6 +13,7 @@
 namespace bw {
 
 void BwShowcraft3App::dispatchActions() {
+    BW_ASSERT_MAIN_THREAD();
     // Each id at most once per frame; a second push waits for the next frame.
     if (takeAction(ACTION_NEW_PROJECT)) projectManager->newProject();
     if (takeAction(ACTION_SAVE)) projectManager->save();
@@ -30,6 +32,7 @@ void BwShowcraft3App::dispatchActions() {
 }
 
 void BwShowcraft3App::askWithConfirmDialog(const Question& question, AnswerCallback onAnswer) {
+    BW_ASSERT_MAIN_THREAD();
     auto dialog = std::make_shared<ConfirmDialog>(question.message);
     const int count = static_cast<int>(question.buttons.size());
     for (int i = 0; i < count; ++i) {
@@ -45,10 +48,12 @@ void BwShowcraft3App::askWithConfirmDialog(const Question& question, AnswerCallb
 }
 
 int BwShowcraft3App::aspect16x9Height(int width) {
+    BW_ASSERT_MAIN_THREAD();
     return static_cast<int>(static_cast<float>(width) * 0.0625f * 9.0f);
 }
 
 void BwShowcraft3App::setAspect16x9() {
+    BW_ASSERT_MAIN_THREAD();
     const int width = host->windowSize().x;
     host->setWindowSize({width, aspect16x9Height(width)});
 }

@@ -8,6 +8,7 @@
 #include "core/StatusMessageQueue.h"
 #include "gui/Gui.h"
 #include "kit/Dialogs.h"
+#include "kit/ThreadCheck.h"
 #include "model/History.h"
 #include "model/TrackList.h"
 #include "project/ProjectManager.h"
@@ -46,16 +47,19 @@ bool isFolder(const std::filesystem::path& path) {
 }  // namespace
 
 void BwShowcraft3App::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     gui->mouseMove(event);
 }
 
 void BwShowcraft3App::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase == RUNNING) gui->mouseDrag(event);
 }
 
 void BwShowcraft3App::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (event.isLeft()) {
         const double now = host->now();
@@ -71,11 +75,13 @@ void BwShowcraft3App::mouseDown(kit::MouseEvent& event) {
 }
 
 void BwShowcraft3App::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase == RUNNING) gui->mouseDoubleClick(event);
 }
 
 void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->mouseUp(event);
@@ -85,6 +91,7 @@ void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
 }
 
 void BwShowcraft3App::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->mouseWheel(event);
@@ -92,6 +99,7 @@ void BwShowcraft3App::mouseWheel(kit::MouseEvent& event) {
 }
 
 void BwShowcraft3App::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->keyDown(event);
@@ -99,6 +107,7 @@ void BwShowcraft3App::keyDown(kit::KeyEvent& event) {
 }
 
 void BwShowcraft3App::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->keyUp(event);
@@ -106,10 +115,12 @@ void BwShowcraft3App::keyUp(kit::KeyEvent& event) {
 }
 
 void BwShowcraft3App::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (startupPhase >= 3) gui->resize();
 }
 
 void BwShowcraft3App::fileDrop(kit::FileDrop& drop) {
+    BW_ASSERT_MAIN_THREAD();
     // Until the start-up step has made the services and the timeline has set the track list up on
     // its rows there is nobody to hand the files to.
     if (!projectManager || !trackList || !trackList->isSetUp()) {

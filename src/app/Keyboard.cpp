@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -17,6 +18,7 @@ constexpr int32_t KEY_SECTION_SIGN = 167;
 }  // namespace
 
 void Keyboard::setup() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Keyboard shortcuts setup ");
 
     addAction({MOD_NONE, kit::key::Escape, BY_CODE}, ACTION_ESCAPE);
@@ -85,18 +87,22 @@ void Keyboard::setup() {
 }
 
 void Keyboard::addAction(const KeyShortcut& shortcut, int32_t id) {
+    BW_ASSERT_MAIN_THREAD();
     actions_.push_back({shortcut, id});
 }
 
 void Keyboard::addShortcut(const KeyShortcut& shortcut, EventList<int32_t>& list, int32_t value) {
+    BW_ASSERT_MAIN_THREAD();
     callbacks_.add(shortcut, [&list, value] { list.raise(value); });
 }
 
 void Keyboard::addShortcut(const KeyShortcut& shortcut, EventList<double>& list, double value) {
+    BW_ASSERT_MAIN_THREAD();
     callbacks_.add(shortcut, [&list, value] { list.raise(value); });
 }
 
 void Keyboard::dispatch(const kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& action : actions_) {
         if (action.shortcut.matches(event)) pushAction(action.id);
     }
@@ -104,6 +110,7 @@ void Keyboard::dispatch(const kit::KeyEvent& event) {
 }
 
 void Keyboard::onKeyDown(const kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     dispatch(event);
 

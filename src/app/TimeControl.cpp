@@ -48,47 +48,56 @@ TimeControl::TimeControl(Clock clock)
 TimeControl::~TimeControl() = default;
 
 void TimeControl::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<DeviceList> deviceList) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("time controll setup ");
     waveform_ = std::move(waveform);
     deviceList_ = std::move(deviceList);
 }
 
 double TimeControl::now() const {
+    BW_ASSERT_MAIN_THREAD();
     return clock_();
 }
 
 void TimeControl::anchor() {
+    BW_ASSERT_MAIN_THREAD();
     anchorPlayhead_ = globPlayhead;
     anchorTime_ = now();
 }
 
 void TimeControl::play() {
+    BW_ASSERT_MAIN_THREAD();
     globPlaying = true;
     anchor();
     if (waveform_) waveform_->play();
 }
 
 void TimeControl::startDevices() {
+    BW_ASSERT_MAIN_THREAD();
     if (deviceList_) deviceList_->forEachDevice([](SerialDevice& device) { device.playShow(); });
     devicesRunning_ = true;
 }
 
 void TimeControl::stopDevices() {
+    BW_ASSERT_MAIN_THREAD();
     if (deviceList_) deviceList_->forEachDevice([](SerialDevice& device) { device.stopShow(); });
     devicesRunning_ = false;
 }
 
 void TimeControl::leaveDeviceMode() {
+    BW_ASSERT_MAIN_THREAD();
     if (!globRunOnDevices) return;
     globRunOnDevices = false;
     stopDevices();
 }
 
 void TimeControl::noteUserScroll() {
+    BW_ASSERT_MAIN_THREAD();
     lastUserScroll_ = now();
 }
 
 void TimeControl::onSeek() {
+    BW_ASSERT_MAIN_THREAD();
     anchor();
     if (!globRunOnDevices) return;
     // Running props restart from the new position, so startDevices runs whatever devicesRunning says.
@@ -100,6 +109,7 @@ void TimeControl::onSeek() {
 }
 
 void TimeControl::update() {
+    BW_ASSERT_MAIN_THREAD();
     // Props of a run begun before the show start start in the first frame that reaches it.
     if (globRunOnDevices && !devicesRunning_ && globPlayhead >= globShowStart) startDevices();
 

@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "kit/Clock.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -63,6 +64,7 @@ DeviceList::~DeviceList() {
 // ---- main loop ----
 
 void DeviceList::update() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& device : getDevices()) device->update();
 }
 
@@ -134,6 +136,7 @@ bool DeviceList::isRemoteUploading() {
 // ---- handles ----
 
 std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getUploadHandles() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<DeviceHandle>> handles;
     for (const auto& device : getQpoiDevices()) handles.push_back(std::make_shared<QpoiHandle>(device));
     for (const auto& device : getKx2Devices()) handles.push_back(std::make_shared<Kx2DeviceHandle>(device));
@@ -145,10 +148,12 @@ std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getUploadHandles() {
 }
 
 int DeviceList::countUploadHandles() {
+    BW_ASSERT_MAIN_THREAD();
     return static_cast<int>(getUploadHandles().size());
 }
 
 std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getUploadTargets() {
+    BW_ASSERT_MAIN_THREAD();
     auto handles = getUploadHandles();
     std::erase_if(handles, [](const auto& handle) {
         return !handle->isSelected() || handle->isWaiting() || handle->isUploading();
@@ -157,6 +162,7 @@ std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getUploadTargets() {
 }
 
 std::shared_ptr<DeviceHandle> DeviceList::getActiveUploadHandle() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& handle : getUploadHandles()) {
         if (handle->isActive()) return handle;
     }
@@ -164,6 +170,7 @@ std::shared_ptr<DeviceHandle> DeviceList::getActiveUploadHandle() {
 }
 
 std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getServiceHandles() {
+    BW_ASSERT_MAIN_THREAD();
     const auto kx2 = getKx2Devices();
     const auto qpoi = getQpoiDevices();
     const auto remotes = getRemoteDevices();
@@ -199,6 +206,7 @@ std::vector<std::shared_ptr<DeviceHandle>> DeviceList::getServiceHandles() {
 }
 
 int DeviceList::countServiceHandles() {
+    BW_ASSERT_MAIN_THREAD();
     int count = static_cast<int>(getQpoiDevices().size() + getKx2Devices().size());
     for (const auto& remote : getRemoteDevices()) {
         count += 1 + static_cast<int>(remote->getAllSlaves().size() + remote->getPairingAddresses().size());
@@ -207,6 +215,7 @@ int DeviceList::countServiceHandles() {
 }
 
 std::shared_ptr<DeviceHandle> DeviceList::getSelectedServiceHandle() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& handle : getServiceHandles()) {
         if (handle->isServiceSelected()) return handle;
     }
@@ -216,12 +225,14 @@ std::shared_ptr<DeviceHandle> DeviceList::getSelectedServiceHandle() {
 // ---- selections, filter, dialogs ----
 
 void DeviceList::eraseBank(int bank) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& device : getSelectedQpoiDevices()) device->eraseBank(bank);
     for (const auto& device : getSelectedKx2Devices()) device->eraseBank(bank);
     for (const auto& remote : getRemoteDevices()) remote->uploader->eraseBank(static_cast<unsigned>(bank));
 }
 
 void DeviceList::clearServiceSelection() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& device : getDevices()) device->serviceMark = false;
     for (const auto& remote : getRemoteDevices()) {
         for (const auto& slave : remote->getAllSlaves()) slave->serviceSelected = false;
@@ -229,16 +240,19 @@ void DeviceList::clearServiceSelection() {
 }
 
 void DeviceList::clearServiceFilter() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& remote : getRemoteDevices()) remote->serviceFilter = false;
     usbFilter = false;
 }
 
 bool DeviceList::isRemoteFilterSet() {
+    BW_ASSERT_MAIN_THREAD();
     const auto remotes = getRemoteDevices();
     return std::any_of(remotes.begin(), remotes.end(), [](const auto& r) { return r->serviceFilter.load(); });
 }
 
 void DeviceList::setOpenedDialog() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("opened dialog = turn on update");
     forceRescan_ = true;
     ++openDialogs_;
@@ -246,6 +260,7 @@ void DeviceList::setOpenedDialog() {
 }
 
 void DeviceList::setClosedDialog() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("set closed dialog = turn off update");
     int count = openDialogs_;
     while (count > 0 && !openDialogs_.compare_exchange_weak(count, count - 1)) {
@@ -268,6 +283,7 @@ bool DeviceList::hasOutdatedFirmware() {
 }
 
 std::shared_ptr<RemoteDevice> DeviceList::getRemoteForFwUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& remote : getRemoteDevices()) {
         const auto state = remote->getState();
         if (remote->isInitialized() && !remote->notResponding && (state == "idle" || state == "prog"))
@@ -277,6 +293,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getRemoteForFwUpdate() {
 }
 
 std::shared_ptr<RemoteDevice> DeviceList::getRemoteUpdatingFw() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& remote : getRemoteDevices()) {
         if (remote->updater->bootMode) return remote;
     }
@@ -284,6 +301,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getRemoteUpdatingFw() {
 }
 
 std::shared_ptr<QpoiDevice> DeviceList::getQpoiForFwUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     const auto devices = getQpoiDevices();
     if (devices.empty()) return nullptr;
     for (const auto& device : devices) {

@@ -10,7 +10,10 @@
 // other walk copies the pointers under the mutex and calls the devices after releasing it, so nothing a
 // device does (its per-frame step included) can call back into the registry while the mutex is held.
 // The scan thread is stopped and joined by the destructor; its pauses wake up at once then.
-// Queries, selections and dialog calls: main thread. The dialog count and the forced-rescan flag are
+// The handle queries, the selections, the filter and the dialog calls, the firmware lookups that pick
+// a device (getRemoteForFwUpdate, getRemoteUpdatingFw, getQpoiForFwUpdate) and update: main thread.
+// The copies of device pointers and the counts may be taken on any thread (the scan thread asks for
+// the QPOI prop that waits for its boot loader). The dialog count and the forced-rescan flag are
 // atomics shared with the scan thread.
 
 #include <atomic>

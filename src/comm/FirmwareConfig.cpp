@@ -4,6 +4,7 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
 #include "utils/SafeGet.h"
 #include "utils/ZipReader.h"
@@ -291,6 +292,7 @@ FirmwareSources FirmwareSources::fromProgram() {
 FirmwareConfig::FirmwareConfig() : FirmwareConfig(FirmwareSources::fromProgram()) {}
 
 FirmwareConfig::FirmwareConfig(FirmwareSources sources) : sources_(std::move(sources)) {
+    BW_ASSERT_MAIN_THREAD();
     if (sources_.libraryDir.empty()) {
         KIT_LOG_WARNING("No application-data folder, the firmware library is not installed");
         return;
@@ -374,6 +376,7 @@ void FirmwareConfig::removeFirmwareLibrary() {
 // ---------------------------------------------------------------- import
 
 void FirmwareConfig::setMessageHandler(MessageHandler handler) {
+    BW_ASSERT_MAIN_THREAD();
     messageHandler_ = std::move(handler);
 }
 
@@ -385,6 +388,7 @@ void FirmwareConfig::notify(const std::string& text, bool failed) const {
 }
 
 void FirmwareConfig::importFirmware(const fs::path& package) {
+    BW_ASSERT_MAIN_THREAD();
     std::error_code ec;
     if (!fs::exists(package, ec)) return;
     const std::string name = package.filename().string();
@@ -530,6 +534,7 @@ kit::Json FirmwareConfig::readConfig(const fs::path& file) {
 }
 
 std::vector<std::string> FirmwareConfig::loadFirmwareData(const kit::Json& document) {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(mutex_);
     std::vector<std::string> problems = applyManifest(manifest_, document);
     for (const std::string& p : problems)

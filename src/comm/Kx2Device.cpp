@@ -13,6 +13,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -263,6 +264,7 @@ void Kx2Device::refreshLocked() {
 }
 
 void Kx2Device::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!banksUnknown || isBusy()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastBankRead_ < BANK_REREAD) return;
@@ -373,6 +375,7 @@ bool Kx2Device::postCommand(const std::string& what, std::function<bool()> work)
 }
 
 bool Kx2Device::setName(const std::string& name) {
+    BW_ASSERT_MAIN_THREAD();
     return postCommand("renaming", [this, safe = utils::sanitizeDeviceName(name)] {
         const bool answered = !send("tsn " + safe).empty();
         return loadName() && answered;
@@ -380,6 +383,7 @@ bool Kx2Device::setName(const std::string& name) {
 }
 
 bool Kx2Device::eraseAll() {
+    BW_ASSERT_MAIN_THREAD();
     return postCommand("erasing", [this] {
         const bool answered = !send("fDe").empty();
         return loadBanks() && answered;
@@ -387,6 +391,7 @@ bool Kx2Device::eraseAll() {
 }
 
 bool Kx2Device::eraseBank(int bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (bank < 0 || bank >= KxMainVariables::BANK_COUNT) return false;
     return postCommand("erasing", [this, bank] { return eraseBankLocked(bank); });
 }
@@ -402,6 +407,7 @@ bool Kx2Device::eraseBankLocked(int bank) {
 }
 
 bool Kx2Device::sendCommandDebug(const std::string& command) {
+    BW_ASSERT_MAIN_THREAD();
     const std::string line = command.substr(0, command.find_first_of("\r\n"));
     return postCommand("the command", [this, line] {
         const std::string answer = send(line);
@@ -423,6 +429,7 @@ void Kx2Device::clearError() {
 // ---- device-thread commands ----------------------------------------------------------------------------
 
 void Kx2Device::playShow() {
+    BW_ASSERT_MAIN_THREAD();
     auto port = getPort();
     if (port && port->busy) return;
     const int32_t playhead = globPlayhead, start = globShowStart, end = globShowEnd;
@@ -431,12 +438,14 @@ void Kx2Device::playShow() {
 }
 
 void Kx2Device::stopShow() {
+    BW_ASSERT_MAIN_THREAD();
     auto port = getPort();
     if (port && port->busy) return;
     post([this] { tStopShow(); });
 }
 
 void Kx2Device::ping() {
+    BW_ASSERT_MAIN_THREAD();
     auto port = getPort();
     if (port && port->busy) return;
     post([this] { tPing(); });
@@ -467,11 +476,13 @@ void Kx2Device::tPing() {
 
 void Kx2Device::importQpoiSequence(int bank, const std::string& name, const std::string& script,
                                    int32_t size) {
+    BW_ASSERT_MAIN_THREAD();
     importQpoiSequence(bank, name, std::make_shared<const std::string>(script), size);
 }
 
 void Kx2Device::importQpoiSequence(int bank, const std::string& name,
                                    std::shared_ptr<const std::string> script, int32_t size) {
+    BW_ASSERT_MAIN_THREAD();
     uploadBank = bank;
     uploadSize = size;
     auto port = getPort();

@@ -18,6 +18,7 @@
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
 #include "kit/Serial.h"
+#include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
 #include "utils/TextUtils.h"
 
@@ -273,11 +274,13 @@ std::optional<QpoiDevice::MemoryInfo> QpoiDevice::parseMemory(const std::string&
 // ------------------------------------------------------------------------------------------ upload
 
 void QpoiDevice::uploadSequence(int bank, const std::string& name, const std::string& data, int32_t size) {
+    BW_ASSERT_MAIN_THREAD();
     uploadSequence(bank, name, std::make_shared<const std::string>(data), size);
 }
 
 void QpoiDevice::uploadSequence(int bank, const std::string& name, std::shared_ptr<const std::string> data,
                                 int32_t size) {
+    BW_ASSERT_MAIN_THREAD();
     setErrorText("");
     errorShown = false;
     if (!hasSpaceFor(size, bank)) {
@@ -409,6 +412,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
 // -------------------------------------------------------------------------------- erase and format
 
 void QpoiDevice::eraseBank(int bank) {
+    BW_ASSERT_MAIN_THREAD();
     setErrorText("");
     errorShown = false;
     const auto port = getPort();
@@ -417,6 +421,7 @@ void QpoiDevice::eraseBank(int bank) {
 }
 
 void QpoiDevice::eraseAll() {
+    BW_ASSERT_MAIN_THREAD();
     const auto port = getPort();
     if (!port || port->busy) return;
     workers_.start([this] { tEraseBank(0); });
@@ -453,10 +458,12 @@ void QpoiDevice::tEraseBank(int number) {
 // ---------------------------------------------------------------------------------- play and blink
 
 void QpoiDevice::playShow() {
+    BW_ASSERT_MAIN_THREAD();
     if (firmwareVersion.load() >= PLAY_FIRMWARE) startPlayThread(globPlayBank.load() + 1);
 }
 
 void QpoiDevice::stopShow() {
+    BW_ASSERT_MAIN_THREAD();
     if (firmwareVersion.load() >= PLAY_FIRMWARE) startPlayThread(0);
 }
 
@@ -483,6 +490,7 @@ void QpoiDevice::tPlayShow(int number) {
 }
 
 void QpoiDevice::ping() {
+    BW_ASSERT_MAIN_THREAD();
     const auto port = getPort();
     if (!port || port->busy) return;
     workers_.start([this] { tBlink(); });
@@ -546,6 +554,7 @@ void QpoiDevice::report(const FormatedPageData& page, bool failed) {
 }
 
 void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileName, UpdateReport report) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Set update Qpoi FW");
     {
         std::lock_guard lock(stateMutex_);
@@ -660,6 +669,7 @@ void QpoiDevice::applicationReturned() {
 }
 
 void QpoiDevice::cancelUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     if (!waitingForBootloader) return;
     KIT_LOG_INFO("Qpoi FW update cancelled while waiting for the boot loader");
     endBootloaderWait({});

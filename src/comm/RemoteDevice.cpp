@@ -13,6 +13,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -387,15 +388,18 @@ std::string RemoteDevice::groupAddress() const {
 }
 
 void RemoteDevice::ping(const std::string& address) {
+    BW_ASSERT_MAIN_THREAD();
     if (firmware->date <= KxFirmware::LAST_OLD_DATE) queue->addCommandNoAnswer("lstop " + address);
     queue->addCommand("gping " + address);
 }
 
 void RemoteDevice::pingAll() {
+    BW_ASSERT_MAIN_THREAD();
     ping(groupAddress());
 }
 
 void RemoteDevice::pingMarkedSlave() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& s : slaves->getAllSlaves()) {
         if (s->serviceSelected) {
             ping(s->getUid());
@@ -405,6 +409,7 @@ void RemoteDevice::pingMarkedSlave() {
 }
 
 void RemoteDevice::blackout() {
+    BW_ASSERT_MAIN_THREAD();
     if (firmware->date > KxFirmware::LAST_OLD_DATE) {
         queue->addCommand("gmute 1");
     } else {
@@ -413,11 +418,13 @@ void RemoteDevice::blackout() {
 }
 
 void RemoteDevice::resetRemote() {
+    BW_ASSERT_MAIN_THREAD();
     queue->addCommand("mset ureset,1");
     queue->addCommand("moff");
 }
 
 void RemoteDevice::groupAdd(bool newPairing) {
+    BW_ASSERT_MAIN_THREAD();
     pairing = true;
     if (newPairing) slaves->clear();
     std::string letter;
@@ -429,23 +436,27 @@ void RemoteDevice::groupAdd(bool newPairing) {
 }
 
 void RemoteDevice::groupStop() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("gstop");
     queue->addCommand("gstop");
     refresh();
 }
 
 void RemoteDevice::groupRemove(const std::string& address) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("grem " << address);
     queue->addCommand("grem " + address);
     refresh();
 }
 
 void RemoteDevice::turnOffDevices() {
+    BW_ASSERT_MAIN_THREAD();
     queue->addCommandWithDelay("goff " + groupAddress(), 5000);
     slaves->setAllOffline();
 }
 
 void RemoteDevice::eraseSlave(const std::shared_ptr<SlaveDevice>& slave) {
+    BW_ASSERT_MAIN_THREAD();
     if (!slave || !slave->isOnline()) return;
     const KxMainVariables v = slave->getMainVariables();
     const char first = v.pid.empty() ? '\0' : v.pid[0];
@@ -459,6 +470,7 @@ void RemoteDevice::eraseSlave(const std::shared_ptr<SlaveDevice>& slave) {
 }
 
 void RemoteDevice::playShow() {
+    BW_ASSERT_MAIN_THREAD();
     const int64_t start = static_cast<int64_t>(globPlayhead.load()) - globShowStart.load();
     const int bank = globPlayBank.load();
     if (firmware->date <= KxFirmware::LAST_OLD_DATE) {
@@ -474,6 +486,7 @@ void RemoteDevice::playShow() {
 }
 
 void RemoteDevice::stopShow() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("! STOP SHOW !");
     if (firmware->date <= KxFirmware::LAST_OLD_DATE) {
         queue->addCommand("sstop " + std::to_string(groupMask.load()));
@@ -485,6 +498,7 @@ void RemoteDevice::stopShow() {
 // ------------------------------------------------------------------------------- main thread
 
 void RemoteDevice::update() {
+    BW_ASSERT_MAIN_THREAD();
     const auto port = getPort();
     const bool portFree = port && !port->busy;
     if (pingRequested && portFree) {

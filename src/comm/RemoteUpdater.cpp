@@ -10,6 +10,7 @@
 #include "comm/RemoteCmd.h"
 #include "comm/RemoteCmdQueue.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
 
 namespace bw {
@@ -155,6 +156,7 @@ void RemoteUpdater::testBootResponse(const std::string& command, const std::stri
 
 void RemoteUpdater::updateRemoteFw(const std::string& image, const std::string& fileName,
                                    PageCallback callback) {
+    BW_ASSERT_MAIN_THREAD();
     auto refuse = [&](const std::string& text) {
         KIT_LOG_ERROR("Remote firmware " << fileName << " refused: " << text);
         if (callback) callback(makeFailedPage(text, ""), true);
@@ -371,6 +373,7 @@ void RemoteUpdater::remoteDisconnected() {
 }
 
 void RemoteUpdater::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     const Phase phase = phase_;
     if (phase == Phase::Remote) {
         std::vector<std::string> dropped;
@@ -394,6 +397,7 @@ void RemoteUpdater::cancel() {
 // -------------------------------------------------------------------------------------- paired prop
 
 void RemoteUpdater::prepareUpdateSlaveFw(PageCallback callback, int kind, bool keepUid) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Prepare Update Slave FW");
     if (phase_ != Phase::Idle) {
         // The running update keeps its own page callback.
@@ -429,6 +433,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(PageCallback callback, int kind, bool k
 }
 
 void RemoteUpdater::startSlaveUpdate(BootloaderCallback callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (phase_ != Phase::Prop) {
         KIT_LOG_WARNING("Start of a slave FW update without update mode ignored");
         return;
@@ -448,6 +453,7 @@ void RemoteUpdater::startSlaveUpdate(BootloaderCallback callback) {
 }
 
 void RemoteUpdater::setSlaveFirmware(const std::string& image, const std::string& fileName) {
+    BW_ASSERT_MAIN_THREAD();
     if (phase_ != Phase::Prop) {
         KIT_LOG_WARNING("Slave FW " << fileName << " without update mode ignored");
         return;
@@ -486,6 +492,7 @@ void RemoteUpdater::startRound(const std::string& title, const std::string& fini
 }
 
 void RemoteUpdater::uploadBootloader() {
+    BW_ASSERT_MAIN_THREAD();
     if (phase_ != Phase::PropBootloaderDone) {
         KIT_LOG_WARNING("Boot loader round without an installed boot loader updater ignored");
         return;

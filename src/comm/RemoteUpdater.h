@@ -24,8 +24,8 @@
 // Every update ends with exactly one page (failed or not) unless it was cancelled, and after its end
 // the remote's queue takes ordinary commands again.
 //
-// Threads. The starters, cancel() and the getters run on the main thread; the remote's I/O thread
-// calls testBootResponse (every answer line), updateFwLoop (whenever its queue is empty) and the
+// Threads. The starters and cancel() run on the main thread, the getters on any thread; the remote's
+// I/O thread calls testBootResponse (every answer line), updateFwLoop (whenever its queue is empty) and the
 // answer handler of the updater's own commands; remoteDisconnected runs on the device scan thread.
 // The page and bootloader callbacks run on the I/O thread, or at once on the calling thread when an
 // update is refused before it starts; they must accept a call from another thread. `step`, `bootMode`

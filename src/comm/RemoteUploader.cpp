@@ -16,6 +16,7 @@
 #include "comm/SlaveList.h"
 #include "comm/ZeqCommandList.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -68,6 +69,7 @@ int RemoteUploader::packetSize() const {
 
 void RemoteUploader::uploadZeqSequence(const std::shared_ptr<SlaveDevice>& slave, unsigned bankIndex,
                                        const ZeqCommandList& list) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("RemoteUploader UPLOAD ZEQ");
     if (!slave) return;
     slave->waiting = false;
@@ -86,6 +88,7 @@ void RemoteUploader::uploadZeqSequence(const std::shared_ptr<SlaveDevice>& slave
 
 void RemoteUploader::uploadQpoiSequence(const std::shared_ptr<SlaveDevice>& slave, unsigned bankIndex,
                                         const std::string& name, const std::string& script) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("RemoteUploader UPLOAD QPOI");
     if (!slave) return;
     slave->waiting = false;
@@ -221,6 +224,7 @@ void RemoteUploader::legacyUploadZeq(unsigned bankIndex, const ZeqCommandList& l
 }
 
 void RemoteUploader::eraseBank(unsigned bankIndex) {
+    BW_ASSERT_MAIN_THREAD();
     if (bankIndex > 3) return;
     const auto slaves = slaves_.lock();
     if (!slaves) return;
@@ -378,6 +382,7 @@ void RemoteUploader::sendFrom(RemoteUploadContainer& job, int offset) {
 }
 
 void RemoteUploader::update() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(mutex_);
     const auto job = job_;
     if (!uploading || !job || queue_->firmware->date <= KxFirmware::LAST_OLD_DATE) return;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 class ActionQueue {
@@ -22,10 +24,19 @@ public:
     bool take(int32_t id);
 
     bool contains(int32_t id) const;
-    std::size_t size() const { return ids_.size(); }
-    bool empty() const { return ids_.empty(); }
+    std::size_t size() const {
+        BW_ASSERT_MAIN_THREAD();
+        return ids_.size();
+    }
+    bool empty() const {
+        BW_ASSERT_MAIN_THREAD();
+        return ids_.empty();
+    }
     // The waiting ids, oldest first.
-    const std::vector<int32_t>& ids() const { return ids_; }
+    const std::vector<int32_t>& ids() const {
+        BW_ASSERT_MAIN_THREAD();
+        return ids_;
+    }
 
 private:
     std::vector<int32_t> ids_;

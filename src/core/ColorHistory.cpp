@@ -1,6 +1,7 @@
 #include "core/ColorHistory.h"
 
 #include "core/Colors.h"
+#include "kit/ThreadCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -27,6 +28,7 @@ float channel01(double c) {
 }  // namespace
 
 std::shared_ptr<ColorHistory> ColorHistory::getInstance() {
+    BW_ASSERT_MAIN_THREAD();
     static const std::shared_ptr<ColorHistory> instance = std::make_shared<ColorHistory>();
     return instance;
 }
@@ -40,6 +42,7 @@ bool ColorHistory::sameEntry(const kit::Color& a, const kit::Color& b) {
 }
 
 void ColorHistory::addColor(const kit::Color& original) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     const kit::Color color{channel01(original.r), channel01(original.g), channel01(original.b)};
     for (auto it = colors_.begin(); it != colors_.end(); ++it) {
         if (sameEntry(*it, color)) {
@@ -52,6 +55,7 @@ void ColorHistory::addColor(const kit::Color& original) {
 }
 
 kit::Json ColorHistory::toJson() const {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     kit::Json array = kit::Json::array();
     for (auto it = colors_.rbegin(); it != colors_.rend(); ++it) {
         kit::Json entry = kit::Json::object();
@@ -64,6 +68,7 @@ kit::Json ColorHistory::toJson() const {
 }
 
 void ColorHistory::fromJson(const kit::Json& node) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     if (!node.has("colorHistory")) return;
     for (const kit::Json entry : node["colorHistory"]) {
         const auto r = entry["r"].as<double>();

@@ -4,10 +4,13 @@
 // holds two entries that look alike. Kept in the settings file and in every project as the JSON
 // array "colorHistory".
 //
-// Main thread, except that a project save thread may call toJson on a history that the main thread
-// does not change meanwhile (the save code separates the two).
+// The program-wide history is the main thread's. A history made on another thread belongs to that
+// thread until the main thread first uses it: the open's reading thread checks a project's colours
+// on a scratch history of its own. The debug build checks every method but sameEntry, which any
+// thread may call.
 
 #include "kit/Json.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <deque>
@@ -38,13 +41,17 @@ public:
     void fromJson(const kit::Json& node);
 
     // A copy of the entries, front first.
-    std::deque<kit::Color> getColors() const { return colors_; }
+    std::deque<kit::Color> getColors() const {
+        BW_ASSERT_OWNER_THREAD(handOver_);
+        return colors_;
+    }
 
     // True when the two colours have the same 8-bit values.
     static bool sameEntry(const kit::Color& a, const kit::Color& b);
 
 private:
     std::deque<kit::Color> colors_;
+    [[no_unique_address]] kit::HandOver handOver_;  // the thread the history belongs to
 };
 
 }  // namespace bw

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Constants.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -81,6 +82,7 @@ void updateWindowTitle() {
 }
 
 void applyWindowTitle() {
+    BW_ASSERT_MAIN_THREAD();
     if (!titleSink) return;
     {
         std::lock_guard lock(titleMutex);
@@ -96,25 +98,30 @@ std::string wantedWindowTitle() {
 }
 
 const std::string& appliedWindowTitle() {
+    BW_ASSERT_MAIN_THREAD();
     return globAppliedTitle;
 }
 
 void setWindowTitleSink(WindowTitleSink sink) {
+    BW_ASSERT_MAIN_THREAD();
     titleSink = std::move(sink);
 }
 
 void blinkTick() {
+    BW_ASSERT_MAIN_THREAD();
     // Wrap instead of overflowing after 2^31 frames; the caret merely blinks once out of step.
     globBlinkCounter = globBlinkCounter == INT32_MAX ? 0 : globBlinkCounter + 1;
     if (globBlinkCounter % 20 == 0) globBlink = !globBlink;
 }
 
 void setZoom(float zoom) {
+    BW_ASSERT_MAIN_THREAD();
     // max before min, so that NaN ends up at the lower limit rather than in globZoom.
     globZoom = std::min(ZOOM_MAX, std::max(ZOOM_MIN, zoom));
 }
 
 void zoomToDuration(int32_t durationMs) {
+    BW_ASSERT_MAIN_THREAD();
     // In 64 bits, so that neither the view's span nor the duration plus one can overflow.
     const auto span = static_cast<int64_t>(globVisibleEnd) - static_cast<int64_t>(globVisibleStart);
     const float widthPx = static_cast<float>(span) * globZoom;
@@ -122,6 +129,7 @@ void zoomToDuration(int32_t durationMs) {
 }
 
 void resetZoom() {
+    BW_ASSERT_MAIN_THREAD();
     globZoom = ZOOM_DEFAULT;
 }
 
@@ -130,6 +138,7 @@ bool isEditCursorActive() {
 }
 
 void resetAppState() {
+    BW_ASSERT_MAIN_THREAD();
     globUntitled.exchange(true);
     globSaved.exchange(false);
     globMarkers.clear();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -44,6 +45,7 @@ fs::path previousLogFile(const fs::path& folder) {
 }
 
 std::shared_ptr<kit::log::Sink> makeLog() {
+    BW_ASSERT_MAIN_THREAD();
     std::shared_ptr<kit::log::Sink> sink;
     try {
         const fs::path folder = globAppDataDir / "logs";

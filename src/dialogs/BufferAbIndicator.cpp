@@ -27,15 +27,18 @@ BufferAbIndicator::BufferAbIndicator(const kit::Rect* parentRect, const kit::Rec
 }
 
 int BufferAbIndicator::effectiveType() const {
+    BW_ASSERT_MAIN_THREAD();
     const int type = *abType;
     return type == 0 || type == 2 ? type : 1;
 }
 
 bool BufferAbIndicator::isPartA(std::size_t index) const {
+    BW_ASSERT_MAIN_THREAD();
     return (effectiveType() + static_cast<int>(index)) % 2 == 0;
 }
 
 void BufferAbIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, style.width, HEIGHT};
     updatePosition();
     bar = kit::Rect(0, 0, style.width, BAR_HEIGHT).offset({bounds.x1, bounds.y1 + 22});
@@ -65,6 +68,7 @@ void BufferAbIndicator::resize() {
 }
 
 void BufferAbIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     bool changed = false;
     for (auto [value, last] :
@@ -79,6 +83,7 @@ void BufferAbIndicator::update() {
 }
 
 std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getLetters() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<Letter> letters;
     const int type = effectiveType();
     if (type == 0) {
@@ -93,6 +98,7 @@ std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getLetters() const {
 }
 
 std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getPlacedLetters() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<Letter> letters = getLetters();
     for (Letter& letter : letters) {
         letter.width = Draw::measureText(letter.text, TEXT_SIZE).x;
@@ -111,6 +117,7 @@ std::vector<BufferAbIndicator::Letter> BufferAbIndicator::getPlacedLetters() con
 }
 
 void BufferAbIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     for (std::size_t j = 0; j < parts.size(); ++j)
         Draw::fillRect(parts[j], kit::ColorA(isPartA(j) ? COLOR_A : COLOR_B, 1));
@@ -121,10 +128,12 @@ void BufferAbIndicator::draw() {
 }
 
 void BufferAbIndicator::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) hovered = inside(bounds, utils::getMousePos(event));
 }
 
 void BufferAbIndicator::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mouseMove(event);
 }
 

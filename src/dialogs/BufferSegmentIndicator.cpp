@@ -32,6 +32,7 @@ BufferSegmentIndicator::BufferSegmentIndicator(const kit::Rect* parentRect, cons
 }
 
 void BufferSegmentIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     const float width = style.width;
     size = {0, 0, width, HEIGHT};
     updatePosition();
@@ -51,6 +52,7 @@ void BufferSegmentIndicator::resize() {
 }
 
 void BufferSegmentIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     bool changed = false;
     for (auto [value, last] : {std::pair{*bufferSize, &lastSize}, {*start, &lastStart}, {*end, &lastEnd}}) {
@@ -69,14 +71,17 @@ void BufferSegmentIndicator::update() {
 }
 
 float BufferSegmentIndicator::getHueOffset() const {
+    BW_ASSERT_MAIN_THREAD();
     return *colorPhase - segmentStart / (COLOR_SCALE * style.width);
 }
 
 float BufferSegmentIndicator::getHueScale() const {
+    BW_ASSERT_MAIN_THREAD();
     return segmentLength > 0 ? COLOR_SCALE * style.width / segmentLength : 1.0f;
 }
 
 void BufferSegmentIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (segmentLength > 0) drawRainbow(segmentRect, getHueOffset(), getHueScale());
     if (!showsChip()) return;
@@ -86,10 +91,12 @@ void BufferSegmentIndicator::draw() {
 }
 
 void BufferSegmentIndicator::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) hovered = inside(bounds, utils::getMousePos(event));
 }
 
 void BufferSegmentIndicator::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mouseMove(event);
 }
 

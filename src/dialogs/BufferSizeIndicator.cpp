@@ -24,16 +24,19 @@ BufferSizeIndicator::BufferSizeIndicator(const kit::Rect* parentRect, const kit:
 }
 
 std::string BufferSizeIndicator::getLastAddressText() const {
+    BW_ASSERT_MAIN_THREAD();
     return "#" + std::to_string(static_cast<int64_t>(lastShown) - 1);
 }
 
 void BufferSizeIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, style.width, HEIGHT};
     updatePosition();
     bar = kit::Rect(0, 0, style.width, BAR_HEIGHT).offset({bounds.x1, bounds.y1 + 22});
 }
 
 void BufferSizeIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (*bufferSize != lastShown) {
         lastShown = *bufferSize;
@@ -47,6 +50,7 @@ void BufferSizeIndicator::update() {
 }
 
 void BufferSizeIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawRainbow(bar, *colorPhase, COLOR_SCALE);
     const kit::ColorA white(1, 1, 1, 1);
@@ -57,10 +61,12 @@ void BufferSizeIndicator::draw() {
 }
 
 void BufferSizeIndicator::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) hovered = inside(bounds, utils::getMousePos(event));
 }
 
 void BufferSizeIndicator::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mouseMove(event);
 }
 

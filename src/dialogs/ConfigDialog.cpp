@@ -27,7 +27,9 @@ std::shared_ptr<ScrollableWindow> pageWindow(const kit::Rect* rect) {
 }  // namespace
 
 ConfigDialog::ConfigDialog(std::shared_ptr<DeviceList> deviceList, const DialogOptions& options)
-    : Dialog(options), deviceList(std::move(deviceList)) {}
+    : Dialog(options), deviceList(std::move(deviceList)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void ConfigDialog::open(const std::shared_ptr<DeviceHandle>& handle) {
     BW_ASSERT_MAIN_THREAD();
@@ -38,6 +40,7 @@ void ConfigDialog::open(const std::shared_ptr<DeviceHandle>& handle) {
 }
 
 void ConfigDialog::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     const float x1 = rect.x1;
     const float y1 = rect.y1;
@@ -48,6 +51,7 @@ void ConfigDialog::resize() {
 }
 
 void ConfigDialog::onOpen() {
+    BW_ASSERT_MAIN_THREAD();
     const std::shared_ptr<DeviceHandle> handle = deviceList->getSelectedServiceHandle();
     if (!handle) return;  // the update that follows closes the dialog again
     const std::shared_ptr<KxFactorySettings> settings = handle->getFactorySettings();
@@ -82,6 +86,7 @@ void ConfigDialog::onOpen() {
 }
 
 void ConfigDialog::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     windows.clear();
     control.reset();
     paramContent.reset();
@@ -91,6 +96,7 @@ void ConfigDialog::onClose() {
 }
 
 void ConfigDialog::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     if (!deviceList->getSelectedServiceHandle() || takeAction(ACTION_ESCAPE)) {
         close();
@@ -109,6 +115,7 @@ void ConfigDialog::update() {
 }
 
 void ConfigDialog::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     const kit::ivec2 window = appWindowSize();
     const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};

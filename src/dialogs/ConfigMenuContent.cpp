@@ -18,6 +18,7 @@ ConfigMenuContent::ConfigMenuContent(kit::Rect* areaRect, const kit::Rect* viewp
 }
 
 void ConfigMenuContent::build() {
+    BW_ASSERT_MAIN_THREAD();
     components.clear();
     const float width = viewportRect ? viewportRect->width() : 0;
     const float step = std::floor((width - 4 * BUTTON_WIDTH - 80) / 3) + BUTTON_WIDTH;

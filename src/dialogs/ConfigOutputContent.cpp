@@ -62,6 +62,7 @@ ConfigOutputContent::ConfigOutputContent(kit::Rect* areaRect, const kit::Rect* v
 }
 
 void ConfigOutputContent::build() {
+    BW_ASSERT_MAIN_THREAD();
     // The widgets go, so must a tooltip one of them offered: the "+ Add output" button the user just
     // pressed is not there any more to take it back when the pointer leaves.
     TooltipRequest::offer({}, {});
@@ -171,6 +172,7 @@ void ConfigOutputContent::build() {
 }
 
 void ConfigOutputContent::buildWithoutLayout() {
+    BW_ASSERT_MAIN_THREAD();
     float& y = cursor.y;
     const std::string error = control->getSettings()->getLoadError();
     if (control->isBusy()) {
@@ -202,6 +204,7 @@ void ConfigOutputContent::buildWithoutLayout() {
 }
 
 void ConfigOutputContent::resize() {
+    BW_ASSERT_MAIN_THREAD();
     const float width = viewportRect ? viewportRect->width() : 0;
     size = {width, pageHeight};
     Content::resize();

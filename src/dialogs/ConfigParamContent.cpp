@@ -38,6 +38,7 @@ ConfigParamContent::ConfigParamContent(kit::Rect* areaRect, const kit::Rect* vie
 }
 
 void ConfigParamContent::build() {
+    BW_ASSERT_MAIN_THREAD();
     components.clear();
     nameField.reset();
     cursor = {40, 20};
@@ -118,6 +119,7 @@ void ConfigParamContent::build() {
 }
 
 void ConfigParamContent::takeDump() {
+    BW_ASSERT_MAIN_THREAD();
     dump = control->getParameterDump();
     dump.erase(std::remove(dump.begin(), dump.end(), '\r'), dump.end());
     dumpHeight = (dump.empty() ? 0 : Draw::measureMultilineText(dump, DUMP_TEXT_SIZE).y) + 30;
@@ -129,6 +131,7 @@ void ConfigParamContent::takeDump() {
 }
 
 void ConfigParamContent::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     std::string now = control->getParameterDump();
     now.erase(std::remove(now.begin(), now.end(), '\r'), now.end());
@@ -137,11 +140,13 @@ void ConfigParamContent::update() {
 }
 
 void ConfigParamContent::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = {viewportRect ? viewportRect->width() : 0, pageHeight};
     Content::resize();
 }
 
 void ConfigParamContent::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     if (!dump.empty() && areaRect)

@@ -85,7 +85,9 @@ ConfigParamControl::Output::Output(int strip, int total, int level)
 }
 
 ConfigParamControl::ConfigParamControl(std::shared_ptr<KxFactorySettings> settings)
-    : settings(std::move(settings)), messages(this->settings->getMessages()) {}
+    : settings(std::move(settings)), messages(this->settings->getMessages()) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 int ConfigParamControl::levelFromPercent(double percent) {
     BW_ASSERT_MAIN_THREAD();
@@ -97,6 +99,7 @@ int ConfigParamControl::percentFromLevel(int level) {
 }
 
 bool ConfigParamControl::isBusy() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(busyMutex);
     return isMarkedBusy(settings.get());
 }
@@ -104,6 +107,7 @@ bool ConfigParamControl::isBusy() const {
 // ---- reload and synchronisation -------------------------------------------------------------------
 
 void ConfigParamControl::reloadFromSettings() {
+    BW_ASSERT_MAIN_THREAD();
     // What an apply that has just ended left to say stays on the dialog until the next action.
     if (shared->transferEnded.exchange(false)) notice = settings->getApplyError();
     outputs.clear();
@@ -130,6 +134,7 @@ void ConfigParamControl::reloadFromSettings() {
 }
 
 void ConfigParamControl::mapWholeStrip(Output& output) {
+    BW_ASSERT_MAIN_THREAD();
     // A strip that reports LEDs but maps no address to them plays nothing, while the resolution
     // already counts them. It gets the one segment that maps its LEDs to the addresses after those
     // of the outputs before it, as a prop's buffer lays out its strips one after the other. The
@@ -160,6 +165,7 @@ void ConfigParamControl::mapWholeStrip(Output& output) {
 }
 
 int ConfigParamControl::largestAddress() const {
+    BW_ASSERT_MAIN_THREAD();
     int largest = -1;
     for (const auto& output : outputs)
         for (const auto& segment : output->segments)
@@ -168,6 +174,7 @@ int ConfigParamControl::largestAddress() const {
 }
 
 void ConfigParamControl::recomputeLayout() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& output : outputs) {
         // An output the prop reports without segments keeps its size: counting it as 0 would write a
         // strip size of 0, and the next reload would drop the output and every one after it.
@@ -185,6 +192,7 @@ void ConfigParamControl::recomputeLayout() {
 }
 
 void ConfigParamControl::capBrightness() {
+    BW_ASSERT_MAIN_THREAD();
     int total = 0;
     for (const auto& output : outputs) total += output->totalLeds;
     if (total <= LEDS_WITHOUT_CAP) return;
@@ -194,6 +202,7 @@ void ConfigParamControl::capBrightness() {
 }
 
 void ConfigParamControl::update() {
+    BW_ASSERT_MAIN_THREAD();
     parameterDump.clear();
     // A running load or apply rewrites the maps on its own thread; the values shown are refilled
     // when it has ended.
@@ -257,6 +266,7 @@ void ConfigParamControl::update() {
 }
 
 std::string ConfigParamControl::layoutProblem() const {
+    BW_ASSERT_MAIN_THREAD();
     const KxFactorySettings& s = *settings;
     if (!s.isLoaded() || !s.canEditLayout()) return {};
     struct Run {
@@ -292,6 +302,7 @@ std::string ConfigParamControl::layoutProblem() const {
 }
 
 void ConfigParamControl::settle() {
+    BW_ASSERT_MAIN_THREAD();
     // The cascade of one edit takes a few frames (counts, then sizes, then the buffer and the
     // brightness cap); a handful of rounds more than covers it.
     for (int round = 0; round < 8; ++round) {
@@ -304,11 +315,13 @@ void ConfigParamControl::settle() {
 // ---- outputs and segments -----------------------------------------------------------------------------
 
 void ConfigParamControl::requestLayoutReload() {
+    BW_ASSERT_MAIN_THREAD();
     shared->reloadRequested = true;
     layoutChanged = true;
 }
 
 void ConfigParamControl::addOutput() {
+    BW_ASSERT_MAIN_THREAD();
     if (static_cast<int>(outputs.size()) >= MAX_OUTPUTS_ADDED) return;
     KxFactorySettings& s = *settings;
     // With no output at all there is no buffer to mirror: the first output starts at address 0.
@@ -326,6 +339,7 @@ void ConfigParamControl::addOutput() {
 }
 
 void ConfigParamControl::removeOutput() {
+    BW_ASSERT_MAIN_THREAD();
     if (outputs.empty()) return;
     KxFactorySettings& s = *settings;
     const Output& output = *outputs.back();
@@ -342,6 +356,7 @@ void ConfigParamControl::removeOutput() {
 }
 
 void ConfigParamControl::addSegment(int output) {
+    BW_ASSERT_MAIN_THREAD();
     if (output < 0 || output >= static_cast<int>(outputs.size())) return;
     const Output& out = *outputs[static_cast<std::size_t>(output)];
     int index = 0;
@@ -364,6 +379,7 @@ void ConfigParamControl::addSegment(int output) {
 }
 
 void ConfigParamControl::removeSegment(int output) {
+    BW_ASSERT_MAIN_THREAD();
     if (output < 0 || output >= static_cast<int>(outputs.size())) return;
     const Output& out = *outputs[static_cast<std::size_t>(output)];
     if (out.segments.empty()) return;
@@ -377,6 +393,7 @@ void ConfigParamControl::removeSegment(int output) {
 // ---- transfers --------------------------------------------------------------------------------------------
 
 bool ConfigParamControl::beginTransfer() {
+    BW_ASSERT_MAIN_THREAD();
     // The remote's state machine drops a request that comes while it works, done function and all.
     const auto* remote = dynamic_cast<const RemoteFactorySettings*>(settings.get());
     if ((!remote || !remote->isBusy()) && markBusy(settings)) return true;
@@ -385,6 +402,7 @@ bool ConfigParamControl::beginTransfer() {
 }
 
 KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<void()> then) {
+    BW_ASSERT_MAIN_THREAD();
     return [state = shared, props = settings.get(), then = std::move(then)] {
         if (then) then();
         releaseBusy(props);
@@ -394,6 +412,7 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
 }
 
 void ConfigParamControl::loadListOfParams() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Load list of params");
     if (!beginTransfer()) return;
     // The pages say that the load runs until it has ended.
@@ -402,6 +421,7 @@ void ConfigParamControl::loadListOfParams() {
 }
 
 void ConfigParamControl::applyToDevice() {
+    BW_ASSERT_MAIN_THREAD();
     settle();
     // With nothing changed the settings only say so and never call back; the prop is not busy then.
     if (settings->getChangedParams().empty()) {
@@ -421,16 +441,19 @@ void ConfigParamControl::applyToDevice() {
 // ---- files ----------------------------------------------------------------------------------------------
 
 void ConfigParamControl::postTwice(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     messages->addMessage(text);
     messages->addMessage(text);
 }
 
 void ConfigParamControl::tell(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     notice = text;
     postTwice(text);
 }
 
 void ConfigParamControl::saveToFile() {
+    BW_ASSERT_MAIN_THREAD();
     kit::saveFileDialog({}, {"kcfg"},
                         [this, living = std::weak_ptr<char>(alive)](const std::filesystem::path& path) {
                             if (living.lock()) saveToPath(path);
@@ -438,6 +461,7 @@ void ConfigParamControl::saveToFile() {
 }
 
 bool ConfigParamControl::saveToPath(std::filesystem::path path) {
+    BW_ASSERT_MAIN_THREAD();
     if (path.empty()) return false;
     if (path.extension() != FILE_EXTENSION) path.replace_extension(FILE_EXTENSION);
     const std::string name = path.filename().string();
@@ -464,6 +488,7 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
 }
 
 void ConfigParamControl::loadFromFile() {
+    BW_ASSERT_MAIN_THREAD();
     fileText.clear();
     kit::openFileDialog({}, {"kcfg"},
                         [this, living = std::weak_ptr<char>(alive)](const std::filesystem::path& path) {
@@ -472,6 +497,7 @@ void ConfigParamControl::loadFromFile() {
 }
 
 void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     fileText.clear();
     std::error_code error;
     if (path.empty() || !path.has_extension() || !std::filesystem::is_regular_file(path, error)) return;
@@ -524,6 +550,7 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
 }
 
 std::string ConfigParamControl::validateFileText(const std::string& text) const {
+    BW_ASSERT_MAIN_THREAD();
     std::string valid;
     int dropped = 0;
     for (const std::string& line : utils::split(text, "\r\n")) {

@@ -18,11 +18,13 @@ ConfigStatusIndicator::ConfigStatusIndicator(const kit::Rect* parentRect, const 
 }
 
 void ConfigStatusIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, WIDTH, HEIGHT};
     updatePosition();
 }
 
 void ConfigStatusIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     const double now = clock();
     if (messages->isEmpty()) {
@@ -35,11 +37,13 @@ void ConfigStatusIndicator::update() {
 }
 
 bool ConfigStatusIndicator::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool changed = messages->takeNewFlag();
     return UiComponent::needsRedraw() || changed;
 }
 
 void ConfigStatusIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || messages->isEmpty()) return;
     Draw::drawText(messages->front(), {bounds.x1, bounds.y2}, {1, 1, 1, 1}, 13);
 }

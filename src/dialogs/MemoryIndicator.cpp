@@ -18,6 +18,7 @@ constexpr std::size_t BANKS = 4;
 }  // namespace
 
 const std::array<kit::Color, 5>& MemoryIndicator::segmentColors() {
+    BW_ASSERT_MAIN_THREAD();
     static const std::array<kit::Color, 5> colors{COLOR_BANK_1, COLOR_BANK_2, COLOR_BANK_3, COLOR_BANK_4,
                                                   kit::Color{0.442f, 0.442f, 0.458f}};
     return colors;
@@ -47,6 +48,7 @@ MemoryIndicator::MemoryIndicator(const kit::Rect* parentRect, const kit::Rect* c
 }
 
 void MemoryIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     float width = options_.width;
     if (options_.fullWidth && clipRect) width = clipRect->width() - 2 * options_.margin;
     size = {0, 0, std::max(width, 0.0f), HEIGHT};
@@ -56,6 +58,7 @@ void MemoryIndicator::resize() {
 }
 
 void MemoryIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     const std::shared_ptr<DeviceHandle> handle = source_ ? source_() : nullptr;
     int memory = -1;
     std::vector<int32_t> sizes;
@@ -73,6 +76,7 @@ void MemoryIndicator::update() {
 }
 
 void MemoryIndicator::computeSegments() {
+    BW_ASSERT_MAIN_THREAD();
     segments_.clear();
     if (memorySize_ <= 0 || bankSizes_.size() < BANKS) return;
     const float barWidth = getWidth();
@@ -90,6 +94,7 @@ void MemoryIndicator::computeSegments() {
 }
 
 void MemoryIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || memorySize_ <= 0) return;
     Draw::fillRect(bounds, {options_.backgroundColor, 1});
     if (bankSizes_.size() < BANKS) return;

@@ -34,12 +34,14 @@ ServiceDetailContent::ServiceDetailContent(kit::Rect* area, const kit::Rect* vie
 }
 
 void ServiceDetailContent::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (areaRect) cursor = {areaRect->x1 + 7, areaRect->y1 + 20};
     Content::resize();
     if (areaRect) cursor = {areaRect->x1 + 7, areaRect->y1 + 20};
 }
 
 bool ServiceDetailContent::takeHandle() {
+    BW_ASSERT_MAIN_THREAD();
     components.clear();
     notice.clear();
     updateButton.reset();
@@ -53,6 +55,7 @@ bool ServiceDetailContent::takeHandle() {
 std::shared_ptr<Button> ServiceDetailContent::addButton(const std::string& text, kit::vec2 offset,
                                                         bool bottom, Button::Callback callback,
                                                         bool* disabled) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options;
     options.setText(text)
         .setSize({147, 25})
@@ -70,6 +73,7 @@ std::shared_ptr<Button> ServiceDetailContent::addButton(const std::string& text,
 }
 
 void ServiceDetailContent::addUpdateButton(float step) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options;
     options.setTooltip("Update Firmware")
         .setSize({18, 18})
@@ -88,12 +92,14 @@ void ServiceDetailContent::addUpdateButton(float step) {
 
 std::shared_ptr<Button> ServiceDetailContent::addCommandButton(const std::string& text, kit::vec2 offset,
                                                                bool bottom, void (DeviceHandle::*command)()) {
+    BW_ASSERT_MAIN_THREAD();
     return addButton(text, offset, bottom, [this, command] {
         if (handle) ((*handle).*command)();
     });
 }
 
 std::shared_ptr<Button> ServiceDetailContent::addPingButton(kit::vec2 offset, bool* disabled) {
+    BW_ASSERT_MAIN_THREAD();
     return addButton(
         "Ping", offset, true,
         [this] {
@@ -110,38 +116,45 @@ std::shared_ptr<Button> ServiceDetailContent::addPingButton(kit::vec2 offset, bo
 }
 
 std::shared_ptr<Button> ServiceDetailContent::addFactoryConfigButton() {
+    BW_ASSERT_MAIN_THREAD();
     return addButton("Factory Config", {7, 62}, true, [this] {
         if (hooks && hooks->openConfigurator) hooks->openConfigurator();
     });
 }
 
 void ServiceDetailContent::setShown(const std::shared_ptr<UiComponent>& component, bool shown) {
+    BW_ASSERT_MAIN_THREAD();
     if (!component || component->isHidden() != shown) return;
     component->setHidden(!shown);
     dirty = true;
 }
 
 void ServiceDetailContent::followFirmwareState() {
+    BW_ASSERT_MAIN_THREAD();
     setShown(updateButton, handle && handle->isFirmwareOutdated());
 }
 
 void ServiceDetailContent::drawFirmwareLine(kit::vec2 position) {
+    BW_ASSERT_MAIN_THREAD();
     if (!handle) return;
     const kit::ColorA color = handle->isFirmwareOutdated() ? OUTDATED_COLOR : kit::ColorA{1, 1, 1, 1};
     Draw::drawText("Firmware: " + handle->getFirmware(), position, color, FONT_SIZE);
 }
 
 void ServiceDetailContent::drawLine(const std::string& text, float baseline) const {
+    BW_ASSERT_MAIN_THREAD();
     if (!areaRect) return;
     Draw::drawText(text, {cursor.x, areaRect->y1 + baseline}, {1, 1, 1, 1}, FONT_SIZE);
 }
 
 void ServiceDetailContent::setNotice(std::string text) {
+    BW_ASSERT_MAIN_THREAD();
     notice = std::move(text);
     dirty = true;
 }
 
 void ServiceDetailContent::drawNotice() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!areaRect || notice.empty()) return;
     float baseline = areaRect->y1 + NOTICE_BASELINE;
     for (const std::string& line : utils::wrapTextToWidth(notice, COLUMN_WIDTH - 14, FONT_SIZE)) {
@@ -151,6 +164,7 @@ void ServiceDetailContent::drawNotice() const {
 }
 
 std::shared_ptr<Button> ServiceDetailContent::findButton(const std::string& text) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& component : components) {
         auto button = std::dynamic_pointer_cast<Button>(component);
         if (button && button->getLabel().text == text && button != updateButton) return button;
@@ -161,6 +175,7 @@ std::shared_ptr<Button> ServiceDetailContent::findButton(const std::string& text
 // ---------------------------------------------------------------- the empty pane
 
 void ServiceDetailEmpty::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     components.clear();
     updateButton.reset();
     handle.reset();
@@ -169,6 +184,7 @@ void ServiceDetailEmpty::rebuild() {
 }
 
 void ServiceDetailEmpty::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     if (!areaRect) return;

@@ -3,10 +3,12 @@
 #include "comm/DeviceHandle.h"
 #include "comm/Kx2Device.h"
 #include "comm/UsbFactorySettings.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
 void ServiceDetailKx2::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     factoryConfig.reset();
     if (takeHandle()) {
         addPingButton({7, 2});
@@ -18,6 +20,7 @@ void ServiceDetailKx2::rebuild() {
 }
 
 void ServiceDetailKx2::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const auto device = handle ? handle->getKx2Device() : nullptr;
     if (device) {
@@ -34,6 +37,7 @@ void ServiceDetailKx2::update() {
 }
 
 void ServiceDetailKx2::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     drawNotice();

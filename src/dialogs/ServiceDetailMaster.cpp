@@ -2,12 +2,14 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/RemoteDevice.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/MenuOptions.h"
 
 namespace bw {
 
 void ServiceDetailMaster::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     remote.reset();
     mode.reset();
     addToGroup.reset();
@@ -75,6 +77,7 @@ void ServiceDetailMaster::rebuild() {
 }
 
 void ServiceDetailMaster::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (handle && remote) {
         if (handle->takeStatusChanged()) dirty = true;
@@ -97,6 +100,7 @@ void ServiceDetailMaster::update() {
 }
 
 void ServiceDetailMaster::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     drawNotice();

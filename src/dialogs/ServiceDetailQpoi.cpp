@@ -2,10 +2,12 @@
 
 #include "comm/DeviceHandle.h"
 #include "dialogs/MemoryIndicator.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
 void ServiceDetailQpoi::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     memory.reset();
     if (takeHandle()) {
         addPingButton({7, 2});
@@ -24,6 +26,7 @@ void ServiceDetailQpoi::rebuild() {
 }
 
 void ServiceDetailQpoi::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (handle && handle->takeStatusChanged()) dirty = true;
     followFirmwareState();
@@ -31,6 +34,7 @@ void ServiceDetailQpoi::update() {
 }
 
 void ServiceDetailQpoi::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     drawNotice();

@@ -2,18 +2,21 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/SlaveDevice.h"
+#include "kit/ThreadCheck.h"
 
 #include <cmath>
 
 namespace bw {
 
 std::string ServiceDetailSlave::batteryText(float level) {
+    BW_ASSERT_MAIN_THREAD();
     // The level is a float fraction; a tiny epsilon keeps 0.29 from reading 28.
     const int percent = static_cast<int>(std::trunc(level * 100.0f + 1e-4f));
     return "Battery: " + std::to_string(percent) + " %";
 }
 
 void ServiceDetailSlave::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     factoryConfig.reset();
     if (takeHandle()) {
         lastName = handle->getName();
@@ -27,6 +30,7 @@ void ServiceDetailSlave::rebuild() {
 }
 
 void ServiceDetailSlave::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     followFirmwareState();
     Content::update();
@@ -42,6 +46,7 @@ void ServiceDetailSlave::update() {
 }
 
 void ServiceDetailSlave::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::draw();
     drawNotice();

@@ -22,6 +22,7 @@ ServiceFilterButton::ServiceFilterButton(const kit::Rect* parentRect, const kit:
 }
 
 void ServiceFilterButton::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isLeft() || !isVisible() || !bounds.contains(kit::vec2(event.pos())))
         return;
     select();
@@ -29,6 +30,7 @@ void ServiceFilterButton::mouseDown(kit::MouseEvent& event) {
 }
 
 kit::ColorA ServiceFilterButton::drawBackground() {
+    BW_ASSERT_MAIN_THREAD();
     const bool lit = isSelected();
     Draw::fillRect(bounds,
                    lit ? kit::ColorA{0.2421f, 0.2421f, 0.2578f, 1} : kit::ColorA{0.08f, 0.08f, 0.08f, 1});
@@ -36,32 +38,38 @@ kit::ColorA ServiceFilterButton::drawBackground() {
 }
 
 void ServiceFilterButtonAll::draw() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ColorA foreground = drawBackground();
     Draw::drawText("All", {bounds.x1 + 5, bounds.y1 + 20}, foreground, 13);
 }
 
 void ServiceFilterButtonAll::select() {
+    BW_ASSERT_MAIN_THREAD();
     devices->clearServiceFilter();
     dirty = true;
 }
 
 bool ServiceFilterButtonAll::isSelected() {
+    BW_ASSERT_MAIN_THREAD();
     return !devices->usbFilter && !devices->isRemoteFilterSet();
 }
 
 void ServiceFilterButtonUsb::draw() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ColorA foreground = drawBackground();
     if (const auto& texture = sharedTexture(SharedTexture::FilterUsb))
         Draw::drawTexture(texture, bounds, foreground);
 }
 
 void ServiceFilterButtonUsb::select() {
+    BW_ASSERT_MAIN_THREAD();
     devices->clearServiceFilter();
     devices->usbFilter = true;
     dirty = true;
 }
 
 bool ServiceFilterButtonUsb::isSelected() {
+    BW_ASSERT_MAIN_THREAD();
     return devices->usbFilter;
 }
 
@@ -70,7 +78,9 @@ ServiceFilterButtonRemote::ServiceFilterButtonRemote(const kit::Rect* parentRect
                                                      std::function<void()> refresh,
                                                      std::shared_ptr<RemoteDevice> remote)
     : ServiceFilterButton(parentRect, clipRect, offset, std::move(devices), std::move(refresh)),
-      remote(std::move(remote)) {}
+      remote(std::move(remote)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void ServiceFilterButtonRemote::draw() {
     BW_ASSERT_MAIN_THREAD();
@@ -80,12 +90,14 @@ void ServiceFilterButtonRemote::draw() {
 }
 
 void ServiceFilterButtonRemote::select() {
+    BW_ASSERT_MAIN_THREAD();
     devices->clearServiceFilter();
     remote->serviceFilter = true;
     dirty = true;
 }
 
 bool ServiceFilterButtonRemote::isSelected() {
+    BW_ASSERT_MAIN_THREAD();
     return remote->serviceFilter;
 }
 

@@ -16,6 +16,7 @@ ServiceFilterContent::ServiceFilterContent(kit::Rect* area, const kit::Rect* vie
 }
 
 void ServiceFilterContent::build() {
+    BW_ASSERT_MAIN_THREAD();
     components.clear();
     components.push_back(
         std::make_shared<ServiceFilterButtonAll>(areaRect, viewportRect, kit::vec2{0, 0}, devices, refresh));

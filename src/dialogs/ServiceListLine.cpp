@@ -71,22 +71,27 @@ ServiceListLine::ServiceListLine(const kit::Rect* parentRect, const kit::Rect* c
 ServiceListLine::~ServiceListLine() = default;
 
 const TextArray& ServiceListLine::getNameField() const {
+    BW_ASSERT_MAIN_THREAD();
     return *nameField;
 }
 
 bool ServiceListLine::isEditing() const {
+    BW_ASSERT_MAIN_THREAD();
     return nameField->isEditing();
 }
 
 double ServiceListLine::now() const {
+    BW_ASSERT_MAIN_THREAD();
     return clock ? clock() : kit::elapsedSeconds();
 }
 
 bool ServiceListLine::canRename() {
+    BW_ASSERT_MAIN_THREAD();
     return handle->isKx2() || (handle->isSlave() && handle->isOnline());
 }
 
 void ServiceListLine::readBankNames() {
+    BW_ASSERT_MAIN_THREAD();
     bankNames = handle->getBankNames();
     for (size_t k = 0; k < bankTexts.size(); ++k) {
         bankTexts[k] = k < bankNames.size()
@@ -96,6 +101,7 @@ void ServiceListLine::readBankNames() {
 }
 
 void ServiceListLine::layoutName() {
+    BW_ASSERT_MAIN_THREAD();
     float width = NAME_WIDTH;
     if (handle->isSlave()) width -= 25;
     if (lastOutdated) width -= 20;
@@ -105,6 +111,7 @@ void ServiceListLine::layoutName() {
 }
 
 void ServiceListLine::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     nameField->resize();
     if (handle->isSlave()) {
@@ -118,6 +125,7 @@ void ServiceListLine::resize() {
 }
 
 void ServiceListLine::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (handle->takeChanged()) dirty = true;
     if (handle->getBankNames() != bankNames) {
         readBankNames();
@@ -149,23 +157,27 @@ void ServiceListLine::update() {
 }
 
 kit::ColorA ServiceListLine::getBackgroundColor() const {
+    BW_ASSERT_MAIN_THREAD();
     if (handle->isServiceSelected()) return {1, 1, 1, 0.36f};
     return hovered ? kit::ColorA{0, 0, 0, 0.05f} : kit::ColorA{1, 1, 1, 0};
 }
 
 kit::ColorA ServiceListLine::getTextColor() {
+    BW_ASSERT_MAIN_THREAD();
     if (!handle->isOnline()) return OFFLINE_COLOR;
     const auto remote = handle->getRemoteDevice();
     return remote && remote->firmware->isBroadcast() ? BROADCAST_COLOR : LINE_WHITE;
 }
 
 float ServiceListLine::getBatteryBarWidth() {
+    BW_ASSERT_MAIN_THREAD();
     if (!handle->isSlave() || !handle->isOnline()) return 0;
     const float level = handle->getBatteryLevel();
     return level > 0 ? level * 17 : 0;
 }
 
 void ServiceListLine::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (handle->groupEnd)
         Draw::drawLine(bounds.x1 + 7, bounds.y2 - 2, bounds.x2 - 20, bounds.y2 - 2, {1, 1, 1, 0.3f}, 1);
     const kit::ColorA background = getBackgroundColor();
@@ -199,6 +211,7 @@ void ServiceListLine::draw() {
 }
 
 void ServiceListLine::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField->isEditing()) nameField->mouseMove(event);
     const kit::vec2 p(event.pos());
     const bool inside = bounds.contains(p) && (!clipRect || clipRect->contains(p));
@@ -209,14 +222,17 @@ void ServiceListLine::mouseMove(kit::MouseEvent& event) {
 }
 
 void ServiceListLine::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField->isEditing()) nameField->mouseDrag(event);
 }
 
 void ServiceListLine::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField->isEditing()) nameField->mouseUp(event);
 }
 
 void ServiceListLine::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (nameField->isEditing()) {
         nameField->mouseDown(event);
@@ -234,6 +250,7 @@ void ServiceListLine::mouseDown(kit::MouseEvent& event) {
 }
 
 void ServiceListLine::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p(event.pos());
     if (event.handled() || !bounds.contains(p) || (clipRect && !clipRect->contains(p)) || !canRename())
         return;
@@ -245,6 +262,7 @@ void ServiceListLine::mouseDoubleClick(kit::MouseEvent& event) {
 }
 
 void ServiceListLine::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField->isEditing() || event.handled()) return;
     const int code = event.code();
     nameField->keyDown(event);
@@ -254,12 +272,14 @@ void ServiceListLine::keyDown(kit::KeyEvent& event) {
 }
 
 void ServiceListLine::focus() {
+    BW_ASSERT_MAIN_THREAD();
     nameField->text.setText(handle->getName());
     nameField->updateLayout();
     nameField->startEditing();
 }
 
 void ServiceListLine::commit() {
+    BW_ASSERT_MAIN_THREAD();
     nameField->endEditing();
     const std::string text = nameField->getText();
     if (text != handle->getName()) {
@@ -271,6 +291,7 @@ void ServiceListLine::commit() {
 }
 
 bool ServiceListLine::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool own = dirty;
     dirty = false;
     const bool field = nameField->needsRedraw();

@@ -76,6 +76,7 @@ UploadBanks::UploadBanks(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 int UploadBanks::remoteFirmwareDate(DeviceHandle& handle) {
+    BW_ASSERT_MAIN_THREAD();
     const auto slave = handle.getSlaveDevice();
     if (!slave || !deviceList_) return -1;
     for (const auto& remote : deviceList_->getRemoteDevices()) {
@@ -87,15 +88,18 @@ int UploadBanks::remoteFirmwareDate(DeviceHandle& handle) {
 }
 
 bool UploadBanks::offersEraseAll(DeviceHandle& handle) {
+    BW_ASSERT_MAIN_THREAD();
     if (handle.isQpoi() || handle.isKx2()) return true;
     return handle.getSlaveDevice() && remoteFirmwareDate(handle) > KxFirmware::LAST_OLD_DATE;
 }
 
 std::string UploadBanks::getIndicatorText() const {
+    BW_ASSERT_MAIN_THREAD();
     return indicatorText_;
 }
 
 void UploadBanks::update() {
+    BW_ASSERT_MAIN_THREAD();
     activeHandle_ = deviceList_ ? deviceList_->getActiveUploadHandle() : nullptr;
     message_.clear();
     bool wantEraseAll = false;
@@ -150,6 +154,7 @@ void UploadBanks::update() {
 }
 
 void UploadBanks::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!event.handled()) {
         const int code = event.code();
         if (code >= '1' && code <= '4') {
@@ -162,6 +167,7 @@ void UploadBanks::keyDown(kit::KeyEvent& event) {
 }
 
 void UploadBanks::draw() {
+    BW_ASSERT_MAIN_THREAD();
     Content::draw();
     if (!active || !areaRect) return;
     const kit::Rect& area = *areaRect;
@@ -211,6 +217,7 @@ std::vector<UploadBanks::MessageLine> UploadBanks::layoutMessage() const {
 }
 
 void UploadBanks::confirmEraseAll() {
+    BW_ASSERT_MAIN_THREAD();
     const std::shared_ptr<DeviceHandle> handle = activeHandle_;
     if (!handle) return;
     std::string question;

@@ -25,6 +25,7 @@ UploadDevices::UploadDevices(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 const void* UploadDevices::identityOf(DeviceHandle& handle) {
+    BW_ASSERT_MAIN_THREAD();
     if (auto kx2 = handle.getKx2Device()) return kx2.get();
     if (auto qpoi = handle.getQpoiDevice()) return qpoi.get();
     if (auto slave = handle.getSlaveDevice()) return slave.get();
@@ -32,12 +33,14 @@ const void* UploadDevices::identityOf(DeviceHandle& handle) {
 }
 
 std::vector<const void*> UploadDevices::uploadIdentities(DeviceList& deviceList) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<const void*> ids;
     for (const auto& handle : deviceList.getUploadHandles()) ids.push_back(identityOf(*handle));
     return ids;
 }
 
 void UploadDevices::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     rows_.clear();
     components.clear();
     builtFor_.clear();
@@ -59,6 +62,7 @@ void UploadDevices::rebuild() {
 }
 
 void UploadDevices::layout() {
+    BW_ASSERT_MAIN_THREAD();
     size = UploadSelectHandle::listSize(viewportRect ? viewportRect->width() : 0, rows_.size());
     // Places the area and resizes every row.
     Content::resize();
@@ -66,10 +70,12 @@ void UploadDevices::layout() {
 }
 
 void UploadDevices::resize() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
 }
 
 void UploadDevices::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (deviceList_) {
         // The identities, not only their number: a prop swapped for another between two scans must not
         // leave a row acting on a device the user no longer sees.
@@ -80,6 +86,7 @@ void UploadDevices::update() {
 }
 
 void UploadDevices::selectNewDevice() {
+    BW_ASSERT_MAIN_THREAD();
     if (!deviceList_) return;
     const auto handles = deviceList_->getUploadHandles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
@@ -95,6 +102,7 @@ void UploadDevices::selectNewDevice() {
 }
 
 void UploadDevices::ensureSelection() {
+    BW_ASSERT_MAIN_THREAD();
     if (!deviceList_) return;
     const auto handles = deviceList_->getUploadHandles();
     if (handles.empty()) return;
@@ -104,6 +112,7 @@ void UploadDevices::ensureSelection() {
 }
 
 void UploadDevices::deselectAll() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& row : rows_) {
         row->getHandle()->deselect();
         row->setDirty();
@@ -111,6 +120,7 @@ void UploadDevices::deselectAll() {
 }
 
 void UploadDevices::deactivateAll() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& row : rows_) {
         row->getHandle()->setActive(false);
         row->setDirty();
@@ -118,6 +128,7 @@ void UploadDevices::deactivateAll() {
 }
 
 void UploadDevices::selectRange(int a, int b) {
+    BW_ASSERT_MAIN_THREAD();
     const int last = static_cast<int>(rows_.size()) - 1;
     const int from = std::max(std::min(a, b), 0);
     const int to = std::min(std::max(a, b), last);
@@ -128,6 +139,7 @@ void UploadDevices::selectRange(int a, int b) {
 }
 
 void UploadDevices::activateFirstSelected() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& row : rows_) {
         if (row->getHandle()->isSelected()) {
             row->getHandle()->setActive(true);
@@ -138,6 +150,7 @@ void UploadDevices::activateFirstSelected() {
 }
 
 void UploadDevices::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     // The rows are copied: a row's own reaction never rebuilds the list, but the copy keeps that safe.
     const auto rows = rows_;
@@ -186,11 +199,13 @@ void UploadDevices::mouseDown(kit::MouseEvent& event) {
 }
 
 void UploadDevices::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& row : rows_) row->mouseUp(event);
 }
 
 void UploadDevices::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (viewportRect) Draw::fillRect(*viewportRect, backgroundColor);
     for (const auto& row : rows_) row->draw();

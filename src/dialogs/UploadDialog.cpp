@@ -53,6 +53,7 @@ UploadDialog::UploadDialog(std::shared_ptr<TrackList> trackList, std::shared_ptr
 }
 
 void UploadDialog::computeRects() {
+    BW_ASSERT_MAIN_THREAD();
     const float x = rect.x1;
     const float y = rect.y1;
     const float h = rect.height();
@@ -62,12 +63,14 @@ void UploadDialog::computeRects() {
 }
 
 void UploadDialog::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     computeRects();
     Dialog::resize();
 }
 
 void UploadDialog::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     drawFrame(kit::ColorA(COLOR_PANEL));
     Draw::drawText("Select track:", {tracksRect_.x1 + 30, tracksRect_.y1 - 20}, DIALOG_WHITE,
@@ -82,6 +85,7 @@ void UploadDialog::draw() {
 }
 
 std::string UploadDialog::getFailureText() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!uploadManager_) return {};
     const auto& failures = uploadManager_->getFailures();
     if (failures.empty()) return {};
@@ -100,6 +104,7 @@ std::string UploadDialog::getFailureText() const {
 }
 
 void UploadDialog::onOpen() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& w : windows) Content::invalidateActive(w->getContents());
     tracks_->rebuild();
     tracks_->ensureCurrentGroup();
@@ -109,6 +114,7 @@ void UploadDialog::onOpen() {
 }
 
 void UploadDialog::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     // A name being edited is dropped, not committed: the rows are rebuilt at the next opening.
     globFocusedId = -1;
     // The failures were seen; the next opening starts without them.

@@ -57,6 +57,7 @@ UploadSelectBank::UploadSelectBank(const kit::Rect* parentRect, const kit::Rect*
 }
 
 void UploadSelectBank::resize() {
+    BW_ASSERT_MAIN_THREAD();
     const float width = parentRect ? parentRect->width() - 60 : 0;
     size = {0, 0, width, HEIGHT};
     updatePosition();
@@ -70,19 +71,23 @@ void UploadSelectBank::resize() {
 }
 
 std::string UploadSelectBank::getBankName() {
+    BW_ASSERT_MAIN_THREAD();
     const auto handle = deviceList_ ? deviceList_->getActiveUploadHandle() : nullptr;
     return handle ? handle->getBankName(bank_) : std::string();
 }
 
 bool UploadSelectBank::hasActiveDevice() {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ && deviceList_->getActiveUploadHandle() != nullptr;
 }
 
 bool UploadSelectBank::isEmptyBank() {
+    BW_ASSERT_MAIN_THREAD();
     return !hasActiveDevice() || getBankName().empty();
 }
 
 void UploadSelectBank::update() {
+    BW_ASSERT_MAIN_THREAD();
     const std::string name = getBankName();
     if (name != readName_) {
         readName_ = name;
@@ -98,16 +103,19 @@ void UploadSelectBank::update() {
 }
 
 void UploadSelectBank::hide() {
+    BW_ASSERT_MAIN_THREAD();
     UiComponent::hide();
     eraseButton_->hide();
 }
 
 void UploadSelectBank::show() {
+    BW_ASSERT_MAIN_THREAD();
     UiComponent::show();
     if (!readName_.empty()) eraseButton_->show();
 }
 
 void UploadSelectBank::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     Draw::fillRect(buttonArea_, pressed_ ? PRESSED : hovered_ ? HOVERED : BACKGROUND);
     const bool grey = !hasActiveDevice() || readName_.empty();
@@ -118,6 +126,7 @@ void UploadSelectBank::draw() {
 }
 
 void UploadSelectBank::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!event.handled() && isVisible()) {
         const bool over = inside(buttonArea_, kit::vec2(event.pos()));
         if (over != hovered_) {
@@ -130,6 +139,7 @@ void UploadSelectBank::mouseMove(kit::MouseEvent& event) {
 }
 
 void UploadSelectBank::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!event.handled() && isVisible() && event.isLeft() && inside(buttonArea_, kit::vec2(event.pos()))) {
         UploadBanks::uploadToBank(uploadManager_, bank_);
         globPlayBank = bank_;
@@ -140,6 +150,7 @@ void UploadSelectBank::mouseDown(kit::MouseEvent& event) {
 }
 
 void UploadSelectBank::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (pressed_) {
         pressed_ = false;
         dirty = true;
@@ -148,6 +159,7 @@ void UploadSelectBank::mouseUp(kit::MouseEvent& event) {
 }
 
 bool UploadSelectBank::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool button = eraseButton_->needsRedraw();
     const bool own = dirty;
     dirty = false;

@@ -33,34 +33,43 @@ UploadSelectDevice::UploadSelectDevice(const kit::Rect* parentRect, const kit::R
 }
 
 bool UploadSelectDevice::isCurrent() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->isActive();
 }
 bool UploadSelectDevice::isSelected() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->isSelected();
 }
 int UploadSelectDevice::getBank() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->getUploadBank();
 }
 int UploadSelectDevice::getProgress() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->getProgress();
 }
 std::string UploadSelectDevice::getFullName() {
+    BW_ASSERT_MAIN_THREAD();
     // The name last taken from the device, so that an edit in progress is not overwritten.
     return shownName_;
 }
 std::string UploadSelectDevice::getShownName() {
+    BW_ASSERT_MAIN_THREAD();
     return failure_.empty() ? shownName_ : shownName_ + ": " + failure_;
 }
 
 std::string UploadSelectDevice::getShortCode() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->getResolutionText();
 }
 
 bool UploadSelectDevice::canRename() {
+    BW_ASSERT_MAIN_THREAD();
     return handle_->isKx2() || (handle_->isSlave() && handle_->isOnline());
 }
 
 void UploadSelectDevice::update() {
+    BW_ASSERT_MAIN_THREAD();
     const std::string name = handle_->getName();
     const int status = handle_->getStatusCode();
     const int progress = handle_->getProgress();
@@ -81,6 +90,7 @@ void UploadSelectDevice::update() {
 }
 
 void UploadSelectDevice::drawLabel(const kit::ColorA& color) {
+    BW_ASSERT_MAIN_THREAD();
     const SharedTexture icon = statusCode_ == DeviceHandle::STATUS_WAITING ? SharedTexture::HandleWaiting
                                                                            : SharedTexture::HandleWarning;
     if (statusCode_ == DeviceHandle::STATUS_WAITING || statusCode_ == DeviceHandle::STATUS_ERROR) {
@@ -95,6 +105,7 @@ void UploadSelectDevice::drawLabel(const kit::ColorA& color) {
 }
 
 UploadSelectHandle::Colors UploadSelectDevice::getColors() {
+    BW_ASSERT_MAIN_THREAD();
     Colors c = UploadSelectHandle::getColors();
     if (statusCode_ == DeviceHandle::STATUS_OFFLINE) c.text = handle_->isSelected() ? DIM_SELECTED : DIM;
     if (statusCode_ == DeviceHandle::STATUS_WAITING) c.labelBox = c.background;
@@ -102,6 +113,7 @@ UploadSelectHandle::Colors UploadSelectDevice::getColors() {
 }
 
 void UploadSelectDevice::commitName() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField_) {
         const std::string text = nameField_->getText();
         if (text != handle_->getName()) {

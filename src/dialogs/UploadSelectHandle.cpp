@@ -33,6 +33,7 @@ UploadSelectHandle::UploadSelectHandle(const kit::Rect* parentRect, const kit::R
 }
 
 void UploadSelectHandle::setup(const UploadRowRecord& record) {
+    BW_ASSERT_MAIN_THREAD();
     labelText_ = record.label;
     TextArrayOptions options;
     options.setSize(WIDTH - LABEL_WIDTH, 15)
@@ -61,6 +62,7 @@ void UploadSelectHandle::setup(const UploadRowRecord& record) {
 // ---------------------------------------------------------------- layout and frame
 
 void UploadSelectHandle::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     labelBox_ = {bounds.x1, bounds.y1, bounds.x1 + LABEL_WIDTH, bounds.y1 + HEIGHT};
     if (nameField_) nameField_->resize();
@@ -68,6 +70,7 @@ void UploadSelectHandle::resize() {
 }
 
 void UploadSelectHandle::update() {
+    BW_ASSERT_MAIN_THREAD();
     const int progress = getProgress();
     if (progress != lastProgress_) {
         lastProgress_ = progress;
@@ -77,6 +80,7 @@ void UploadSelectHandle::update() {
 }
 
 bool UploadSelectHandle::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool own = dirty;
     dirty = false;
     const bool field = nameField_ && nameField_->needsRedraw();
@@ -84,6 +88,7 @@ bool UploadSelectHandle::needsRedraw() {
 }
 
 UploadSelectHandle::Colors UploadSelectHandle::getColors() {
+    BW_ASSERT_MAIN_THREAD();
     Colors c;
     if (isCurrent())
         c = {ROW_WHITE, ROW_WHITE, BLACK};
@@ -98,11 +103,13 @@ UploadSelectHandle::Colors UploadSelectHandle::getColors() {
 }
 
 void UploadSelectHandle::fillBackground(const Colors& colors) {
+    BW_ASSERT_MAIN_THREAD();
     Draw::fillRect(bounds, colors.background);
     Draw::fillRect(labelBox_, colors.labelBox);
 }
 
 void UploadSelectHandle::drawLabel(const kit::ColorA& color) {
+    BW_ASSERT_MAIN_THREAD();
     if (labelText_.empty()) return;
     const kit::vec2 measured = Draw::measureText(labelText_, FONT_SIZE);
     const kit::vec2 zero = Draw::measureText("0", FONT_SIZE);
@@ -112,6 +119,7 @@ void UploadSelectHandle::drawLabel(const kit::ColorA& color) {
 }
 
 void UploadSelectHandle::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     const Colors colors = getColors();
     fillBackground(colors);
@@ -124,12 +132,14 @@ void UploadSelectHandle::draw() {
 }
 
 void UploadSelectHandle::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     // The field is drawn above the window's buffer while it edits, so its caret blinks without the
     // whole list being rendered again.
     if (isEditing() && isVisible()) nameField_->draw();
 }
 
 kit::Color UploadSelectHandle::getBankColor(int bank) {
+    BW_ASSERT_MAIN_THREAD();
     switch (bank) {
         case 1:
             return COLOR_BANK_2;
@@ -143,6 +153,7 @@ kit::Color UploadSelectHandle::getBankColor(int bank) {
 }
 
 void UploadSelectHandle::drawProgress() {
+    BW_ASSERT_MAIN_THREAD();
     const int progress = std::clamp(getProgress(), 0, 100);
     const float filled = static_cast<float>(progress) * (getWidth() / 100);
     if (filled <= 0) return;
@@ -175,6 +186,7 @@ void UploadSelectHandle::drawProgress() {
 // ---------------------------------------------------------------- names
 
 void UploadSelectHandle::showFullName() {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField_) return;
     nameField_->text.setText(getFullName());
     nameField_->updateLayout();
@@ -182,6 +194,7 @@ void UploadSelectHandle::showFullName() {
 }
 
 void UploadSelectHandle::showFittedName() {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField_) return;
     nameField_->text.setText(utils::fitTextToWidth(getShownName(), NAME_WIDTH, FONT_SIZE, true));
     nameField_->updateLayout();
@@ -189,12 +202,14 @@ void UploadSelectHandle::showFittedName() {
 }
 
 void UploadSelectHandle::commitOpenEdit() {
+    BW_ASSERT_MAIN_THREAD();
     if (!editOpen_) return;
     editOpen_ = false;
     commitName();
 }
 
 void UploadSelectHandle::finishEditing() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField_) nameField_->blur();
     commitOpenEdit();
     showFittedName();
@@ -202,6 +217,7 @@ void UploadSelectHandle::finishEditing() {
 }
 
 void UploadSelectHandle::focus() {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField_) return;
     showFullName();
     nameField_->focus();
@@ -210,6 +226,7 @@ void UploadSelectHandle::focus() {
 }
 
 void UploadSelectHandle::blur() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField_) nameField_->blur();
     commitOpenEdit();
     showFittedName();
@@ -219,10 +236,12 @@ void UploadSelectHandle::blur() {
 // ---------------------------------------------------------------- input
 
 bool UploadSelectHandle::hitTest(const kit::MouseEvent& event) const {
+    BW_ASSERT_MAIN_THREAD();
     return isVisible() && !event.handled() && inside(bounds, kit::vec2(event.pos()));
 }
 
 void UploadSelectHandle::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (isEditing()) nameField_->mouseMove(event);
     if (!isVisible()) return;
@@ -234,14 +253,17 @@ void UploadSelectHandle::mouseMove(kit::MouseEvent& event) {
 }
 
 void UploadSelectHandle::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isEditing()) nameField_->mouseDrag(event);
 }
 
 void UploadSelectHandle::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isEditing()) nameField_->mouseUp(event);
 }
 
 void UploadSelectHandle::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (isEditing()) {
         nameField_->mouseDown(event);
@@ -251,6 +273,7 @@ void UploadSelectHandle::mouseDown(kit::MouseEvent& event) {
 }
 
 void UploadSelectHandle::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField_ || !isVisible() || !inside(bounds, kit::vec2(event.pos()))) return;
     if (!canRename()) return;
     showFullName();
@@ -261,6 +284,7 @@ void UploadSelectHandle::mouseDoubleClick(kit::MouseEvent& event) {
 }
 
 void UploadSelectHandle::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isEditing() || event.handled()) return;
     const int code = event.code();
     nameField_->keyDown(event);

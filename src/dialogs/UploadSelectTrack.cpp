@@ -28,25 +28,30 @@ UploadSelectTrack::UploadSelectTrack(const kit::Rect* parentRect, const kit::Rec
 }
 
 bool UploadSelectTrack::isCurrent() {
+    BW_ASSERT_MAIN_THREAD();
     return group_ && group_->isCurrent();
 }
 
 int UploadSelectTrack::getBank() {
+    BW_ASSERT_MAIN_THREAD();
     const auto caches = cachesOf(group_.get());
     return caches ? caches->getGeneratingBank() : 0;
 }
 
 int UploadSelectTrack::getProgress() {
+    BW_ASSERT_MAIN_THREAD();
     const auto caches = cachesOf(group_.get());
     return caches ? caches->getMaxProgress() : -1;
 }
 
 void UploadSelectTrack::select() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList_ && index_ < trackList_->getGroupCount()) trackList_->selectGroupIndex(index_);
     dirty = true;
 }
 
 void UploadSelectTrack::commitName() {
+    BW_ASSERT_MAIN_THREAD();
     if (group_ && nameField_) {
         group_->setName(nameField_->getText());
         if (const auto& header = group_->getHandle()) {
@@ -58,14 +63,17 @@ void UploadSelectTrack::commitName() {
 }
 
 std::string UploadSelectTrack::getFullName() {
+    BW_ASSERT_MAIN_THREAD();
     return group_ ? group_->getName() : std::string();
 }
 
 std::string UploadSelectTrack::getShortCode() {
+    BW_ASSERT_MAIN_THREAD();
     return group_ ? group_->getDeviceType().getShortCode() : std::string("?");
 }
 
 void UploadSelectTrack::drawLabel(const kit::ColorA& color) {
+    BW_ASSERT_MAIN_THREAD();
     const int progress = getProgress();
     setLabelText(progress >= 0 ? std::to_string(progress) + "%" : getShortCode());
     UploadSelectHandle::drawLabel(color);

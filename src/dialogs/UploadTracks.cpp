@@ -20,6 +20,7 @@ UploadTracks::UploadTracks(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 void UploadTracks::rebuild() {
+    BW_ASSERT_MAIN_THREAD();
     rows_.clear();
     components.clear();
     const auto group = FocusGroup::create();
@@ -37,6 +38,7 @@ void UploadTracks::rebuild() {
 }
 
 void UploadTracks::layout() {
+    BW_ASSERT_MAIN_THREAD();
     size = UploadSelectHandle::listSize(viewportRect ? viewportRect->width() : 0, rows_.size());
     // Places the area and resizes every row.
     Content::resize();
@@ -44,21 +46,25 @@ void UploadTracks::layout() {
 }
 
 void UploadTracks::resize() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
 }
 
 void UploadTracks::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList_ && trackList_->countGroups() != rowCount_) rebuild();
     Content::update();
 }
 
 void UploadTracks::ensureCurrentGroup() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList_ || trackList_->isEmpty() || trackList_->hasSelectedGroup()) return;
     trackList_->selectGroupIndex(0);
     dirty = true;
 }
 
 void UploadTracks::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !trackList_ || trackList_->isEmpty()) return;
     const int code = event.code();
     const int32_t n = static_cast<int32_t>(trackList_->getGroupCount());

@@ -6,6 +6,7 @@
 #include "comm/QpoiDevice.h"
 #include "comm/RemoteDevice.h"
 #include "firmware/RemoteFwView.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -42,32 +43,39 @@ private:
 DeviceListFwDevices::DeviceListFwDevices(std::shared_ptr<DeviceList> deviceList)
     : deviceList_(std::move(deviceList)),
       remoteView_([](const std::shared_ptr<RemoteDevice>& remote) -> std::shared_ptr<FwRemote> {
+          BW_ASSERT_MAIN_THREAD();
           return remote->updater ? std::make_shared<RemoteFwView>(remote) : nullptr;
       }) {}
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::viewOf(const std::shared_ptr<RemoteDevice>& remote) const {
+    BW_ASSERT_MAIN_THREAD();
     return remote && remoteView_ ? remoteView_(remote) : nullptr;
 }
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::getRemoteUpdatingFw() {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? viewOf(deviceList_->getRemoteUpdatingFw()) : nullptr;
 }
 
 std::shared_ptr<FwRemote> DeviceListFwDevices::getRemoteForFwUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? viewOf(deviceList_->getRemoteForFwUpdate()) : nullptr;
 }
 
 bool DeviceListFwDevices::isRemoteConnected() {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ && deviceList_->isRemoteConnected();
 }
 
 std::shared_ptr<FwQpoi> DeviceListFwDevices::getQpoiForFwUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     if (!deviceList_) return nullptr;
     const auto device = deviceList_->getQpoiForFwUpdate();
     return device ? std::make_shared<QpoiView>(device) : nullptr;
 }
 
 std::vector<std::shared_ptr<FwQpoi>> DeviceListFwDevices::getQpoiDevices() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<FwQpoi>> views;
     if (!deviceList_) return views;
     for (auto& device : deviceList_->getQpoiDevices()) views.push_back(std::make_shared<QpoiView>(device));
@@ -75,6 +83,7 @@ std::vector<std::shared_ptr<FwQpoi>> DeviceListFwDevices::getQpoiDevices() {
 }
 
 bool DeviceListFwDevices::isConnected(const void* key) {
+    BW_ASSERT_MAIN_THREAD();
     if (!deviceList_ || !key) return false;
     for (const auto& device : deviceList_->getDevices())
         if (static_cast<const void*>(device.get()) == key) return true;
@@ -82,26 +91,32 @@ bool DeviceListFwDevices::isConnected(const void* key) {
 }
 
 void DeviceListFwDevices::setOpenedDialog() {
+    BW_ASSERT_MAIN_THREAD();
     if (deviceList_) deviceList_->setOpenedDialog();
 }
 
 void DeviceListFwDevices::setClosedDialog() {
+    BW_ASSERT_MAIN_THREAD();
     if (deviceList_) deviceList_->setClosedDialog();
 }
 
 std::string DeviceListFwDevices::getFirmwareData(int kind) {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? deviceList_->getFirmwareConfig()->getFirmwareData(kind) : std::string();
 }
 
 std::string DeviceListFwDevices::getFirmwareName(int kind) {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? deviceList_->getFirmwareConfig()->getFirmwareName(kind) : std::string();
 }
 
 std::string DeviceListFwDevices::getAppFileName(int kind) {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? deviceList_->getFirmwareConfig()->getAppFileName(kind) : std::string();
 }
 
 std::string DeviceListFwDevices::getOtherQpoiFirmwareData() {
+    BW_ASSERT_MAIN_THREAD();
     return deviceList_ ? deviceList_->getFirmwareConfig()->getOtherQpoiFirmwareData() : std::string();
 }
 

@@ -1,20 +1,24 @@
 #include "firmware/ExternalTooltip.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
 
 ExternalTooltip::ExternalTooltip(const kit::Rect* parentRect, const kit::Rect* clipRect)
     : UiComponent(parentRect, clipRect, {0, 0}) {
+    BW_ASSERT_MAIN_THREAD();
     resize();
 }
 
 void ExternalTooltip::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = {0, 0, parentRect->width(), parentRect->height()};
     updatePosition();
 }
 
 void ExternalTooltip::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (hoverText != lastText_) {
         lastText_ = hoverText;
         dirty = true;
@@ -41,6 +45,7 @@ void ExternalTooltip::update() {
 }
 
 void ExternalTooltip::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || shownText_.empty()) return;
     const kit::ColorA color{0.442f, 0.442f, 0.458f, alpha_};
     float top = clipRect->y1 + TOP;

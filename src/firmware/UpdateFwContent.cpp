@@ -4,6 +4,7 @@
 #include "firmware/ExternalTooltip.h"
 #include "firmware/QpoiSelector.h"
 #include "firmware/UpdateFwManager.h"
+#include "kit/ThreadCheck.h"
 #include "ui/CheckBox.h"
 #include "ui/Draw.h"
 #include "ui/FormatedPage.h"
@@ -42,6 +43,7 @@ void showIf(const std::vector<std::shared_ptr<UiComponent>>& components, bool sh
 UpdateFwContent::UpdateFwContent(kit::Rect* areaRect, const kit::Rect* viewportRect,
                                  std::shared_ptr<UpdateFwManager> w)
     : Content(areaRect, viewportRect), wizard(std::move(w)) {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(BACKGROUND);
     UpdateFwManager* m = wizard.get();
 
@@ -121,6 +123,7 @@ UpdateFwContent::UpdateFwContent(kit::Rect* areaRect, const kit::Rect* viewportR
 
 std::shared_ptr<Button> UpdateFwContent::addBottomButton(const std::string& label, int side,
                                                          Button::Callback callback, bool* disabledFlag) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options = buttonLook(label, {BOTTOM_WIDTH, BOTTOM_HEIGHT})
                                 .setHorizontalAlign(side)
                                 .setVerticalAlign(ALIGN_BOTTOM);
@@ -135,6 +138,7 @@ std::shared_ptr<Button> UpdateFwContent::addBottomButton(const std::string& labe
 std::shared_ptr<Button> UpdateFwContent::addChoiceButton(const std::string& label, float offset,
                                                          Button::Callback callback,
                                                          const std::string& description) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options = buttonLook(label, {CHOICE_SIZE, CHOICE_SIZE})
                                 .setHorizontalAlign(ALIGN_CENTER)
                                 .setVerticalAlign(ALIGN_MIDDLE);
@@ -146,6 +150,7 @@ std::shared_ptr<Button> UpdateFwContent::addChoiceButton(const std::string& labe
 }
 
 void UpdateFwContent::refreshButtons() {
+    BW_ASSERT_MAIN_THREAD();
     const int state = wizard->getState();
     const int kind = wizard->getWizardKind();
     const bool noKind = kind == UPDATE_NONE;
@@ -174,6 +179,7 @@ void UpdateFwContent::refreshButtons() {
 }
 
 void UpdateFwContent::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     progress = wizard->getProgress();
     refreshButtons();
@@ -181,6 +187,7 @@ void UpdateFwContent::update() {
 }
 
 void UpdateFwContent::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Draw::fillRect(*viewportRect, backgroundColor);
     for (const auto& c : components)
@@ -188,6 +195,7 @@ void UpdateFwContent::draw() {
 }
 
 bool UpdateFwContent::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool pageChanged = wizard->updatePage();
     const bool componentChanged = UiComponent::anyNeedsRedraw(components);
     const bool result = active && (pageChanged || componentChanged || dirty);

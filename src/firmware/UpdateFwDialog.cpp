@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 #include "firmware/UpdateFwContent.h"
 #include "firmware/UpdateFwManager.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/SimpleWindow.h"
 
@@ -10,6 +11,7 @@ namespace bw {
 
 UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const DialogOptions& options)
     : Dialog(options), wizard_(std::move(wizard)) {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     auto window = std::make_shared<SimpleWindow>(&rect);
     content_ = std::make_shared<UpdateFwContent>(window->getAreaRectPointer(), window->getViewRectPointer(),
@@ -19,17 +21,20 @@ UpdateFwDialog::UpdateFwDialog(std::shared_ptr<UpdateFwManager> wizard, const Di
 }
 
 void UpdateFwDialog::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     drawFrame(kit::ColorA(COLOR_PANEL));
     Draw::popViewport();
 }
 
 void UpdateFwDialog::onOpen() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& w : windows) Content::invalidateActive(w->getContents());
     wizard_->dialogOpened();
 }
 
 void UpdateFwDialog::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     wizard_->dialogClosed();
 }
 

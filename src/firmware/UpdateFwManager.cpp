@@ -11,6 +11,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
 
 namespace bw {
@@ -50,43 +51,52 @@ std::string withoutBlankLines(const std::string& text) {
 }  // namespace
 
 UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> deviceList)
-    : UpdateFwManager(std::make_shared<DeviceListFwDevices>(std::move(deviceList))) {}
+    : UpdateFwManager(std::make_shared<DeviceListFwDevices>(std::move(deviceList))) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 UpdateFwManager::UpdateFwManager(std::shared_ptr<FwDevices> devices)
     : devices_(std::move(devices)),
       fileChooser_([](const fs::path& start, const std::vector<std::string>& ext,
                       std::function<void(const fs::path&)> answer) {
+          BW_ASSERT_MAIN_THREAD();
           kit::openFileDialog(start, ext, std::move(answer));
       }) {}
 
 // ---------------------------------------------------------------- state
 
 int UpdateFwManager::getWizardKind() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     return shared_->kind;
 }
 
 int UpdateFwManager::getState() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     return shared_->state;
 }
 
 std::pair<int, int> UpdateFwManager::stateAndKind() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     return {shared_->state, shared_->kind};
 }
 
 FormatedText UpdateFwManager::resultPage() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     return shared_->resultPage;
 }
 
 void UpdateFwManager::setState(int state) {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     shared_->state = state;
 }
 
 void UpdateFwManager::setKindAndState(int kind, int state) {
+    BW_ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(shared_->mutex);
         shared_->kind = kind;
@@ -96,12 +106,14 @@ void UpdateFwManager::setKindAndState(int kind, int state) {
 }
 
 void UpdateFwManager::beginRun() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(shared_->mutex);
     ++shared_->run;
     updatingKey_ = nullptr;
 }
 
 FwPageCallback UpdateFwManager::pageCallback() {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<Shared> weak = shared_;
     unsigned run;
     {
@@ -114,6 +126,7 @@ FwPageCallback UpdateFwManager::pageCallback() {
 }
 
 FwBootloaderCallback UpdateFwManager::bootloaderCallback() {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<Shared> weak = shared_;
     unsigned run;
     {
@@ -170,6 +183,7 @@ void UpdateFwManager::onBootloaderUploaded() {
 }
 
 void UpdateFwManager::failUnreported(const std::string& title) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_ERROR(title);
     FormatedText page;
     page.addStatusFailed(title, "");
@@ -177,6 +191,7 @@ void UpdateFwManager::failUnreported(const std::string& title) {
 }
 
 bool UpdateFwManager::refuseWithoutImage(const std::string& imageName) {
+    BW_ASSERT_MAIN_THREAD();
     if (imageName != FirmwareConfig::NOT_FOUND) return false;
     KIT_LOG_INFO("The firmware package has no image for kind " << getWizardKind());
     FormatedText page;
@@ -193,6 +208,7 @@ bool UpdateFwManager::refuseWithoutImage(const std::string& imageName) {
 // ---------------------------------------------------------------- per frame
 
 void UpdateFwManager::update() {
+    BW_ASSERT_MAIN_THREAD();
     auto [state, kind] = stateAndKind();
 
     if (state == UPDATE_UPDATING) {
@@ -240,6 +256,7 @@ void UpdateFwManager::update() {
 }
 
 int UpdateFwManager::getProgress() {
+    BW_ASSERT_MAIN_THREAD();
     const auto [state, kind] = stateAndKind();
     if (state != UPDATE_UPDATING) return -1;
     if (kind == UPDATE_REMOTE) {
@@ -258,10 +275,12 @@ int UpdateFwManager::getProgress() {
 }
 
 void UpdateFwManager::dialogOpened() {
+    BW_ASSERT_MAIN_THREAD();
     devices_->setOpenedDialog();
 }
 
 void UpdateFwManager::dialogClosed() {
+    BW_ASSERT_MAIN_THREAD();
     devices_->setClosedDialog();
     const auto [state, kind] = stateAndKind();
     if (state == UPDATE_CHOOSE_FAMILY) {
@@ -276,41 +295,49 @@ void UpdateFwManager::dialogClosed() {
 // ---------------------------------------------------------------- choices
 
 void UpdateFwManager::selectRemote() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("KX remote selected");
     setKindAndState(UPDATE_REMOTE, UPDATE_WAIT_DEVICE);
 }
 
 void UpdateFwManager::selectKxMenu() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("KX menu selected");
     setState(UPDATE_KX_MENU);
 }
 
 void UpdateFwManager::selectKx1() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("KX device selected");
     setKindAndState(UPDATE_KX1, UPDATE_WAIT_DEVICE);
 }
 
 void UpdateFwManager::selectKx1Cube() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("KX Cube device selected");
     setKindAndState(UPDATE_KX1_CUBE, UPDATE_WAIT_DEVICE);
 }
 
 void UpdateFwManager::selectKx2() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("KX2 device selected");
     setKindAndState(UPDATE_KX2, UPDATE_WAIT_DEVICE);
 }
 
 void UpdateFwManager::selectQpoiMenu() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("QPOI menu selected");
     setState(UPDATE_QPOI_MENU);
 }
 
 void UpdateFwManager::selectQpoiChip() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("QPOI chip selected");
     setKindAndState(UPDATE_QPOI_CHIP, UPDATE_WAIT_DEVICE);
 }
 
 void UpdateFwManager::selectQpoiKxChip() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("QPOI KX chip selected");
     setKindAndState(UPDATE_QPOI_KX_CHIP, UPDATE_WAIT_DEVICE);
 }
@@ -318,6 +345,7 @@ void UpdateFwManager::selectQpoiKxChip() {
 // ---------------------------------------------------------------- updates
 
 void UpdateFwManager::startUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     const int kind = getWizardKind();
     if (kind == UPDATE_REMOTE) {
         const auto remote = devices_->getRemoteUpdatingFw();
@@ -365,6 +393,7 @@ void UpdateFwManager::startUpdate() {
 }
 
 void UpdateFwManager::selectFile() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("SelectFile");
     const int kind = getWizardKind();
     if (!fileChooser_) {
@@ -377,6 +406,7 @@ void UpdateFwManager::selectFile() {
 }
 
 void UpdateFwManager::fileChosen(int kind, const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     const std::string name = path.filename().string();
     if (path.empty() || name.empty()) {
         setState(UPDATE_FILE_REJECTED);
@@ -438,6 +468,7 @@ void UpdateFwManager::fileChosen(int kind, const fs::path& path) {
 }
 
 void UpdateFwManager::updateBootloader() {
+    BW_ASSERT_MAIN_THREAD();
     const auto remote = devices_->getRemoteForFwUpdate();
     if (!remote) return;
     setState(UPDATE_UPDATING);
@@ -445,6 +476,7 @@ void UpdateFwManager::updateBootloader() {
 }
 
 void UpdateFwManager::retry() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Retry");
     const int kind = getWizardKind();
     if (kind == UPDATE_REMOTE || kind == UPDATE_QPOI_CHIP) {
@@ -473,6 +505,7 @@ void UpdateFwManager::retry() {
 }
 
 bool UpdateFwManager::canCancel() {
+    BW_ASSERT_MAIN_THREAD();
     const auto [state, kind] = stateAndKind();
     if (state == UPDATE_WAIT_DEVICE || state == UPDATE_DEVICE_PRESENT || state == UPDATE_FILE_REJECTED ||
         state == UPDATE_FAILED)
@@ -483,6 +516,7 @@ bool UpdateFwManager::canCancel() {
 }
 
 void UpdateFwManager::abort() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Abort");
     const auto [state, kind] = stateAndKind();
     if (kind == UPDATE_REMOTE || kind == UPDATE_QPOI_CHIP) {
@@ -505,6 +539,7 @@ void UpdateFwManager::abort() {
 }
 
 void UpdateFwManager::done() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Done");
     const int kind = getWizardKind();
     const bool qpoi = kind == UPDATE_QPOI_CHIP || kind == UPDATE_QPOI_KX_CHIP;
@@ -583,6 +618,7 @@ FormatedText UpdateFwManager::bootloaderPage(int kind) {
 // ---------------------------------------------------------------- pages
 
 bool UpdateFwManager::updatePage() {
+    BW_ASSERT_MAIN_THREAD();
     page_ = buildPage();
     const int progress = getProgress();
     if (progress != lastProgress_) changed_ = true;
@@ -593,6 +629,7 @@ bool UpdateFwManager::updatePage() {
 }
 
 FormatedText UpdateFwManager::buildPage() {
+    BW_ASSERT_MAIN_THREAD();
     const auto [state, kind] = stateAndKind();
     FormatedText page;
     page.addTitle(buildTitle(state, kind));
@@ -627,6 +664,7 @@ FormatedText UpdateFwManager::buildPage() {
 }
 
 std::string UpdateFwManager::buildTitle(int state, int kind) {
+    BW_ASSERT_MAIN_THREAD();
     if (state == UPDATE_QPOI_MENU) return "Update QPOI firmware";
     if (state == UPDATE_KX_MENU) return "KX device firmware update";
     switch (kind) {
@@ -647,6 +685,7 @@ std::string UpdateFwManager::buildTitle(int state, int kind) {
 }
 
 FormatedText UpdateFwManager::buildRemotePage(int state) {
+    BW_ASSERT_MAIN_THREAD();
     FormatedText page;
     if (state == UPDATE_WAIT_DEVICE) {
         page.addTextAt(
@@ -670,6 +709,7 @@ FormatedText UpdateFwManager::buildRemotePage(int state) {
 }
 
 FormatedText UpdateFwManager::buildPropPage(int state, int kind) {
+    BW_ASSERT_MAIN_THREAD();
     FormatedText page;
     if (state == UPDATE_WAIT_DEVICE) {
         if (devices_->getRemoteForFwUpdate()) {
@@ -690,6 +730,7 @@ FormatedText UpdateFwManager::buildPropPage(int state, int kind) {
 }
 
 FormatedText UpdateFwManager::buildPropInstructions(int kind) {
+    BW_ASSERT_MAIN_THREAD();
     const std::string w = getDeviceWord(kind);
     const bool cube = kind == UPDATE_KX1_CUBE;
     FormatedText page;
@@ -724,6 +765,7 @@ FormatedText UpdateFwManager::buildPropInstructions(int kind) {
 }
 
 FormatedText UpdateFwManager::buildQpoiPage(int state) {
+    BW_ASSERT_MAIN_THREAD();
     FormatedText page;
     if (state == UPDATE_WAIT_DEVICE) {
         page.addText("Turn your QPOI device on and connect it to your computer.", PAGE_ALIGN_CENTRE);

@@ -16,7 +16,9 @@
 // the wizard is gone changes nothing. Each callback belongs to one run of an update: a report of an
 // earlier run, or one that arrives after the run has ended (failed or finished), is ignored, so a late
 // success can never turn a failed page into a finished one. A report is failed when it says so or
-// when its page carries the failure mark.
+// when its page carries the failure mark. What the callbacks report through (onPage,
+// onBootloaderUploaded) and the static helpers may run on any thread; the debug build checks the
+// other members defined out of line.
 
 #include <cstdint>
 #include <filesystem>

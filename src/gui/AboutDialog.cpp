@@ -70,6 +70,7 @@ About::About(kit::Rect* areaRect, const kit::Rect* viewportRect) : Content(areaR
 }
 
 std::string About::buildDateText() {
+    BW_ASSERT_MAIN_THREAD();
     // __DATE__ reads "Mmm dd yyyy" with a blank in place of a leading zero.
     std::istringstream in(__DATE__);
     std::string month, day, year;
@@ -78,6 +79,7 @@ std::string About::buildDateText() {
 }
 
 std::optional<fs::path> About::previousLog(const fs::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return std::nullopt;
     std::vector<fs::path> files;
@@ -95,11 +97,13 @@ std::optional<fs::path> About::previousLog(const fs::path& folder) {
 }
 
 fs::path About::targetPath(fs::path chosen) {
+    BW_ASSERT_MAIN_THREAD();
     if (!chosen.has_extension()) chosen += ".log";
     return chosen;
 }
 
 bool About::copyLog(const fs::path& log, fs::path chosen) {
+    BW_ASSERT_MAIN_THREAD();
     const fs::path target = targetPath(std::move(chosen));
     std::error_code ec;
     // The save dialog has already asked before replacing the file, so the copy may overwrite it.
@@ -113,6 +117,7 @@ bool About::copyLog(const fs::path& log, fs::path chosen) {
 }
 
 void About::saveLastLog() {
+    BW_ASSERT_MAIN_THREAD();
     const std::optional<fs::path> last = previousLog(globAppDataDir / "logs");
     if (!last) return;
     KIT_LOG_INFO("last log: " << last->filename().string());
@@ -121,6 +126,7 @@ void About::saveLastLog() {
 }
 
 void About::saveLogAs(const fs::path& log, const fs::path& chosen) {
+    BW_ASSERT_MAIN_THREAD();
     if (chosen.empty()) return;
     const fs::path target = targetPath(chosen);
     std::error_code ec;

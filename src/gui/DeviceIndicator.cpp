@@ -35,6 +35,7 @@ SharedTexture textureOf(DeviceIndicator::Icon icon) {
 }  // namespace
 
 DeviceIndicator::Source DeviceIndicator::sourceOf(std::shared_ptr<DeviceList> deviceList) {
+    BW_ASSERT_MAIN_THREAD();
     if (!deviceList) return {};
     Source s;
     s.deviceCount = [deviceList] { return deviceList->countConnectedDevices(); };
@@ -50,7 +51,9 @@ DeviceIndicator::Source DeviceIndicator::sourceOf(std::shared_ptr<DeviceList> de
 DeviceIndicator::DeviceIndicator(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 position,
                                  std::shared_ptr<DeviceList> deviceList,
                                  const DeviceIndicatorOptions& options)
-    : DeviceIndicator(parentRect, clipRect, position, sourceOf(std::move(deviceList)), options) {}
+    : DeviceIndicator(parentRect, clipRect, position, sourceOf(std::move(deviceList)), options) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 DeviceIndicator::DeviceIndicator(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 position,
                                  Source source, const DeviceIndicatorOptions& options)
@@ -65,22 +68,27 @@ DeviceIndicator::DeviceIndicator(const kit::Rect* parentRect, const kit::Rect* c
 }
 
 int DeviceIndicator::readCount() const {
+    BW_ASSERT_MAIN_THREAD();
     return source.deviceCount ? source.deviceCount() : 0;
 }
 
 bool DeviceIndicator::readOutdated() const {
+    BW_ASSERT_MAIN_THREAD();
     return source.outdatedFirmware && source.outdatedFirmware();
 }
 
 bool DeviceIndicator::isWarningShown() const {
+    BW_ASSERT_MAIN_THREAD();
     return cachedWarning && !options.uploadMode;
 }
 
 std::string DeviceIndicator::deviceLabel(const std::string& name, const std::string& firmware) {
+    BW_ASSERT_MAIN_THREAD();
     return firmware.empty() ? name : name + " " + firmware;
 }
 
 void DeviceIndicator::updateStatus() {
+    BW_ASSERT_MAIN_THREAD();
     const int count = readCount();
     if (count == 0) {
         statusText = "No device connected";
@@ -115,6 +123,7 @@ void DeviceIndicator::updateStatus() {
 }
 
 void DeviceIndicator::update() {
+    BW_ASSERT_MAIN_THREAD();
     updateStatus();
     const int count = readCount();
     if (count != cachedCount) {
@@ -139,6 +148,7 @@ void DeviceIndicator::update() {
 }
 
 void DeviceIndicator::resize() {
+    BW_ASSERT_MAIN_THREAD();
     shownText = statusText;
     const kit::vec2 text = Draw::measureText(statusText, FONT_SIZE);
     const float textOffset = isWarningShown() ? ICON_WIDTH : 0;
@@ -153,6 +163,7 @@ void DeviceIndicator::resize() {
 }
 
 void DeviceIndicator::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (isWarningShown()) {
         if (const auto& t = sharedTexture(SharedTexture::HandleWarning))
             Draw::drawTexture(t, warningIconRect, iconColor);
@@ -162,6 +173,7 @@ void DeviceIndicator::draw() {
 }
 
 void DeviceIndicator::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     const kit::vec2 p = utils::getMousePos(event);
     hovered = inside(bounds, p);
@@ -169,6 +181,7 @@ void DeviceIndicator::mouseMove(kit::MouseEvent& event) {
 }
 
 void DeviceIndicator::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (hovered && (event.isLeft() || event.leftDown()) && !options.uploadMode) {
         pushAction(ACTION_OPEN_SERVICE_DIALOG);

@@ -135,6 +135,7 @@ FilterDialog::FilterDialog(const Options& opts)
 FilterDialog::~FilterDialog() = default;
 
 void FilterDialog::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     listRect = {rect.x1, rect.y1 + layoutY, rect.x2, rect.y2 - LIST_BOTTOM};
     listContent->setSize({listRect.width() - 12, listContent->getSize().y});
@@ -142,10 +143,12 @@ void FilterDialog::resize() {
 }
 
 void FilterDialog::onOpen() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField) nameField->startEditing();
 }
 
 void FilterDialog::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameField) {
         if (nameField->isEditing()) nameField->cancelEdit();
         if (globFocusedId == nameField->getFocusId()) globFocusedId = -1;
@@ -154,6 +157,7 @@ void FilterDialog::onClose() {
 }
 
 void FilterDialog::addItem(const std::string& label, bool checked) {
+    BW_ASSERT_MAIN_THREAD();
     const int index = static_cast<int>(items.size());
     items.push_back({checked, label});
     CheckBoxOptions o;
@@ -171,6 +175,7 @@ void FilterDialog::addItem(const std::string& label, bool checked) {
 }
 
 void FilterDialog::setNameField(const std::string& label, const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     if (!nameField) return;
     options.nameLabel = label;
     // The fallback text is part of a field's options, so the field is made anew in its place.
@@ -185,10 +190,12 @@ void FilterDialog::setNameField(const std::string& label, const std::string& tex
 }
 
 void FilterDialog::setOnConfirm(Receiver receiver) {
+    BW_ASSERT_MAIN_THREAD();
     if (receiver) receivers.push_back(std::move(receiver));
 }
 
 FilterResult FilterDialog::getResult() const {
+    BW_ASSERT_MAIN_THREAD();
     FilterResult result;
     for (const Item& item : items) result.selected.push_back(item.checked);
     if (nameField) result.name = nameField->getText();
@@ -196,6 +203,7 @@ FilterResult FilterDialog::getResult() const {
 }
 
 void FilterDialog::confirm() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     const FilterResult result = getResult();
     // A refused confirmation keeps the name as typed: the user corrects it rather than typing it again.
@@ -215,6 +223,7 @@ void FilterDialog::confirm() {
 }
 
 void FilterDialog::itemClicked(int k, bool shift) {
+    BW_ASSERT_MAIN_THREAD();
     const int count = static_cast<int>(items.size());
     if (k < 0 || k >= count) return;
     if (shift && anchorIndex != -1) {

@@ -2,6 +2,7 @@
 
 #include "dialogs/ConfigDialog.h"
 #include "dialogs/ServiceDialog.h"
+#include "kit/ThreadCheck.h"
 #include "panels/ImageLibrary.h"
 #include "panels/KxLibrary.h"
 #include "panels/LibraryTools.h"
@@ -103,17 +104,19 @@ bool leftPressed(const kit::MouseEvent& event) {
 }  // namespace
 
 Gui::Gui()
-    : libraryTabColor_(COLOR_PANEL),
-      optionsTabColor_(COLOR_PANEL),
-      selfToken_(std::make_shared<Gui*>(this)) {}
+    : libraryTabColor_(COLOR_PANEL), optionsTabColor_(COLOR_PANEL), selfToken_(std::make_shared<Gui*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 Gui::~Gui() {
+    BW_ASSERT_MAIN_THREAD();
     // The dialog stack is program-wide; this Gui's dialogs leave it with the Gui.
     for (const DialogRef& dialog : dialogRefs_)
         if (dialog) dialog->setRemoveFromStack(true);
 }
 
 void Gui::loadSharedTextures() {
+    BW_ASSERT_MAIN_THREAD();
     globMaxImageWidth = kit::gl::maxTextureSize();
     bw::loadSharedTextures();
 }
@@ -124,6 +127,7 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
                 std::shared_ptr<DeviceList> deviceList, std::shared_ptr<UploadManager> uploadManager,
                 std::shared_ptr<UpdateFwManager> updateFwManager, std::shared_ptr<History> history,
                 std::shared_ptr<Settings> settings, std::shared_ptr<ProjectManager> projectManager) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("gui setup ");
     waveform_ = std::move(waveform);
     trackList_ = std::move(trackList);
@@ -166,6 +170,7 @@ void Gui::setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> t
 }
 
 void Gui::buildWindows() {
+    BW_ASSERT_MAIN_THREAD();
     auto rectOf = [this](GuiWindow w) { return &windowRects_[static_cast<size_t>(w)]; };
 
     auto menu = std::make_shared<SimpleWindow>(rectOf(GuiWindow::Menu));
@@ -221,6 +226,7 @@ void Gui::buildWindows() {
 }
 
 void Gui::buildDialogs() {
+    BW_ASSERT_MAIN_THREAD();
     for (size_t i = 0; i < GUI_DIALOG_COUNT; ++i) {
         const DialogOptions options = dialogOptions(static_cast<GuiDialog>(i));
         DialogRef dialog;
@@ -247,6 +253,7 @@ void Gui::buildDialogs() {
 }
 
 void Gui::reset() {
+    BW_ASSERT_MAIN_THREAD();
     if (statusBar_) statusBar_->reset();
     for (const auto& weak : importDialogs_)
         if (const auto dialog = weak.lock(); dialog && dialog->isOpen()) dialog->close();
@@ -255,6 +262,7 @@ void Gui::reset() {
 
 void Gui::chooseImportedTracks(const std::vector<std::string>& names,
                                std::function<void(const std::vector<bool>&)> onConfirm) {
+    BW_ASSERT_MAIN_THREAD();
     FilterDialog::Options options;
     options.title = "Import project";
     options.confirmText = "Import selected";
@@ -270,6 +278,7 @@ void Gui::chooseImportedTracks(const std::vector<std::string>& names,
 }
 
 std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
+    BW_ASSERT_MAIN_THREAD();
     const auto dialog = importDialogs_.empty() ? nullptr : importDialogs_.back().lock();
     return dialog && dialog->isOpen() ? dialog : nullptr;
 }
@@ -277,12 +286,14 @@ std::shared_ptr<FilterDialog> Gui::getImportDialog() const {
 // ---------------------------------------------------------------- layout and resizing
 
 void Gui::resize() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
     for (const auto& w : windowList_) w->resize();
     Dialog::resizeAll(dialogs_);
 }
 
 void Gui::refreshAllWindows() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& w : windowList_) {
         w->requestLayout();
         w->updateLayout();
@@ -292,6 +303,7 @@ void Gui::refreshAllWindows() {
 // ---------------------------------------------------------------- per frame
 
 void Gui::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->update();
     dialogs_ = Dialog::getStack();
     if (animating_) {
@@ -313,6 +325,7 @@ void Gui::update() {
 }
 
 void Gui::openRequestedDialogs() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& [action, which] : DIALOG_ACTIONS) {
         if (!takeAction(action)) continue;
         if (const DialogRef& dialog = dialogRefs_[static_cast<size_t>(which)]) dialog->open();
@@ -320,6 +333,7 @@ void Gui::openRequestedDialogs() {
 }
 
 void Gui::draw() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect& libraryTools = getWindowRect(GuiWindow::LibraryTools);
     const kit::Rect& timelineTools = getWindowRect(GuiWindow::TimelineTools);
     const kit::Rect& library = getWindowRect(GuiWindow::Library);
@@ -346,6 +360,7 @@ void Gui::draw() {
 }
 
 void Gui::leaveWhatANewDialogCovers() {
+    BW_ASSERT_MAIN_THREAD();
     const auto open = static_cast<size_t>(
         std::count_if(dialogs_.begin(), dialogs_.end(), [](const DialogRef& d) { return d->isOpen(); }));
     // The tooltip and the resize pointer of what was under the pointer when the dialog opened would
@@ -360,6 +375,7 @@ void Gui::leaveWhatANewDialogCovers() {
 // ---------------------------------------------------------------- input routing
 
 void Gui::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->mouseMove(event);
     Dialog::mouseMoveAll(dialogs_, event);
     for (const auto& w : windowList_) w->mouseMove(event);
@@ -372,12 +388,14 @@ void Gui::mouseMove(kit::MouseEvent& event) {
 }
 
 void Gui::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Dialog::mouseDragAll(dialogs_, event);
     if (!event.handled() && event.leftDown()) dragSplitters(event);
     for (const auto& w : windowList_) w->mouseDrag(event);
 }
 
 void Gui::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
     Dialog::mouseDownAll(dialogs_, event);
     if (!event.handled() && (overLibrarySplitter_ || overOptionsSplitter_ || overLowerSplitter_)) {
@@ -391,6 +409,7 @@ void Gui::mouseDown(kit::MouseEvent& event) {
 }
 
 void Gui::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->mouseUp(event);
     Dialog::mouseUpAll(dialogs_, event);
     for (const auto& w : windowList_) w->mouseUp(event);
@@ -400,6 +419,7 @@ void Gui::mouseUp(kit::MouseEvent& event) {
 }
 
 void Gui::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->mouseDown(event);
     Dialog::mouseDoubleClickAll(dialogs_, event);
     if (!event.handled() && leftPressed(event) &&
@@ -411,18 +431,21 @@ void Gui::mouseDoubleClick(kit::MouseEvent& event) {
 }
 
 void Gui::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->mouseWheel(event);
     Dialog::mouseWheelAll(dialogs_, event);
     for (const auto& w : windowList_) w->mouseWheel(event);
 }
 
 void Gui::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = Menu::getOpenMenu()) menu->keyDown(event);
     Dialog::keyDownAll(dialogs_, event);
     for (const auto& w : windowList_) w->keyDown(event);
 }
 
 void Gui::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Dialog::keyUpAll(dialogs_, event);
     for (const auto& w : windowList_) w->keyUp(event);
 }
@@ -430,6 +453,7 @@ void Gui::keyUp(kit::KeyEvent& event) {
 // ---------------------------------------------------------------- file drops
 
 void Gui::fileDrop(const std::filesystem::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     if (imageLibrary_) imageLibrary_->loadImageLibrary(folder);
 }
 
@@ -439,6 +463,7 @@ bool Gui::hasOpenDialog() const {
 }
 
 bool Gui::fileDropImage(const std::filesystem::path& image) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Import image to library: "
                  << "\n|       | " << image.string());
     if (!imageLibrary_) return false;

@@ -3,6 +3,7 @@
 
 #include "core/Colors.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/UiComponent.h"
 
@@ -12,6 +13,7 @@
 namespace bw {
 
 void Gui::layout() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 size = appWindowSize();
     appRect_ = {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
     const float M = Draw::snapToPixel(MENU_HEIGHT);
@@ -63,20 +65,24 @@ void Gui::layout() {
 }
 
 bool Gui::isLibraryTabShown() const {
+    BW_ASSERT_MAIN_THREAD();
     return libraryWidth_ == 0 || libraryWidth_ == appRect_.width();
 }
 
 bool Gui::isOptionsTabShown() const {
+    BW_ASSERT_MAIN_THREAD();
     return optionsWidth_ == 0;
 }
 
 float Gui::toolsBarsHeight() const {
+    BW_ASSERT_MAIN_THREAD();
     return getWindowRect(GuiWindow::TimelineTools).height() + getWindowRect(GuiWindow::StatusBar).height();
 }
 
 // ---------------------------------------------------------------- splitter steps
 
 void Gui::leaveSplitters() {
+    BW_ASSERT_MAIN_THREAD();
     overLibrarySplitter_ = overOptionsSplitter_ = overLowerSplitter_ = false;
     if (cursorOwned_) {
         cursorOwned_ = false;
@@ -85,6 +91,7 @@ void Gui::leaveSplitters() {
 }
 
 void Gui::hoverSplitters(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     overLibrarySplitter_ = librarySplitterRect_.contains(p);
     overOptionsSplitter_ = optionsSplitterRect_.contains(p);
     overLowerSplitter_ = lowerSplitterRect_.contains(p);
@@ -106,6 +113,7 @@ void Gui::hoverSplitters(kit::vec2 p) {
 }
 
 void Gui::pressSplitters() {
+    BW_ASSERT_MAIN_THREAD();
     auto request = [this](GuiWindow w) {
         if (const auto& window = getWindow(w)) window->requestLayout();
     };
@@ -120,6 +128,7 @@ void Gui::pressSplitters() {
 }
 
 void Gui::clickRestoreTabs(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     if (isLibraryTabShown() && getLibraryTabRect().contains(p)) {
         targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
         startAnimation();
@@ -133,6 +142,7 @@ void Gui::clickRestoreTabs(kit::vec2 p) {
 }
 
 void Gui::dragSplitters(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     const float x = static_cast<float>(event.x());
     const float y = static_cast<float>(event.y());
     const float W = appRect_.width();
@@ -179,6 +189,7 @@ void Gui::dragSplitters(kit::MouseEvent& event) {
 }
 
 void Gui::releaseSplitters() {
+    BW_ASSERT_MAIN_THREAD();
     if (!overOptionsSplitter_) return;
     if (pressPosition_.x - optionsWidth_ > OPTIONS_COLLAPSE_DRAG && optionsWidth_ < DEFAULT_OPTIONS_WIDTH) {
         targetOptionsWidth_ = OPTIONS_MIN_WIDTH;
@@ -190,6 +201,7 @@ void Gui::releaseSplitters() {
 }
 
 void Gui::doubleClickSplitters() {
+    BW_ASSERT_MAIN_THREAD();
     if (overLibrarySplitter_) targetLibraryWidth_ = DEFAULT_LIBRARY_WIDTH;
     if (overOptionsSplitter_)
         targetOptionsWidth_ = optionsWidth_ == DEFAULT_OPTIONS_WIDTH ? 0 : DEFAULT_OPTIONS_WIDTH;
@@ -199,6 +211,7 @@ void Gui::doubleClickSplitters() {
 }
 
 void Gui::animateSplitters() {
+    BW_ASSERT_MAIN_THREAD();
     auto step = [](float& current, float target) {
         if (current == target) return;
         const float gap = target - current;

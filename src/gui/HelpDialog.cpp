@@ -27,11 +27,13 @@ Help::Help(kit::Rect* areaRect, const kit::Rect* viewportRect) : Content(areaRec
 }
 
 kit::vec2 Help::textPosition() const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect area = areaRect ? *areaRect : kit::Rect{};
     return {area.x1 + PADDING_X, area.y1 + PADDING_Y + lineHeight};
 }
 
 void Help::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (viewportRect) Draw::fillRect(*viewportRect, {0.22f, 0.22f, 0.22f, 1});
     Draw::drawText(text, textPosition(), {1, 1, 1, 1}, FONT_SIZE);
 }
@@ -48,12 +50,14 @@ HelpDialog::HelpDialog(const DialogOptions& options) : Dialog(options) {
 }
 
 void HelpDialog::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     placeText();
     Dialog::resize();
 }
 
 void HelpDialog::placeText() {
+    BW_ASSERT_MAIN_THREAD();
     // The scroll bar sits inside the dialog's frame, not on its edge, where it looked outside it.
     textRect = {rect.x1, rect.y1 + FRAME, rect.x2 - FRAME, rect.y2 - FRAME};
 }

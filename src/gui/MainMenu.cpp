@@ -60,6 +60,7 @@ FlagMenuItem::FlagMenuItem(const std::string& text, const bool* flag, bool inver
 }
 
 void FlagMenuItem::drawIcons(float /*iconWidth*/) {
+    BW_ASSERT_MAIN_THREAD();
     if (leftIcon && isChecked())
         leftIcon->draw({rect.x1, rect.y1, rect.x1 + leftIcon->getWidth(), rect.y2}, enabled, highlighted);
     if (rightIcon)
@@ -118,10 +119,12 @@ MainMenu::MainMenu(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shar
 }
 
 MainMenu::~MainMenu() {
+    BW_ASSERT_MAIN_THREAD();
     *selfToken = nullptr;
 }
 
 std::shared_ptr<Menu> MainMenu::buildFileMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     addEntry(*menu, "New", ACTION_NEW_PROJECT, key(MOD_CTRL, 'n'), key(MOD_NONE, 'n'));
     addEntry(*menu, "Open...", ACTION_OPEN_PROJECT, key(MOD_CTRL, 'o'), key(MOD_NONE, 'o'));
@@ -137,6 +140,7 @@ std::shared_ptr<Menu> MainMenu::buildFileMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildMediaMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     addEntry(*menu, "Open Image Library...", ACTION_OPEN_IMAGE_LIBRARY, NONE, NONE);
     addEntry(*menu, "Open Default Library", ACTION_OPEN_DEFAULT_LIBRARY, NONE, NONE);
@@ -153,6 +157,7 @@ std::shared_ptr<Menu> MainMenu::buildMediaMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildEditMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     addEntry(*menu, "Undo", ACTION_UNDO, key(MOD_CTRL, 'z'), key(MOD_NONE, 'u'));
     addEntry(*menu, "Redo", ACTION_REDO, key(MOD_CTRL, 'y'), key(MOD_NONE, 'r'));
@@ -169,6 +174,7 @@ std::shared_ptr<Menu> MainMenu::buildEditMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildTrackMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     addEntry(*menu, "New", ACTION_NEW_TRACK, key(MOD_CTRL, 't'), key(MOD_NONE, 'n'));
     addEntry(*menu, "Delete", ACTION_DELETE_TRACKS, key(MOD_CTRL, kit::key::Delete), key(MOD_NONE, 'd'));
@@ -185,6 +191,7 @@ std::shared_ptr<Menu> MainMenu::buildTrackMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildHelpMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     addEntry(*menu, "Keyboard shorcuts", ACTION_OPEN_KEYBOARD_HELP, NONE, key(MOD_NONE, 'k'));
     menu->addItem("Support & Tutorials", [] { openSupportPage(); })->setShortcut(key(MOD_NONE, 't'));
@@ -197,6 +204,7 @@ std::shared_ptr<Menu> MainMenu::buildHelpMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildExportMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     menu->addItem("Export .zeq", ACTION_EXPORT_ZEQ);
     if (Developer::debugExport) {
@@ -208,6 +216,7 @@ std::shared_ptr<Menu> MainMenu::buildExportMenu() {
 }
 
 std::string MainMenu::entryText(const std::filesystem::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     // A folder stored with a trailing separator is named by its last component all the same.
     const std::filesystem::path named = path.has_filename() ? path : path.parent_path();
     const std::u8string text = named.stem().u8string();
@@ -215,6 +224,7 @@ std::string MainMenu::entryText(const std::filesystem::path& path) {
 }
 
 std::shared_ptr<Menu> MainMenu::buildRecentLibrariesMenu() {
+    BW_ASSERT_MAIN_THREAD();
     if (!settings) return nullptr;
     const std::vector<std::filesystem::path> folders = settings->getRecentLibraryDirs();
     if (folders.empty()) return nullptr;
@@ -232,6 +242,7 @@ std::shared_ptr<Menu> MainMenu::buildRecentLibrariesMenu() {
 }
 
 std::shared_ptr<Menu> MainMenu::buildRecentProjectsMenu() {
+    BW_ASSERT_MAIN_THREAD();
     if (!settings) return nullptr;
     const std::vector<std::filesystem::path> projects = settings->getRecentProjects();
     if (projects.empty()) return nullptr;
@@ -247,6 +258,7 @@ std::shared_ptr<Menu> MainMenu::buildRecentProjectsMenu() {
 }
 
 void MainMenu::onRecentListsChanged() {
+    BW_ASSERT_MAIN_THREAD();
     openRecentItem->setSubmenu(buildRecentProjectsMenu());
     recentLibrariesItem->setSubmenu(buildRecentLibrariesMenu());
     openRecentItem->setEnabled(openRecentItem->hasSubmenu());
@@ -255,14 +267,17 @@ void MainMenu::onRecentListsChanged() {
 }
 
 void MainMenu::openSupportPage() {
+    BW_ASSERT_MAIN_THREAD();
     kit::openUrl(SUPPORT_URL);
 }
 
 void MainMenu::openQpoiPage() {
+    BW_ASSERT_MAIN_THREAD();
     kit::openUrl(QPOI_URL);
 }
 
 void MainMenu::resize() {
+    BW_ASSERT_MAIN_THREAD();
     setBackgroundColor(PANEL);
     if (areaRect && viewportRect) {
         *areaRect = *viewportRect;
@@ -273,6 +288,7 @@ void MainMenu::resize() {
 }
 
 std::shared_ptr<Menu> MainMenu::getMenu(const std::string& title) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& item : bar->getItems())
         if (item->getText() == title) return item->getSubmenu();
     return nullptr;

@@ -141,6 +141,7 @@ StatusBar::StatusBar(kit::Rect* areaRect, const kit::Rect* viewportRect, std::sh
 }
 
 StatusBar::~StatusBar() {
+    BW_ASSERT_MAIN_THREAD();
     *selfToken = nullptr;
     if (const auto dialog = viewDialog.lock()) dialog->close();
 }
@@ -148,6 +149,7 @@ StatusBar::~StatusBar() {
 // ---------------------------------------------------------------- per frame
 
 void StatusBar::syncRangeBefore() {
+    BW_ASSERT_MAIN_THREAD();
     // A field that committed an edit since the last frame changed its copy; otherwise the show range
     // may have moved elsewhere (the ruler, a loaded project) and the copies follow it.
     if (startMs != syncedStart) globShowStart = startMs;
@@ -157,6 +159,7 @@ void StatusBar::syncRangeBefore() {
 }
 
 void StatusBar::syncRangeAfter() {
+    BW_ASSERT_MAIN_THREAD();
     syncRangeBefore();
     // The range stays ordered: the start never lies after the end.
     if (globShowStart.load() > globShowEnd.load()) {
@@ -166,6 +169,7 @@ void StatusBar::syncRangeAfter() {
 }
 
 void StatusBar::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (trackList) {
         countsString = "Tracks: " + std::to_string(trackList->countGroups());
@@ -177,6 +181,7 @@ void StatusBar::update() {
 }
 
 void StatusBar::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     const bool wasHandled = event.handled();
     Content::mouseMove(event);
     if (!active || wasHandled) return;
@@ -187,6 +192,7 @@ void StatusBar::mouseMove(kit::MouseEvent& event) {
 // ---------------------------------------------------------------- the dropdown and its menu
 
 void StatusBar::updateViewDropdown() {
+    BW_ASSERT_MAIN_THREAD();
     if (!filterIcon) {
         try {
             filterIcon = makeTextureIcon(kit::loadResource(FILTER_ICON));
@@ -212,6 +218,7 @@ void StatusBar::updateViewDropdown() {
 }
 
 std::shared_ptr<Menu> StatusBar::buildViewMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     const bool hasActive = trackList && trackList->hasActiveView();
     std::weak_ptr<StatusBar*> token = selfToken;
@@ -266,6 +273,7 @@ std::shared_ptr<Menu> StatusBar::buildViewMenu() {
 // ---------------------------------------------------------------- view changes
 
 void StatusBar::activateView(TrackFilter* view, bool changed) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     // Choosing the view that is already active changes nothing the project keeps, so it must not
     // leave the project unsaved (a project reset chooses "all tracks" of an empty list, for one).
@@ -278,6 +286,7 @@ void StatusBar::activateView(TrackFilter* view, bool changed) {
 }
 
 void StatusBar::selectView(int index) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     if (index == -1) {
         activateView(nullptr);
@@ -294,6 +303,7 @@ void StatusBar::selectView(int index) {
 }
 
 void StatusBar::removeActiveView() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || !trackList->hasActiveView()) return;
     TrackFilter* view = trackList->getActiveView();
     trackList->setActiveView(nullptr);
@@ -303,6 +313,7 @@ void StatusBar::removeActiveView() {
 
 std::shared_ptr<FilterDialog> StatusBar::makeViewDialog(const std::string& title,
                                                         const std::string& confirmText) {
+    BW_ASSERT_MAIN_THREAD();
     FilterDialog::Options options;
     options.title = title;
     options.confirmText = confirmText;
@@ -313,6 +324,7 @@ std::shared_ptr<FilterDialog> StatusBar::makeViewDialog(const std::string& title
 }
 
 void StatusBar::createView() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     auto dialog = makeViewDialog("Create View", "Create View");
     const std::vector<std::shared_ptr<TrackGroup>> offered = trackList->getGroups(true);
@@ -334,6 +346,7 @@ void StatusBar::createView() {
 }
 
 void StatusBar::editView(bool duplicate) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || !trackList->hasActiveView()) return;
     TrackFilter* view = trackList->getActiveView();
     auto dialog =
@@ -370,11 +383,13 @@ void StatusBar::editView(bool duplicate) {
 }
 
 void StatusBar::reset() {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto dialog = viewDialog.lock(); dialog && dialog->isOpen()) dialog->close();
     viewDialog.reset();
 }
 
 std::shared_ptr<FilterDialog> StatusBar::getOpenViewDialog() const {
+    BW_ASSERT_MAIN_THREAD();
     const auto dialog = viewDialog.lock();
     return dialog && dialog->isOpen() ? dialog : nullptr;
 }

@@ -130,10 +130,12 @@ void AbstractElement::beginTextureFrame() {
 }
 
 size_t AbstractElement::textureBytes() {
+    BW_ASSERT_MAIN_THREAD();
     return holders().bytes;
 }
 
 void AbstractElement::setTextureBudget(size_t bytes) {
+    BW_ASSERT_MAIN_THREAD();
     holders().budget = bytes;
 }
 
@@ -157,13 +159,14 @@ AbstractElement::AbstractElement(const AbstractElement& o)
       textureHeight(o.textureHeight) {}
 
 bool AbstractElement::useRealtimeDraw(const kit::Rect& rect, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (globRealtimeDisplay == 1) return true;
     if (globRealtimeDisplay == 2) return isLockSizing() || getStretchRatio(rect, d) > 1.0;
     return false;
 }
 
 void AbstractElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
-    BW_ASSERT_MAIN_THREAD();
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -178,7 +181,7 @@ void AbstractElement::draw(const kit::Rect& trackRect, float originX, const Devi
 
 void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d,
                              float alpha, float grayscale) {
-    BW_ASSERT_MAIN_THREAD();
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -196,6 +199,7 @@ void AbstractElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, co
 
 void AbstractElement::drawTextureOrPending(ModelPainter& painter, const kit::Rect& rect,
                                            const kit::Rect& source, float grayscale, float alpha) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const kit::gl::TextureRef texture = getTexture();
     if (pendingTexture) {
         painter.fillRect(rect, pendingColor(alpha));
@@ -205,51 +209,62 @@ void AbstractElement::drawTextureOrPending(ModelPainter& painter, const kit::Rec
 }
 
 int32_t AbstractElement::getPatternWidthInt(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     return truncClamped(getPatternWidth(d), INT32_MIN, INT32_MAX);
 }
 
 double AbstractElement::getScaleMicros(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     return d.getColumnMicros(getScale(d), getColumnScale(d));
 }
 
 double AbstractElement::getLimitedScaleMicros(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     return d.getLimitedColumnMicros(getScale(d), getColumnScale(d));
 }
 
 double AbstractElement::getRepeats(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (freshCopy && !generatorCopy) return 0;
     const double duration = std::abs(static_cast<double>(endTime) - startTime);
     return duration * 1000.0 / (getScaleMicros(d) * (getPatternWidth(d) + spacing));
 }
 
 kit::ivec2 AbstractElement::getTextureSize(const DeviceType&) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     // The frame buffer is always textureWidth wide; asking for the size must not make one.
     return {textureWidth, static_cast<int>(ROW_HEIGHT)};
 }
 
 bool AbstractElement::isVisible() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return startTime <= globVisibleEnd && endTime >= globVisibleStart;
 }
 
 bool AbstractElement::isUnderMouse() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return isVisible() && startTime <= globMouseTime && globMouseTime <= endTime;
 }
 
 bool AbstractElement::containsCursor() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const int32_t playhead = globPlayhead;
     return startTime <= playhead && playhead < endTime;
 }
 
 int32_t AbstractElement::getDuration() const {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const int64_t d = std::abs(static_cast<int64_t>(endTime) - startTime);
     return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
 }
 
 void AbstractElement::normalizeTimes() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (endTime < startTime) std::swap(startTime, endTime);
 }
 
 void AbstractElement::setStartTime(int32_t ms, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (ms == endTime) return;
     const bool keepRepeats = lockSizing && d.resolution >= 1;
     const double repeats = getRepeats(d);
@@ -258,6 +273,7 @@ void AbstractElement::setStartTime(int32_t ms, const DeviceType& d) {
 }
 
 void AbstractElement::setEndTime(int32_t ms, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (ms == startTime) return;
     const bool keepRepeats = lockSizing && d.resolution >= 1;
     const double repeats = getRepeats(d);
@@ -266,39 +282,46 @@ void AbstractElement::setEndTime(int32_t ms, const DeviceType& d) {
 }
 
 void AbstractElement::setTimes(int32_t start, int32_t end) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     startTime = start;
     endTime = end;
     startSnapshot = end;
 }
 
 void AbstractElement::moveTo(int32_t ms) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const int32_t duration = getDuration();
     startTime = ms;
     endTime = utils::addSaturated(ms, duration);
 }
 
 kit::Rect AbstractElement::getRect(const kit::Rect& trackRect, float originX) const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const float a = utils::msToPx(startTime, globZoom) + originX;
     const float b = utils::msToPx(endTime, globZoom) + originX;
     return {std::min(a, b), trackRect.y1, std::max(a, b), trackRect.y2};
 }
 
 kit::Rect AbstractElement::getRectAt(kit::vec2 point, int32_t offsetMs, float height) const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return {utils::msToPx(utils::addSaturated(offsetMs, startTime), globZoom) + point.x, point.y,
             utils::msToPx(utils::addSaturated(offsetMs, endTime), globZoom) + point.x, point.y + height};
 }
 
 bool AbstractElement::takeOptionsChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return std::exchange(optionsChanged, false);
 }
 
 double AbstractElement::getStretchRatio(const kit::Rect& rect, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const kit::ivec2 size = getTextureSize(d);
     const double natural = static_cast<double>(size.x) / size.y * ROW_HEIGHT + spacing;
     return (rect.width() / getRepeats(d)) / natural;
 }
 
 void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::gl::TextureRef texture = getTexture();
@@ -312,6 +335,7 @@ void AbstractElement::drawRealtime(const kit::Rect& rect, const DeviceType& d, f
 }
 
 void AbstractElement::drawIcons(const kit::Rect& r, bool showLock, bool showKeepSize) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const float w = r.width();
@@ -329,6 +353,7 @@ void AbstractElement::drawIcons(const kit::Rect& r, bool showLock, bool showKeep
 }
 
 std::shared_ptr<ElementData> AbstractElement::getElementData(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     kit::Surface s = renderPattern(d);
     const double requested = getColumnMicros(d);
     const double limited = d.limitColumnMicros(requested);
@@ -356,6 +381,7 @@ std::shared_ptr<ElementData> AbstractElement::getElementData(const DeviceType& d
 }
 
 std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     std::shared_ptr<AbstractElement> copy = clone();
     copy->releaseFbo();
     copy->freshCopy = true;
@@ -364,13 +390,14 @@ std::shared_ptr<AbstractElement> AbstractElement::makeGeneratorCopy() const {
 }
 
 void AbstractElement::createFbo() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!makeFbo()) return;
     kit::gl::ScopedFbo bound(*fbo);
     kit::gl::clear(kit::ColorA(0, 0, 0, 0), false);
 }
 
 bool AbstractElement::makeFbo() {
-    BW_ASSERT_MAIN_THREAD();
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     releaseFbo();
     bool spare = false;
     if (kit::gl::contextAlive() && textureWidth > 0 && textureHeight > 0) {
@@ -418,7 +445,7 @@ bool AbstractElement::endTextureMakingLimit() {
 }
 
 kit::gl::TextureRef AbstractElement::preparedTexture() {
-    BW_ASSERT_MAIN_THREAD();
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     TextureHolders& limit = holders();
     pendingTexture = false;
     std::optional<std::chrono::steady_clock::time_point> making;  // set while one is made under the limit
@@ -481,10 +508,12 @@ void AbstractElement::trimTextures() {
 }
 
 kit::gl::TextureRef AbstractElement::fboTexture() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return fbo ? fbo->texture() : nullptr;
 }
 
 bool AbstractElement::refreshTimeSnapshots() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool startChanged = refreshSnapshot(startSnapshot, startTime);
     const bool endChanged = refreshSnapshot(endSnapshot, endTime);
     return startChanged || endChanged;

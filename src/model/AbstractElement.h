@@ -11,15 +11,25 @@
 // and made again when next drawn. Without a GL context (headless tests) the texture stays empty and
 // nothing is drawn.
 //
-// Threads: an element may be made on any thread, and is then handed to the main thread, which owns
-// it from then on. The background open makes the colour kinds on its reading thread (construction
-// and setting parameters and times only) and hands them over once the read has ended; the main
-// thread puts them into tracks. Whatever touches the frame buffer or the texture budget (getTexture,
-// draw, drawAt, renderTexture, the static texture frame and limit calls) is the main thread's alone;
-// a debug build stops where a frame buffer is made, drawn or released elsewhere. The image-prop
-// show generator works on copies made by makeGeneratorCopy; such copies use only plain fields,
-// renderPattern and the column arithmetic, never a texture. Copies never share their source's frame
-// buffer, so a copy released on a worker thread releases no GL object there.
+// Threads. The elements of the show are the main thread's, and so is every call not named below;
+// the debug build stops a call made on the wrong thread.
+// - An element may be made on any thread and set up there until the main thread first calls it: the
+//   open's reading thread makes a project's elements and their undo copies so. The set-up calls are
+//   the constructors, clone, setTimes and the calls each kind's header names; the main thread's
+//   first call of any kind takes the element over, and the thread that made it may call nothing
+//   after that.
+// - A generator copy (makeGeneratorCopy, taken on the main thread) goes to the generator's threads,
+//   which may call, one thread at a time, its pattern and column arithmetic: renderPattern,
+//   getElementData, getDuration, getRepeats, getScale, getScaleMicros, getLimitedScaleMicros,
+//   getColumnMicros, getColumnScale, getPatternWidth and getPatternWidthInt (and what the kinds'
+//   headers add). It never holds a texture.
+// - While no thread changes an element (the undo history's copies, which a save's snapshot shares),
+//   any thread may read its fields and its inline getters: a save thread writes them into the
+//   document.
+// - An element holding no frame buffer may be released on any thread. Copies never share their
+//   source's frame buffer, so a copy released on a worker thread releases no GL object there.
+// Whatever touches a frame buffer or the texture budget (getTexture, draw, drawAt, renderTexture,
+// the static texture frame, limit and budget calls) is the main thread's alone.
 
 #include <atomic>
 #include <cstddef>
@@ -34,6 +44,7 @@
 #include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/ElementData.h"
@@ -254,6 +265,8 @@ protected:
     kit::gl::FboRef fbo;
     int32_t textureWidth = 0;   // px, set by the kind
     int32_t textureHeight = 0;  // px, set by the kind
+    // The thread that made the element until the main thread takes it (see the thread notes above).
+    [[no_unique_address]] kit::HandOver handOver;
 
     // The texture drawn in the rectangle as ModelPainter::drawTextureArea does, or the pending look
     // while the texture is left to a later frame.

@@ -7,6 +7,7 @@
 #include "kit/Files.h"
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw::element {
 
@@ -86,6 +87,7 @@ kit::Surface patternSurface(int width, int resolution) {
 }
 
 void fillFboColumns(const kit::gl::Fbo& fbo, int x1, int x2, const kit::Color& color) {
+    BW_ASSERT_MAIN_THREAD();
     x1 = std::max(x1, 0);
     x2 = std::min(x2, fbo.width());
     if (x1 >= x2) return;
@@ -96,11 +98,13 @@ void fillFboColumns(const kit::gl::Fbo& fbo, int x1, int x2, const kit::Color& c
 }
 
 kit::gl::ProgramRef loadElementProgram(std::string_view fragmentResource) {
+    BW_ASSERT_MAIN_THREAD();
     return kit::gl::Program::create(kit::loadResourceText(VERTEX_RESOURCE),
                                     kit::loadResourceText(fragmentResource));
 }
 
 void drawFboWithProgram(const kit::gl::Fbo& fbo, const kit::gl::Program& program) {
+    BW_ASSERT_MAIN_THREAD();
     kit::gl::ScopedFbo bound(fbo);
     kit::gl::ScopedProgram used(program);
     kit::gl::ScopedBlend noBlend(false);

@@ -2,9 +2,11 @@
 // Small helpers shared by the light element kinds: colour sanitising, filling pattern surfaces and
 // frame buffers column by column, and the kinds' shader programs.
 //
-// The surface helpers use plain memory only and may run on any thread (the image-prop show
-// generator renders patterns on its worker thread). The frame-buffer and shader helpers are main
-// thread only, with the GL context current.
+// The colour, period, text and surface helpers are plain arithmetic on memory and may run on any
+// thread (the open's reading thread clamps the colours of the elements it makes, the image-prop show
+// generator renders patterns on its worker thread). The frame-buffer and shader helpers
+// (fillFboColumns, loadElementProgram, drawFboWithProgram) are main thread only, with the GL context
+// current.
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -38,6 +39,7 @@ void resolveOverlaps(int32_t start, int32_t end, ElementVector& elements, const 
 }  // namespace
 
 void insertElementIntoTrack(const ElementPtr& element, ElementVector& elements, const DeviceType& type) {
+    BW_ASSERT_MAIN_THREAD();
     if (!element) return;
     AbstractElement& e = *element;
     if (e.startTime == e.endTime) return;
@@ -72,6 +74,7 @@ void insertElementIntoTrack(const ElementPtr& element, ElementVector& elements, 
 }
 
 ElementPtr findActiveElement(const ElementVector& elements) {
+    BW_ASSERT_MAIN_THREAD();
     for (const ElementPtr& e : elements) {
         if (e->active) return e;
     }
@@ -79,6 +82,7 @@ ElementPtr findActiveElement(const ElementVector& elements) {
 }
 
 ElementPtr findActiveElementInTracks(const std::vector<TrackElements>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackElements& t : tracks) {
         if (ElementPtr e = findActiveElement(t.elements)) return e;
     }
@@ -86,6 +90,7 @@ ElementPtr findActiveElementInTracks(const std::vector<TrackElements>& tracks) {
 }
 
 TimeSpan getElementsTimeSpan(const ElementVector& elements) {
+    BW_ASSERT_MAIN_THREAD();
     TimeSpan span;
     for (const ElementPtr& e : elements) {
         span.start = std::min(span.start, e->startTime);
@@ -95,6 +100,7 @@ TimeSpan getElementsTimeSpan(const ElementVector& elements) {
 }
 
 TimeSpan getTracksTimeSpan(const std::vector<TrackElements>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
     TimeSpan span;
     for (const TrackElements& t : tracks) {
         const TimeSpan s = getElementsTimeSpan(t.elements);
@@ -105,11 +111,13 @@ TimeSpan getTracksTimeSpan(const std::vector<TrackElements>& tracks) {
 }
 
 int32_t getActiveDurationInTracks(const std::vector<TrackElements>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
     const ElementPtr active = findActiveElementInTracks(tracks);
     return active ? active->getDuration() : 0;
 }
 
 std::set<int32_t> collectImageIds(const std::vector<TrackElements>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
     std::set<int32_t> ids;
     for (const TrackElements& t : tracks) {
         for (const ElementPtr& e : t.elements) {
@@ -120,12 +128,14 @@ std::set<int32_t> collectImageIds(const std::vector<TrackElements>& tracks) {
 }
 
 ElementVector cloneElementVector(const ElementVector& elements) {
+    BW_ASSERT_MAIN_THREAD();
     ElementVector copies(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) copies[i] = elements[i]->clone();
     return copies;
 }
 
 std::vector<int32_t> collectTimePoints(const ElementVector& elements) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> points{globShowStart, globShowEnd};
     for (const ElementPtr& e : elements) {
         points.push_back(e->startTime);
@@ -140,6 +150,7 @@ std::vector<int32_t> collectTimePoints(const ElementVector& elements) {
 }
 
 void fireCallbacks(const EventList<>& list) {
+    BW_ASSERT_MAIN_THREAD();
     list.raise();
 }
 

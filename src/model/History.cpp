@@ -24,16 +24,19 @@ History::History() : selfToken(std::make_shared<History*>(this)) {
 }
 
 History::~History() {
+    BW_ASSERT_MAIN_THREAD();
     *selfToken = nullptr;
 }
 
 void History::setup(std::shared_ptr<TrackList> list) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("history setup ");
     trackList = std::move(list);
     takeSnapshot();
 }
 
 void History::clear() {
+    BW_ASSERT_MAIN_THREAD();
     capacity = CAPACITY;
     ring.assign(static_cast<size_t>(capacity), HistoryEntry());
     index = 0;
@@ -46,11 +49,13 @@ void History::clear() {
 }
 
 void History::reset() {
+    BW_ASSERT_MAIN_THREAD();
     clear();
     takeSnapshot();
 }
 
 void History::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (takeAction(ACTION_RECORD_HISTORY) && trackList) pending = pending || trackList->checkModified();
     push();
     if (undoRequested) {
@@ -74,6 +79,7 @@ void History::update() {
 }
 
 void History::push() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pending || !trackList) return;
     if (globSaved) ring[static_cast<size_t>(index)].saveStamp = globLastSaveTime;
     const bool significant = trackList->wasSignificantChange();
@@ -91,18 +97,21 @@ void History::push() {
 }
 
 void History::pushNow() {
+    BW_ASSERT_MAIN_THREAD();
     pending = true;
     push();
 }
 
 void History::pushNowWithCopies(
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies) {
+    BW_ASSERT_MAIN_THREAD();
     offeredCopies = std::move(copies);
     pushNow();
     offeredCopies.clear();
 }
 
 void History::discardLastStep() {
+    BW_ASSERT_MAIN_THREAD();
     if (undoCount > 0) {
         undoCount -= 1;
         index = index == 0 ? capacity - 1 : index - 1;
@@ -115,6 +124,7 @@ void History::recordSetUp() {
 }
 
 void History::takeSnapshot() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     HistoryEntry entry;
     entry.showStart = globShowStart;
@@ -149,6 +159,7 @@ void History::takeSnapshot() {
 }
 
 void History::restoreSnapshot() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const HistoryEntry& entry = ring[static_cast<size_t>(index)];
     globSaved = globLastSaveTime == entry.saveStamp;

@@ -8,13 +8,15 @@
 // the project saved again.
 //
 // Cloning every element of a large show holds the main thread, so a caller that already has copies of
-// the model's elements (the open makes them on its reading thread) may offer them for the next step.
+// the model's elements (the open makes them on its reading thread) may offer them for the next step;
+// the history is then their only user, on the main thread (see AbstractElement's hand-over).
 //
 // The application makes one history (make_shared), binds it to the track list with setup, calls
 // update once per frame and restarts it with reset for every new or opened project, after the
 // track list was reset, so that the first slot holds the new project's empty model.
 //
-// Main thread only.
+// Main thread only, every member checked by the debug build. A save's snapshot shares the elements of
+// the current step, which nothing changes any more, with a save thread that reads them.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
 #include "model/ImageStore.h"
@@ -99,17 +102,44 @@ public:
 
     // Called at the end of every undo or redo restore (the timeline brings the restored selection
     // into view). Empty by default.
-    void setAfterRestore(std::function<void()> callback) { afterRestore = std::move(callback); }
+    void setAfterRestore(std::function<void()> callback) {
+        BW_ASSERT_MAIN_THREAD();
+        afterRestore = std::move(callback);
+    }
 
-    void requestUndo() { undoRequested = true; }
-    void requestRedo() { redoRequested = true; }
-    void setPending() { pending = true; }
+    void requestUndo() {
+        BW_ASSERT_MAIN_THREAD();
+        undoRequested = true;
+    }
+    void requestRedo() {
+        BW_ASSERT_MAIN_THREAD();
+        redoRequested = true;
+    }
+    void setPending() {
+        BW_ASSERT_MAIN_THREAD();
+        pending = true;
+    }
 
-    int32_t getUndoCount() const { return undoCount; }
-    int32_t getRedoCount() const { return redoCount; }
-    int32_t getIndex() const { return index; }
-    bool isPending() const { return pending; }
-    const HistoryEntry& getEntry(int32_t slot) const { return ring.at(static_cast<size_t>(slot)); }
+    int32_t getUndoCount() const {
+        BW_ASSERT_MAIN_THREAD();
+        return undoCount;
+    }
+    int32_t getRedoCount() const {
+        BW_ASSERT_MAIN_THREAD();
+        return redoCount;
+    }
+    int32_t getIndex() const {
+        BW_ASSERT_MAIN_THREAD();
+        return index;
+    }
+    bool isPending() const {
+        BW_ASSERT_MAIN_THREAD();
+        return pending;
+    }
+    const HistoryEntry& getEntry(int32_t slot) const {
+        BW_ASSERT_MAIN_THREAD();
+        return ring.at(static_cast<size_t>(slot));
+    }
 
     // Significant steps recorded since the project tree last set it to 0 (autosave trigger).
     int32_t autosaveStepCount = 0;

@@ -8,6 +8,7 @@
 #include "kit/Errors.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "utils/FileUtils.h"
 #include "utils/ImageUtils.h"
 #include "utils/TextUtils.h"
@@ -76,14 +77,17 @@ ImageFingerprint ImageFingerprint::compute(const kit::Surface& surface) {
 }
 
 std::filesystem::path ImageStore::imagesFolder() {
+    BW_ASSERT_MAIN_THREAD();
     return globTmpDir / "images";
 }
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file) {
+    BW_ASSERT_MAIN_THREAD();
     return loadImage(file, kit::loadImage(file));
 }
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file, kit::Surface decoded) {
+    BW_ASSERT_MAIN_THREAD();
     return addPrepared(file, prepare(std::move(decoded)));
 }
 
@@ -97,6 +101,7 @@ PreparedImage ImageStore::prepare(kit::Surface decoded) {
 }
 
 int32_t ImageStore::addPrepared(const std::filesystem::path& file, const PreparedImage& image) {
+    BW_ASSERT_MAIN_THREAD();
     kit::gl::TextureRef texture;
     if (kit::gl::contextAlive() && image.preview && !image.preview->empty()) {
         texture = kit::gl::Texture::create(*image.preview, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
@@ -106,6 +111,7 @@ int32_t ImageStore::addPrepared(const std::filesystem::path& file, const Prepare
 
 int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,
                              const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture) {
+    BW_ASSERT_MAIN_THREAD();
     std::string name = utils::toAscii(source.filename().string());
     // A path without a proper file name must not turn the folder itself into the target.
     if (name.empty() || name == "." || name == "..") name = "image";
@@ -132,6 +138,7 @@ int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFin
 }
 
 int32_t ImageStore::addUnreadable(const std::filesystem::path& file) {
+    BW_ASSERT_MAIN_THREAD();
     std::string name = utils::toAscii(file.filename().string());
     if (name.empty() || name == "." || name == "..") name = "image";
     const std::filesystem::path folder = imagesFolder();
@@ -147,12 +154,14 @@ int32_t ImageStore::addUnreadable(const std::filesystem::path& file) {
 
 int32_t ImageStore::append(const std::filesystem::path& target, const ImageFingerprint& fingerprint,
                            const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t id = lowestFreeId();
     entries_.push_back({id, target, texture, surface, fingerprint});
     return id;
 }
 
 int32_t ImageStore::findByPath(const std::filesystem::path& path) const {
+    BW_ASSERT_MAIN_THREAD();
     const std::filesystem::path name = path.filename();
     for (const ImageStoreEntry& e : entries_) {
         if (e.path.filename().native() == name.native()) return e.id;
@@ -161,6 +170,7 @@ int32_t ImageStore::findByPath(const std::filesystem::path& path) const {
 }
 
 const ImageStoreEntry& ImageStore::entry(int32_t id) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const ImageStoreEntry& e : entries_) {
         if (e.id == id) return e;
     }
@@ -168,18 +178,22 @@ const ImageStoreEntry& ImageStore::entry(int32_t id) const {
 }
 
 const kit::SurfaceRef& ImageStore::getSurface(int32_t id) const {
+    BW_ASSERT_MAIN_THREAD();
     return entry(id).surface;
 }
 
 kit::gl::TextureRef ImageStore::getTexture(int32_t id) const {
+    BW_ASSERT_MAIN_THREAD();
     return entry(id).texture;
 }
 
 std::string ImageStore::getPath(int32_t id) const {
+    BW_ASSERT_MAIN_THREAD();
     return entry(id).path.filename().string();
 }
 
 int32_t ImageStore::lowestFreeId() const {
+    BW_ASSERT_MAIN_THREAD();
     int32_t id = 0;
     for (bool taken = true; taken;) {
         taken = false;

@@ -9,7 +9,10 @@
 // 200 px high texture for the timeline (made only while a GL context exists) and a fingerprint that
 // recognises the same picture when it is added again. The store never deletes files.
 //
-// Main thread only, except prepare.
+// Main thread only, every member checked by the debug build, except prepare and the
+// ImageFingerprint::compute it runs: the open's reading thread prepares a project's pictures. The
+// entries are plain values; the undo history and a save's snapshot keep copies, which a save thread
+// reads.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +21,7 @@
 
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -89,10 +93,19 @@ public:
     std::string getPath(int32_t id) const;
 
     // Removes every entry; the files stay.
-    void clear() { entries_.clear(); }
+    void clear() {
+        BW_ASSERT_MAIN_THREAD();
+        entries_.clear();
+    }
 
-    const std::vector<ImageStoreEntry>& getEntries() const { return entries_; }
-    std::vector<ImageStoreEntry>& getEntries() { return entries_; }
+    const std::vector<ImageStoreEntry>& getEntries() const {
+        BW_ASSERT_MAIN_THREAD();
+        return entries_;
+    }
+    std::vector<ImageStoreEntry>& getEntries() {
+        BW_ASSERT_MAIN_THREAD();
+        return entries_;
+    }
 
     // globTmpDir / "images".
     static std::filesystem::path imagesFolder();

@@ -10,6 +10,7 @@
 #include "kit/GlContext.h"
 #include "kit/GlTexture.h"
 #include "kit/Image.h"
+#include "kit/ThreadCheck.h"
 #include "model/ElementPaint.h"
 #include "model/ImageStore.h"
 #include "model/ModelPainter.h"
@@ -79,10 +80,12 @@ ImgElement::ImgElement(int32_t imageId, float scaleValue, float spacingValue, bo
 }
 
 std::shared_ptr<ImgElement> ImgElement::getDefault() {
+    BW_ASSERT_MAIN_THREAD();
     return sharedDefault<ImgElement>();
 }
 
 kit::gl::ProgramRef ImgElement::getShader() {
+    BW_ASSERT_MAIN_THREAD();
     static kit::gl::ProgramRef program;
     if (!program) program = element::loadElementProgram("../resources/glsl/imgAdjustment.frag");
     return program;
@@ -90,6 +93,7 @@ kit::gl::ProgramRef ImgElement::getShader() {
 
 void ImgElement::setImage(ImageStore* store, int32_t imageId, kit::SurfaceRef surface,
                           kit::gl::TextureRef texture) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     imageStore_ = store;
     imageId_ = imageId;
     imageSurface_ = std::move(surface);
@@ -113,6 +117,7 @@ void ImgElement::markAdjusted() {
 void ImgElement::setAdjustments(float repeatV, bool flipX, bool flipY, bool mirrorX, bool mirrorY,
                                 float offsetTop, float offsetBottom, float contrast, float brightness,
                                 float saturation, float hueShift, bool recolor, float recolorHue) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     ImgAdjustments a;
     a.adjRepeatV = repeatV;
     a.adjFlipX = flipX;
@@ -131,6 +136,7 @@ void ImgElement::setAdjustments(float repeatV, bool flipX, bool flipY, bool mirr
 }
 
 void ImgElement::setAdjustments(const ImgAdjustments& a) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     const ImgAdjustments defaults;
     adj_ = a;
     // A repeat of 0 or below would size the pattern from a division by zero or a negative height.
@@ -146,6 +152,7 @@ void ImgElement::setAdjustments(const ImgAdjustments& a) {
 }
 
 void ImgElement::resetSizing() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     scale = 1.0;
     adj_.adjRepeatV = 1.0;
     spacing = 0;
@@ -155,12 +162,14 @@ void ImgElement::resetSizing() {
 }
 
 void ImgElement::resetTransformations() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     adj_.adjFlipX = adj_.adjFlipY = adj_.adjMirrorX = adj_.adjMirrorY = false;
     adj_.adjOffsetTop = adj_.adjOffsetBottom = 0;
     markAdjusted();
 }
 
 void ImgElement::resetAdjustments() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     adj_.adjContrast = adj_.adjBrightness = adj_.adjSaturation = 1;
     adj_.adjHueShift = 0;
     adj_.adjRecolor = false;
@@ -169,20 +178,24 @@ void ImgElement::resetAdjustments() {
 }
 
 bool ImgElement::isSizingChanged() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return scale != 1 || spacing != 0 || lockSizing || adj_.adjRepeatV != 1 || keepOriginalSize_;
 }
 
 bool ImgElement::isTransformed() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return adj_.adjFlipX || adj_.adjFlipY || adj_.adjMirrorX || adj_.adjMirrorY || adj_.adjOffsetTop != 0 ||
            adj_.adjOffsetBottom != 0;
 }
 
 bool ImgElement::isAdjusted() const {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     return adj_.adjContrast != 1 || adj_.adjBrightness != 1 || adj_.adjSaturation != 1 ||
            adj_.adjHueShift != 0 || adj_.adjRecolor || adj_.adjRecolorHue != 0;
 }
 
 int32_t ImgElement::getImageRows(const DeviceType& d) const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const int32_t rows = d.resolution;
     if (d.isKx2() && !adj_.adjMirrorY && adj_.adjOffsetTop == 0 && adj_.adjOffsetBottom == 0) {
         return std::min(rows, ceilClamped(rows / adj_.adjRepeatV, INT32_MIN, INT32_MAX));
@@ -193,12 +206,14 @@ int32_t ImgElement::getImageRows(const DeviceType& d) const {
 // ---- sizing ----
 
 double ImgElement::getColumnScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_OWNER_THREAD(handOver);
     const kit::ivec2 size = imageSize();
     if (!lockSizing || size.y <= 0 || d.resolution <= 0) return 1.0;
     return static_cast<double>(size.y) / d.resolution;
 }
 
 double ImgElement::getPatternWidth(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const kit::ivec2 size = imageSize();
     if (size.x <= 0 || size.y <= 0) return 1;
     if (lockSizing || keepOriginalSize_) return size.x;
@@ -206,10 +221,12 @@ double ImgElement::getPatternWidth(const DeviceType& d) {
 }
 
 int32_t ImgElement::getPatternWidthInt(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     return floorClamped(getPatternWidth(d), 1, std::max(1, static_cast<int>(globMaxImageWidth)));
 }
 
 double ImgElement::getColumnMicros(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const double durationMicros = static_cast<double>(static_cast<int64_t>(getDuration()) * 1000);
     const double columns = std::floor(getRepeats(d) * (getPatternWidthInt(d) + spacing));
     if (!(columns > 0)) return durationMicros;
@@ -217,6 +234,7 @@ double ImgElement::getColumnMicros(const DeviceType& d) {
 }
 
 double ImgElement::getOriginalScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_OWNER_THREAD(handOver);
     const kit::ivec2 size = imageSize();
     if (d.isUnknown() || size.y <= 0) return 1.0;
     const double original = static_cast<double>(d.resolution) / size.y;
@@ -224,6 +242,7 @@ double ImgElement::getOriginalScale(const DeviceType& d) {
 }
 
 void ImgElement::setRepeats(double repeats, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (freshCopy && !generatorCopy) return;
     const double durationMicros = static_cast<double>(static_cast<int64_t>(getDuration()) * 1000);
     const double columnMicros = durationMicros / repeats / (getPatternWidth(d) + spacing);
@@ -233,6 +252,7 @@ void ImgElement::setRepeats(double repeats, const DeviceType& d) {
 }
 
 void ImgElement::onDeviceTypeChanged(const DeviceType& oldType, const DeviceType& newType) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (oldType == newType) return;
     if (lockSizing) setRepeats(getRepeats(oldType), newType);
     if (keepOriginalSize_) {
@@ -243,24 +263,28 @@ void ImgElement::onDeviceTypeChanged(const DeviceType& oldType, const DeviceType
 }
 
 void ImgElement::setLockSizing(bool lock, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const double repeats = getRepeats(d);
     lockSizing = lock;
     if (adj_.adjRepeatV != 1) setRepeats(repeats, d);
 }
 
 void ImgElement::setKeepOriginalSize(bool keep, const DeviceType& d) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     if (keep) adj_.adjRepeatV = getOriginalScale(d);
     keepOriginalSize_ = keep;
     markAdjusted();
 }
 
 kit::ivec2 ImgElement::getTextureSize(const DeviceType&) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return imageSize();
 }
 
 // ---- pattern ----
 
 kit::Surface ImgElement::renderPattern(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!imageSurface_ || imageSurface_->empty() || d.resolution <= 0) {
         return element::patternSurface(getPatternWidthInt(d), d.resolution);
     }
@@ -271,6 +295,7 @@ kit::Surface ImgElement::renderPattern(const DeviceType& d) {
 }
 
 kit::Surface ImgElement::makeBaseSurface(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const int w = getPatternWidthInt(d);
     const int rows = d.resolution;
     if (!imageSurface_ || imageSurface_->empty() || rows <= 0) return element::patternSurface(w, rows);
@@ -307,6 +332,7 @@ kit::Surface ImgElement::makeBaseSurface(const DeviceType& d) {
 }
 
 kit::Surface ImgElement::applyMirrorFlip(kit::Surface s) const {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!adj_.adjMirrorX && !adj_.adjMirrorY) {
         if (adj_.adjFlipY) s.flipVertical();
         if (adj_.adjFlipX) s.flipHorizontal();
@@ -334,6 +360,7 @@ kit::Surface ImgElement::applyMirrorFlip(kit::Surface s) const {
 }
 
 kit::Surface ImgElement::applyOffsets(const kit::Surface& src) const {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const float top = adj_.adjOffsetTop;
     const float bottom = adj_.adjOffsetBottom;
     if ((top == 0 && bottom == 0) || src.empty()) return src;
@@ -370,6 +397,7 @@ kit::Surface ImgElement::applyOffsets(const kit::Surface& src) const {
 }
 
 void ImgElement::applyColorAdjustments(kit::Surface& s) const {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!isAdjusted()) return;
     const float contrast = adj_.adjContrast;
     const float brightness = adj_.adjBrightness;
@@ -418,6 +446,7 @@ void ImgElement::applyColorAdjustments(kit::Surface& s) const {
 // ---- texture and drawing ----
 
 std::shared_ptr<AbstractElement> ImgElement::clone() const {
+    BW_ASSERT_OWNER_THREAD(handOver);
     std::shared_ptr<ImgElement> copy(new ImgElement(*this));
     copy->reinitPending = true;
     copy->redrawPending = true;
@@ -426,10 +455,12 @@ std::shared_ptr<AbstractElement> ImgElement::clone() const {
 }
 
 kit::gl::TextureRef ImgElement::getTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return preparedTexture();
 }
 
 void ImgElement::renderTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (reinitPending || !fbo || !imageTexture_) return;
     const kit::gl::ProgramRef program = getShader();
     program->set("iTexOrig", 0);
@@ -457,10 +488,12 @@ void ImgElement::renderTexture() {
 }
 
 bool ImgElement::isPictureMissing() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return imageId_ >= 0 && (!imageSurface_ || imageSurface_->empty());
 }
 
 void ImgElement::drawMissingPicture(const kit::Rect& r, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::vec2 window = painter->windowSize();
@@ -494,6 +527,7 @@ void ImgElement::drawMissingPicture(const kit::Rect& r, float alpha) {
 
 void ImgElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType& d, float alpha,
                         float grayscale) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!isPictureMissing()) {
         AbstractElement::drawAt(point, offsetMs, height, d, alpha, grayscale);
         return;
@@ -502,6 +536,7 @@ void ImgElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const D
 }
 
 void ImgElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -523,6 +558,7 @@ void ImgElement::draw(const kit::Rect& trackRect, float originX, const DeviceTyp
 }
 
 void ImgElement::drawNotPlayable(const kit::Rect& r, float alpha) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect source(0, 0, r.width() / ROW_HEIGHT * TEXTURE_ROW_HEIGHT, TEXTURE_ROW_HEIGHT);
@@ -532,12 +568,14 @@ void ImgElement::drawNotPlayable(const kit::Rect& r, float alpha) {
 }
 
 std::string ImgElement::getZeqText(const std::string& channel) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     std::string text = "\n# INVALID ELEMENT - IMAGE REPLACED WITH BLACK COLOR \n";
     element::appendText(text, startTime, "ms: setrgb ", channel, " 0ms > 0,0,0 \n");
     return text;
 }
 
 bool ImgElement::hasChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool times = refreshTimeSnapshots();
     const bool scaleChanged = refreshSnapshot(scaleSnapshot_, scale);
     const bool spacingChanged = refreshSnapshot(spacingSnapshot_, spacing);

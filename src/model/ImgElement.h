@@ -11,9 +11,14 @@
 // number reads as 1, and any other value that is not finite reads as its default, so that no
 // pattern size is computed from it.
 //
-// Threads: main thread, except renderPattern and the sizing arithmetic, which the image-prop show
-// generator runs on its own copies on a worker thread; they read only the shared picture (never
-// written after loading) and the copy's own fields.
+// Threads as AbstractElement says. The open's reading thread makes the image elements of a project
+// with their picture but without their place in the store, which the main thread gives them once it
+// has taken them. The set-up calls, which the thread that made the element may make until the main
+// thread takes it, are the constructors, clone, setTimes, setImage, setAdjustments,
+// setKeepOriginalSize and the queries they need, getColumnScale and getOriginalScale. A generator
+// copy's worker may call, beyond AbstractElement's list, the steps of renderPattern (makeBaseSurface,
+// applyMirrorFlip, applyOffsets, applyColorAdjustments), isAdjusted and getOriginalScale. Pictures
+// are shared and never written after loading, so any thread may read them.
 
 #include <cstdint>
 #include <memory>

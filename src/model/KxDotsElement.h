@@ -3,8 +3,9 @@
 // `spacing` more dark columns, every column lasting 1 ms on every prop. KX1 props get a loop of two
 // colour commands over the whole element. The dots option panel writes `spacing` directly.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init and setColor. getScale belongs to the
+// column arithmetic of generator copies.
 
 #include <memory>
 #include <optional>

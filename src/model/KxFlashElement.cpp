@@ -5,6 +5,7 @@
 
 #include "core/Colors.h"
 #include "kit/GlContext.h"
+#include "kit/ThreadCheck.h"
 #include "model/ElementPaint.h"
 #include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
@@ -24,6 +25,7 @@ KxFlashElement::KxFlashElement(const kit::Color& start, const kit::Color& end, i
 }
 
 void KxFlashElement::init() {
+    BW_ASSERT_OWNER_THREAD(handOver);
     type = ElementType::Flash;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
@@ -34,6 +36,7 @@ void KxFlashElement::init() {
 }
 
 std::shared_ptr<KxFlashElement> KxFlashElement::getDefault() {
+    BW_ASSERT_MAIN_THREAD();
     return sharedDefault<KxFlashElement>();
 }
 
@@ -43,6 +46,7 @@ void KxFlashElement::prepareChange() {
 
 void KxFlashElement::setParams(const kit::Color& start, const kit::Color& end, int32_t ratio,
                                int32_t period) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     prepareChange();
     colorStart_ = element::clampColor(start);
     colorEnd_ = element::clampColor(end);
@@ -51,26 +55,31 @@ void KxFlashElement::setParams(const kit::Color& start, const kit::Color& end, i
 }
 
 void KxFlashElement::setColorStart(const kit::Color& color) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     prepareChange();
     colorStart_ = element::clampColor(color);
 }
 
 void KxFlashElement::setColorEnd(const kit::Color& color) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     prepareChange();
     colorEnd_ = element::clampColor(color);
 }
 
 void KxFlashElement::setRatio(int32_t ratio) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     prepareChange();
     ratio_ = ratio;
 }
 
 void KxFlashElement::setPeriod(int32_t period) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     prepareChange();
     period_ = element::clampPeriod(period);
 }
 
 std::shared_ptr<AbstractElement> KxFlashElement::clone() const {
+    BW_ASSERT_OWNER_THREAD(handOver);
     std::shared_ptr<KxFlashElement> copy(new KxFlashElement(*this));
     copy->reinitPending = true;
     copy->redrawPending = true;
@@ -79,6 +88,7 @@ std::shared_ptr<AbstractElement> KxFlashElement::clone() const {
 }
 
 void KxFlashElement::renderTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!fbo) return;
     element::fillFboColumns(*fbo, 0, PATTERN_WIDTH, colorEnd_);
     const float split = static_cast<float>(ratio_) * 0.01f * PATTERN_WIDTH;
@@ -87,11 +97,13 @@ void KxFlashElement::renderTexture() {
 }
 
 kit::gl::TextureRef KxFlashElement::getTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (reinitPending) init();
     return preparedTexture();
 }
 
 kit::Surface KxFlashElement::renderPattern(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
     if (s.empty()) return s;
     element::fillColumns(s, 0, ratio_, element::toPixel(colorStart_));
@@ -100,6 +112,7 @@ kit::Surface KxFlashElement::renderPattern(const DeviceType& d) {
 }
 
 std::string KxFlashElement::getZeqText(const std::string& c) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     // 64-bit sums: start times near the end of the 32-bit range must not overflow.
     const int64_t start = startTime;
     const int64_t duration = getDuration();
@@ -126,16 +139,19 @@ std::string KxFlashElement::getZeqText(const std::string& c) {
 }
 
 double KxFlashElement::getScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     scale = d.getScaleForColumnMicros(static_cast<double>(period_) * 1000.0 / PATTERN_WIDTH, 1.0);
     return scale;
 }
 
 void KxFlashElement::setRepeats(double repeats, const DeviceType&) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (freshCopy) return;
     period_ = element::periodForRepeats(getDuration(), repeats);
 }
 
 bool KxFlashElement::hasChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool times = refreshTimeSnapshots();
     const bool start = refreshSnapshot(colorStartSnapshot_, colorStart_);
     const bool end = refreshSnapshot(colorEndSnapshot_, colorEnd_);

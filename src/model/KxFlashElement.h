@@ -8,8 +8,9 @@
 // and the column time never divide by zero. The texture is rendered on the next getTexture after a
 // change.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init, setParams, setColorStart,
+// setColorEnd, setRatio and setPeriod. getScale belongs to the column arithmetic of generator copies.
 
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include "core/Colors.h"
 #include "kit/GlContext.h"
+#include "kit/ThreadCheck.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"
 #include "model/SharedDefault.h"
@@ -28,6 +29,7 @@ KxGradientElement::KxGradientElement(const kit::Color& start, const kit::Color& 
 }
 
 void KxGradientElement::init() {
+    BW_ASSERT_OWNER_THREAD(handOver);
     type = ElementType::Gradient;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
@@ -38,22 +40,26 @@ void KxGradientElement::init() {
 }
 
 std::shared_ptr<KxGradientElement> KxGradientElement::getDefault() {
+    BW_ASSERT_MAIN_THREAD();
     return sharedDefault<KxGradientElement>();
 }
 
 kit::gl::ProgramRef KxGradientElement::getShader() {
+    BW_ASSERT_MAIN_THREAD();
     static kit::gl::ProgramRef program;
     if (!program) program = element::loadElementProgram("../resources/glsl/gradient.frag");
     return program;
 }
 
 void KxGradientElement::setColors(const kit::Color& start, const kit::Color& end) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     colorStart_ = element::clampColor(start);
     colorEnd_ = element::clampColor(end);
     markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxGradientElement::clone() const {
+    BW_ASSERT_OWNER_THREAD(handOver);
     std::shared_ptr<KxGradientElement> copy(new KxGradientElement(*this));
     copy->reinitPending = true;
     copy->freshCopy = false;
@@ -61,6 +67,7 @@ std::shared_ptr<AbstractElement> KxGradientElement::clone() const {
 }
 
 void KxGradientElement::renderTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!fbo) return;
     const kit::gl::ProgramRef program = getShader();
     program->set("iColorStart", colorStart_);
@@ -71,6 +78,7 @@ void KxGradientElement::renderTexture() {
 }
 
 void KxGradientElement::draw(const kit::Rect& trackRect, float originX, const DeviceType&, float alpha) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (ModelPainter* painter = modelPainter()) {
         painter->fillRectGradient(getRect(trackRect, originX), kit::ColorA(colorStart_, alpha),
                                   kit::ColorA(colorEnd_, alpha));
@@ -79,6 +87,7 @@ void KxGradientElement::draw(const kit::Rect& trackRect, float originX, const De
 
 void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType&,
                                float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -101,11 +110,13 @@ void KxGradientElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, 
 }
 
 kit::gl::TextureRef KxGradientElement::getTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (reinitPending) init();
     return preparedTexture();
 }
 
 kit::Surface KxGradientElement::renderPattern(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
     if (s.empty()) return s;
     for (int i = 0; i < PATTERN_WIDTH; ++i) {
@@ -122,6 +133,7 @@ kit::Surface KxGradientElement::renderPattern(const DeviceType& d) {
 }
 
 std::string KxGradientElement::getZeqText(const std::string& channel) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     // The start colour at once, then a fade to the end colour over the whole element.
     std::string text;
     element::appendText(text, startTime, "ms: setrgb ", channel, " 0ms > ", utils::colorToString(colorStart_),
@@ -132,6 +144,7 @@ std::string KxGradientElement::getZeqText(const std::string& channel) {
 }
 
 double KxGradientElement::getScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     // In 64 bits: a 32-bit product would overflow for elements longer than about 35 minutes.
     const int64_t durationMicros = static_cast<int64_t>(getDuration()) * 1000;
     scale = d.getScaleForColumnMicros(static_cast<double>(durationMicros) / PATTERN_WIDTH, 1.0);
@@ -139,6 +152,7 @@ double KxGradientElement::getScale(const DeviceType& d) {
 }
 
 bool KxGradientElement::hasChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool times = refreshTimeSnapshots();
     const bool start = refreshSnapshot(colorStartSnapshot_, colorStart_);
     const bool end = refreshSnapshot(colorEndSnapshot_, colorEnd_);

@@ -3,8 +3,9 @@
 // Its column time follows its duration (256 columns span the element), so it always has exactly one
 // repeat. KX1 props get a colour command and a fade over the duration.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init and setColors. getScale belongs to
+// the column arithmetic of generator copies.
 
 #include <memory>
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include "core/Colors.h"
 #include "kit/GlContext.h"
+#include "kit/ThreadCheck.h"
 #include "model/ElementPaint.h"
 #include "model/ModelPainter.h"
 #include "model/SharedDefault.h"
@@ -34,6 +35,7 @@ KxPulseElement::KxPulseElement(const kit::Color& color, int32_t period)
 }
 
 void KxPulseElement::init() {
+    BW_ASSERT_OWNER_THREAD(handOver);
     type = ElementType::Pulse;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
@@ -44,21 +46,25 @@ void KxPulseElement::init() {
 }
 
 std::shared_ptr<KxPulseElement> KxPulseElement::getDefault() {
+    BW_ASSERT_MAIN_THREAD();
     return sharedDefault<KxPulseElement>();
 }
 
 void KxPulseElement::setPeriod(int32_t period) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     if (period < MIN_PERIOD) throw std::invalid_argument("Period must be >= 24.");
     period_ = period;
     spacing = period - PATTERN_WIDTH;
 }
 
 void KxPulseElement::setColor(const kit::Color& color) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     color_ = element::clampColor(color);
     markTextureStale();
 }
 
 std::shared_ptr<AbstractElement> KxPulseElement::clone() const {
+    BW_ASSERT_OWNER_THREAD(handOver);
     std::shared_ptr<KxPulseElement> copy(new KxPulseElement(*this));
     copy->reinitPending = true;
     copy->freshCopy = false;
@@ -66,6 +72,7 @@ std::shared_ptr<AbstractElement> KxPulseElement::clone() const {
 }
 
 void KxPulseElement::renderTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!fbo) return;
     element::fillFboColumns(*fbo, 0, PATTERN_WIDTH, COLOR_BLACK);
     element::fillFboColumns(*fbo, FLASH_FROM, FLASH_TO, COLOR_WHITE);
@@ -78,6 +85,7 @@ kit::Rect KxPulseElement::halfDensitySource(const kit::Rect& r) {
 }
 
 void KxPulseElement::draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter || !isVisible()) return;
     const kit::Rect r = getRect(trackRect, originX);
@@ -90,6 +98,7 @@ void KxPulseElement::draw(const kit::Rect& trackRect, float originX, const Devic
 
 void KxPulseElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, const DeviceType&, float alpha,
                             float grayscale) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     ModelPainter* painter = modelPainter();
     if (!painter) return;
     const kit::Rect r = getRectAt(point, offsetMs, height);
@@ -98,11 +107,13 @@ void KxPulseElement::drawAt(kit::vec2 point, int32_t offsetMs, float height, con
 }
 
 kit::gl::TextureRef KxPulseElement::getTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (reinitPending) init();
     return preparedTexture();
 }
 
 kit::Surface KxPulseElement::renderPattern(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
     if (s.empty()) return s;
     element::fillColumns(s, FLASH_FROM, FLASH_TO, element::toPixel(COLOR_WHITE));
@@ -111,6 +122,7 @@ kit::Surface KxPulseElement::renderPattern(const DeviceType& d) {
 }
 
 std::string KxPulseElement::getZeqText(const std::string& c) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const std::string black = utils::colorToString(COLOR_BLACK);
     std::string text = "# pulse\n";
     using element::appendText;
@@ -124,11 +136,13 @@ std::string KxPulseElement::getZeqText(const std::string& c) {
 }
 
 double KxPulseElement::getScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     scale = d.getScaleForColumnMicros(COLUMN_MICROS, 1.0);
     return scale;
 }
 
 bool KxPulseElement::hasChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool times = refreshTimeSnapshots();
     const bool colour = refreshSnapshot(colorSnapshot_, color_);
     const bool period = refreshSnapshot(periodSnapshot_, period_);

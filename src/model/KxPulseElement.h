@@ -4,8 +4,9 @@
 // The dark rest of the period is the base's `spacing`, kept equal to period − 24. KX1 props get a
 // loop of four colour commands over the whole element.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init, setPeriod and setColor. getScale
+// belongs to the column arithmetic of generator copies.
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 
 #include "core/Colors.h"
 #include "kit/GlContext.h"
+#include "kit/ThreadCheck.h"
 #include "model/ElementPaint.h"
 #include "model/SharedDefault.h"
 #include "utils/ColorUtils.h"
@@ -25,6 +26,7 @@ KxRainbowElement::KxRainbowElement(const kit::Color& color, int32_t periodMs)
 }
 
 void KxRainbowElement::init() {
+    BW_ASSERT_OWNER_THREAD(handOver);
     type = ElementType::Rainbow;
     textureWidth = PATTERN_WIDTH;
     textureHeight = TEXTURE_HEIGHT;
@@ -33,16 +35,19 @@ void KxRainbowElement::init() {
 }
 
 std::shared_ptr<KxRainbowElement> KxRainbowElement::getDefault() {
+    BW_ASSERT_MAIN_THREAD();
     return sharedDefault<KxRainbowElement>();
 }
 
 kit::gl::ProgramRef KxRainbowElement::getShader() {
+    BW_ASSERT_MAIN_THREAD();
     static kit::gl::ProgramRef program;
     if (!program) program = element::loadElementProgram("../resources/glsl/hueStrip.frag");
     return program;
 }
 
 void KxRainbowElement::setColor(const kit::Color& color) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     colorStart_ = element::clampColor(color);
     const kit::vec3 hsv = utils::rgbToHsvCorrected(colorStart_);
     hueOffset_ = hsv.x;
@@ -52,14 +57,17 @@ void KxRainbowElement::setColor(const kit::Color& color) {
 }
 
 void KxRainbowElement::setPeriod(int32_t periodMs) {
+    BW_ASSERT_OWNER_THREAD(handOver);
     period = element::clampPeriod(periodMs);
 }
 
 kit::vec3 KxRainbowElement::getHsv() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     return utils::rgbToHsvCorrected(colorStart_);
 }
 
 std::shared_ptr<AbstractElement> KxRainbowElement::clone() const {
+    BW_ASSERT_OWNER_THREAD(handOver);
     std::shared_ptr<KxRainbowElement> copy(new KxRainbowElement(*this));
     copy->reinitPending = true;
     copy->freshCopy = false;
@@ -67,6 +75,7 @@ std::shared_ptr<AbstractElement> KxRainbowElement::clone() const {
 }
 
 void KxRainbowElement::renderTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (!fbo) return;
     const kit::gl::ProgramRef program = getShader();
     program->set("iHueOffset", hueOffset_);
@@ -77,11 +86,13 @@ void KxRainbowElement::renderTexture() {
 }
 
 kit::gl::TextureRef KxRainbowElement::getTexture() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (reinitPending) init();
     return preparedTexture();
 }
 
 kit::Surface KxRainbowElement::renderPattern(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     kit::Surface s = element::patternSurface(PATTERN_WIDTH, d.resolution);
     if (s.empty()) return s;
     for (int i = 0; i < PATTERN_WIDTH; ++i) {
@@ -93,6 +104,7 @@ kit::Surface KxRainbowElement::renderPattern(const DeviceType& d) {
 }
 
 std::string KxRainbowElement::getZeqText(const std::string& c) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     // The KX1 prop fades between six hue steps per period, aligned to sixths of the hue circle; the
     // first fade reaches the first sixth at or after the hue offset.
     const float firstSixth = std::ceil(hueOffset_ * 6.0f);
@@ -134,17 +146,20 @@ std::string KxRainbowElement::getZeqText(const std::string& c) {
 }
 
 double KxRainbowElement::getScale(const DeviceType& d) {
+    if (!generatorCopy) BW_ASSERT_MAIN_THREAD_OF(handOver);
     const double periodMs = element::clampPeriod(period);
     scale = d.getScaleForColumnMicros(periodMs * 1000.0 / PATTERN_WIDTH, 1.0);
     return scale;
 }
 
 void KxRainbowElement::setRepeats(double repeats, const DeviceType&) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     if (freshCopy) return;
     period = element::periodForRepeats(getDuration(), repeats);
 }
 
 bool KxRainbowElement::hasChanged() {
+    BW_ASSERT_MAIN_THREAD_OF(handOver);
     const bool times = refreshTimeSnapshots();
     const bool colour = refreshSnapshot(colorSnapshot_, colorStart_);
     const bool periodChanged = refreshSnapshot(periodSnapshot_, period);

@@ -8,8 +8,9 @@
 // setPeriod hold it at element::MIN_PERIOD_MS or above, and the Zeq text and the column time use at
 // least that minimum whatever was written, so they never divide by zero.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init, setColor and setPeriod. getScale
+// belongs to the column arithmetic of generator copies.
 
 #include <cstdint>
 #include <memory>

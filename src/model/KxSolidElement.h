@@ -3,8 +3,8 @@
 // the image props get a pattern of one column, shown at the prop's scale-one column time whatever
 // the element's scale is.
 //
-// Main thread, except renderPattern and the column arithmetic on generator copies (see
-// AbstractElement).
+// Threads as AbstractElement says. The set-up calls, which the thread that made the element may make until
+// the main thread takes it, are the constructors, clone, setTimes, init and setColor.
 
 #include <memory>
 #include <optional>

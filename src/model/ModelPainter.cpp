@@ -1,5 +1,7 @@
 #include "model/ModelPainter.h"
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 namespace {
@@ -10,10 +12,12 @@ std::shared_ptr<ModelPainter>& installedPainter() {
 }  // namespace
 
 void setModelPainter(std::shared_ptr<ModelPainter> painter) {
+    BW_ASSERT_MAIN_THREAD();
     installedPainter() = std::move(painter);
 }
 
 ModelPainter* modelPainter() {
+    BW_ASSERT_MAIN_THREAD();
     return installedPainter().get();
 }
 

@@ -6,10 +6,13 @@
 
 #include <memory>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 template <class Element>
 std::shared_ptr<Element> sharedDefault() {
+    BW_ASSERT_MAIN_THREAD();
     static std::weak_ptr<Element> shared;
     std::shared_ptr<Element> element = shared.lock();
     if (!element) {

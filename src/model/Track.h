@@ -9,12 +9,14 @@
 // already holds the invariant.
 //
 // Tracks are shared objects (make them with std::make_shared); the group owns them. Main thread
-// only: the show generator works on element copies taken on the main thread.
+// only, every member checked by the debug build: the show generator works on element copies taken on
+// the main thread.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
@@ -42,20 +44,53 @@ public:
     std::shared_ptr<Track> clone() const;
 
     // --- Accessors ---
-    const kit::Rect& getRect() const { return rect_; }
-    void setRect(const kit::Rect& rect) { rect_ = rect; }
-    const DeviceType& getDeviceType() const { return deviceType_; }
+    const kit::Rect& getRect() const {
+        BW_ASSERT_MAIN_THREAD();
+        return rect_;
+    }
+    void setRect(const kit::Rect& rect) {
+        BW_ASSERT_MAIN_THREAD();
+        rect_ = rect;
+    }
+    const DeviceType& getDeviceType() const {
+        BW_ASSERT_MAIN_THREAD();
+        return deviceType_;
+    }
     // The x of time 0: the track area's left edge.
-    float getOriginX() const { return area_->x1; }
-    int32_t getElementCount() const { return static_cast<int32_t>(elements_.size()); }
+    float getOriginX() const {
+        BW_ASSERT_MAIN_THREAD();
+        return area_->x1;
+    }
+    int32_t getElementCount() const {
+        BW_ASSERT_MAIN_THREAD();
+        return static_cast<int32_t>(elements_.size());
+    }
     // Null for an index outside the vector.
     ElementPtr getElement(int32_t index) const;
-    const ElementVector& getElements() const { return elements_; }
-    float getHeight() const { return height_; }
-    float getTargetHeight() const { return targetHeight_; }
-    void setHeight(float h) { height_ = h; }
-    void setTargetHeight(float h) { targetHeight_ = h; }
-    bool isCurrent() const { return current_; }
+    const ElementVector& getElements() const {
+        BW_ASSERT_MAIN_THREAD();
+        return elements_;
+    }
+    float getHeight() const {
+        BW_ASSERT_MAIN_THREAD();
+        return height_;
+    }
+    float getTargetHeight() const {
+        BW_ASSERT_MAIN_THREAD();
+        return targetHeight_;
+    }
+    void setHeight(float h) {
+        BW_ASSERT_MAIN_THREAD();
+        height_ = h;
+    }
+    void setTargetHeight(float h) {
+        BW_ASSERT_MAIN_THREAD();
+        targetHeight_ = h;
+    }
+    bool isCurrent() const {
+        BW_ASSERT_MAIN_THREAD();
+        return current_;
+    }
 
     // Stores the type and tells every element, in order, that it changed.
     void setDeviceType(const DeviceType& type);
@@ -87,7 +122,10 @@ public:
     // visible element whose span holds the mouse time (both ends included), or -1.
     int32_t getElementIndexUnderMouse(kit::vec2 point) const;
     bool hasElementUnderMouse(kit::vec2 point) const;
-    bool contains(kit::vec2 point) const { return rect_.contains(point); }
+    bool contains(kit::vec2 point) const {
+        BW_ASSERT_MAIN_THREAD();
+        return rect_.contains(point);
+    }
     // The index of the selected element nearest to index (the lower one on a tie); -1 when no
     // element is selected.
     int32_t getNearestSelectedIndex(int32_t index) const;
@@ -97,8 +135,14 @@ public:
     void deselectAllElements();
     void clearActiveElement();
     void deselect();
-    void setCurrent() { current_ = true; }
-    void clearCurrent() { current_ = false; }
+    void setCurrent() {
+        BW_ASSERT_MAIN_THREAD();
+        current_ = true;
+    }
+    void clearCurrent() {
+        BW_ASSERT_MAIN_THREAD();
+        current_ = false;
+    }
     bool hasActiveElement() const;
     bool hasSelectedElements() const;
     bool allSelected() const;
@@ -119,9 +163,18 @@ public:
     // --- Generated show data ---
     // The slot of the track's data-cache list. The show compiler fills it when it first generates;
     // the track empties it when its content changes.
-    std::shared_ptr<TrackCaches>& getDataCaches() { return dataCaches_; }
-    const std::shared_ptr<TrackCaches>& getDataCaches() const { return dataCaches_; }
-    void clearDataCaches() { dataCaches_.reset(); }
+    std::shared_ptr<TrackCaches>& getDataCaches() {
+        BW_ASSERT_MAIN_THREAD();
+        return dataCaches_;
+    }
+    const std::shared_ptr<TrackCaches>& getDataCaches() const {
+        BW_ASSERT_MAIN_THREAD();
+        return dataCaches_;
+    }
+    void clearDataCaches() {
+        BW_ASSERT_MAIN_THREAD();
+        dataCaches_.reset();
+    }
 
     // --- Per frame and drawing ---
     // One step of the height animation toward the target height.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 namespace {
@@ -13,14 +15,17 @@ bool holds(const std::vector<TrackFilter::GroupPtr>& groups, const TrackGroup* g
 }  // namespace
 
 bool TrackFilter::contains(const TrackGroup* group) const {
+    BW_ASSERT_MAIN_THREAD();
     return holds(groups, group);
 }
 
 void TrackFilter::dropGroupsNotIn(const std::vector<GroupPtr>& all) {
+    BW_ASSERT_MAIN_THREAD();
     std::erase_if(groups, [&all](const GroupPtr& g) { return !holds(all, g.get()); });
 }
 
 void TrackFilter::rebuildIndices(const std::vector<GroupPtr>& all) {
+    BW_ASSERT_MAIN_THREAD();
     groupIndices.clear();
     for (const GroupPtr& g : groups) {
         const auto it = std::find(all.begin(), all.end(), g);

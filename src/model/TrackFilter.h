@@ -3,7 +3,8 @@
 // objects with the list; groupIndices mirrors them as positions in the list's row vector, which is
 // what the project file and the undo history keep of a view.
 //
-// Main thread only.
+// Main thread only; the debug build checks its methods. A save's snapshot keeps copies whose name
+// and groupIndices the save thread reads.
 
 #include <cstdint>
 #include <memory>

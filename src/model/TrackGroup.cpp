@@ -20,6 +20,7 @@ TrackGroup::HeaderFactory& headerFactory() {
 }  // namespace
 
 void TrackGroup::setHeaderFactory(HeaderFactory factory) {
+    BW_ASSERT_MAIN_THREAD();
     headerFactory() = std::move(factory);
 }
 
@@ -37,6 +38,7 @@ TrackGroup::TrackGroup(const kit::Rect* area, const kit::Rect* viewport, std::sh
 }
 
 std::shared_ptr<TrackGroup> TrackGroup::clone() const {
+    BW_ASSERT_MAIN_THREAD();
     auto copy = std::make_shared<TrackGroup>(area_, viewport_);
     for (const std::shared_ptr<Track>& t : tracks_) copy->addTrack(t->clone());
     copy->setName(name_);
@@ -46,23 +48,27 @@ std::shared_ptr<TrackGroup> TrackGroup::clone() const {
 }
 
 float TrackGroup::trackHeight() const {
+    BW_ASSERT_MAIN_THREAD();
     const float row = globTracksCollapsed ? COLLAPSED_ROW_HEIGHT : ROW_HEIGHT;
     if (!sharedHeight_ || tracks_.empty()) return row;
     return row / static_cast<float>(tracks_.size());
 }
 
 void TrackGroup::addTrack(std::shared_ptr<Track> track) {
+    BW_ASSERT_MAIN_THREAD();
     track->setDeviceType(deviceType_);
     tracks_.push_back(std::move(track));
     updateTrackHeights(true);
 }
 
 void TrackGroup::addTracks(const std::vector<std::shared_ptr<Track>>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
     tracks_.insert(tracks_.end(), tracks.begin(), tracks.end());
     updateTrackHeights(true);
 }
 
 void TrackGroup::duplicateTrack() {
+    BW_ASSERT_MAIN_THREAD();
     if (tracks_.size() != 1) return;
     std::shared_ptr<Track> copy = tracks_.front()->clone();
     copy->clearActiveElement();
@@ -71,18 +77,22 @@ void TrackGroup::duplicateTrack() {
 }
 
 std::shared_ptr<Track> TrackGroup::getTrackA() const {
+    BW_ASSERT_MAIN_THREAD();
     return tracks_.empty() ? nullptr : tracks_[0];
 }
 
 std::shared_ptr<Track> TrackGroup::getTrackB() const {
+    BW_ASSERT_MAIN_THREAD();
     return tracks_.size() < 2 ? nullptr : tracks_[1];
 }
 
 std::shared_ptr<TrackCaches>& TrackGroup::getDataCaches() {
+    BW_ASSERT_MAIN_THREAD();
     return tracks_.at(0)->getDataCaches();
 }
 
 void TrackGroup::setName(const std::string& name) {
+    BW_ASSERT_MAIN_THREAD();
     name_ = name;
     if (handle_) {
         handle_->updateName();
@@ -92,38 +102,45 @@ void TrackGroup::setName(const std::string& name) {
 }
 
 void TrackGroup::setDeviceType(const DeviceType& type) {
+    BW_ASSERT_MAIN_THREAD();
     deviceType_ = type;
     for (const std::shared_ptr<Track>& t : tracks_) t->setDeviceType(type);
     if (handle_) handle_->setDeviceType(type);
 }
 
 void TrackGroup::setSelected(bool selected) {
+    BW_ASSERT_MAIN_THREAD();
     selected_ = selected;
     if (!selected) clearCurrent();
 }
 
 void TrackGroup::activate() {
+    BW_ASSERT_MAIN_THREAD();
     current_ = true;
     selected_ = true;
 }
 
 void TrackGroup::clearCurrent() {
+    BW_ASSERT_MAIN_THREAD();
     current_ = false;
     for (const std::shared_ptr<Track>& t : tracks_) t->clearCurrent();
 }
 
 void TrackGroup::selectAllElements() {
+    BW_ASSERT_MAIN_THREAD();
     for (const std::shared_ptr<Track>& t : tracks_) t->selectAllElements();
     selected_ = true;
 }
 
 void TrackGroup::deselect() {
+    BW_ASSERT_MAIN_THREAD();
     for (const std::shared_ptr<Track>& t : tracks_) t->deselect();
     selected_ = false;
     current_ = false;
 }
 
 void TrackGroup::layoutBounds() {
+    BW_ASSERT_MAIN_THREAD();
     if (tracks_.empty()) {
         bounds_ = kit::Rect();
         return;
@@ -133,6 +150,7 @@ void TrackGroup::layoutBounds() {
 }
 
 void TrackGroup::setTop(float y) {
+    BW_ASSERT_MAIN_THREAD();
     if (tracks_.empty()) return;
     float top = area_->y1 + y;
     for (const std::shared_ptr<Track>& t : tracks_) {
@@ -145,23 +163,27 @@ void TrackGroup::setTop(float y) {
 }
 
 void TrackGroup::offset(kit::vec2 delta) {
+    BW_ASSERT_MAIN_THREAD();
     for (const std::shared_ptr<Track>& t : tracks_) t->setRect(t->getRect().offset(delta));
     layoutBounds();
     if (handle_) handle_->offset(delta);
 }
 
 const kit::Rect& TrackGroup::getBounds() {
+    BW_ASSERT_MAIN_THREAD();
     if (!tracks_.empty()) layoutBounds();
     return bounds_;
 }
 
 float TrackGroup::getHeight() const {
+    BW_ASSERT_MAIN_THREAD();
     float h = 0;
     for (const std::shared_ptr<Track>& t : tracks_) h += t->getHeight();
     return h;
 }
 
 bool TrackGroup::contains(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     if (tracks_.empty()) return false;
     kit::Rect u = tracks_.front()->getRect();
     for (const std::shared_ptr<Track>& t : tracks_) u = utils::unite(u, t->getRect());
@@ -169,6 +191,7 @@ bool TrackGroup::contains(kit::vec2 point) const {
 }
 
 void TrackGroup::updateTrackHeights(bool animated) {
+    BW_ASSERT_MAIN_THREAD();
     const float h = trackHeight();
     for (const std::shared_ptr<Track>& t : tracks_) {
         t->setTargetHeight(h);
@@ -177,17 +200,20 @@ void TrackGroup::updateTrackHeights(bool animated) {
 }
 
 bool TrackGroup::isAnimating() const {
+    BW_ASSERT_MAIN_THREAD();
     return std::any_of(tracks_.begin(), tracks_.end(), [](const std::shared_ptr<Track>& t) {
         return t->getHeight() != t->getTargetHeight();
     });
 }
 
 void TrackGroup::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (handle_) handle_->update();
     for (const std::shared_ptr<Track>& t : tracks_) t->animateHeight();
 }
 
 bool TrackGroup::takeRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (handle_ && handle_->needsRedraw()) redrawPending_ = true;
     for (const std::shared_ptr<Track>& t : tracks_) {
         if (t->takeChanged()) redrawPending_ = true;
@@ -196,6 +222,7 @@ bool TrackGroup::takeRedraw() {
 }
 
 bool TrackGroup::hasChanged() {
+    BW_ASSERT_MAIN_THREAD();
     const bool nameChanged = name_ != cachedName_;
     cachedName_ = name_;
     bool contentChanged = nameChanged;

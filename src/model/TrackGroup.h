@@ -9,8 +9,8 @@
 // track gets the row height divided by the number of tracks, otherwise each gets the full height.
 //
 // Groups are shared objects (make them with std::make_shared) and are never copied or moved: the
-// header keeps references to the group's bounds and name. Main thread only; the project saver's
-// thread gets clones, never live groups.
+// header keeps references to the group's bounds and name. Main thread only, every member checked by
+// the debug build; a save's snapshot (ProjectData) copies what it writes of a group on the main thread.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/Track.h"
@@ -57,9 +58,18 @@ public:
     // Only for a one-track group: appends a copy of it as channel B, without active elements, and
     // sets both heights of every track at once (no animation).
     void duplicateTrack();
-    void clearTracks() { tracks_.clear(); }
-    int32_t getTrackCount() const { return static_cast<int32_t>(tracks_.size()); }
-    const std::vector<std::shared_ptr<Track>>& getTracks() const { return tracks_; }
+    void clearTracks() {
+        BW_ASSERT_MAIN_THREAD();
+        tracks_.clear();
+    }
+    int32_t getTrackCount() const {
+        BW_ASSERT_MAIN_THREAD();
+        return static_cast<int32_t>(tracks_.size());
+    }
+    const std::vector<std::shared_ptr<Track>>& getTracks() const {
+        BW_ASSERT_MAIN_THREAD();
+        return tracks_;
+    }
     // The first / second track, or null.
     std::shared_ptr<Track> getTrackA() const;
     std::shared_ptr<Track> getTrackB() const;
@@ -67,21 +77,42 @@ public:
     std::shared_ptr<TrackCaches>& getDataCaches();
 
     // --- Name, type and header ---
-    const std::string& getName() const { return name_; }
+    const std::string& getName() const {
+        BW_ASSERT_MAIN_THREAD();
+        return name_;
+    }
     void setName(const std::string& name);
-    const DeviceType& getDeviceType() const { return deviceType_; }
+    const DeviceType& getDeviceType() const {
+        BW_ASSERT_MAIN_THREAD();
+        return deviceType_;
+    }
     // Stores the type and gives it to every track and to the header.
     void setDeviceType(const DeviceType& type);
     // Null when no header factory is installed.
-    const std::shared_ptr<TrackHeader>& getHandle() const { return handle_; }
-    bool isSharedHeight() const { return sharedHeight_; }
-    void setSharedHeight(bool shared) { sharedHeight_ = shared; }
+    const std::shared_ptr<TrackHeader>& getHandle() const {
+        BW_ASSERT_MAIN_THREAD();
+        return handle_;
+    }
+    bool isSharedHeight() const {
+        BW_ASSERT_MAIN_THREAD();
+        return sharedHeight_;
+    }
+    void setSharedHeight(bool shared) {
+        BW_ASSERT_MAIN_THREAD();
+        sharedHeight_ = shared;
+    }
 
     // --- Selection ---
     // Clearing the selected flag also clears the current flag of the group and its tracks.
     void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    bool isCurrent() const { return current_; }
+    bool isSelected() const {
+        BW_ASSERT_MAIN_THREAD();
+        return selected_;
+    }
+    bool isCurrent() const {
+        BW_ASSERT_MAIN_THREAD();
+        return current_;
+    }
     void activate();
     void clearCurrent();
     void selectAllElements();

@@ -29,7 +29,9 @@ bool meets(const kit::Rect& a, const kit::Rect& b) {
 
 }  // namespace
 
-TrackList::TrackList() : selfToken_(std::make_shared<TrackList*>(this)) {}
+TrackList::TrackList() : selfToken_(std::make_shared<TrackList*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 TrackList::~TrackList() {
     BW_ASSERT_MAIN_THREAD();
@@ -47,6 +49,7 @@ void TrackList::setup(kit::Rect* area, kit::Rect* viewport) {
 }
 
 void TrackList::recordCaches() {
+    BW_ASSERT_MAIN_THREAD();
     cachedTrackCount_ = getTrackCount();
     cachedGroupCount_ = getGroupCount();
     cachedMarkerCount_ = globMarkers.size();
@@ -59,6 +62,7 @@ void TrackList::recordCaches() {
 }
 
 void TrackList::registerOwnCallbacks() {
+    BW_ASSERT_MAIN_THREAD();
     if (ownCallbacksRegistered_) return;
     ownCallbacksRegistered_ = true;
     addGroupsListener([this] { onGroupsChanged(); });
@@ -78,6 +82,7 @@ void TrackList::registerOwnCallbacks() {
 }
 
 void TrackList::onGroupsChanged() {
+    BW_ASSERT_MAIN_THREAD();
     fitAndLayout();
     updateFocusOrder();
     redrawPending_ = true;
@@ -102,6 +107,7 @@ void TrackList::reset() {
 }
 
 void TrackList::clearGroups() {
+    BW_ASSERT_MAIN_THREAD();
     groups_.clear();
     clearViews();
 }
@@ -119,6 +125,7 @@ const TrackList::GroupVector& TrackList::getGroups(bool all) const {
 }
 
 TrackList::GroupPtr TrackList::getGroup(size_t index) const {
+    BW_ASSERT_MAIN_THREAD();
     const GroupVector& groups = getGroups();
     return index < groups.size() ? groups[index] : nullptr;
 }
@@ -134,12 +141,14 @@ TrackList::TrackVector TrackList::getTracks(bool all) const {
 }
 
 size_t TrackList::getTrackCount() const {
+    BW_ASSERT_MAIN_THREAD();
     size_t count = 0;
     for (const GroupPtr& g : getGroups()) count += g->getTracks().size();
     return count;
 }
 
 TrackList::TrackVector TrackList::getVisibleTracks() const {
+    BW_ASSERT_MAIN_THREAD();
     TrackVector visible;
     if (!viewport_) return visible;
     for (const TrackPtr& t : getTracks()) {
@@ -149,6 +158,7 @@ TrackList::TrackVector TrackList::getVisibleTracks() const {
 }
 
 size_t TrackList::countElements() const {
+    BW_ASSERT_MAIN_THREAD();
     size_t count = 0;
     for (const GroupPtr& g : getGroups()) {
         for (const TrackPtr& t : g->getTracks()) count += t->getElements().size();
@@ -159,6 +169,7 @@ size_t TrackList::countElements() const {
 // ------------------------------------------------------------------------------------ hit tests
 
 TrackList::TrackPtr TrackList::getTrackAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) {
         if (t->contains(point)) return t;
     }
@@ -166,6 +177,7 @@ TrackList::TrackPtr TrackList::getTrackAt(kit::vec2 point) const {
 }
 
 int32_t TrackList::getTrackIndexAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     const TrackVector tracks = getTracks();
     for (size_t i = 0; i < tracks.size(); ++i) {
         const kit::Rect& r = tracks[i]->getRect();
@@ -175,10 +187,12 @@ int32_t TrackList::getTrackIndexAt(kit::vec2 point) const {
 }
 
 bool TrackList::isOverTrack(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     return getTrackAt(point) != nullptr;
 }
 
 TrackList::GroupPtr TrackList::getGroupAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) {
         if (g->contains(point)) return g;
     }
@@ -186,6 +200,7 @@ TrackList::GroupPtr TrackList::getGroupAt(kit::vec2 point) const {
 }
 
 int32_t TrackList::getGroupIndexAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     const GroupVector& groups = getGroups();
     for (size_t i = 0; i < groups.size(); ++i) {
         if (groups[i]->contains(point)) return static_cast<int32_t>(i);
@@ -194,11 +209,13 @@ int32_t TrackList::getGroupIndexAt(kit::vec2 point) const {
 }
 
 TrackList::GroupPtr TrackList::getGroupAtHandle(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t index = getGroupIndexAtHandle(point);
     return index < 0 ? nullptr : getGroups()[static_cast<size_t>(index)];
 }
 
 int32_t TrackList::getGroupIndexAtHandle(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     if (!headerHooks_.isHit) return -1;
     const GroupVector& groups = getGroups();
     for (size_t i = 0; i < groups.size(); ++i) {
@@ -209,16 +226,19 @@ int32_t TrackList::getGroupIndexAtHandle(kit::vec2 point) const {
 }
 
 bool TrackList::isOverHandle(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     return viewport_ && viewport_->contains(point) && getGroupAtHandle(point) != nullptr;
 }
 
 int32_t TrackList::getTimeAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     return utils::pxToMs(point.x - (area_ ? area_->x1 : 0.0f), globZoom);
 }
 
 // ------------------------------------------------------------------ current and selected rows
 
 void TrackList::markCurrent(TrackGroup& group) {
+    BW_ASSERT_MAIN_THREAD();
     // A row is never current without being selected (clearing the selection clears current), so
     // activating it is the whole step.
     group.activate();
@@ -238,6 +258,7 @@ TrackList::GroupPtr TrackList::getCurrentGroup() const {
 }
 
 int32_t TrackList::getCurrentGroupIndex() const {
+    BW_ASSERT_MAIN_THREAD();
     const GroupVector& groups = getGroups();
     for (size_t i = 0; i < groups.size(); ++i) {
         if (groups[i]->isCurrent()) return static_cast<int32_t>(i);
@@ -246,10 +267,12 @@ int32_t TrackList::getCurrentGroupIndex() const {
 }
 
 void TrackList::clearCurrentGroup() {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) g->clearCurrent();
 }
 
 TrackList::TrackPtr TrackList::getCurrentTrack() const {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) {
         if (t->isCurrent()) return t;
     }
@@ -257,6 +280,7 @@ TrackList::TrackPtr TrackList::getCurrentTrack() const {
 }
 
 int32_t TrackList::getCurrentTrackIndex() const {
+    BW_ASSERT_MAIN_THREAD();
     // Asked every frame: the tracks are walked in place rather than gathered first.
     int32_t index = 0;
     for (const GroupPtr& g : getGroups()) {
@@ -269,11 +293,13 @@ int32_t TrackList::getCurrentTrackIndex() const {
 }
 
 DeviceType TrackList::getCurrentDeviceType() const {
+    BW_ASSERT_MAIN_THREAD();
     const GroupPtr current = getCurrentGroup();
     return current ? current->getDeviceType() : DeviceType(NO_GROUP_DEVICE_CODE);
 }
 
 void TrackList::activateGroup(const GroupPtr& group, bool deselectOthers) {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) {
         if (g == group) {
             g->activate();
@@ -285,6 +311,7 @@ void TrackList::activateGroup(const GroupPtr& group, bool deselectOthers) {
 }
 
 void TrackList::setCurrentTrack(int32_t index) {
+    BW_ASSERT_MAIN_THREAD();
     deselectGroups();
     if (index < 0) return;
     for (const GroupPtr& g : getGroups()) {
@@ -299,11 +326,13 @@ void TrackList::setCurrentTrack(int32_t index) {
 }
 
 void TrackList::selectGroupIndex(size_t index) {
+    BW_ASSERT_MAIN_THREAD();
     deselectGroups();
     if (index < getGroupCount()) getGroups()[index]->activate();
 }
 
 void TrackList::syncCurrentGroupsFromTracks() {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) {
         const auto& tracks = g->getTracks();
         if (tracks.empty()) continue;
@@ -319,6 +348,7 @@ void TrackList::syncCurrentGroupsFromTracks() {
 }
 
 bool TrackList::hasSelectedGroup() const {
+    BW_ASSERT_MAIN_THREAD();
     const GroupVector& groups = getGroups();
     return std::any_of(groups.begin(), groups.end(), [](const GroupPtr& g) { return g->isSelected(); });
 }
@@ -333,10 +363,12 @@ TrackList::GroupVector TrackList::getSelectedGroups() const {
 }
 
 void TrackList::deselectGroups() {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) g->deselect();
 }
 
 void TrackList::selectGroupRange(int32_t a, int32_t b) {
+    BW_ASSERT_MAIN_THREAD();
     deselectGroups();
     const int32_t low = std::min(a, b);
     const int32_t high = std::max(a, b);
@@ -347,6 +379,7 @@ void TrackList::selectGroupRange(int32_t a, int32_t b) {
 }
 
 void TrackList::selectGroupsOfSelection() {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) {
         const auto& tracks = g->getTracks();
         g->setSelected(std::any_of(tracks.begin(), tracks.end(),
@@ -356,6 +389,7 @@ void TrackList::selectGroupsOfSelection() {
 }
 
 void TrackList::deriveCurrentGroups() {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : getGroups()) g->clearCurrent();
     for (const GroupPtr& g : getGroups()) {
         for (const TrackPtr& t : g->getTracks()) {
@@ -369,6 +403,7 @@ void TrackList::deriveCurrentGroups() {
 }
 
 TrackList::TrackPtr TrackList::getNearestTrackWithSelection(int32_t index) const {
+    BW_ASSERT_MAIN_THREAD();
     const TrackVector tracks = getTracks();
     TrackPtr best;
     int64_t bestDistance = 0;
@@ -385,11 +420,13 @@ TrackList::TrackPtr TrackList::getNearestTrackWithSelection(int32_t index) const
 // ----------------------------------------------------------------------------------------- views
 
 TrackFilter& TrackList::addView(const TrackFilter& view) {
+    BW_ASSERT_MAIN_THREAD();
     views_.push_back(view);
     return views_.back();
 }
 
 int32_t TrackList::getActiveViewIndex() const {
+    BW_ASSERT_MAIN_THREAD();
     int32_t index = 0;
     for (const TrackFilter& v : views_) {
         if (&v == activeView_) return index;
@@ -399,12 +436,14 @@ int32_t TrackList::getActiveViewIndex() const {
 }
 
 void TrackList::setActiveView(TrackFilter* view) {
+    BW_ASSERT_MAIN_THREAD();
     activeView_ = view;
     deselectGroups();
     fitAndLayout();
 }
 
 void TrackList::removeView(const TrackFilter* view) {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if (&*it == view) {
             views_.erase(it);
@@ -414,6 +453,7 @@ void TrackList::removeView(const TrackFilter* view) {
 }
 
 void TrackList::removeEmptyViews() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = views_.begin(); it != views_.end();) {
         if (!it->groups.empty()) {
             ++it;
@@ -430,6 +470,7 @@ void TrackList::removeEmptyViews() {
 }
 
 void TrackList::clearViews() {
+    BW_ASSERT_MAIN_THREAD();
     activeView_ = nullptr;
     views_.clear();
     for (const GroupPtr& g : groups_) g->deselect();
@@ -437,6 +478,7 @@ void TrackList::clearViews() {
 }
 
 void TrackList::syncViews() {
+    BW_ASSERT_MAIN_THREAD();
     for (TrackFilter& v : views_) v.dropGroupsNotIn(groups_);
     rebuildViewIndices();
     fitAndLayout();
@@ -444,10 +486,12 @@ void TrackList::syncViews() {
 }
 
 void TrackList::rebuildViewIndices() {
+    BW_ASSERT_MAIN_THREAD();
     for (TrackFilter& v : views_) v.rebuildIndices(groups_);
 }
 
 void TrackList::adoptViewGroups(const GroupVector& groups) {
+    BW_ASSERT_MAIN_THREAD();
     for (const GroupPtr& g : groups) {
         if (std::find(groups_.begin(), groups_.end(), g) == groups_.end()) groups_.push_back(g);
     }
@@ -521,6 +565,7 @@ bool TrackList::checkModified() {
 }
 
 bool TrackList::cursorElementsChanged() {
+    BW_ASSERT_MAIN_THREAD();
     bool changed = false;
     for (const GroupPtr& g : getGroups()) {
         for (const TrackPtr& t : g->getTracks()) changed = t->updateCursorElement() || changed;
@@ -534,6 +579,7 @@ bool TrackList::cursorElementsChanged() {
 }
 
 bool TrackList::selectionIndexChanged() {
+    BW_ASSERT_MAIN_THREAD();
     bool changed = false;
     for (const GroupPtr& g : getGroups()) {
         for (const TrackPtr& t : g->getTracks()) changed = t->updateActiveIndex() || changed;
@@ -542,18 +588,22 @@ bool TrackList::selectionIndexChanged() {
 }
 
 void TrackList::clearDataCaches() {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->clearDataCaches();
 }
 
 void TrackList::addElementsListener(Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (callback) elementsListeners_.push_back(std::move(callback));
 }
 
 void TrackList::addGroupsListener(Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (callback) groupsListeners_.push_back(std::move(callback));
 }
 
 void TrackList::addDrawListener(Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (callback) drawListeners_.push_back(std::move(callback));
 }
 
@@ -565,29 +615,34 @@ void TrackList::notifyChanged() {
 
 template <typename Fn>
 void TrackList::sortByPriority(std::vector<Fn>& list) {
+    BW_ASSERT_MAIN_THREAD();
     std::stable_sort(list.begin(), list.end(),
                      [](const Fn& a, const Fn& b) { return a.priority < b.priority; });
 }
 
 void TrackList::addImageIdsProvider(std::function<std::set<int32_t>(std::set<int32_t>)> callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (!callback) return;
     imageIdsProviders_.push_back({std::move(callback), 0});
     sortByPriority(imageIdsProviders_);
 }
 
 void TrackList::addActiveElementFilter(std::function<ElementPtr(ElementPtr)> callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (!callback) return;
     activeElementFilters_.push_back({std::move(callback), 0});
     sortByPriority(activeElementFilters_);
 }
 
 void TrackList::addSelectionStartFilter(std::function<int32_t(int32_t)> callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (!callback) return;
     selectionStartFilters_.push_back({std::move(callback), 0});
     sortByPriority(selectionStartFilters_);
 }
 
 void TrackList::addDurationFilter(std::function<int32_t(int32_t)> callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (!callback) return;
     durationFilters_.push_back({std::move(callback), 0});
     sortByPriority(durationFilters_);
@@ -596,25 +651,30 @@ void TrackList::addDurationFilter(std::function<int32_t(int32_t)> callback) {
 // --------------------------------------------------------------------------- layout and drawing
 
 float TrackList::getContentHeight() const {
+    BW_ASSERT_MAIN_THREAD();
     float height = 0;
     for (const GroupPtr& g : getGroups()) height += g->getHeight() + GROUP_GAP;
     return std::max(0.0f, height - GROUP_GAP);
 }
 
 void TrackList::fitAreaToContent() {
+    BW_ASSERT_MAIN_THREAD();
     if (area_) area_->y2 = area_->y1 + getContentHeight();
 }
 
 void TrackList::fitAndLayout() {
+    BW_ASSERT_MAIN_THREAD();
     fitAreaToContent();
     layout();
 }
 
 void TrackList::relayout() {
+    BW_ASSERT_MAIN_THREAD();
     fitAndLayout();
 }
 
 void TrackList::layout() {
+    BW_ASSERT_MAIN_THREAD();
     redrawPending_ = true;
     if (!area_ || !viewport_) return;
     float y = 0;
@@ -630,6 +690,7 @@ void TrackList::layout() {
 }
 
 void TrackList::updateFocusOrder() {
+    BW_ASSERT_MAIN_THREAD();
     if (!headerHooks_.setFocusOrder) return;
     std::vector<TrackHeader*> headers;
     for (const GroupPtr& g : getGroups()) {
@@ -639,6 +700,7 @@ void TrackList::updateFocusOrder() {
 }
 
 std::vector<TrackList::Fill> TrackList::getBackgroundFills() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<Fill> fills;
     if (!viewport_) return fills;
     fills.push_back({*viewport_, kit::ColorA(BACKGROUND_GREY, BACKGROUND_GREY, BACKGROUND_GREY, 1.0f)});
@@ -651,6 +713,7 @@ std::vector<TrackList::Fill> TrackList::getBackgroundFills() const {
 }
 
 std::vector<TrackList::Fill> TrackList::getDimmingFills() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<Fill> fills;
     if (!viewport_ || !area_) return fills;
     const float startX = utils::msToPx(globShowStart, globZoom) + area_->x1;

@@ -11,9 +11,9 @@
 // `all` argument asks for every row whatever the view. Rows and tracks are compared by identity.
 //
 // The application makes one list and shares it for the whole run; a new project empties it
-// (reset) instead of replacing it. Main thread only; the list holds no lock. Its entry points (the
-// row and element queries, the edits, update and draw) stop a debug build when called from another
-// thread: a worker that needs the show works on a copy taken on the main thread.
+// (reset) instead of replacing it. Main thread only; the list holds no lock. Every member stops a
+// debug build when called from another thread: a worker that needs the show works on a copy taken on
+// the main thread, and the open's reading thread makes elements, never rows or tracks.
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/LibraryPick.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
@@ -94,15 +95,27 @@ public:
     void reset();
     // Erases every row and every view (the undo history rebuilds the model after it).
     void clearGroups();
-    bool isSetUp() const { return area_ != nullptr; }
+    bool isSetUp() const {
+        BW_ASSERT_MAIN_THREAD();
+        return area_ != nullptr;
+    }
 
     // ---------------------------------------------------------------- listed rows and tracks
     // The listed row vector (mutable: callers insert and reorder through it).
     GroupVector& getGroups(bool all = false);
     const GroupVector& getGroups(bool all = false) const;
-    size_t getGroupCount(bool all = false) const { return getGroups(all).size(); }
-    uint32_t countGroups(bool all = false) const { return static_cast<uint32_t>(getGroupCount(all)); }
-    bool isEmpty() const { return getGroups().empty(); }
+    size_t getGroupCount(bool all = false) const {
+        BW_ASSERT_MAIN_THREAD();
+        return getGroups(all).size();
+    }
+    uint32_t countGroups(bool all = false) const {
+        BW_ASSERT_MAIN_THREAD();
+        return static_cast<uint32_t>(getGroupCount(all));
+    }
+    bool isEmpty() const {
+        BW_ASSERT_MAIN_THREAD();
+        return getGroups().empty();
+    }
     GroupPtr getGroup(size_t index) const;
     TrackVector getTracks(bool all = false) const;
     size_t getTrackCount() const;
@@ -143,11 +156,23 @@ public:
     TrackPtr getNearestTrackWithSelection(int32_t index) const;
 
     // ---------------------------------------------------------------- views
-    std::list<TrackFilter>& getViews() { return views_; }
-    const std::list<TrackFilter>& getViews() const { return views_; }
+    std::list<TrackFilter>& getViews() {
+        BW_ASSERT_MAIN_THREAD();
+        return views_;
+    }
+    const std::list<TrackFilter>& getViews() const {
+        BW_ASSERT_MAIN_THREAD();
+        return views_;
+    }
     TrackFilter& addView(const TrackFilter& view);
-    TrackFilter* getActiveView() const { return activeView_; }
-    bool hasActiveView() const { return activeView_ != nullptr; }
+    TrackFilter* getActiveView() const {
+        BW_ASSERT_MAIN_THREAD();
+        return activeView_;
+    }
+    bool hasActiveView() const {
+        BW_ASSERT_MAIN_THREAD();
+        return activeView_ != nullptr;
+    }
     // Null shows every row.
     void setActiveView(TrackFilter* view);
     // Does nothing when no view has that address; leaves activeView alone.
@@ -161,14 +186,20 @@ public:
     int32_t getActiveViewIndex() const;
 
     // ---------------------------------------------------------------- change tracking
-    void markDirty() { redrawPending_ = true; }
+    void markDirty() {
+        BW_ASSERT_MAIN_THREAD();
+        redrawPending_ = true;
+    }
     bool takeRedraw();
     // Marks an edit (significant or minor) and asks the undo history to run the change check.
     void setModified(bool significant);
     // Compares the model with the values cached at the previous check; true when a history step is
     // due. wasSignificantChange then tells whether that step makes the project unsaved.
     bool checkModified();
-    bool wasSignificantChange() const { return lastChangeSignificant_; }
+    bool wasSignificantChange() const {
+        BW_ASSERT_MAIN_THREAD();
+        return lastChangeSignificant_;
+    }
     bool cursorElementsChanged();
     bool selectionIndexChanged();
     void clearDataCaches();
@@ -192,7 +223,10 @@ public:
     std::vector<Fill> getBackgroundFills() const;
     // The dimming outside the show range, in drawing order.
     std::vector<Fill> getDimmingFills() const;
-    void setHeaderHooks(HeaderHooks hooks) { headerHooks_ = std::move(hooks); }
+    void setHeaderHooks(HeaderHooks hooks) {
+        BW_ASSERT_MAIN_THREAD();
+        headerHooks_ = std::move(hooks);
+    }
 
     // ---------------------------------------------------------------- row operations
     GroupPtr addGroup();
@@ -238,7 +272,10 @@ public:
     // The same with a ready template image element (registered in the store already).
     void replaceSelectedWithImage(const ElementPtr& templateElement);
     void removeUnusedImages();
-    void setImageTemplateMaker(ImageTemplateMaker maker) { imageTemplateMaker_ = std::move(maker); }
+    void setImageTemplateMaker(ImageTemplateMaker maker) {
+        BW_ASSERT_MAIN_THREAD();
+        imageTemplateMaker_ = std::move(maker);
+    }
     // Image ids in use: every image element of every row, plus those the providers add.
     std::set<int32_t> collectUsedImageIds() const;
     // Puts back, from `previous`, the entries of ids still in use that the store lacks (after the
@@ -252,14 +289,38 @@ public:
     void update();
 
     // ---------------------------------------------------------------- project values
-    ImageStore& getImageStore() { return imageStore_; }
-    const ImageStore& getImageStore() const { return imageStore_; }
-    DeviceType& getCustomDeviceType() { return customDeviceType_; }
-    void setCustomDeviceType(const DeviceType& type) { customDeviceType_ = type; }
-    const DeviceType& getLastUsedDeviceType() const { return lastUsedDeviceType_; }
-    void setLastUsedDeviceType(const DeviceType& type) { lastUsedDeviceType_ = type; }
-    const kit::Rect* getArea() const { return area_; }
-    const kit::Rect* getViewport() const { return viewport_; }
+    ImageStore& getImageStore() {
+        BW_ASSERT_MAIN_THREAD();
+        return imageStore_;
+    }
+    const ImageStore& getImageStore() const {
+        BW_ASSERT_MAIN_THREAD();
+        return imageStore_;
+    }
+    DeviceType& getCustomDeviceType() {
+        BW_ASSERT_MAIN_THREAD();
+        return customDeviceType_;
+    }
+    void setCustomDeviceType(const DeviceType& type) {
+        BW_ASSERT_MAIN_THREAD();
+        customDeviceType_ = type;
+    }
+    const DeviceType& getLastUsedDeviceType() const {
+        BW_ASSERT_MAIN_THREAD();
+        return lastUsedDeviceType_;
+    }
+    void setLastUsedDeviceType(const DeviceType& type) {
+        BW_ASSERT_MAIN_THREAD();
+        lastUsedDeviceType_ = type;
+    }
+    const kit::Rect* getArea() const {
+        BW_ASSERT_MAIN_THREAD();
+        return area_;
+    }
+    const kit::Rect* getViewport() const {
+        BW_ASSERT_MAIN_THREAD();
+        return viewport_;
+    }
 
 private:
     void recordCaches();

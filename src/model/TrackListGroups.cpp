@@ -36,6 +36,7 @@ TrackList::TrackPtr TrackList::addTrack() {
 }
 
 TrackList::TrackPtr TrackList::newTrack(const DeviceType& deviceType) {
+    BW_ASSERT_MAIN_THREAD();
     const GroupPtr group = addGroup();
     addTrack();
     setGroupDeviceType(group, deviceType);
@@ -58,6 +59,7 @@ TrackList::TrackPtr TrackList::newTrack(const DeviceType& deviceType) {
 }
 
 void TrackList::deleteSelectedGroups() {
+    BW_ASSERT_MAIN_THREAD();
     redrawPending_ = true;
     std::erase_if(groups_, [](const GroupPtr& g) { return g->isSelected(); });
     syncViews();
@@ -65,6 +67,7 @@ void TrackList::deleteSelectedGroups() {
 }
 
 void TrackList::duplicateSelectedGroups(bool deselectOriginals) {
+    BW_ASSERT_MAIN_THREAD();
     modifyGroups([deselectOriginals](GroupVector& groups) {
         GroupVector result;
         for (const GroupPtr& g : groups) {
@@ -93,6 +96,7 @@ void TrackList::modifyGroups(const std::function<void(GroupVector&)>& step) {
 }
 
 void TrackList::transformSelectedGroups(const std::function<GroupVector(const GroupPtr&)>& callback) {
+    BW_ASSERT_MAIN_THREAD();
     modifyGroups([&callback](GroupVector& groups) {
         GroupVector result;
         for (const GroupPtr& g : groups) {
@@ -108,6 +112,7 @@ void TrackList::transformSelectedGroups(const std::function<GroupVector(const Gr
 }
 
 TrackList::GroupVector TrackList::setGroupDeviceType(const GroupPtr& group, const DeviceType& deviceType) {
+    BW_ASSERT_MAIN_THREAD();
     group->setDeviceType(deviceType);
     if (deviceType.type == AB_DEVICE_CODE) {
         group->duplicateTrack();
@@ -117,6 +122,7 @@ TrackList::GroupVector TrackList::setGroupDeviceType(const GroupPtr& group, cons
 }
 
 TrackList::GroupVector TrackList::splitGroup(const GroupPtr& group) {
+    BW_ASSERT_MAIN_THREAD();
     if (group->getTrackCount() < 2) return {group};
     DeviceType type = group->getDeviceType();
     if (type.type == AB_DEVICE_CODE) type = DeviceType(SINGLE_KX_DEVICE_CODE);
@@ -134,6 +140,7 @@ TrackList::GroupVector TrackList::splitGroup(const GroupPtr& group) {
 }
 
 void TrackList::setDeviceTypeOfSelected(const DeviceType& deviceType) {
+    BW_ASSERT_MAIN_THREAD();
     transformSelectedGroups(
         [this, &deviceType](const GroupPtr& g) { return setGroupDeviceType(g, deviceType); });
     significantChange_ = true;
@@ -142,6 +149,7 @@ void TrackList::setDeviceTypeOfSelected(const DeviceType& deviceType) {
 }
 
 void TrackList::convertSelectedToAb() {
+    BW_ASSERT_MAIN_THREAD();
     const GroupVector listed = getGroups();
     GroupPtr target;
     bool merged = false;
@@ -170,6 +178,7 @@ void TrackList::convertSelectedToAb() {
 }
 
 void TrackList::splitSelectedAb() {
+    BW_ASSERT_MAIN_THREAD();
     transformSelectedGroups([this](const GroupPtr& g) { return splitGroup(g); });
     syncViews();
     updateFocusOrder();

@@ -5,6 +5,7 @@
 
 #include "core/ActionQueue.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
 
@@ -20,11 +21,13 @@ bool storeHas(const ImageStore& store, int32_t id) {
 }  // namespace
 
 void TrackList::replaceSelectedWithImage(const LibraryPick& pick) {
+    BW_ASSERT_MAIN_THREAD();
     if (!imageTemplateMaker_) return;
     replaceSelectedWithImage(imageTemplateMaker_(pick, imageStore_));
 }
 
 void TrackList::replaceSelectedWithImage(const ElementPtr& templateElement) {
+    BW_ASSERT_MAIN_THREAD();
     const auto image = std::dynamic_pointer_cast<ImgElement>(templateElement);
     if (!image) return;
     const int32_t id = image->getImageId();
@@ -69,6 +72,7 @@ void TrackList::replaceSelectedWithImage(const ElementPtr& templateElement) {
 }
 
 std::set<int32_t> TrackList::collectUsedImageIds() const {
+    BW_ASSERT_MAIN_THREAD();
     std::set<int32_t> ids;
     for (const ImageIdsProvider& p : imageIdsProviders_) ids = p.callback(std::move(ids));
     for (const TrackPtr& t : getTracks(true)) {
@@ -81,12 +85,14 @@ std::set<int32_t> TrackList::collectUsedImageIds() const {
 }
 
 void TrackList::removeUnusedImages() {
+    BW_ASSERT_MAIN_THREAD();
     const std::set<int32_t> used = collectUsedImageIds();
     std::erase_if(imageStore_.getEntries(),
                   [&used](const ImageStoreEntry& e) { return !used.contains(e.id); });
 }
 
 void TrackList::restoreMissingImages(const std::vector<ImageStoreEntry>& previous) {
+    BW_ASSERT_MAIN_THREAD();
     auto& entries = imageStore_.getEntries();
     for (int32_t id : collectUsedImageIds()) {
         if (storeHas(imageStore_, id)) continue;

@@ -63,6 +63,7 @@ const TrackList::SelectionCache& TrackList::selectionCache() const {
 }
 
 TrackList::ElementVector TrackList::getSelectedElements() const {
+    BW_ASSERT_MAIN_THREAD();
     ElementVector selected;
     for (const auto& weak : selectionCache().selected) {
         if (ElementPtr e = weak.lock()) selected.push_back(std::move(e));
@@ -71,6 +72,7 @@ TrackList::ElementVector TrackList::getSelectedElements() const {
 }
 
 std::vector<AbstractElement*> TrackList::getVisibleElements() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<AbstractElement*> visible;
     for (const TrackPtr& t : getVisibleTracks()) {
         const auto elements = t->getVisibleElements();
@@ -80,15 +82,18 @@ std::vector<AbstractElement*> TrackList::getVisibleElements() const {
 }
 
 bool TrackList::hasSelectedElements() const {
+    BW_ASSERT_MAIN_THREAD();
     return !selectionCache().selected.empty();
 }
 
 bool TrackList::allElementsSelected() const {
+    BW_ASSERT_MAIN_THREAD();
     const TrackVector tracks = getTracks();
     return std::all_of(tracks.begin(), tracks.end(), [](const TrackPtr& t) { return t->allSelected(); });
 }
 
 TrackList::ElementPtr TrackList::getElementAt(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) {
         const int32_t index = t->getElementIndexUnderMouse(point);
         if (index >= 0) return t->getElement(index);
@@ -97,16 +102,19 @@ TrackList::ElementPtr TrackList::getElementAt(kit::vec2 point) const {
 }
 
 bool TrackList::isOverElement(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     return getElementAt(point) != nullptr;
 }
 
 TrackList::ElementPtr TrackList::getActiveElement() const {
+    BW_ASSERT_MAIN_THREAD();
     ElementPtr active = selectionCache().active.lock();
     for (const ActiveElementFilter& f : activeElementFilters_) active = f.callback(active);
     return active;
 }
 
 int32_t TrackList::getSelectionStart() const {
+    BW_ASSERT_MAIN_THREAD();
     int32_t start = INT32_MAX;
     bool any = false;
     for (const auto& weak : selectionCache().selected) {
@@ -121,6 +129,7 @@ int32_t TrackList::getSelectionStart() const {
 }
 
 int32_t TrackList::getActiveElementDuration() const {
+    BW_ASSERT_MAIN_THREAD();
     const ElementPtr active = getActiveElement();
     int32_t duration = 0;
     if (active) {
@@ -134,6 +143,7 @@ int32_t TrackList::getActiveElementDuration() const {
 // -------------------------------------------------------------------------------------- selection
 
 void TrackList::selectElement(const ElementPtr& element) {
+    BW_ASSERT_MAIN_THREAD();
     if (!element) return;
     clearActiveElements();
     element->selected = true;
@@ -143,10 +153,12 @@ void TrackList::selectElement(const ElementPtr& element) {
 }
 
 void TrackList::clearActiveElements() {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->clearActiveElement();
 }
 
 void TrackList::updateActiveElement() {
+    BW_ASSERT_MAIN_THREAD();
     clearActiveElements();
     for (const TrackPtr& t : getTracks()) {
         for (const ElementPtr& e : t->getElements()) {
@@ -160,10 +172,12 @@ void TrackList::updateActiveElement() {
 }
 
 void TrackList::deselectAllElements() {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->deselectAllElements();
 }
 
 void TrackList::selectAllElements() {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->selectAllElements();
     updateActiveElement();
     for (const GroupPtr& g : getGroups()) {
@@ -175,6 +189,7 @@ void TrackList::selectAllElements() {
 }
 
 void TrackList::selectElementsInRange(int32_t trackA, int32_t trackB, int32_t timeA, int32_t timeB) {
+    BW_ASSERT_MAIN_THREAD();
     const TrackVector tracks = getTracks();
     if (tracks.empty()) return;
     const int32_t last = static_cast<int32_t>(tracks.size()) - 1;
@@ -190,6 +205,7 @@ void TrackList::selectElementsInRange(int32_t trackA, int32_t trackB, int32_t ti
 }
 
 void TrackList::selectElementsInRect(kit::vec2 pointA, kit::vec2 pointB) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect band(utils::minCorner(pointA, pointB), utils::maxCorner(pointA, pointB));
     const float originX = area_ ? area_->x1 : 0.0f;
     for (const TrackPtr& t : getTracks()) {
@@ -202,6 +218,7 @@ void TrackList::selectElementsInRect(kit::vec2 pointA, kit::vec2 pointB) {
 }
 
 void TrackList::activateSelectedNear(int32_t trackIndex, int32_t elementIndex) {
+    BW_ASSERT_MAIN_THREAD();
     const TrackVector tracks = getTracks();
     if (trackIndex < 0 || static_cast<size_t>(trackIndex) >= tracks.size()) return;
     const TrackPtr& track = tracks[static_cast<size_t>(trackIndex)];
@@ -224,11 +241,13 @@ void TrackList::activateSelectedNear(int32_t trackIndex, int32_t elementIndex) {
 // ---------------------------------------------------------------------------------------- editing
 
 void TrackList::deleteSelectedElements(bool silent) {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->deleteSelectedElements();
     if (!silent) notifyChanged();
 }
 
 void TrackList::moveSelectionTo(int32_t ms) {
+    BW_ASSERT_MAIN_THREAD();
     if (!hasSelectedElements()) return;
     const int64_t delta = static_cast<int64_t>(ms) - getSelectionStart();
     const auto clamped = static_cast<int32_t>(std::clamp<int64_t>(delta, INT32_MIN, INT32_MAX));
@@ -236,10 +255,12 @@ void TrackList::moveSelectionTo(int32_t ms) {
 }
 
 void TrackList::setSelectionDuration(int32_t ms) {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackPtr& t : getTracks()) t->setSelectedDuration(ms);
 }
 
 void TrackList::splitAtCursor() {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t p = globPlayhead;
     const auto across = [p](const ElementPtr& e) { return e->startTime < p && p < e->endTime; };
     const ElementVector selected = getSelectedElements();

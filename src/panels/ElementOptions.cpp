@@ -30,23 +30,27 @@ ElementOptionsBase::ElementOptionsBase(kit::Rect* areaRect, const kit::Rect* vie
 }
 
 void ElementOptionsBase::resize() {
+    BW_ASSERT_MAIN_THREAD();
     Content::resize();
     dirty = true;
 }
 
 void ElementOptionsBase::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::mouseUp(event);
     elementChangedListeners.raise(false);
 }
 
 void ElementOptionsBase::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Content::keyUp(event);
     elementChangedListeners.raise(false);
 }
 
 bool ElementOptionsBase::updateShownElement(const std::shared_ptr<AbstractElement>& element) {
+    BW_ASSERT_MAIN_THREAD();
     if (element == shownElement) return false;
     shownElement = element;
     dirty = true;
@@ -54,6 +58,7 @@ bool ElementOptionsBase::updateShownElement(const std::shared_ptr<AbstractElemen
 }
 
 bool ElementOptionsBase::beginUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return false;
     if (takeAction(ACTION_TOGGLE_LOCK_SIZING)) toggleLockSizing();
     if (takeAction(ACTION_TOGGLE_KEEP_RESOLUTION)) toggleKeepOrigSize();
@@ -62,25 +67,30 @@ bool ElementOptionsBase::beginUpdate() {
 
 void ElementOptionsBase::forEachSelected(const std::function<void(const std::shared_ptr<AbstractElement>&,
                                                                   const std::shared_ptr<Track>&)>& fn) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& track : trackList->getTracks(false))
         for (const auto& element : track->getSelectedElements()) fn(element, track);
 }
 
 void ElementOptionsBase::requestPreviewRedraw() const {
+    BW_ASSERT_MAIN_THREAD();
     if (previewRedraw) previewRedraw();
 }
 
 void ElementOptionsBase::markShowChanged() {
+    BW_ASSERT_MAIN_THREAD();
     trackList->markDirty();
     requestPreviewRedraw();
 }
 
 std::shared_ptr<Track> ElementOptionsBase::emptyTrack() {
+    BW_ASSERT_MAIN_THREAD();
     static const kit::Rect nowhere;
     return std::make_shared<Track>(&nowhere, &nowhere, 0.0f);
 }
 
 void ElementOptionsBase::toggleLockSizing() {
+    BW_ASSERT_MAIN_THREAD();
     lockSizing = !lockSizing;
     forEachSelected([this](const std::shared_ptr<AbstractElement>& e, const std::shared_ptr<Track>& track) {
         e->setLockSizing(lockSizing, track->getDeviceType());
@@ -89,6 +99,7 @@ void ElementOptionsBase::toggleLockSizing() {
 }
 
 void ElementOptionsBase::toggleKeepOrigSize() {
+    BW_ASSERT_MAIN_THREAD();
     keepOriginalSize = !keepOriginalSize;
     KIT_LOG_INFO("Toggle original size");
     forEachSelected([this](const std::shared_ptr<AbstractElement>& e, const std::shared_ptr<Track>& track) {
@@ -98,6 +109,7 @@ void ElementOptionsBase::toggleKeepOrigSize() {
 }
 
 void ElementOptionsBase::applyToSelected(double repeats, bool lock) {
+    BW_ASSERT_MAIN_THREAD();
     forEachSelected([&](const std::shared_ptr<AbstractElement>& e, const std::shared_ptr<Track>& track) {
         if (lock) e->setLockSizing(true, track->getDeviceType());
         e->setRepeats(repeats, track->getDeviceType());
@@ -107,25 +119,30 @@ void ElementOptionsBase::applyToSelected(double repeats, bool lock) {
 }
 
 kit::vec2 ElementOptionsBase::at(kit::vec2 offset) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 origin = areaRect ? areaRect->upperLeft() : kit::vec2{0, 0};
     return origin + offset;
 }
 
 void ElementOptionsBase::drawBackground() const {
+    BW_ASSERT_MAIN_THREAD();
     if (viewportRect) Draw::fillRect(*viewportRect, BACKGROUND);
 }
 
 void ElementOptionsBase::drawTitle() const {
+    BW_ASSERT_MAIN_THREAD();
     Draw::drawText(title, at(TITLE_POSITION), {1, 1, 1, 1}, TEXT_SIZE);
 }
 
 void ElementOptionsBase::drawSwatch(kit::vec2 offset, float radius, const kit::Color& color,
                                     bool framed) const {
+    BW_ASSERT_MAIN_THREAD();
     if (framed) Draw::fillCircle(at(offset), radius + 3, BACKGROUND);
     Draw::fillCircle(at(offset), radius, kit::ColorA(color, 1));
 }
 
 TextArrayOptions ElementOptionsBase::repeatsFieldOptions() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ColorA disabled{0.159f, 0.159f, 0.159f, 1};
     TextArrayOptions options;
     options.setLabel("Repeats:")
@@ -143,6 +160,7 @@ TextArrayOptions ElementOptionsBase::repeatsFieldOptions() {
 }
 
 std::shared_ptr<TextArrayNumeric<double>> ElementOptionsBase::makeRepeatsField(double* repeats) {
+    BW_ASSERT_MAIN_THREAD();
     repeatsField = std::make_shared<TextArrayNumeric<double>>(
         areaRect, viewportRect, kit::vec2{25, 87}, repeats, 0.0, REPEATS_MAX, repeatsFieldOptions());
     repeatsField->setEnabled(false);
@@ -150,6 +168,7 @@ std::shared_ptr<TextArrayNumeric<double>> ElementOptionsBase::makeRepeatsField(d
 }
 
 std::shared_ptr<ImgToggle> ElementOptionsBase::makeLockToggle() {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options;
     options.setTooltip("Lock number of repeats")
         .setSize({22, 20})
@@ -162,11 +181,13 @@ std::shared_ptr<ImgToggle> ElementOptionsBase::makeLockToggle() {
 }
 
 void ElementOptionsBase::updateRepeatsEnabled() {
+    BW_ASSERT_MAIN_THREAD();
     if (repeatsField && repeatsField->isEnabled() == showingPrototype)
         repeatsField->setEnabled(!showingPrototype);
 }
 
 bool ElementOptionsBase::trackDuration(const std::shared_ptr<AbstractElement>& element) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t duration = element->getDuration();
     if (const auto track = trackList->getCurrentTrack()) deviceType = track->getDeviceType();
     const bool changed = duration != durationSeen;

@@ -99,10 +99,12 @@ ImageLibrary::ImageLibrary(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 ImageLibrary::~ImageLibrary() {
+    BW_ASSERT_MAIN_THREAD();
     stopLoader();
 }
 
 void ImageLibrary::stopLoader() {
+    BW_ASSERT_MAIN_THREAD();
     stopLoading = true;
     stopLoading.notify_all();
     if (loaderThread.joinable()) loaderThread.join();
@@ -110,15 +112,18 @@ void ImageLibrary::stopLoader() {
 }
 
 void ImageLibrary::waitForLoader() {
+    BW_ASSERT_MAIN_THREAD();
     if (loaderThread.joinable()) loaderThread.join();
 }
 
 size_t ImageLibrary::pendingCount() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(mutex);
     return pendingThumbnails.size();
 }
 
 void ImageLibrary::update() {
+    BW_ASSERT_MAIN_THREAD();
     // The library lives as long as the main window, which closes an open dialog before it goes.
     if (takeAction(ACTION_OPEN_IMAGE_LIBRARY))
         kit::folderDialog(globLibraryDir, [this](const fs::path& folder) { loadImageLibrary(folder); });
@@ -139,6 +144,7 @@ void ImageLibrary::update() {
 }
 
 void ImageLibrary::importChosenFolder(const fs::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     // A cancelled dialog imports nothing and says nothing.
     if (folder.empty()) return;
     KIT_LOG_INFO("Import folder to library: " << folder.string());
@@ -147,6 +153,7 @@ void ImageLibrary::importChosenFolder(const fs::path& folder) {
 }
 
 void ImageLibrary::importChosenImage(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
     if (file.empty()) return;
     KIT_LOG_INFO("Import image to library: " << file.string());
     importImageToLibrary(file);
@@ -154,6 +161,7 @@ void ImageLibrary::importChosenImage(const fs::path& file) {
 }
 
 void ImageLibrary::handOver() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(mutex);
     if (thumbnails.size() >= pendingThumbnails.size()) return;
     thumbnails = pendingThumbnails;
@@ -162,6 +170,7 @@ void ImageLibrary::handOver() {
 }
 
 void ImageLibrary::loadImageLibrary(const fs::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     checkDefaultLib(folder);
     std::error_code error;
     const fs::file_status status = fs::status(folder, error);
@@ -318,6 +327,7 @@ std::shared_ptr<ImgThumbnail> ImageLibrary::makeThumbnail(const fs::path& file) 
 }
 
 bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
     std::shared_ptr<ImgThumbnail> thumbnail = makeThumbnail(file);
     if (!thumbnail) return false;
     std::lock_guard lock(mutex);
@@ -326,6 +336,7 @@ bool ImageLibrary::loadImageToLibrary(const fs::path& file) {
 }
 
 bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
+    BW_ASSERT_MAIN_THREAD();
     dirty = true;
     // A cancelled dialog gives an empty path: nothing to import, and the import folder stays.
     if (file.empty()) return false;
@@ -374,6 +385,7 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
 }
 
 int ImageLibrary::importFolderToLibrary(const fs::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     std::error_code error;
     if (!fs::is_directory(folder, error) || fs::is_empty(folder, error)) return 0;
     std::vector<fs::path> files;
@@ -390,6 +402,7 @@ int ImageLibrary::importFolderToLibrary(const fs::path& folder) {
 }
 
 void ImageLibrary::checkDefaultLib(const fs::path& folder) {
+    BW_ASSERT_MAIN_THREAD();
     if (folder != globDefaultLibDir || existsQuietly(folder)) return;
     try {
         fs::create_directories(folder);
@@ -438,6 +451,7 @@ void ImageLibrary::checkDefaultLib(const fs::path& folder) {
 }
 
 void ImageLibrary::dropMissingThumbnails() {
+    BW_ASSERT_MAIN_THREAD();
     std::erase_if(thumbnails, [](const std::shared_ptr<Thumbnail>& t) {
         const auto* image = dynamic_cast<const ImgThumbnail*>(t.get());
         return image && !existsQuietly(image->getPath());

@@ -86,6 +86,7 @@ ImgOptions::ImgOptions(kit::Rect* areaRect, const kit::Rect* viewportRect, std::
 // ---- building ----
 
 void ImgOptions::buildHeader() {
+    BW_ASSERT_MAIN_THREAD();
     SimpleTextOptions titleOptions;
     titleOptions.maxWidth = 200;
     titleOptions.ellipsis = true;
@@ -98,6 +99,7 @@ void ImgOptions::buildHeader() {
 }
 
 std::shared_ptr<Accordion> ImgOptions::addSection(const std::string& sectionTitle, int resetAction) {
+    BW_ASSERT_MAIN_THREAD();
     AccordionOptions options;
     options.width = 210;
     auto section =
@@ -123,6 +125,7 @@ std::shared_ptr<Accordion> ImgOptions::addSection(const std::string& sectionTitl
 }
 
 void ImgOptions::buildSizing() {
+    BW_ASSERT_MAIN_THREAD();
     auto section = addSection("Sizing", ACTION_RESET_IMAGE_SIZING);
     Content& body = *section->getBody();
     kit::Rect* parent = section->getBodyRect();
@@ -189,6 +192,7 @@ void ImgOptions::buildSizing() {
 }
 
 void ImgOptions::buildTransformations() {
+    BW_ASSERT_MAIN_THREAD();
     auto section = addSection("Transformations", ACTION_RESET_IMAGE_TRANSFORMATIONS);
     Content& body = *section->getBody();
     kit::Rect* parent = section->getBodyRect();
@@ -215,6 +219,7 @@ void ImgOptions::buildTransformations() {
 }
 
 void ImgOptions::buildAdjustments() {
+    BW_ASSERT_MAIN_THREAD();
     auto section = addSection("Adjustments", ACTION_RESET_IMAGE_ADJUSTMENTS);
     Content& body = *section->getBody();
     kit::Rect* parent = section->getBodyRect();
@@ -260,11 +265,13 @@ void ImgOptions::buildAdjustments() {
 // ---- per frame ----
 
 void ImgOptions::resize() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : components) c->resize();
     dirty = true;
 }
 
 void ImgOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     if (defaultMode) {
@@ -281,11 +288,13 @@ void ImgOptions::draw() {
 }
 
 bool ImgOptions::isResetShown(int section) const {
+    BW_ASSERT_MAIN_THREAD();
     return !resetButtons.at(static_cast<size_t>(section))->isHidden();
 }
 
 void ImgOptions::forEachSelectedImage(
     const std::function<void(const std::shared_ptr<ImgElement>&)>& fn) const {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& track : trackList->getTracks(false))
         for (const auto& element : track->getSelectedElements())
             if (auto image = std::dynamic_pointer_cast<ImgElement>(element)) fn(image);
@@ -293,12 +302,14 @@ void ImgOptions::forEachSelectedImage(
 
 template <class F>
 void ImgOptions::adjust(const std::shared_ptr<ImgElement>& e, F change) {
+    BW_ASSERT_MAIN_THREAD();
     ImgAdjustments a = e->getAdjustments();
     change(a);
     e->setAdjustments(a);
 }
 
 void ImgOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     const std::shared_ptr<ImgElement> shown = getShownElement();
     defaultMode = showingPrototype;
@@ -354,6 +365,7 @@ void ImgOptions::update() {
 }
 
 void ImgOptions::setEnabledStates(const std::shared_ptr<ImgElement>& shown) {
+    BW_ASSERT_MAIN_THREAD();
     repeatVFader->setEnabled(!shown->isKeepOriginalSize());
     hoopRepeatVFader->setEnabled(!shown->isKeepOriginalSize());
     scaleFader->setEnabled(!shown->lockSizing);
@@ -361,6 +373,7 @@ void ImgOptions::setEnabledStates(const std::shared_ptr<ImgElement>& shown) {
 }
 
 void ImgOptions::updateTexts(const std::shared_ptr<ImgElement>& shown) {
+    BW_ASSERT_MAIN_THREAD();
     if (pictureMissing) {
         sizeText = MISSING_TEXT;
         sizeTooltip.clear();
@@ -388,6 +401,7 @@ void ImgOptions::updateTexts(const std::shared_ptr<ImgElement>& shown) {
 }
 
 void ImgOptions::updateResetButtons(const std::shared_ptr<ImgElement>& shown) {
+    BW_ASSERT_MAIN_THREAD();
     const bool sizing = shown->isSizingChanged() || (defaultMode && editedRepeats != 0);
     const bool shownStates[] = {sizing, shown->isTransformed(), shown->isAdjusted()};
     for (size_t i = 0; i < resetButtons.size(); ++i) {
@@ -399,6 +413,7 @@ void ImgOptions::updateResetButtons(const std::shared_ptr<ImgElement>& shown) {
 }
 
 bool ImgOptions::handleSectionResets() {
+    BW_ASSERT_MAIN_THREAD();
     bool ran = false;
     if (takeAction(ACTION_RESET_IMAGE_SIZING)) {
         std::static_pointer_cast<ImgElement>(shownElement)->resetSizing();
@@ -421,6 +436,7 @@ bool ImgOptions::handleSectionResets() {
 
 template <class V>
 void ImgOptions::applyImg(V elementValue, V& edited, V& applied, bool reload, const ImgSetter<V>& setter) {
+    BW_ASSERT_MAIN_THREAD();
     if (reload) {
         edited = elementValue;
         applied = elementValue;
@@ -440,6 +456,7 @@ void ImgOptions::applyImg(V elementValue, V& edited, V& applied, bool reload, co
 
 void ImgOptions::applyAll(const std::shared_ptr<ImgElement>& e, bool changed, bool durationChanged,
                           bool optionsChanged) {
+    BW_ASSERT_MAIN_THREAD();
     using P = std::shared_ptr<ImgElement>;
     const ImgAdjustments& a = e->getAdjustments();
     const DeviceType& d = shownDeviceType;
@@ -506,16 +523,19 @@ void ImgOptions::applyAll(const std::shared_ptr<ImgElement>& e, bool changed, bo
 // ---- setters ----
 
 void ImgOptions::setRepeats(const std::shared_ptr<ImgElement>& e, const DeviceType& d, double v) {
+    BW_ASSERT_MAIN_THREAD();
     e->setRepeats(v, d);
     if (isShown(e)) editedScale = appliedScale = e->getScale(d);
 }
 
 void ImgOptions::setScale(const std::shared_ptr<ImgElement>& e, const DeviceType& d, double v) {
+    BW_ASSERT_MAIN_THREAD();
     e->scale = v;
     if (isShown(e)) editedRepeats = appliedRepeats = e->getRepeats(d);
 }
 
 void ImgOptions::setSpacing(const std::shared_ptr<ImgElement>& e, const DeviceType& d, float v) {
+    BW_ASSERT_MAIN_THREAD();
     const double repeats = e->getRepeats(d);
     e->spacing = v;
     if (e->lockSizing) e->setRepeats(repeats, d);
@@ -526,6 +546,7 @@ void ImgOptions::setSpacing(const std::shared_ptr<ImgElement>& e, const DeviceTy
 }
 
 void ImgOptions::setLock(const std::shared_ptr<ImgElement>& e, const DeviceType& d, bool v) {
+    BW_ASSERT_MAIN_THREAD();
     e->setLockSizing(v, d);
     if (isShown(e)) {
         editedScale = appliedScale = e->getScale(d);
@@ -534,6 +555,7 @@ void ImgOptions::setLock(const std::shared_ptr<ImgElement>& e, const DeviceType&
 }
 
 void ImgOptions::setRepeatV(const std::shared_ptr<ImgElement>& e, const DeviceType& d, double v) {
+    BW_ASSERT_MAIN_THREAD();
     adjust(e, [v](ImgAdjustments& m) { m.adjRepeatV = v; });
     e->setKeepOriginalSize(false, d);
     if (isShown(e)) {
@@ -545,6 +567,7 @@ void ImgOptions::setRepeatV(const std::shared_ptr<ImgElement>& e, const DeviceTy
 }
 
 void ImgOptions::setKeepOriginal(const std::shared_ptr<ImgElement>& e, const DeviceType& d, bool v) {
+    BW_ASSERT_MAIN_THREAD();
     e->setKeepOriginalSize(v, d);
     if (!v) adjust(e, [](ImgAdjustments& m) { m.adjRepeatV = 1.0; });
     if (isShown(e)) {
@@ -556,6 +579,7 @@ void ImgOptions::setKeepOriginal(const std::shared_ptr<ImgElement>& e, const Dev
 }
 
 void ImgOptions::setMirrorY(const std::shared_ptr<ImgElement>& e, const DeviceType& d, bool v) {
+    BW_ASSERT_MAIN_THREAD();
     adjust(e, [v](ImgAdjustments& m) { m.adjMirrorY = v; });
     if (!e->isKeepOriginalSize()) return;
     const double original = e->getOriginalScale(d);
@@ -564,11 +588,13 @@ void ImgOptions::setMirrorY(const std::shared_ptr<ImgElement>& e, const DeviceTy
 }
 
 void ImgOptions::setRecolor(const std::shared_ptr<ImgElement>& e, bool v) {
+    BW_ASSERT_MAIN_THREAD();
     adjust(e, [v](ImgAdjustments& m) { m.adjRecolor = v; });
     if (isShown(e)) recolorFader->setEnabled(v);
 }
 
 void ImgOptions::applyNewElementDefaults(const std::shared_ptr<ImgElement>& e, const DeviceType& d) {
+    BW_ASSERT_MAIN_THREAD();
     e->spacing = prototype->spacing;
     e->scale = prototype->scale;
     // The receiving track decides whether the element is on a hoop, which takes the hoop value.

@@ -6,6 +6,7 @@
 #include "core/StatusMessageTexts.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Draw.h"
@@ -59,12 +60,14 @@ ImgThumbnail::ImgThumbnail(const kit::Rect* clip, fs::path file, kit::SurfaceRef
 }
 
 const kit::gl::TextureRef& ImgThumbnail::getTexture() {
+    BW_ASSERT_MAIN_THREAD();
     if (!texture && previewSurface && !previewSurface->empty())
         texture = kit::gl::Texture::create(*previewSurface, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
     return texture;
 }
 
 void ImgThumbnail::drawPicture(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     const auto& t = getTexture();
     if (!t) return;
     const int previewWidth = previewSurface->width();
@@ -80,6 +83,7 @@ void ImgThumbnail::drawPicture(const kit::Rect& rect) {
 }
 
 void ImgThumbnail::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawPicture(pictureRect());
     drawLabel();
@@ -94,12 +98,14 @@ void ImgThumbnail::draw() {
 }
 
 void ImgThumbnail::drawDragged() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed) return;
     if (const auto& t = getTexture())
         Draw::drawTextureArea(t, dragRect.offset(draggedPosition()), dragArea, fade);
 }
 
 void ImgThumbnail::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     Thumbnail::mouseDown(event);
     if (!event.rightDown() || !hitTest(event)) return;
@@ -115,6 +121,7 @@ void ImgThumbnail::mouseDown(kit::MouseEvent& event) {
 }
 
 std::shared_ptr<ConfirmDialog> ImgThumbnail::confirmDelete() {
+    BW_ASSERT_MAIN_THREAD();
     const fs::path file = path;
     return ConfirmDialog::confirm(
         "The image will be deleted permanently.\n\nDelete \"" + label + "\"?", "Delete", [file] {
@@ -128,12 +135,14 @@ std::shared_ptr<ConfirmDialog> ImgThumbnail::confirmDelete() {
 }
 
 kit::SurfaceRef ImgThumbnail::loadFullSurface() const {
+    BW_ASSERT_MAIN_THREAD();
     auto surface = std::make_shared<kit::Surface>(kit::loadImage(path));
     premultiplyAlpha(*surface);
     return surface;
 }
 
 std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) {
+    BW_ASSERT_MAIN_THREAD();
     kit::SurfaceRef surface;
     try {
         surface = loadFullSurface();
@@ -152,18 +161,21 @@ std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) 
 }
 
 void ImgThumbnail::markNewFromLibrary(const std::shared_ptr<AbstractElement>& element) {
+    BW_ASSERT_MAIN_THREAD();
     auto& marks = newFromLibrary();
     std::erase_if(marks, [](const auto& w) { return w.expired(); });
     marks.push_back(element);
 }
 
 bool ImgThumbnail::isNewFromLibrary(const AbstractElement* element) {
+    BW_ASSERT_MAIN_THREAD();
     const auto& marks = newFromLibrary();
     return std::any_of(marks.begin(), marks.end(),
                        [element](const auto& w) { return w.lock().get() == element; });
 }
 
 bool ImgThumbnail::takeNewFromLibrary(const AbstractElement* element) {
+    BW_ASSERT_MAIN_THREAD();
     const bool found = isNewFromLibrary(element);
     std::erase_if(newFromLibrary(),
                   [element](const auto& w) { return w.expired() || w.lock().get() == element; });

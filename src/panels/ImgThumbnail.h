@@ -8,8 +8,9 @@
 // whole picture 80 points high. A right press opens a menu to delete the file (after a
 // confirmation) or to put the picture in place of the selected elements.
 //
-// Built on the library's loader thread (the constructor does no GL work); everything else on the
-// main thread, which makes the texture on first use.
+// Built on the library's loader threads (the constructors, which do no GL work); everything else on
+// the main thread, which makes the texture on first use (the debug build checks the members defined
+// out of line).
 
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"

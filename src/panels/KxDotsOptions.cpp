@@ -1,5 +1,6 @@
 #include "panels/KxDotsOptions.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/ColorEdit.h"
 #include "ui/Draw.h"
 #include "ui/Fader.h"
@@ -9,6 +10,7 @@ namespace bw {
 KxDotsOptions::KxDotsOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
                              std::shared_ptr<TrackList> list, PreviewRedraw redraw)
     : ElementOptions(areaRect, viewportRect, std::move(list), std::move(redraw)) {
+    BW_ASSERT_MAIN_THREAD();
     size = {PANEL_WIDTH, 87};
     backgroundColor = BACKGROUND;
     editedColor = appliedColor = prototype->getColor();
@@ -33,6 +35,7 @@ KxDotsOptions::KxDotsOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 void KxDotsOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     const std::shared_ptr<KxDotsElement> shown = getShownElement();
     title = showingPrototype ? "Color: Set default dots" : "Color: Dots";
@@ -48,6 +51,7 @@ void KxDotsOptions::update() {
 }
 
 void KxDotsOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     const kit::Rect strip{at({55, 57}), at({225, 67})};

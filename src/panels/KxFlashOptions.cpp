@@ -64,6 +64,7 @@ KxFlashOptions::KxFlashOptions(kit::Rect* areaRect, const kit::Rect* viewportRec
 }
 
 std::string KxFlashOptions::frequencyText(double periodMs) {
+    BW_ASSERT_MAIN_THREAD();
     const double hz = std::floor(1000.0 / periodMs * 10 + 0.5) / 10;
     std::ostringstream out;
     out << hz << " Hz";
@@ -71,12 +72,14 @@ std::string KxFlashOptions::frequencyText(double periodMs) {
 }
 
 void KxFlashOptions::loadPeriodAndRepeats(const std::shared_ptr<KxFlashElement>& shown) {
+    BW_ASSERT_MAIN_THREAD();
     editedPeriod = appliedPeriod = shown->getPeriod();
     editedRepeats = appliedRepeats = shown->getRepeats(deviceType);
     frequency = frequencyText(editedPeriod);
 }
 
 void KxFlashOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     if (takeAction(ACTION_SWITCH_EDITED_COLOR)) switchEditedSide();
     const std::shared_ptr<KxFlashElement> shown = getShownElement();
@@ -125,6 +128,7 @@ void KxFlashOptions::update() {
 }
 
 void KxFlashOptions::swapColors(const TrackList::ElementVector& selected) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& e : selected)
         if (auto flash = std::dynamic_pointer_cast<KxFlashElement>(e))
             flash->setParams(flash->getEndColor(), flash->getStartColor(), flash->getRatio(),
@@ -134,6 +138,7 @@ void KxFlashOptions::swapColors(const TrackList::ElementVector& selected) {
 }
 
 void KxFlashOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     drawnEditor()->draw();

@@ -16,6 +16,7 @@ KxGradientOptions::KxGradientOptions(kit::Rect* areaRect, const kit::Rect* viewp
 }
 
 void KxGradientOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     if (takeAction(ACTION_SWITCH_EDITED_COLOR)) switchEditedSide();
     const std::shared_ptr<KxGradientElement> shown = getShownElement();
@@ -33,6 +34,7 @@ void KxGradientOptions::update() {
 }
 
 void KxGradientOptions::swapColors(const TrackList::ElementVector& selected) {
+    BW_ASSERT_MAIN_THREAD();
     swapEditedColors();
     for (const auto& e : selected)
         if (auto gradient = std::dynamic_pointer_cast<KxGradientElement>(e))
@@ -42,6 +44,7 @@ void KxGradientOptions::swapColors(const TrackList::ElementVector& selected) {
 }
 
 void KxGradientOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     drawnEditor()->draw();

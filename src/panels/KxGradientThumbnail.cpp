@@ -14,6 +14,7 @@ KxGradientThumbnail::KxGradientThumbnail(const kit::Rect* clipRect)
 }
 
 void KxGradientThumbnail::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     const bool differs = !(start == defaultElement->getColor()) || !(end == defaultElement->getColorEnd());
     if (!differs) return;
     start = defaultElement->getColor();
@@ -22,10 +23,12 @@ void KxGradientThumbnail::refresh() {
 }
 
 void KxGradientThumbnail::drawPicture(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     Draw::fillRectGradient(rect, kit::ColorA(start, 1), kit::ColorA(end, 1));
 }
 
 std::shared_ptr<AbstractElement> KxGradientThumbnail::createElement(ImageStore&) {
+    BW_ASSERT_MAIN_THREAD();
     return std::make_shared<KxGradientElement>(start, end);
 }
 

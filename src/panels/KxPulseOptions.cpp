@@ -36,6 +36,7 @@ KxPulseOptions::KxPulseOptions(kit::Rect* areaRect, const kit::Rect* viewportRec
 }
 
 void KxPulseOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     const std::shared_ptr<KxPulseElement> shown = getShownElement();
     title = showingPrototype ? "Color: Set default pulse" : "Color: Pulse";
@@ -50,6 +51,7 @@ void KxPulseOptions::update() {
 }
 
 void KxPulseOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     const kit::Rect strip{at({55, 57}), at({225, 67})};

@@ -13,6 +13,7 @@ KxPulseThumbnail::KxPulseThumbnail(const kit::Rect* clipRect)
 }
 
 void KxPulseThumbnail::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     const bool differs = !(color == defaultElement->getColor()) || period != defaultElement->getPeriod();
     if (!differs) return;
     color = defaultElement->getColor();
@@ -21,6 +22,7 @@ void KxPulseThumbnail::refresh() {
 }
 
 void KxPulseThumbnail::drawPicture(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::gl::TextureRef texture = defaultElement->getTexture();
     if (!texture) return;
     // Mirrored: the texel area runs from right to left.
@@ -28,6 +30,7 @@ void KxPulseThumbnail::drawPicture(const kit::Rect& rect) {
 }
 
 std::shared_ptr<AbstractElement> KxPulseThumbnail::createElement(ImageStore&) {
+    BW_ASSERT_MAIN_THREAD();
     return std::make_shared<KxPulseElement>(color, period);
 }
 

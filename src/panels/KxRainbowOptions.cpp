@@ -42,11 +42,13 @@ KxRainbowOptions::KxRainbowOptions(kit::Rect* areaRect, const kit::Rect* viewpor
 }
 
 void KxRainbowOptions::loadPeriodAndRepeats(const std::shared_ptr<KxRainbowElement>& shown) {
+    BW_ASSERT_MAIN_THREAD();
     editedPeriod = appliedPeriod = shown->period;
     editedRepeats = appliedRepeats = shown->getRepeats(deviceType);
 }
 
 void KxRainbowOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     const std::shared_ptr<KxRainbowElement> shown = getShownElement();
     const bool durationChanged = trackDuration(shown);
@@ -80,6 +82,7 @@ void KxRainbowOptions::update() {
 }
 
 void KxRainbowOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     const kit::Rect strip{at({55, 57}), at({225, 67})};

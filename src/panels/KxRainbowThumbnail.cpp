@@ -13,6 +13,7 @@ KxRainbowThumbnail::KxRainbowThumbnail(const kit::Rect* clipRect)
 }
 
 void KxRainbowThumbnail::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     const bool differs = !(color == defaultElement->getStartColor()) || period != defaultElement->period;
     if (!differs) return;
     color = defaultElement->getStartColor();
@@ -21,10 +22,12 @@ void KxRainbowThumbnail::refresh() {
 }
 
 void KxRainbowThumbnail::drawPicture(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     if (const kit::gl::TextureRef texture = defaultElement->getTexture()) Draw::drawTexture(texture, rect);
 }
 
 std::shared_ptr<AbstractElement> KxRainbowThumbnail::createElement(ImageStore&) {
+    BW_ASSERT_MAIN_THREAD();
     return defaultElement->clone();
 }
 

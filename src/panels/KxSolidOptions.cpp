@@ -18,6 +18,7 @@ KxSolidOptions::KxSolidOptions(kit::Rect* areaRect, const kit::Rect* viewportRec
 }
 
 void KxSolidOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!beginUpdate()) return;
     const std::shared_ptr<KxSolidElement> shown = getShownElement();
     title = showingPrototype ? "Color: Set default solid" : "Color: Solid";
@@ -29,6 +30,7 @@ void KxSolidOptions::update() {
 }
 
 void KxSolidOptions::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     drawBackground();
     for (const auto& c : components) c->draw();

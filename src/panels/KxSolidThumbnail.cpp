@@ -12,6 +12,7 @@ KxSolidThumbnail::KxSolidThumbnail(const kit::Rect* clipRect)
 }
 
 void KxSolidThumbnail::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     const bool differs = !(color == defaultElement->getColor());
     if (!differs) return;
     color = defaultElement->getColor();
@@ -19,15 +20,18 @@ void KxSolidThumbnail::refresh() {
 }
 
 void KxSolidThumbnail::drawPicture(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     Draw::fillRect(rect, kit::ColorA(color, 1));
 }
 
 void KxSolidThumbnail::drawDragged() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed) return;
     Draw::fillRect(imageRect.offset(draggedPosition()), kit::ColorA(color, fade));
 }
 
 std::shared_ptr<AbstractElement> KxSolidThumbnail::createElement(ImageStore&) {
+    BW_ASSERT_MAIN_THREAD();
     return std::make_shared<KxSolidElement>(color);
 }
 

@@ -20,6 +20,7 @@ Library::Library(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
 }
 
 void Library::layout() {
+    BW_ASSERT_MAIN_THREAD();
     if (!areaRect || !viewportRect) return;
     const float width = viewportRect->width();
     // A viewport narrower than one column still gets one.
@@ -42,31 +43,37 @@ void Library::layout() {
 }
 
 void Library::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& t : thumbnails) t->update();
 }
 
 void Library::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (active) layout();
 }
 
 void Library::show() {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     dirty = true;
     layout();
 }
 
 void Library::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& t : thumbnails) t->mouseMove(event);
 }
 
 void Library::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& t : thumbnails) t->mouseDrag(event);
 }
 
 void Library::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& t : thumbnails) t->mouseDown(event);
     const auto pressed =
@@ -75,6 +82,7 @@ void Library::mouseDown(kit::MouseEvent& event) {
 }
 
 void Library::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     // A click raises the selected kind, which may rebuild things; keep the tiles alive meanwhile.
     const std::vector<std::shared_ptr<Thumbnail>> receivers = thumbnails;
@@ -82,6 +90,7 @@ void Library::mouseUp(kit::MouseEvent& event) {
 }
 
 void Library::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (viewportRect) Draw::fillRect(*viewportRect, BACKGROUND);
     if (!loading && thumbnails.empty() && viewportRect)
@@ -91,11 +100,13 @@ void Library::draw() {
 }
 
 void Library::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& t : thumbnails) t->drawDragged();
 }
 
 bool Library::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     bool changed = false;
     for (const auto& t : thumbnails)
         if (t->takeChanged()) changed = true;

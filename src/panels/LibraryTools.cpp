@@ -22,6 +22,7 @@ LibraryTools::LibraryTools(kit::Rect* areaRect, const kit::Rect* viewportRect)
 }
 
 void LibraryTools::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (takeAction(ACTION_SHOW_IMAGE_LIBRARY)) libraryTabListeners.raise(0);
     if (takeAction(ACTION_SHOW_COLOR_LIBRARY)) libraryTabListeners.raise(1);
     Content::update();

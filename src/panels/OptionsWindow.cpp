@@ -46,17 +46,20 @@ OptionsWindow::OptionsWindow(const kit::Rect* rect, std::shared_ptr<TrackList> l
 }
 
 void OptionsWindow::addPanel(int32_t key, const ContentRef& panel) {
+    BW_ASSERT_MAIN_THREAD();
     if (!panel) return;
     addContent(panel);
     panels[key] = panel;
 }
 
 ContentRef OptionsWindow::getPanel(int32_t key) const {
+    BW_ASSERT_MAIN_THREAD();
     const auto it = panels.find(key);
     return it == panels.end() ? ContentRef{} : it->second;
 }
 
 void OptionsWindow::showPanel(int32_t key) {
+    BW_ASSERT_MAIN_THREAD();
     const ContentRef panel = getPanel(key);
     if (!panel) return;
     Content::hideAll(contents);

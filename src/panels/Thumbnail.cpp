@@ -43,11 +43,13 @@ LibraryPick Thumbnail::pick() {
 }
 
 Thumbnail* Thumbnail::find(uint64_t tileId) {
+    BW_ASSERT_MAIN_THREAD();
     const auto found = livingTiles().find(tileId);
     return found == livingTiles().end() ? nullptr : found->second;
 }
 
 std::shared_ptr<AbstractElement> Thumbnail::makeElement(const LibraryPick& pick, ImageStore& store) {
+    BW_ASSERT_MAIN_THREAD();
     Thumbnail* tile = find(pick.tileId);
     return tile ? tile->createElement(store) : nullptr;
 }
@@ -62,33 +64,39 @@ void Thumbnail::update() {
 }
 
 bool Thumbnail::takeChanged() {
+    BW_ASSERT_MAIN_THREAD();
     const bool was = changed;
     changed = false;
     return was;
 }
 
 bool Thumbnail::isVisible() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!clipRect) return true;
     return meets(imageRect.offset(position), *clipRect) || meets(labelRect.offset(position), *clipRect);
 }
 
 bool Thumbnail::hitTest(const kit::MouseEvent& event) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p = utils::getMousePos(event);
     return isVisible() && pictureRect().contains(p) && (!clipRect || clipRect->contains(p));
 }
 
 void Thumbnail::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.leftDown() || !hitTest(event)) return;
     dragPosition = utils::getMousePos(event);
     pressed = true;
 }
 
 void Thumbnail::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !pressed) return;
     dragPosition = utils::getMousePos(event);
 }
 
 void Thumbnail::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     pressed = false;
     if (!hitTest(event)) return;
@@ -97,6 +105,7 @@ void Thumbnail::mouseUp(kit::MouseEvent& event) {
 }
 
 void Thumbnail::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (!labelLaidOut) layoutLabel();
     kit::Rect hot = labelRect.offset(position);
@@ -107,6 +116,7 @@ void Thumbnail::mouseMove(kit::MouseEvent& event) {
 }
 
 void Thumbnail::layoutLabel() {
+    BW_ASSERT_MAIN_THREAD();
     labelText.setText(utils::fitTextToWidth(utils::replaceNonAscii(label, '?'), SIDE, TEXT_SIZE, true));
     labelText.position = {0, 0};
     labelRect = {0, SIDE, labelText.size.x, labelText.size.y + SIDE + 5};
@@ -114,21 +124,25 @@ void Thumbnail::layoutLabel() {
 }
 
 void Thumbnail::drawLabel() {
+    BW_ASSERT_MAIN_THREAD();
     if (!labelLaidOut) layoutLabel();
     labelText.draw(position + kit::vec2{0, 95});
 }
 
 void Thumbnail::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawPicture(pictureRect());
     drawLabel();
 }
 
 kit::vec2 Thumbnail::draggedPosition() const {
+    BW_ASSERT_MAIN_THREAD();
     return {utils::msToPx(globMouseTime, globZoom) + globTimelineLeft, dragPosition.y};
 }
 
 void Thumbnail::drawDragged() {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed) return;
     drawPicture(imageRect.offset(draggedPosition()));
 }

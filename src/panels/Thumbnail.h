@@ -7,7 +7,8 @@
 // element that a drop on a track places.
 //
 // Always held by a shared pointer; owned by its library. Main thread only, except that the image
-// library's loader thread makes picture tiles before it hands them over.
+// library's loader thread makes picture tiles (the constructors) before it hands them over; the
+// debug build checks the other members defined out of line.
 
 #include "core/ElementType.h"
 #include "core/LibraryPick.h"

@@ -76,6 +76,7 @@ TrackPanelBase::TrackPanelBase(kit::Rect* areaRect, const kit::Rect* viewportRec
 }
 
 std::shared_ptr<CheckBox> TrackPanelBase::makeLimitCheckBox(kit::vec2 offset) {
+    BW_ASSERT_MAIN_THREAD();
     CheckBoxOptions o;
     o.label = "PPS limit:";
     o.gap = 10;
@@ -87,6 +88,7 @@ std::shared_ptr<CheckBox> TrackPanelBase::makeLimitCheckBox(kit::vec2 offset) {
 }
 
 void TrackPanelBase::readLimit(const DeviceType& type) {
+    BW_ASSERT_MAIN_THREAD();
     if (type.customLowerLimitMicros != -1) {
         hwLimitEnabled = true;
         maxColPerSec = type.getMaxColPerSec();
@@ -97,6 +99,7 @@ void TrackPanelBase::readLimit(const DeviceType& type) {
 }
 
 void TrackPanelBase::finishUpdate() {
+    BW_ASSERT_MAIN_THREAD();
     if (nameEditEnded) {
         nameEditEnded = false;
         if (group && nameField->getText() != group->getName()) {
@@ -119,6 +122,7 @@ void TrackPanelBase::finishUpdate() {
 }
 
 void TrackPanelBase::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (viewportRect) Draw::fillRect(*viewportRect, BACKGROUND);
     for (const auto& c : components) c->draw();
@@ -136,6 +140,7 @@ TrackOptions::TrackOptions(kit::Rect* areaRect, const kit::Rect* viewportRect,
 }
 
 void TrackOptions::onHwLimitToggled(bool on) {
+    BW_ASSERT_MAIN_THREAD();
     maxColPerSec = on ? static_cast<int32_t>(LIMIT_COLUMNS_PER_SECOND) : -1;
     DeviceType type = deviceType;
     type.setMaxColPerSec(maxColPerSec);
@@ -143,6 +148,7 @@ void TrackOptions::onHwLimitToggled(bool on) {
 }
 
 void TrackOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     group = trackList->getCurrentGroup();
     if (group) {
@@ -237,16 +243,19 @@ TrackCustomOptions::TrackCustomOptions(kit::Rect* areaRect, const kit::Rect* vie
 }
 
 void TrackCustomOptions::onFieldEditEnded() {
+    BW_ASSERT_MAIN_THREAD();
     if (current() == applied) return;
     applyCustomDevice();
 }
 
 void TrackCustomOptions::onHwLimitToggled(bool on) {
+    BW_ASSERT_MAIN_THREAD();
     maxColPerSec = on ? static_cast<int32_t>(LIMIT_COLUMNS_PER_SECOND) : -1;
     applyCustomDevice();
 }
 
 void TrackCustomOptions::applyCustomDevice() {
+    BW_ASSERT_MAIN_THREAD();
     DeviceType custom(3, ledCount);
     custom.setVisualization(static_cast<VisualizationType>(previewType));
     custom.setCustomRpm(rpm);
@@ -260,6 +269,7 @@ void TrackCustomOptions::applyCustomDevice() {
 }
 
 void TrackCustomOptions::updateColumnRate() {
+    BW_ASSERT_MAIN_THREAD();
     if (previewType != 0) return;
     const double spacing = 100.0 / ledDensity;
     const double speed = rpm > -1 ? rpm : DEFAULT_RPM;
@@ -269,12 +279,14 @@ void TrackCustomOptions::updateColumnRate() {
 }
 
 void TrackCustomOptions::resetCustomDevice() {
+    BW_ASSERT_MAIN_THREAD();
     trackList->setCustomDeviceType(DeviceType(3));
     loadCustomDevice();
     applyCustomDevice();
 }
 
 void TrackCustomOptions::loadCustomDevice() {
+    BW_ASSERT_MAIN_THREAD();
     const DeviceType& custom = trackList->getCustomDeviceType();
     ledCount = custom.resolution;
     previewType = static_cast<int>(custom.getVisualization());
@@ -286,6 +298,7 @@ void TrackCustomOptions::loadCustomDevice() {
 }
 
 void TrackCustomOptions::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     group = trackList->getCurrentGroup();
     if (group) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "model/Track.h"
 
@@ -32,6 +33,7 @@ float channel(float c, bool& changed) {
 }  // namespace
 
 void LoadReport::note(const std::string& what) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     for (auto& [text, count] : notes_) {
         if (text == what) {
             ++count;
@@ -42,6 +44,7 @@ void LoadReport::note(const std::string& what) {
 }
 
 std::vector<std::string> LoadReport::getNotes() const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver_);
     std::vector<std::string> texts;
     for (const auto& [text, count] : notes_)
         texts.push_back(count == 1 ? text : text + " (" + std::to_string(count) + " times)");
@@ -49,6 +52,7 @@ std::vector<std::string> LoadReport::getNotes() const {
 }
 
 void LoadReport::log(const std::string& source) const {
+    BW_ASSERT_MAIN_THREAD_OF(handOver_);
     if (notes_.empty()) return;
     std::ostringstream line;
     line << "Changed to fit while reading " << source << ": ";
@@ -58,6 +62,7 @@ void LoadReport::log(const std::string& source) const {
 }
 
 int32_t LoadReport::time(double ms, const std::string& where) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     constexpr double LOW = std::numeric_limits<int32_t>::min();
     constexpr double HIGH = std::numeric_limits<int32_t>::max();
     if (std::isnan(ms)) {
@@ -72,6 +77,7 @@ int32_t LoadReport::time(double ms, const std::string& where) {
 }
 
 double LoadReport::within(double value, double low, double high, double fallback, const std::string& what) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     if (std::isnan(value)) {
         note(what);
         return fallback;
@@ -82,12 +88,14 @@ double LoadReport::within(double value, double low, double high, double fallback
 }
 
 int32_t LoadReport::atLeast(int32_t value, int32_t low, const std::string& what) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     if (value >= low) return value;
     note(what);
     return low;
 }
 
 kit::Color LoadReport::color(kit::Color c, const std::string& where) {
+    BW_ASSERT_OWNER_THREAD(handOver_);
     bool changed = false;
     const kit::Color held{channel(c.r, changed), channel(c.g, changed), channel(c.b, changed)};
     if (changed) note(where + ": colour channels held in 0..1");
@@ -96,6 +104,7 @@ kit::Color LoadReport::color(kit::Color c, const std::string& where) {
 
 void LoadReport::insertElements(Track& track, const std::vector<std::shared_ptr<AbstractElement>>& list,
                                 const std::string& where) {
+    BW_ASSERT_MAIN_THREAD_OF(handOver_);
     struct Taken {
         const AbstractElement* element;
         int32_t start;

@@ -9,7 +9,10 @@
 // The elements of a track go in through the model's one insertion rule (Track::insertElement), in file
 // order, so an element wins over an earlier one it overlaps, exactly as when the user places it.
 //
-// Owned by one read; main thread only.
+// Owned by one read. The thread that reads the document (the open's reading thread, or the main
+// thread) takes the values in with time, within, atLeast and color, which note what they changed;
+// once the main thread has used the report, it alone may. insertElements, getNotes and log are the
+// main thread's. The debug build checks every member.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -28,7 +32,10 @@ class LoadReport {
 public:
     // Counts one change; the same text again only raises its count.
     void note(const std::string& what);
-    bool empty() const { return notes_.empty(); }
+    bool empty() const {
+        BW_ASSERT_OWNER_THREAD(handOver_);
+        return notes_.empty();
+    }
     // "what" or "what (n times)", in the order first noted.
     std::vector<std::string> getNotes() const;
     // One warning line naming the source and every change; nothing when there is none.
@@ -51,6 +58,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, int>> notes_;
+    [[no_unique_address]] kit::HandOver handOver_;  // the reading thread until the main thread takes it
 };
 
 }  // namespace bw

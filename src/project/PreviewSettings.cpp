@@ -1,5 +1,6 @@
 #include "project/PreviewSettings.h"
 
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 #include "model/TrackGroup.h"
 
@@ -16,6 +17,7 @@ bool hasOwnSpeed(const DeviceType& d) {
 }  // namespace
 
 float PreviewSettings::getRpm(const std::shared_ptr<TrackGroup>& group) const {
+    BW_ASSERT_MAIN_THREAD();
     if (!group) return previewPoiRpm;
     const DeviceType& d = group->getDeviceType();
     if (hasOwnSpeed(d)) return d.customRpm;
@@ -25,6 +27,7 @@ float PreviewSettings::getRpm(const std::shared_ptr<TrackGroup>& group) const {
 }
 
 void PreviewSettings::setRpm(const std::shared_ptr<TrackGroup>& group, float rpm) {
+    BW_ASSERT_MAIN_THREAD();
     if (!group) return;
     const DeviceType& d = group->getDeviceType();
     if (hasOwnSpeed(d)) {

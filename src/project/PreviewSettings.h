@@ -1,7 +1,8 @@
 #pragma once
 // How the preview plays: its mode, the rotation speed of each prop kind and whether it animates.
-// Shared by the settings file, the project document and the preview. Main thread; a project save
-// works on a copy taken on the main thread.
+// Shared by the settings file, the project document and the preview. Main thread: getRpm and setRpm
+// check it in the debug build. A project save works on a copy taken on the main thread, and the
+// open's reading thread fills the fields of one of its own, which the main thread copies in.
 
 #include <cstdint>
 #include <memory>

@@ -53,30 +53,36 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<P
       history_(std::move(history)),
       colorHistory_(ColorHistory::getInstance()),
       clock_([] { return kit::elapsedSeconds(); }) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("project tree setup ");
 }
 
 ProjectTree::~ProjectTree() {
+    BW_ASSERT_MAIN_THREAD();
     cancelOpen();
     joinSaveThreads();
     if (disposal_.joinable()) disposal_.join();
 }
 
 double ProjectTree::now() const {
+    BW_ASSERT_MAIN_THREAD();
     return clock_();
 }
 
 fs::path ProjectTree::musicPath() const {
+    BW_ASSERT_MAIN_THREAD();
     return waveform_ ? waveform_->projectMusicFile() : fs::path();
 }
 
 bool ProjectTree::hasMusic() const {
+    BW_ASSERT_MAIN_THREAD();
     return !musicPath().empty() || (waveform_ && waveform_->isLoading());
 }
 
 // ---------------------------------------------------------------- snapshot
 
 ProjectData ProjectTree::getProjectData() {
+    BW_ASSERT_MAIN_THREAD();
     ProjectData data;
     data.start = globShowStart.load();
     data.end = globShowEnd.load();
@@ -171,6 +177,7 @@ void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
 }
 
 void ProjectTree::autosave() {
+    BW_ASSERT_MAIN_THREAD();
     const fs::path target = autosaveTarget_ ? autosaveTarget_() : globAppDataDir / AUTOSAVE_NAME;
     autosaveStamp_ = now();
     if (target.empty()) return;  // the autosave file holds work still on offer
@@ -183,6 +190,7 @@ void ProjectTree::autosave() {
 
 ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion completion,
                                              std::string autosaveOf) {
+    BW_ASSERT_MAIN_THREAD();
     auto job = std::make_shared<SaveJob>();
     job->data = std::make_unique<ProjectData>(getProjectData());
     job->data->autosaveOf = std::move(autosaveOf);
@@ -320,6 +328,7 @@ std::optional<FileStamp> ProjectTree::lastPlaced(const fs::path& target) {
 }
 
 bool ProjectTree::isPathBusy(const std::string& path) {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(treeMutex_);
     return pathUsers_[path] > 0;
 }
@@ -327,12 +336,14 @@ bool ProjectTree::isPathBusy(const std::string& path) {
 // ---------------------------------------------------------------- per frame and the end
 
 void ProjectTree::takeOutcomes() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& job : saveThreads_) {
         if (job->onEnd) endedSaves_.emplace_back(std::move(job->onEnd), job->landed->load());
     }
 }
 
 void ProjectTree::reapSaveThreads() {
+    BW_ASSERT_MAIN_THREAD();
     if (runningSaves_.load() != 0) return;
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
@@ -342,6 +353,7 @@ void ProjectTree::reapSaveThreads() {
 }
 
 void ProjectTree::joinSaveThreads() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
     }

@@ -15,11 +15,19 @@
 // which builds the element objects but never touches the model; the main thread applies the result in
 // one step from update(), once the read has ended.
 //
-// Threads: everything here runs on the main thread except the body of a save (tSaveProject), which
-// reads only its own snapshot and touches only atomics, the status queue and its own files, and the
-// body of an open (tReadArchive), which touches only its job and its staging folder. A finished save
-// asks for the window title through a flag that update() serves on the main thread. Finished save
-// threads are joined by update(); the destructor waits for the running ones and abandons an open.
+// Threads: every member is the main thread's, and the debug build checks it, except these:
+// - the body of a save (tSaveProject) reads only its own snapshot and touches only atomics, the
+//   status queue and its own files, with the static document writers (toJson..., writeProjectJson)
+//   and the path locks (lockPath, unlockPath); getRunningSaves may be read on any thread;
+// - the body of an open (tReadArchive, with readArchive, readProject and makeImageElement) touches
+//   only its job and its staging folder: it decodes and prepares the pictures (ImageStore::prepare),
+//   makes the elements and their undo copies with the calls AbstractElement allows the thread that
+//   made an element, and fills the read's LoadReport and a scratch ColorHistory of its own; the main
+//   thread takes all of it over once the read has ended. The open's synchronous form (openProject)
+//   runs the same read on the main thread.
+// A finished save asks for the window title through a flag that update() serves on the main thread.
+// Finished save threads are joined by update(); the destructor waits for the running ones and
+// abandons an open.
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +43,7 @@
 
 #include "core/StatusMessageQueue.h"
 #include "kit/Json.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImgElement.h"
 #include "project/FileStamp.h"
 #include "project/ProjectData.h"
@@ -83,6 +92,7 @@ public:
     // Where autosaves go; an empty answer skips the autosave for now. Without one: the application-data
     // folder's "autosave.bwp".
     void setAutosaveTarget(std::function<std::filesystem::path()> target) {
+        BW_ASSERT_MAIN_THREAD();
         autosaveTarget_ = std::move(target);
     }
     // Once per frame: shows the progress of a running open or applies it once read, joins finished
@@ -149,7 +159,10 @@ public:
     // nothing while another open runs (one at a time: a second would race the first for the model).
     bool startOpen(const std::filesystem::path& path, bool open, std::string label, OpenCallbacks callbacks);
     // An open started by startOpen has not ended yet.
-    bool isOpening() const { return openJob_ != nullptr; }
+    bool isOpening() const {
+        BW_ASSERT_MAIN_THREAD();
+        return openJob_ != nullptr;
+    }
     // Keeps the progress of the running open off the status line for MESSAGE_HOLD s, so that a message
     // about the open just posted (a refused command) is read before the progress takes the line again.
     void holdOpenProgress();
@@ -160,19 +173,29 @@ public:
     void cancelOpen();
 
     // ---------------------------------------------------------------- seams
-    void setTrackSelector(TrackSelector selector) { trackSelector_ = std::move(selector); }
+    void setTrackSelector(TrackSelector selector) {
+        BW_ASSERT_MAIN_THREAD();
+        trackSelector_ = std::move(selector);
+    }
     // The clock of the autosave timing, seconds since program start.
-    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    void setClock(std::function<double()> clock) {
+        BW_ASSERT_MAIN_THREAD();
+        clock_ = std::move(clock);
+    }
     // Runs on the reading thread of an open in the background once the archive is unpacked into the
     // given staging folder, before the document is read (tests hold the read there). Set it before
     // startOpen.
     void setUnpackedHook(std::function<void(const std::filesystem::path& staging)> hook) {
+        BW_ASSERT_MAIN_THREAD();
         unpackedHook_ = std::move(hook);
     }
 
     // The project file the last document read names as its origin when it is an autosave; empty for
     // any other document and for the autosave of an untitled project.
-    const std::string& lastAutosaveOrigin() const { return lastAutosaveOf_; }
+    const std::string& lastAutosaveOrigin() const {
+        BW_ASSERT_MAIN_THREAD();
+        return lastAutosaveOf_;
+    }
 
     // What the last project opened or imported lacked (pictures that could not be read, music that
     // cannot be played), one status line each; the caller posts them after its own message about the
@@ -180,15 +203,22 @@ public:
     // then how many more; with the opening's, the music's and the changes' lines that is what the
     // status line keeps.
     static constexpr size_t MAX_PICTURE_LINES = 3;
-    const std::vector<StatusMessage>& lastLoadProblems() const { return loadProblems_; }
+    const std::vector<StatusMessage>& lastLoadProblems() const {
+        BW_ASSERT_MAIN_THREAD();
+        return loadProblems_;
+    }
     // What the last read changed to fit the model (elements dropped, shortened, values held in range),
     // one text each, as LoadReport::getNotes gives them.
-    const std::vector<std::string>& lastLoadChanges() const { return loadChanges_; }
+    const std::vector<std::string>& lastLoadChanges() const {
+        BW_ASSERT_MAIN_THREAD();
+        return loadChanges_;
+    }
 
     // Copies of the elements of the project just opened, by track, made mostly on the reading thread, for
     // the history's step of the open (History::pushNowWithCopies). Given once, to the open's finished
     // callback; empty at any other time and for tracks the open had to mend.
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> takeOpenedCopies() {
+        BW_ASSERT_MAIN_THREAD();
         auto taken = std::move(openedCopies_);
         openedCopies_.clear();
         return taken;

@@ -11,6 +11,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/KxDotsElement.h"
@@ -277,6 +278,7 @@ fs::path ProjectTree::writeProjectJson(fs::path path, const ProjectData& data) {
 }
 
 void ProjectTree::exportBw3() {
+    BW_ASSERT_MAIN_THREAD();
     kit::saveFileDialog(kit::documentsFolder(), {EXT_PROJECT_JSON}, [this](const fs::path& chosen) {
         const ProjectData data = getProjectData();
         try {

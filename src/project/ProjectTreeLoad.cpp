@@ -432,6 +432,7 @@ ProjectTree::LoadedProject ProjectTree::readArchive(const fs::path& path, const 
 }
 
 bool ProjectTree::openProject(const fs::path& path, bool open, const std::function<void()>& beforeApply) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Open project: " << path.string());
     StagingGuard staging;
     LoadedProject project;
@@ -451,6 +452,7 @@ bool ProjectTree::openProject(const fs::path& path, bool open, const std::functi
 
 bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool open,
                             const std::function<void()>& beforeApply) {
+    BW_ASSERT_MAIN_THREAD();
     lastAutosaveOf_ = project.autosaveOf;
     loadProblems_.clear();
     loadChanges_.clear();
@@ -519,6 +521,7 @@ void ProjectTree::tReadArchive(OpenJob& job) const {
 }
 
 void ProjectTree::serveOpen() {
+    BW_ASSERT_MAIN_THREAD();
     OpenJob& job = *openJob_;
     if (!job.done.load()) {
         const int32_t percent = job.progress.load();
@@ -557,6 +560,7 @@ void ProjectTree::serveOpen() {
 }
 
 void ProjectTree::releaseLeftover() {
+    BW_ASSERT_MAIN_THREAD();
     std::optional<LoadedProject>& project = leftover_->project;
     for (int i = 0; project && i < LEFTOVER_TRACKS_PER_FRAME && !project->tracks.empty(); ++i)
         project->tracks.pop_back();
@@ -570,10 +574,12 @@ void ProjectTree::releaseLeftover() {
 }
 
 void ProjectTree::holdOpenProgress() {
+    BW_ASSERT_MAIN_THREAD();
     if (openJob_) openJob_->nextProgressAt = now() + MESSAGE_HOLD;
 }
 
 void ProjectTree::cancelOpen() {
+    BW_ASSERT_MAIN_THREAD();
     if (!openJob_) return;
     const std::shared_ptr<OpenJob> job = std::move(openJob_);
     job->stop = true;
@@ -582,6 +588,7 @@ void ProjectTree::cancelOpen() {
 }
 
 void ProjectTree::applyProject(LoadedProject& project, bool open) {
+    BW_ASSERT_MAIN_THREAD();
     trackList_->setActiveView(nullptr);
     imageIdMap.clear();
     for (LoadedProject::Image& image : project.images) {
@@ -619,6 +626,7 @@ void ProjectTree::applyProject(LoadedProject& project, bool open) {
 }
 
 void ProjectTree::applyTracks(LoadedProject& project, bool open) {
+    BW_ASSERT_MAIN_THREAD();
     trackList_->deselectGroups();
     std::shared_ptr<TrackGroup> current;
     for (size_t i = 0; i < project.tracks.size(); ++i) {
@@ -656,6 +664,7 @@ void ProjectTree::applyTracks(LoadedProject& project, bool open) {
 }
 
 void ProjectTree::collectOpenedCopies() {
+    BW_ASSERT_MAIN_THREAD();
     for (AppliedTrack& applied : appliedTracks_) {
         // The copies stand for the track only when the insertion kept every element as it was read:
         // a file whose elements overlap or run backwards was mended on the way in, and that track is
@@ -706,6 +715,7 @@ std::shared_ptr<AbstractElement> ProjectTree::makeImageElement(const LoadedEleme
 }
 
 std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& loaded) {
+    BW_ASSERT_MAIN_THREAD();
     std::shared_ptr<AbstractElement> element = loaded.element;
     if (loaded.type == ElementType::Image) {
         const auto mapped = imageIdMap.find(loaded.imageId);
@@ -729,6 +739,7 @@ std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& l
 }
 
 void ProjectTree::applyMusic(const LoadedProject& project) {
+    BW_ASSERT_MAIN_THREAD();
     if (project.musicFile.empty() || !waveform_) return;
     try {
         // The music stays in the temporary folder for as long as the project is open, in a folder of
@@ -757,6 +768,7 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
 }
 
 void ProjectTree::applySolution(const LoadedProject& project, bool open) {
+    BW_ASSERT_MAIN_THREAD();
     if (open) {
         globShowStart = *project.start;
         globSeqRepeat = *project.repeat;
@@ -782,6 +794,7 @@ void ProjectTree::applySolution(const LoadedProject& project, bool open) {
 }
 
 void ProjectTree::importTracksDialog(const std::vector<std::shared_ptr<TrackGroup>>& groups) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackSelector_) {
         // Without a dialog every imported group stays, as when the user cancels one.
         postStatusMessage("Project imported.");
@@ -806,6 +819,7 @@ void ProjectTree::importTracksDialog(const std::vector<std::shared_ptr<TrackGrou
 }
 
 void ProjectTree::showNewerVersionDialog() {
+    BW_ASSERT_MAIN_THREAD();
     // "Download" in the bottom-right corner, drawn quietly; "Ok" left of it, also on Return.
     constexpr int DOWNLOAD = 0;
     Question question{std::string("Project was created in a newer version.\n\n") +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ThreadCheck.h"
 #include "show/KxCache.h"
 #include "show/QpoiCache.h"
 
@@ -108,12 +109,14 @@ void DataCacheList::clear() {
 }
 
 std::shared_ptr<DataCacheList> dataCachesOf(Track& track) {
+    BW_ASSERT_MAIN_THREAD();
     auto& slot = track.getDataCaches();
     if (!slot) slot = std::make_shared<DataCacheList>();
     return std::static_pointer_cast<DataCacheList>(slot);
 }
 
 std::shared_ptr<DataCacheList> generatedCachesOf(const Track& track) {
+    BW_ASSERT_MAIN_THREAD();
     // Only the compiler fills the slot, and only with its list.
     return std::static_pointer_cast<DataCacheList>(track.getDataCaches());
 }

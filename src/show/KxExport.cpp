@@ -11,6 +11,7 @@
 #include "core/StatusMessageTexts.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -38,6 +39,7 @@ std::string lowerCase(std::string text) {
 }  // namespace
 
 void KxExport::save(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     // The folder is asked first, so that "No tracks selected." follows a chosen folder as the user
     // expects; the groups are taken once the dialog has answered.
@@ -51,6 +53,7 @@ void KxExport::save(const std::shared_ptr<TrackList>& trackList) {
 }
 
 void KxExport::save(const std::vector<std::shared_ptr<TrackGroup>>& groups) {
+    BW_ASSERT_MAIN_THREAD();
     chooseFolder(globExportZeqDir, [this, groups](const std::filesystem::path& folder) {
         if (folder.empty()) {
             postStatusMessage("Please select a folder.");
@@ -62,6 +65,7 @@ void KxExport::save(const std::vector<std::shared_ptr<TrackGroup>>& groups) {
 
 void KxExport::exportToFolder(const std::filesystem::path& folder,
                               const std::vector<std::shared_ptr<TrackGroup>>& groups) {
+    BW_ASSERT_MAIN_THREAD();
     globExportZeqDir = folder;
     if (groups.empty()) postStatusMessage("No tracks selected.");
 
@@ -94,6 +98,7 @@ void KxExport::exportToFolder(const std::filesystem::path& folder,
 }
 
 std::string KxExport::writeTrackScript(const std::shared_ptr<TrackGroup>& group) {
+    BW_ASSERT_MAIN_THREAD();
     if (!group) return {};
     const int32_t count = group->getTrackCount();
     if (count == 1) {
@@ -114,6 +119,7 @@ std::string KxExport::writeTrackScript(const std::shared_ptr<TrackGroup>& group)
 }
 
 bool KxExport::writeFile(std::filesystem::path path, const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     if (path.empty() || text.empty()) {
         postStatusMessage("Export canceled.");
         return false;
@@ -133,6 +139,7 @@ bool KxExport::writeFile(std::filesystem::path path, const std::string& text) {
 }
 
 std::string KxExport::getScriptName(const std::shared_ptr<TrackGroup>& group) {
+    BW_ASSERT_MAIN_THREAD();
     std::string name;
     for (char c : group->getName()) {
         if (!isControl(c)) name += c;
@@ -144,10 +151,12 @@ std::string KxExport::getScriptName(const std::shared_ptr<TrackGroup>& group) {
 }
 
 std::string KxExport::writeHeader(const std::shared_ptr<TrackGroup>& group) {
+    BW_ASSERT_MAIN_THREAD();
     return getScriptName(group) + "\n";
 }
 
 KxExport::ElementVector KxExport::getClippedElements(const Track& track) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t start = globShowStart;
     const int32_t end = globShowEnd;
     const int32_t length = end - start;
@@ -165,6 +174,7 @@ KxExport::ElementVector KxExport::getClippedElements(const Track& track) {
 }
 
 std::string KxExport::writeChannel(const Track& track, const std::string& channel) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t length = showLength();
     int32_t time = 0;
     std::string text;
@@ -179,26 +189,31 @@ std::string KxExport::writeChannel(const Track& track, const std::string& channe
 }
 
 std::string KxExport::writeFork(const std::vector<std::string>& channels) {
+    BW_ASSERT_MAIN_THREAD();
     std::string text;
     for (const auto& channel : channels) text += "0: fork " + channel + "\n";
     return text + writeEnd();
 }
 
 std::string KxExport::writeRepeat(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     if (!globSeqRepeat) return text;
     const std::string forever = std::to_string(REPEAT_FOREVER_MS);
     return "# repeat sequence\n0ms: loop " + forever + "ms\n\n" + text + "\n" + forever + "ms: end\n";
 }
 
 std::string KxExport::writeBlack(int32_t timeMs, const std::string& channel) {
+    BW_ASSERT_MAIN_THREAD();
     return std::to_string(timeMs) + "ms: setrgb " + channel + " 0ms > 0, 0, 0\n";
 }
 
 std::string KxExport::writeEnd() {
+    BW_ASSERT_MAIN_THREAD();
     return std::to_string(showLength()) + "ms: end\n";
 }
 
 std::string KxExport::toFileName(const std::string& groupName) {
+    BW_ASSERT_MAIN_THREAD();
     static const std::string refused = "/\\:*?\"<>|";
     std::string name;
     for (char c : groupName) {

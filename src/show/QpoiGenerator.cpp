@@ -22,6 +22,7 @@
 #include "kit/Log.h"
 #include "kit/Memory.h"
 #include "kit/Process.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/Track.h"
@@ -350,6 +351,7 @@ QpoiGenerator::~QpoiGenerator() {
 }
 
 void QpoiGenerator::start(const DeviceType& key, int32_t bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (!track_) return;
     const auto caches = dataCachesOf(*track_);
     std::shared_ptr<DataCache> entry = caches->reserve(key);
@@ -359,23 +361,28 @@ void QpoiGenerator::start(const DeviceType& key, int32_t bank) {
 }
 
 void QpoiGenerator::exportQpoi(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList) requestExport(trackList->getCurrentGroup(), EXT_QPOI, &QpoiGenerator::tExportQpoi);
 }
 
 void QpoiGenerator::exportKxv(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList) requestExport(trackList->getCurrentGroup(), EXT_KXV, &QpoiGenerator::tExportKxvData);
 }
 
 void QpoiGenerator::exportQpoi(const std::shared_ptr<TrackGroup>& currentGroup) {
+    BW_ASSERT_MAIN_THREAD();
     requestExport(currentGroup, EXT_QPOI, &QpoiGenerator::tExportQpoi);
 }
 
 void QpoiGenerator::exportKxv(const std::shared_ptr<TrackGroup>& currentGroup) {
+    BW_ASSERT_MAIN_THREAD();
     requestExport(currentGroup, EXT_KXV, &QpoiGenerator::tExportKxvData);
 }
 
 void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGroup,
                                   const std::string& extension, ExportBody body) {
+    BW_ASSERT_MAIN_THREAD();
     chooseSaveFile(globSaveProjectDir, extension,
                    [this, currentGroup, extension, body](std::filesystem::path path) {
                        if (path.empty()) {
@@ -389,6 +396,7 @@ void QpoiGenerator::requestExport(const std::shared_ptr<TrackGroup>& currentGrou
 
 void QpoiGenerator::startExport(const std::shared_ptr<TrackGroup>& currentGroup,
                                 const std::filesystem::path& path, ExportBody body) {
+    BW_ASSERT_MAIN_THREAD();
     if (!currentGroup || !currentGroup->getTrackA()) return;
 
     track_ = currentGroup->getTrackA();
@@ -403,6 +411,7 @@ void QpoiGenerator::startExport(const std::shared_ptr<TrackGroup>& currentGroup,
 }
 
 void QpoiGenerator::enqueue(std::function<void()> run) {
+    BW_ASSERT_MAIN_THREAD();
     {
         std::lock_guard lock(queueMutex_);
         runs_.push_back(std::move(run));
@@ -412,6 +421,7 @@ void QpoiGenerator::enqueue(std::function<void()> run) {
 }
 
 void QpoiGenerator::waitIdle() {
+    BW_ASSERT_MAIN_THREAD();
     std::unique_lock lock(queueMutex_);
     queueChanged_.wait(lock, [this] { return runs_.empty() && !running_; });
 }
@@ -444,6 +454,7 @@ void QpoiGenerator::tWork() {
 }
 
 QpoiGenerator::ShowSnapshot QpoiGenerator::takeSnapshot(const Track& track, const DeviceType& key) {
+    BW_ASSERT_MAIN_THREAD();
     ShowSnapshot snapshot;
     snapshot.showStart = globShowStart;
     snapshot.showEnd = globShowEnd;

@@ -13,18 +13,19 @@
 // columns, and "*K".
 //
 // Threads. Everything a run needs from the model is taken on the main thread when the run is
-// requested: copies of the elements inside the show range (made for the key), the show range and the
-// repeat flag (a ShowSnapshot), and the cache entry reserved for the run. The generator's worker
-// thread then renders, writes and compiles from that snapshot alone and never touches the live track,
-// so the user may edit it meanwhile. While it writes a script it renders the elements on up to one
-// thread per core beside it, each element copy on one thread, and joins their blocks in time order. Runs of
-// one generator follow each other on its one worker thread, in the order requested. Results go into the entry
-// reserved for the run: if the track's list is emptied meanwhile, the entry is simply no longer in it, and a
-// later run for the same key never receives an older run's data.
+// requested: copies of the elements inside the show range (made for the key), the show range and
+// the repeat flag (a ShowSnapshot), and the cache entry reserved for the run. The generator's
+// worker thread then renders, writes and compiles from that snapshot alone and never touches the
+// live track, so the user may edit it meanwhile. While it writes a script it renders the elements
+// on up to one thread per core beside it, each element copy on one thread, and joins their blocks
+// in time order. Runs of one generator follow each other on its one worker thread, in the order
+// requested. Results go into the entry reserved for the run: if the track's list is emptied
+// meanwhile, the entry is simply no longer in it, and a later run for the same key never receives
+// an older run's data.
 //
-// The public operations marked "main thread" must be called there; the script builders are static,
-// keep no state, and may be called from any thread. The destructor finishes the requested runs and
-// joins the worker.
+// The operations marked "main thread" must be called there, and the debug build checks them; the
+// script builders are static, keep no state, and may be called from any thread. The destructor
+// finishes the requested runs and joins the worker.
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
 #include "model/ElementData.h"
@@ -99,7 +101,10 @@ public:
     // Blocks until every run requested so far has finished. Main thread.
     void waitIdle();
     // Main thread.
-    const std::shared_ptr<Track>& getTrack() const { return track_; }
+    const std::shared_ptr<Track>& getTrack() const {
+        BW_ASSERT_MAIN_THREAD();
+        return track_;
+    }
 
     // Main thread: the snapshot of a track for a key, from the live track and the program-wide show
     // range and repeat flag. Logs "copy element and change device type" for every element taken.

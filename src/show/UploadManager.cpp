@@ -6,6 +6,7 @@
 #include "comm/DeviceList.h"
 #include "core/StatusMessageQueue.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -16,7 +17,9 @@
 namespace bw {
 
 UploadManager::UploadManager(std::shared_ptr<DeviceList> deviceList, std::shared_ptr<TrackList> trackList)
-    : deviceList_(std::move(deviceList)), trackList_(std::move(trackList)) {}
+    : deviceList_(std::move(deviceList)), trackList_(std::move(trackList)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 UploadManager::~UploadManager() = default;
 
@@ -29,6 +32,7 @@ bool holdsElements(const TrackGroup& group) {
 }  // namespace
 
 void UploadManager::uploadTrackToBank(int bank) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO(utils::threadLogPrefix() << "upload: " << bank);
     if (!trackList_ || !deviceList_ || !trackList_->hasCurrentGroup()) return;
     const auto group = trackList_->getCurrentGroup();
@@ -57,6 +61,7 @@ UploadManager::MissingPictures UploadManager::findMissingPictures() const {
 }
 
 void UploadManager::update() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& relation : relations_) {
         relation->update();
         for (auto& [device, reason] : relation->takeNewFailures())

@@ -44,20 +44,24 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList,
 UploadRelation::~UploadRelation() = default;
 
 bool UploadRelation::isFinished() const {
+    BW_ASSERT_MAIN_THREAD();
     return handles_.empty() && watched_.empty() && qpoiGenerators_.empty() && !zeqGenerator_;
 }
 
 DeviceType UploadRelation::keyOf(DeviceHandle& handle) const {
+    BW_ASSERT_MAIN_THREAD();
     DeviceType key = handle.getDeviceType();
     if (track_) key.customLowerLimitMicros = track_->getDeviceType().customLowerLimitMicros;
     return key;
 }
 
 std::shared_ptr<DataCacheList> UploadRelation::caches() const {
+    BW_ASSERT_MAIN_THREAD();
     return track_ ? generatedCachesOf(*track_) : nullptr;
 }
 
 bool UploadRelation::generate(DeviceHandle& handle, const DeviceType& key) {
+    BW_ASSERT_MAIN_THREAD();
     if (!track_ || key.type == -1) {
         KIT_LOG_INFO(utils::threadLogPrefix() << "Unknow device for upload");
         return false;
@@ -82,6 +86,7 @@ bool UploadRelation::generate(DeviceHandle& handle, const DeviceType& key) {
 }
 
 void UploadRelation::release(DeviceHandle& handle, const std::string& why) {
+    BW_ASSERT_MAIN_THREAD();
     const std::string name = handle.getName();
     handle.stopWaiting();
     handle.served = true;
@@ -91,6 +96,7 @@ void UploadRelation::release(DeviceHandle& handle, const std::string& why) {
 }
 
 void UploadRelation::collectOutcomes() {
+    BW_ASSERT_MAIN_THREAD();
     std::erase_if(watched_, [this](const std::shared_ptr<DeviceHandle>& handle) {
         const UploadOutcome::Result outcome = handle->getUploadOutcome();
         if (outcome.state == UploadOutcome::State::RUNNING) return false;
@@ -116,6 +122,7 @@ void UploadRelation::collectOutcomes() {
 }
 
 std::vector<std::pair<std::string, std::string>> UploadRelation::takeNewFailures() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::pair<std::string, std::string>> fresh(
         failures_.begin() + static_cast<long>(failuresTaken_), failures_.end());
     failuresTaken_ = failures_.size();
@@ -123,6 +130,7 @@ std::vector<std::pair<std::string, std::string>> UploadRelation::takeNewFailures
 }
 
 void UploadRelation::update() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = handles_.begin(); it != handles_.end();) {
         DeviceHandle& handle = **it;
         const bool leaves = serve(handle) || handle.served;
@@ -149,6 +157,7 @@ void UploadRelation::update() {
 }
 
 bool UploadRelation::serve(DeviceHandle& handle) {
+    BW_ASSERT_MAIN_THREAD();
     if (handle.served || !handle.isWaiting()) return handle.served;
     const DeviceType key = keyOf(handle);
     auto list = caches();

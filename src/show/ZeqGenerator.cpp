@@ -19,7 +19,9 @@
 namespace bw {
 
 ZeqGenerator::ZeqGenerator(std::shared_ptr<TrackGroup> group)
-    : group_(std::move(group)), track_(group_ ? group_->getTrackA() : nullptr) {}
+    : group_(std::move(group)), track_(group_ ? group_->getTrackA() : nullptr) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 bool ZeqGenerator::generate(const DeviceType& key) {
     BW_ASSERT_MAIN_THREAD();

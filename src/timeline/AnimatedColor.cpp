@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 void AnimatedColor::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (current == target) return;
     const bool close = std::fabs(target.r - current.r) <= tolerance.r &&
                        std::fabs(target.g - current.g) <= tolerance.g &&

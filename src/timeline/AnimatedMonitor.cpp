@@ -3,6 +3,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "timeline/PreviewRpm.h"
 #include "timeline/PreviewViews.h"
 #include "timeline/PropRenderers.h"
@@ -22,6 +23,7 @@ AnimatedMonitor::AnimatedMonitor(const kit::Rect* parentRect, const kit::Rect* c
       trackList(std::move(trackList)),
       settings(std::move(settings)),
       selfToken(std::make_shared<AnimatedMonitor*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<AnimatedMonitor*> token = selfToken;
     elementChangedListeners.add([token](bool editing) {
         if (auto self = token.lock()) (*self)->elementEditing = editing;
@@ -32,6 +34,7 @@ AnimatedMonitor::AnimatedMonitor(const kit::Rect* parentRect, const kit::Rect* c
 AnimatedMonitor::~AnimatedMonitor() = default;
 
 void AnimatedMonitor::resize() {
+    BW_ASSERT_MAIN_THREAD();
     const float side = parentRect ? std::min(parentRect->width(), parentRect->height()) : 0;
     size = {0, 0, std::max(side, 0.0f), std::max(side, 0.0f)};
     updatePosition();
@@ -39,6 +42,7 @@ void AnimatedMonitor::resize() {
 }
 
 void AnimatedMonitor::update() {
+    BW_ASSERT_MAIN_THREAD();
     followPreviewView(*this, cachedView, settings->previewMode,
                       [](int view) { return view == PREVIEW_VIEW_DYNAMIC; });
     if (globPlaying) followPlayhead = true;
@@ -49,24 +53,29 @@ void AnimatedMonitor::update() {
 }
 
 float AnimatedMonitor::getRpm() const {
+    BW_ASSERT_MAIN_THREAD();
     return getPreviewRpm(*settings, trackList->getCurrentGroup());
 }
 
 void AnimatedMonitor::setRpm(float rpm) {
+    BW_ASSERT_MAIN_THREAD();
     setPreviewRpm(*settings, trackList->getCurrentGroup(), rpm);
 }
 
 float AnimatedMonitor::toTurns(int64_t ms) const {
+    BW_ASSERT_MAIN_THREAD();
     return static_cast<float>(static_cast<double>(ms) * 1000.0 / rpmToMicros(getRpm()));
 }
 
 std::shared_ptr<Track> AnimatedMonitor::currentTrack(int channel) const {
+    BW_ASSERT_MAIN_THREAD();
     const auto group = trackList->getCurrentGroup();
     if (!group) return nullptr;
     return channel == 1 && group->getTrackCount() == 2 ? group->getTrackB() : group->getTrackA();
 }
 
 AnimatedMonitor::ElementVector AnimatedMonitor::collectElements(int channel) {
+    BW_ASSERT_MAIN_THREAD();
     ElementVector out;
     const auto track = currentTrack(channel);
     if (!track) return out;
@@ -97,10 +106,12 @@ AnimatedMonitor::ElementVector AnimatedMonitor::collectElements(int channel) {
 }
 
 size_t AnimatedMonitor::countElements() {
+    BW_ASSERT_MAIN_THREAD();
     return collectElements(0).size() + collectElements(1).size();
 }
 
 std::vector<PropDrawing> AnimatedMonitor::planDrawing() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<PropDrawing> plan;
     if (!trackList->getCurrentGroup()) return plan;
     const float phase = followPlayhead ? toTurns(globPlayhead) : toTurns(clock());
@@ -169,11 +180,13 @@ std::vector<PropDrawing> AnimatedMonitor::planDrawing() {
 }
 
 void AnimatedMonitor::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     for (const PropDrawing& d : planDrawing()) renderPropDrawing(d);
 }
 
 bool AnimatedMonitor::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) {
         // The looped active element animates every frame.
         const auto a = currentTrack(0);

@@ -61,6 +61,7 @@ Composition::Composition(kit::Rect* contentRectIn, const kit::Rect* areaIn,
 Composition::~Composition() = default;
 
 void Composition::installHeaders() {
+    BW_ASSERT_MAIN_THREAD();
     // Groups made from now on carry the timeline's header widget; the list hits, draws and orders
     // them through these hooks.
     TrackGroup::setHeaderFactory([](const kit::Rect&, const kit::Rect& viewport, const std::string& name) {
@@ -88,6 +89,7 @@ void Composition::installHeaders() {
 }
 
 void Composition::createTools() {
+    BW_ASSERT_MAIN_THREAD();
     selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
     selectionOrigin->registerWithTrackList();
     handleEditing = std::make_shared<TrackHandleEditing>(trackList);
@@ -139,15 +141,18 @@ void Composition::createTools() {
 }
 
 const std::shared_ptr<TrackEventManager>& Composition::getTool(ToolSlot slot) const {
+    BW_ASSERT_MAIN_THREAD();
     return tools[static_cast<size_t>(slot)];
 }
 
 void Composition::setTool(ToolSlot slot, std::shared_ptr<TrackEventManager> tool) {
+    BW_ASSERT_MAIN_THREAD();
     tools[static_cast<size_t>(slot)] = std::move(tool);
 }
 
 template <typename Fn>
 void Composition::forEachTool(Fn&& fn) {
+    BW_ASSERT_MAIN_THREAD();
     // No early stop: every tool sees every event and decides by the handled flag.
     for (const auto& tool : tools) {
         if (tool) fn(*tool);
@@ -155,10 +160,12 @@ void Composition::forEachTool(Fn&& fn) {
 }
 
 bool Composition::showsHint() const {
+    BW_ASSERT_MAIN_THREAD();
     return !trackList || trackList->getGroupCount() == 0;
 }
 
 float Composition::fitZoom() const {
+    BW_ASSERT_MAIN_THREAD();
     const float w = area ? area->width() : 0;
     const float music = w / static_cast<float>(static_cast<int64_t>(globMusicLength) + MUSIC_ROOM_MS);
     const float show = (w - SHOW_END_ROOM) / static_cast<float>(static_cast<int64_t>(globShowEnd) + 1);
@@ -166,6 +173,7 @@ float Composition::fitZoom() const {
 }
 
 void Composition::updateWidth() {
+    BW_ASSERT_MAIN_THREAD();
     if (!contentRect || !area) return;
     const int32_t e = std::max<int32_t>(globShowEnd, rememberedShowEnd);
     float w = std::max(utils::msToPx(globMusicLength + MUSIC_ROOM_MS, globZoom),
@@ -180,6 +188,7 @@ void Composition::updateWidth() {
 }
 
 void Composition::updateHeight() {
+    BW_ASSERT_MAIN_THREAD();
     if (!contentRect || !area) return;
     const float h = trackList ? trackList->getContentHeight() : 0;
     if (area->height() > h) {
@@ -191,6 +200,7 @@ void Composition::updateHeight() {
 }
 
 void Composition::layout() {
+    BW_ASSERT_MAIN_THREAD();
     updateHeight();
     updateWidth();
     if (trackList) trackList->layout();
@@ -199,12 +209,14 @@ void Composition::layout() {
 }
 
 void Composition::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     layout();
     if (contentRect) rememberedContentRect = *contentRect;
 }
 
 void Composition::show() {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     dirty = true;
     layout();
@@ -213,15 +225,18 @@ void Composition::show() {
 }
 
 void Composition::refreshLayout() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
     refreshMouseTime();
 }
 
 void Composition::refreshMouseTime() {
+    BW_ASSERT_MAIN_THREAD();
     if (contentRect) globMouseTime = utils::pxToMs(lastDragX - contentRect->x1, globZoom);
 }
 
 void Composition::setMouseTime(kit::vec2 pointer) {
+    BW_ASSERT_MAIN_THREAD();
     lastDragX = pointer.x;
     if (!contentRect) return;
     globMouseTime = utils::pxToMs(pointer.x - contentRect->x1, globZoom);
@@ -229,42 +244,51 @@ void Composition::setMouseTime(kit::vec2 pointer) {
 }
 
 void Composition::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     setMouseTime(utils::getMousePos(event));
     Content::mouseMove(event);
     forEachTool([&event](TrackEventManager& t) { t.mouseMove(event); });
 }
 
 void Composition::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     setMouseTime(utils::getMousePos(event));
     Content::mouseDrag(event);
     forEachTool([&event](TrackEventManager& t) { t.mouseDrag(event); });
 }
 
 void Composition::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.mouseDown(event); });
 }
 
 void Composition::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.mouseUp(event); });
 }
 
 void Composition::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.mouseWheel(event); });
 }
 
 void Composition::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.mouseDoubleClick(event); });
 }
 
 void Composition::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.keyDown(event); });
 }
 
 void Composition::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     forEachTool([&event](TrackEventManager& t) { t.keyUp(event); });
 }
 
 void Composition::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     forEachTool([](TrackEventManager& t) { t.draw(); });
 }
@@ -279,16 +303,19 @@ bool anyActive(const Tools&... tools) {
 }  // namespace
 
 bool Composition::wantsHorizontalEdgeScroll() const {
+    BW_ASSERT_MAIN_THREAD();
     return anyActive(resizing, mouseMoving, verticalResizing) || (ruler && ruler->isDragging()) ||
            anyActive(areaSelection, placement);
 }
 
 // Resizing changes times only, so it never scrolls the rows; track reordering changes rows only.
 bool Composition::wantsVerticalEdgeScroll() const {
+    BW_ASSERT_MAIN_THREAD();
     return anyActive(handleMoving, mouseMoving, verticalResizing, areaSelection, placement);
 }
 
 void Composition::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (trackList) trackList->update();
     Content::update();
@@ -311,11 +338,13 @@ void Composition::update() {
 }
 
 bool Composition::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool model = trackList && trackList->takeRedraw();
     return Content::needsRedraw() || model || texturesLeft;
 }
 
 void Composition::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !trackList) return;
     if (modelPainter()) {
         // Pattern textures not made this time come in the next redraws, a share per frame.

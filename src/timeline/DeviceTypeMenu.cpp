@@ -1,6 +1,7 @@
 #include "timeline/DeviceTypeMenu.h"
 
 #include "core/ActionQueue.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "ui/Menu.h"
 #include "ui/SubmenuMenuItem.h"
@@ -38,6 +39,7 @@ DeviceType chosenType(const DeviceType& entry, TrackList& list) {
 
 void addDeviceTypeItem(Menu& menu, const DeviceType& type, const DeviceTypeActionFactory& factory,
                        bool showResolution) {
+    BW_ASSERT_MAIN_THREAD();
     auto item = menu.addItem(type.getFullName(), factory(type));
     if (showResolution)
         item->setIcon(
@@ -46,6 +48,7 @@ void addDeviceTypeItem(Menu& menu, const DeviceType& type, const DeviceTypeActio
 
 std::shared_ptr<Menu> buildDeviceTypeMenu(const DeviceTypeActionFactory& factory,
                                           const std::shared_ptr<TrackList>& /*trackList*/) {
+    BW_ASSERT_MAIN_THREAD();
     auto menu = std::make_shared<Menu>();
     menu->addSubmenu("Quasar Poi", typeSubmenu({48, 80, SEPARATOR, 72, 136, 200, SEPARATOR, 199}, factory));
     menu->addSubmenu("Quasar Hoop", typeSubmenu({4, 5, SEPARATOR, 6, 7, 8, 9}, factory));
@@ -60,6 +63,7 @@ std::shared_ptr<Menu> buildDeviceTypeMenu(const DeviceTypeActionFactory& factory
 }
 
 std::shared_ptr<Menu> makeSetDeviceTypeMenu(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<TrackList> weak = trackList;
     return buildDeviceTypeMenu(
         [weak](const DeviceType& type) {
@@ -71,6 +75,7 @@ std::shared_ptr<Menu> makeSetDeviceTypeMenu(const std::shared_ptr<TrackList>& tr
 }
 
 std::shared_ptr<Menu> makeNewTrackMenu(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<TrackList> weak = trackList;
     return buildDeviceTypeMenu(
         [weak](const DeviceType& type) {
@@ -86,6 +91,7 @@ std::shared_ptr<Menu> makeNewTrackMenu(const std::shared_ptr<TrackList>& trackLi
 }
 
 std::shared_ptr<Menu> makeElementMenu(const std::shared_ptr<TrackList>& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     std::weak_ptr<TrackList> weak = trackList;
     auto menu = std::make_shared<Menu>();
     menu->addItem("Select same", [weak] {
@@ -96,6 +102,7 @@ std::shared_ptr<Menu> makeElementMenu(const std::shared_ptr<TrackList>& trackLis
 }
 
 void selectSameElements(TrackList& trackList) {
+    BW_ASSERT_MAIN_THREAD();
     const auto active = trackList.getActiveElement();
     if (!active) return;
     const TrackList::ElementVector all = trackList.getElements();

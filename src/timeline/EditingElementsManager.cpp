@@ -1,5 +1,6 @@
 #include "timeline/EditingElementsManager.h"
 
+#include "kit/ThreadCheck.h"
 #include "model/ElementSet.h"
 #include "model/TrackList.h"
 
@@ -8,6 +9,7 @@
 namespace bw {
 
 void EditingElementsManager::registerWithTrackList() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     std::weak_ptr<EditingElementsManager> weak = shared_from_this();
     trackList->addDrawListener([weak] {
@@ -29,12 +31,14 @@ void EditingElementsManager::registerWithTrackList() {
 
 std::shared_ptr<AbstractElement> EditingElementsManager::filterActiveElement(
     std::shared_ptr<AbstractElement> element) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return element;
     if (auto edited = findActiveElement(getEditedElements())) return edited;
     return element;
 }
 
 int32_t EditingElementsManager::filterDuration(int32_t duration) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return duration;
     if (auto edited = findActiveElement(getEditedElements())) {
         return std::abs(edited->endTime - edited->startTime);
@@ -43,6 +47,7 @@ int32_t EditingElementsManager::filterDuration(int32_t duration) {
 }
 
 int32_t EditingElementsManager::filterSelectionStart(int32_t start) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return start;
     const auto edited = getEditedElements();
     if (edited.empty()) return start;

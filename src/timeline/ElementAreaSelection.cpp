@@ -10,7 +10,9 @@
 namespace bw {
 
 ElementAreaSelection::ElementAreaSelection(std::shared_ptr<TrackList> list)
-    : TrackEventManager(std::move(list)) {}
+    : TrackEventManager(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 kit::vec2 ElementAreaSelection::contentOrigin() const {
     BW_ASSERT_MAIN_THREAD();
@@ -19,6 +21,7 @@ kit::vec2 ElementAreaSelection::contentOrigin() const {
 }
 
 void ElementAreaSelection::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isLeft() || !trackList) return;
     const kit::vec2 p(event.pos());
     const kit::Rect* viewport = trackList->getViewport();
@@ -29,6 +32,7 @@ void ElementAreaSelection::mouseDown(kit::MouseEvent& event) {
 }
 
 void ElementAreaSelection::begin(const kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     initialSelection = trackList->getSelectedElements();
     adding = event.shift();
     toggling = event.ctrl();
@@ -41,11 +45,13 @@ void ElementAreaSelection::begin(const kit::MouseEvent& event) {
 }
 
 kit::Rect ElementAreaSelection::getBand() const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 start = anchor + contentOrigin();
     return {utils::minCorner(start, corner), utils::maxCorner(start, corner)};
 }
 
 void ElementAreaSelection::apply() {
+    BW_ASSERT_MAIN_THREAD();
     applied = true;
     trackList->deselectAllElements();
     const kit::Rect band = getBand();
@@ -61,6 +67,7 @@ void ElementAreaSelection::apply() {
 }
 
 void ElementAreaSelection::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isActive()) return;
     corner = utils::getMousePos(event);
     apply();
@@ -68,6 +75,7 @@ void ElementAreaSelection::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ElementAreaSelection::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     // Toggling against no band changes nothing.
     if (!applied && toggling && !adding) {
@@ -84,6 +92,7 @@ void ElementAreaSelection::mouseUp(kit::MouseEvent& event) {
 }
 
 void ElementAreaSelection::followKeys(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     const bool shift = event.shift();
     const bool ctrl = event.ctrl();
@@ -95,14 +104,17 @@ void ElementAreaSelection::followKeys(kit::KeyEvent& event) {
 }
 
 void ElementAreaSelection::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     followKeys(event);
 }
 
 void ElementAreaSelection::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     followKeys(event);
 }
 
 void ElementAreaSelection::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     // The band's anchor stays with the content, which may have scrolled far out of view; only the
     // part over the visible rows is drawn, not over the ruler, the music row or other windows.

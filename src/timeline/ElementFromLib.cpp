@@ -20,12 +20,15 @@ ElementFromLib::ElementMaker& elementMaker() {
 }  // namespace
 
 void ElementFromLib::setElementMaker(ElementMaker maker) {
+    BW_ASSERT_MAIN_THREAD();
     elementMaker() = std::move(maker);
 }
 
 ElementFromLib::ElementFromLib(std::shared_ptr<TrackList> list,
                                std::shared_ptr<ElementPlacement> placementTool)
-    : TrackEventManager(std::move(list)), placement(std::move(placementTool)) {}
+    : TrackEventManager(std::move(list)), placement(std::move(placementTool)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void ElementFromLib::registerListeners() {
     BW_ASSERT_MAIN_THREAD();
@@ -46,12 +49,14 @@ void ElementFromLib::registerListeners() {
 }
 
 void ElementFromLib::onThumbnailPicked(const LibraryPick& picked) {
+    BW_ASSERT_MAIN_THREAD();
     if (picked.tileId == 0) return;
     pick = picked;
     setActive(true);
 }
 
 void ElementFromLib::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isActive()) return;
     findTargetTracks(utils::getMousePos(event));
     lastDropTime = globMouseTime;
@@ -59,6 +64,7 @@ void ElementFromLib::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ElementFromLib::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     drop();
     setActive(false);
@@ -66,6 +72,7 @@ void ElementFromLib::mouseUp(kit::MouseEvent& event) {
 }
 
 void ElementFromLib::findTargetTracks(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     targetTracks.clear();
     if (!trackList) return;
     const kit::Rect* viewport = trackList->getViewport();
@@ -85,6 +92,7 @@ void ElementFromLib::findTargetTracks(kit::vec2 point) {
 }
 
 void ElementFromLib::drop() {
+    BW_ASSERT_MAIN_THREAD();
     const ElementMaker& maker = elementMaker();
     if (!targetTracks.empty() && pick.tileId != 0 && maker && trackList && placement) {
         newElement = maker(pick, trackList->getImageStore());
@@ -101,6 +109,7 @@ void ElementFromLib::drop() {
 }
 
 bool ElementFromLib::getTargetOutline(kit::Rect& outline) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect* viewport = trackList ? trackList->getViewport() : nullptr;
     if (targetTracks.empty() || !viewport) return false;
     outline = utils::intersect(targetTracks.front()->getRect(), *viewport);
@@ -110,6 +119,7 @@ bool ElementFromLib::getTargetOutline(kit::Rect& outline) const {
 }
 
 void ElementFromLib::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     kit::Rect outline;
     if (getTargetOutline(outline)) Draw::strokeRect(outline, OUTLINE_COLOR, 1);

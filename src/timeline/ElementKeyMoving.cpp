@@ -20,7 +20,9 @@ constexpr int RIGHT = 1;
 }  // namespace
 
 ElementKeyMoving::ElementKeyMoving(std::shared_ptr<TrackList> list, std::shared_ptr<SelectionOrigin> origin)
-    : EditingElementsManager(std::move(list)), selectionOrigin(std::move(origin)) {}
+    : EditingElementsManager(std::move(list)), selectionOrigin(std::move(origin)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 int32_t ElementKeyMoving::trackCount() const {
     BW_ASSERT_MAIN_THREAD();
@@ -28,6 +30,7 @@ int32_t ElementKeyMoving::trackCount() const {
 }
 
 std::vector<std::shared_ptr<AbstractElement>> ElementKeyMoving::getEditedElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!edited) return {};
     return {edited};
 }
@@ -35,6 +38,7 @@ std::vector<std::shared_ptr<AbstractElement>> ElementKeyMoving::getEditedElement
 // ---------------------------------------------------------------- events
 
 void ElementKeyMoving::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (globFocusedId != -1 || event.handled() || !trackList) return;
     const int code = event.code();
     if (code != kit::key::Up && code != kit::key::Down && code != kit::key::Left && code != kit::key::Right)
@@ -85,16 +89,19 @@ void ElementKeyMoving::keyDown(kit::KeyEvent& event) {
 }
 
 void ElementKeyMoving::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!(event.mods() & kit::mod::Ctrl) && edited) commitEdit();
 }
 
 void ElementKeyMoving::mouseDown(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     if (edited) commitEdit();
 }
 
 // ---------------------------------------------------------------- navigation
 
 void ElementKeyMoving::jumpToPoint(int direction, bool extend) {
+    BW_ASSERT_MAIN_THREAD();
     const ElementPtr element = direction == LEFT ? findPreviousPoint() : findNextPoint();
     updateSelectionOrigin(extend, element);
     trackList->setModified(false);
@@ -102,6 +109,7 @@ void ElementKeyMoving::jumpToPoint(int direction, bool extend) {
 }
 
 ElementPtr ElementKeyMoving::findNextPoint() {
+    BW_ASSERT_MAIN_THREAD();
     int32_t playhead = globPlayhead;
     if (const ElementPtr active = trackList->getActiveElement()) {
         if (playhead < active->startTime || playhead > active->endTime) playhead = active->endTime;
@@ -120,6 +128,7 @@ ElementPtr ElementKeyMoving::findNextPoint() {
 }
 
 ElementPtr ElementKeyMoving::findPreviousPoint() {
+    BW_ASSERT_MAIN_THREAD();
     int32_t playhead = globPlayhead;
     if (const ElementPtr active = trackList->getActiveElement()) {
         if (playhead < active->startTime || playhead > active->endTime) playhead = active->startTime;
@@ -138,6 +147,7 @@ ElementPtr ElementKeyMoving::findPreviousPoint() {
 }
 
 ElementPtr ElementKeyMoving::selectElementAt(const std::shared_ptr<Track>& track, int32_t time) {
+    BW_ASSERT_MAIN_THREAD();
     trackList->deselectAllElements();
     ElementPtr found;
     for (const ElementPtr& e : track->getElements()) {
@@ -151,6 +161,7 @@ ElementPtr ElementKeyMoving::selectElementAt(const std::shared_ptr<Track>& track
 }
 
 void ElementKeyMoving::selectAbove(bool extend) {
+    BW_ASSERT_MAIN_THREAD();
     int32_t index = trackList->getCurrentTrackIndex();
     if (index == -1) index = trackCount();
     const ElementPtr element = selectInTrack(index - 1);
@@ -159,12 +170,14 @@ void ElementKeyMoving::selectAbove(bool extend) {
 }
 
 void ElementKeyMoving::selectBelow(bool extend) {
+    BW_ASSERT_MAIN_THREAD();
     const ElementPtr element = selectInTrack(trackList->getCurrentTrackIndex() + 1);
     updateSelectionOrigin(extend, element);
     trackList->setModified(false);
 }
 
 ElementPtr ElementKeyMoving::selectInTrack(int32_t index) {
+    BW_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= trackCount()) return {};
     if (const ElementPtr active = trackList->getActiveElement()) {
         if (!(active->startTime <= globPlayhead && globPlayhead < active->endTime))
@@ -176,6 +189,7 @@ ElementPtr ElementKeyMoving::selectInTrack(int32_t index) {
 }
 
 void ElementKeyMoving::updateSelectionOrigin(bool extend, const ElementPtr& element) {
+    BW_ASSERT_MAIN_THREAD();
     if (!selectionOrigin) return;
     const int32_t index = trackList->getCurrentTrackIndex();
     if (index == -1) return;
@@ -196,6 +210,7 @@ void ElementKeyMoving::updateSelectionOrigin(bool extend, const ElementPtr& elem
 // ---------------------------------------------------------------- editing
 
 void ElementKeyMoving::beginEdit() {
+    BW_ASSERT_MAIN_THREAD();
     if (edited) return;
     const ElementPtr active = trackList->getActiveElement();
     const int32_t index = trackList->getCurrentTrackIndex();
@@ -210,6 +225,7 @@ void ElementKeyMoving::beginEdit() {
 }
 
 void ElementKeyMoving::commitEdit() {
+    BW_ASSERT_MAIN_THREAD();
     if (!edited) return;
     edited->active = false;
     const TrackList::TrackVector tracks = trackList->getTracks();
@@ -235,6 +251,7 @@ void ElementKeyMoving::commitEdit() {
 }
 
 bool ElementKeyMoving::swapWithNeighbour(int direction) {
+    BW_ASSERT_MAIN_THREAD();
     const auto track = trackList->getCurrentTrack();
     if (!track) return false;
     const int32_t i = track->getActiveElementIndex();
@@ -273,6 +290,7 @@ bool ElementKeyMoving::swapWithNeighbour(int direction) {
 }
 
 void ElementKeyMoving::moveEditedToPoint(int direction) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t start = edited->startTime;
     const int32_t end = edited->endTime;
     const int32_t duration = end - start;
@@ -297,18 +315,21 @@ void ElementKeyMoving::moveEditedToPoint(int direction) {
 }
 
 void ElementKeyMoving::moveEditedLeft() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList->getCurrentTrack() && !edited && !swapWithNeighbour(LEFT)) beginEdit();
     if (edited) moveEditedToPoint(LEFT);
     trackList->markDirty();
 }
 
 void ElementKeyMoving::moveEditedRight() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList->getCurrentTrack() && !edited && !swapWithNeighbour(RIGHT)) beginEdit();
     if (edited) moveEditedToPoint(RIGHT);
     trackList->markDirty();
 }
 
 std::vector<int32_t> ElementKeyMoving::collectDirectedPoints(int direction, int32_t time) const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> kept;
     for (int32_t p : collectTimePoints(trackList->getElements())) {
         if (direction == LEFT ? (p >= globShowStart && p <= time) : (p >= time && p <= globShowEnd))
@@ -318,6 +339,7 @@ std::vector<int32_t> ElementKeyMoving::collectDirectedPoints(int direction, int3
 }
 
 void ElementKeyMoving::resizeToPoint(int direction) {
+    BW_ASSERT_MAIN_THREAD();
     beginEdit();
     if (!edited) {
         jumpToPoint(direction, false);
@@ -349,6 +371,7 @@ void ElementKeyMoving::resizeToPoint(int direction) {
 }
 
 void ElementKeyMoving::moveUpOrSelect() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList->getCurrentTrack())
         moveRows(-1);
     else
@@ -356,6 +379,7 @@ void ElementKeyMoving::moveUpOrSelect() {
 }
 
 void ElementKeyMoving::moveDownOrSelect() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList->getCurrentTrack())
         moveRows(1);
     else
@@ -363,6 +387,7 @@ void ElementKeyMoving::moveDownOrSelect() {
 }
 
 void ElementKeyMoving::moveRows(int32_t step) {
+    BW_ASSERT_MAIN_THREAD();
     beginEdit();
     if (!edited) return;
     const int32_t last = trackCount() - 1;
@@ -379,14 +404,17 @@ void ElementKeyMoving::moveRows(int32_t step) {
 }
 
 void ElementKeyMoving::extendRangeUp() {
+    BW_ASSERT_MAIN_THREAD();
     extendRange(-1);
 }
 
 void ElementKeyMoving::extendRangeDown() {
+    BW_ASSERT_MAIN_THREAD();
     extendRange(1);
 }
 
 void ElementKeyMoving::extendRange(int32_t step) {
+    BW_ASSERT_MAIN_THREAD();
     beginEdit();
     if (!edited) {
         if (step < 0)
@@ -402,6 +430,7 @@ void ElementKeyMoving::extendRange(int32_t step) {
 }
 
 void ElementKeyMoving::showRange() {
+    BW_ASSERT_MAIN_THREAD();
     const TrackList::TrackVector tracks = trackList->getTracks();
     for (int32_t i = 0; i < static_cast<int32_t>(tracks.size()); ++i) {
         const auto& track = tracks[static_cast<size_t>(i)];
@@ -419,6 +448,7 @@ void ElementKeyMoving::showRange() {
 // ---------------------------------------------------------------- drawing
 
 void ElementKeyMoving::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!edited) return;
     const TrackList::TrackVector tracks = trackList->getTracks();
     const int32_t count = static_cast<int32_t>(tracks.size());

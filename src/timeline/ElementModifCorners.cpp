@@ -1,6 +1,7 @@
 #include "timeline/ElementModifCorners.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 #include "model/KxFlashElement.h"
 #include "model/KxGradientElement.h"
 #include "model/KxSolidElement.h"
@@ -27,21 +28,26 @@ bool cornersWithoutShift(ElementType kind) {
 }  // namespace
 
 ElementModifCorners::ElementModifCorners(std::shared_ptr<TrackList> list)
-    : TrackEventManager(std::move(list)) {}
+    : TrackEventManager(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 ElementModifCorners::~ElementModifCorners() = default;
 
 void ElementModifCorners::setPlacement(std::shared_ptr<TrackEventManager> tool, StartPlacement start) {
+    BW_ASSERT_MAIN_THREAD();
     placement = std::move(tool);
     startPlacement = std::move(start);
 }
 
 void ElementModifCorners::setActive(bool value) {
+    BW_ASSERT_MAIN_THREAD();
     if (!value && active) globCursorId = -1;
     active = value;
 }
 
 int ElementModifCorners::pointerFor(ElementType kind, bool shift) {
+    BW_ASSERT_MAIN_THREAD();
     switch (kind) {
         case ElementType::Solid:
             return shift ? POINTER_FLASH : POINTER_GRADIENT;
@@ -59,6 +65,7 @@ int ElementModifCorners::pointerFor(ElementType kind, bool shift) {
 std::shared_ptr<AbstractElement> ElementModifCorners::createCornerElement(ElementType kind, bool shift,
                                                                           int which, const kit::Color& left,
                                                                           const kit::Color& right) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Color& own = which == CORNER_START ? right : left;
     const auto flash = [&own] {
         return std::make_shared<KxFlashElement>(own, BLACK, FLASH_RATIO, FLASH_PERIOD);
@@ -82,6 +89,7 @@ std::shared_ptr<AbstractElement> ElementModifCorners::createCornerElement(Elemen
 
 int ElementModifCorners::hotCorner(const AbstractElement& e, const Track& track, kit::vec2 p,
                                    bool shift) const {
+    BW_ASSERT_MAIN_THREAD();
     if (!(cornersWhatever(e.type) || (cornersWithoutShift(e.type) && !shift))) return -1;
     if (e.getDuration() < utils::pxToMs(MIN_WIDTH, globZoom)) return -1;
     const kit::Rect r = e.getRect(track.getRect(), track.getOriginX());
@@ -92,6 +100,7 @@ int ElementModifCorners::hotCorner(const AbstractElement& e, const Track& track,
 }
 
 void ElementModifCorners::setCorner(int which, const AbstractElement& e, const Track& track) {
+    BW_ASSERT_MAIN_THREAD();
     corner = which;
     if (which == CORNER_START) {
         cornerTime = e.startTime;
@@ -109,6 +118,7 @@ void ElementModifCorners::setCorner(int which, const AbstractElement& e, const T
 }
 
 bool ElementModifCorners::findCorner(kit::vec2 p, bool shift) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return false;
     const kit::Rect* viewport = trackList->getViewport();
     if (trackList->isOverHandle(p)) return false;
@@ -131,6 +141,7 @@ bool ElementModifCorners::findCorner(kit::vec2 p, bool shift) {
 }
 
 void ElementModifCorners::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!event.handled() && findCorner(utils::getMousePos(event), event.shift())) {
         setActive(true);
         event.setHandled();
@@ -140,6 +151,7 @@ void ElementModifCorners::mouseMove(kit::MouseEvent& event) {
 }
 
 void ElementModifCorners::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isLeft() || !active || !hoveredElement) return;
     // Without placement nothing could carry the new element: the press goes on to the other tools.
     if (!startPlacement) return;
@@ -151,21 +163,25 @@ void ElementModifCorners::mouseDown(kit::MouseEvent& event) {
 }
 
 void ElementModifCorners::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     setActive(false);
     event.setHandled();
 }
 
 void ElementModifCorners::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     TrackEventManager::keyDown(event);
     if (active && hoveredElement) globCursorId = pointerFor(hoveredElement->type, event.shift());
 }
 
 void ElementModifCorners::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (active && hoveredElement) globCursorId = pointerFor(hoveredElement->type, event.shift());
 }
 
 bool ElementModifCorners::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !placement || !placement->isActive()) return false;
     setActive(false);
     placement->cancel();

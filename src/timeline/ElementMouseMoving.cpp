@@ -52,6 +52,7 @@ MovingGroup::MovingGroup(ElementVector elementsIn, int32_t grabTimeIn, float top
 }
 
 void MovingGroup::setTarget(int32_t time, float topIn, int32_t modeIn, float heightIn) {
+    BW_ASSERT_MAIN_THREAD();
     targetTop = topIn;
     targetHeight = heightIn;
     timeOffset = time - grabTime;
@@ -61,16 +62,19 @@ void MovingGroup::setTarget(int32_t time, float topIn, int32_t modeIn, float hei
 }
 
 void MovingGroup::setTargetDeviceType(const DeviceType& type) {
+    BW_ASSERT_MAIN_THREAD();
     targetType = type.type <= 0 ? DeviceType(NO_TYPE_CODE) : type;
 }
 
 void MovingGroup::ease() {
+    BW_ASSERT_MAIN_THREAD();
     easeValue(top, targetTop, 1);
     easeValue(height, targetHeight, 1);
     easeValue(opacity, targetOpacity, 0.05f);
 }
 
 const ElementVector& MovingGroup::applyMove(int32_t time) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t delta = time - grabTime;
     for (const ElementPtr& e : elements) {
         e->startTime += delta;
@@ -81,6 +85,7 @@ const ElementVector& MovingGroup::applyMove(int32_t time) {
 }
 
 void MovingGroup::draw(float x0) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 at(x0, top);
     for (const ElementPtr& e : elements) {
         if (mode != MODE_TRACK) {
@@ -109,6 +114,7 @@ ElementMouseMoving::ElementMouseMoving(std::shared_ptr<TrackList> list, Clock cl
 }
 
 void ElementMouseMoving::registerWithTrackList() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     std::weak_ptr<ElementMouseMoving> weak = shared_from_this();
     trackList->addImageIdsProvider([weak](std::set<int32_t> ids) {
@@ -138,6 +144,7 @@ void ElementMouseMoving::registerWithTrackList() {
 }
 
 float ElementMouseMoving::originX() const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect* area = trackList ? trackList->getArea() : nullptr;
     return area ? area->x1 : 0.0f;
 }
@@ -145,6 +152,7 @@ float ElementMouseMoving::originX() const {
 // ---------------------------------------------------------------------------------------- state
 
 void ElementMouseMoving::setActive(bool value) {
+    BW_ASSERT_MAIN_THREAD();
     active = value;
     rulerColorListeners.raise(value ? LINE_HIDDEN : LINE_COLOR);
     startSnapped = endSnapped = false;
@@ -152,6 +160,7 @@ void ElementMouseMoving::setActive(bool value) {
 }
 
 void ElementMouseMoving::refreshLineTargets() {
+    BW_ASSERT_MAIN_THREAD();
     const auto targetOf = [this](bool snapped) {
         if (!active) return LINE_HIDDEN;
         if (shiftHeld) return LINE_SHIFT;
@@ -162,17 +171,20 @@ void ElementMouseMoving::refreshLineTargets() {
 }
 
 void ElementMouseMoving::setSnapIndicators(bool start, bool end) {
+    BW_ASSERT_MAIN_THREAD();
     startSnapped = start;
     endSnapped = end;
     refreshLineTargets();
 }
 
 std::vector<int32_t> ElementMouseMoving::getCopySnapTimes() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !copyMode) return {};
     return {originalStart, originalStart + activeDuration};
 }
 
 int32_t ElementMouseMoving::getMoveTime() const {
+    BW_ASSERT_MAIN_THREAD();
     if (shiftHeld) return grabTime;
     const kit::vec2 d = grabPoint - mousePos;
     const bool near = d.x * d.x + d.y * d.y < HOLD_DISTANCE_PX * HOLD_DISTANCE_PX;
@@ -184,6 +196,7 @@ int32_t ElementMouseMoving::getMoveTime() const {
 // ---------------------------------------------------------------------------------------- mouse
 
 void ElementMouseMoving::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mousePos = utils::getMousePos(event);
     if (event.handled() || !event.isLeft() || !trackList) return;
     const kit::Rect* viewport = trackList->getViewport();
@@ -201,6 +214,7 @@ void ElementMouseMoving::mouseDown(kit::MouseEvent& event) {
 }
 
 void ElementMouseMoving::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (pressed) {
         // The grabbed element leads the moved block: it becomes the active one before the block is
@@ -216,11 +230,13 @@ void ElementMouseMoving::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ElementMouseMoving::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mousePos = utils::getMousePos(event);
     if (active) moveTo(mousePos);
 }
 
 void ElementMouseMoving::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (active) {
         drop();
         finishMove();
@@ -234,17 +250,20 @@ void ElementMouseMoving::mouseUp(kit::MouseEvent& event) {
 // ------------------------------------------------------------------------------------------ keys
 
 void ElementMouseMoving::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     TrackEventManager::keyDown(event);
     if (event.handled() || !active) return;
     setModifiers(event.shift(), event.ctrl());
 }
 
 void ElementMouseMoving::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !active) return;
     setModifiers(event.shift(), event.ctrl());
 }
 
 void ElementMouseMoving::setModifiers(bool shift, bool ctrl) {
+    BW_ASSERT_MAIN_THREAD();
     if (shift != shiftHeld) {
         shiftHeld = shift;
         moveTo(mousePos);
@@ -259,6 +278,7 @@ void ElementMouseMoving::setModifiers(bool shift, bool ctrl) {
 // ------------------------------------------------------------------------------------------ move
 
 std::vector<TrackElements> ElementMouseMoving::takeSelection() {
+    BW_ASSERT_MAIN_THREAD();
     originals.clear();
     std::vector<TrackElements> result;
     for (const auto& track : trackList->getTracks()) {
@@ -271,6 +291,7 @@ std::vector<TrackElements> ElementMouseMoving::takeSelection() {
 }
 
 void ElementMouseMoving::startMove(kit::vec2 point, const std::vector<TrackElements>& records) {
+    BW_ASSERT_MAIN_THREAD();
     groups.clear();
     grabTime = trackList->getTimeAt(point);
     originalStart = getTracksTimeSpan(records).start;
@@ -298,6 +319,7 @@ void ElementMouseMoving::startMove(kit::vec2 point, const std::vector<TrackEleme
 }
 
 void ElementMouseMoving::updateTargetRow(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const TrackList::TrackVector tracks = trackList->getTracks();
     if (tracks.empty()) return;
@@ -321,6 +343,7 @@ void ElementMouseMoving::updateTargetRow(kit::vec2 point) {
 }
 
 void ElementMouseMoving::moveTo(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !trackList) return;
     trackList->deselectGroups();
     updateTargetRow(point);
@@ -357,11 +380,13 @@ void ElementMouseMoving::moveTo(kit::vec2 point) {
 }
 
 void ElementMouseMoving::putOriginalsBack() {
+    BW_ASSERT_MAIN_THREAD();
     for (const TrackElements& r : originals) r.track->insertElements(r.elements);
     originals.clear();
 }
 
 void ElementMouseMoving::drop() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || groups.empty() || !trackList) return;
     // A paste during a drag took the dragged elements' place in the block: their originals return
     // whatever Ctrl says now.
@@ -397,6 +422,7 @@ void ElementMouseMoving::drop() {
 }
 
 void ElementMouseMoving::finishMove() {
+    BW_ASSERT_MAIN_THREAD();
     pressed = false;
     copyMode = false;
     pasting = false;
@@ -408,6 +434,7 @@ void ElementMouseMoving::finishMove() {
 }
 
 bool ElementMouseMoving::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return false;
     shiftHeld = true;  // the block returns to its grab time
     if (pasting) {
@@ -428,6 +455,7 @@ bool ElementMouseMoving::cancel() {
 // ------------------------------------------------------------------------------------- clipboard
 
 void ElementMouseMoving::copyElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     std::vector<TrackElements> copied;
     for (const auto& track : trackList->getTracks())
@@ -459,16 +487,19 @@ void ElementMouseMoving::copyElements() {
 }
 
 void ElementMouseMoving::cutElements() {
+    BW_ASSERT_MAIN_THREAD();
     copyElements();
     if (trackList) trackList->deleteSelectedElements(false);
 }
 
 void ElementMouseMoving::duplicateElements() {
+    BW_ASSERT_MAIN_THREAD();
     copyElements();
     pasteElements();
 }
 
 kit::vec2 ElementMouseMoving::getPasteGrabPoint() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!anchorElement || !anchorTrack) return mousePos;
     const kit::Rect r = anchorElement->getRect(anchorTrack->getRect(), originX());
     if (r.contains(mousePos)) return mousePos;
@@ -476,6 +507,7 @@ kit::vec2 ElementMouseMoving::getPasteGrabPoint() const {
 }
 
 void ElementMouseMoving::pasteElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     trackList->deselectAllElements();
     if (clipboard.empty()) return;
@@ -498,6 +530,7 @@ void ElementMouseMoving::pasteElements() {
 // ------------------------------------------------------------------------------------- per frame
 
 void ElementMouseMoving::update() {
+    BW_ASSERT_MAIN_THREAD();
     for (MovingGroup& g : groups) g.ease();
     startLineColor.update();
     endLineColor.update();
@@ -507,6 +540,7 @@ void ElementMouseMoving::update() {
 }
 
 void ElementMouseMoving::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const float x0 = originX();
     for (const MovingGroup& g : groups) g.draw(x0);
@@ -514,6 +548,7 @@ void ElementMouseMoving::draw() {
 }
 
 void ElementMouseMoving::drawSnapLines(float x0) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect* viewport = trackList ? trackList->getViewport() : nullptr;
     if (!viewport) return;
     const float xs = utils::msToPx(moveTime + startOffset, globZoom) + x0;
@@ -523,6 +558,7 @@ void ElementMouseMoving::drawSnapLines(float x0) const {
 }
 
 void ElementMouseMoving::drawOriginals() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !copyMode) return;
     for (const TrackElements& r : originals) {
         for (const ElementPtr& e : r.elements) {

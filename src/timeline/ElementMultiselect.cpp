@@ -10,7 +10,9 @@
 namespace bw {
 
 ElementMultiselect::ElementMultiselect(std::shared_ptr<TrackList> list, std::shared_ptr<SelectionOrigin> o)
-    : TrackEventManager(std::move(list)), origin(std::move(o)) {}
+    : TrackEventManager(std::move(list)), origin(std::move(o)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void ElementMultiselect::mouseDown(kit::MouseEvent& event) {
     BW_ASSERT_MAIN_THREAD();
@@ -35,11 +37,13 @@ void ElementMultiselect::mouseDown(kit::MouseEvent& event) {
 }
 
 void ElementMultiselect::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     applySelection(kit::vec2(event.pos()), event.mods());
 }
 
 void ElementMultiselect::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     const kit::vec2 p(event.pos());
     const auto element = trackList->getElementAt(p);
@@ -48,6 +52,7 @@ void ElementMultiselect::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ElementMultiselect::applySelection(kit::vec2 p, unsigned mods) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t trackIndex = trackList->getTrackIndexAt(p);
     const int32_t time = trackList->getTimeAt(p);
     const auto element = trackList->getElementAt(p);

@@ -12,7 +12,9 @@
 namespace bw {
 
 ElementPlacement::ElementPlacement(std::shared_ptr<TrackList> list)
-    : EditingElementsManager(std::move(list)) {}
+    : EditingElementsManager(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void ElementPlacement::registerWithTrackList() {
     BW_ASSERT_MAIN_THREAD();
@@ -33,6 +35,7 @@ void ElementPlacement::registerWithTrackList() {
 
 void ElementPlacement::startPlacement(std::shared_ptr<AbstractElement> element,
                                       TrackList::TrackVector tracks) {
+    BW_ASSERT_MAIN_THREAD();
     if (!element || tracks.empty() || !trackList) return;
     anchor = element->startTime;
     initialTracks = std::move(tracks);
@@ -56,6 +59,7 @@ void ElementPlacement::startPlacement(std::shared_ptr<AbstractElement> element,
 }
 
 void ElementPlacement::rebuildCopies() {
+    BW_ASSERT_MAIN_THREAD();
     copies.clear();
     if (!templateElement) return;
     for (size_t i = 0; i < targetTracks.size(); ++i) {
@@ -66,6 +70,7 @@ void ElementPlacement::rebuildCopies() {
 }
 
 void ElementPlacement::spreadImage(AbstractElement& element, size_t index) const {
+    BW_ASSERT_MAIN_THREAD();
     auto* image = dynamic_cast<ImgElement*>(&element);
     if (!image) return;
     const auto length = [](const TrackList::TrackPtr& t) {
@@ -91,6 +96,7 @@ void ElementPlacement::spreadImage(AbstractElement& element, size_t index) const
 }
 
 void ElementPlacement::followShift(bool shift) {
+    BW_ASSERT_MAIN_THREAD();
     if (shift == shiftHeld) return;
     shiftHeld = shift;
     rebuildCopies();
@@ -98,6 +104,7 @@ void ElementPlacement::followShift(bool shift) {
 }
 
 void ElementPlacement::followPointer(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive() || !templateElement) return;
     if (templateElement->startTime == templateElement->endTime) followShift(event.shift());
     retargetTracks(utils::getMousePos(event));
@@ -110,14 +117,17 @@ void ElementPlacement::followPointer(kit::MouseEvent& event) {
 }
 
 void ElementPlacement::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     followPointer(event);
 }
 
 void ElementPlacement::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     followPointer(event);
 }
 
 void ElementPlacement::retargetTracks(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList->isOverTrack(point)) return;
     const TrackList::TrackVector tracks = trackList->getTracks();
     int64_t low = -1;
@@ -136,14 +146,17 @@ void ElementPlacement::retargetTracks(kit::vec2 point) {
 }
 
 void ElementPlacement::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     finish(event);
 }
 
 void ElementPlacement::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     finish(event);
 }
 
 void ElementPlacement::finish(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     drop();
     shiftHeld = false;
@@ -152,6 +165,7 @@ void ElementPlacement::finish(kit::MouseEvent& event) {
 }
 
 void ElementPlacement::drop() {
+    BW_ASSERT_MAIN_THREAD();
     trackList->deselectGroups();
     bool inserted = false;
     for (size_t i = 0; i < targetTracks.size() && i < copies.size(); ++i) {
@@ -173,6 +187,7 @@ void ElementPlacement::drop() {
 }
 
 bool ElementPlacement::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     if (isActive()) {
         setActive(false);
         // A picture the library added for this placement is used by nothing now.
@@ -183,17 +198,20 @@ bool ElementPlacement::cancel() {
 }
 
 void ElementPlacement::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     TrackEventManager::keyDown(event);
     if (event.handled() || !isActive()) return;
     followShift(event.shift());
 }
 
 void ElementPlacement::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isActive()) return;
     followShift(event.shift());
 }
 
 void ElementPlacement::drawEditedElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive()) return;
     for (size_t i = 0; i < targetTracks.size() && i < copies.size(); ++i) {
         const auto& t = targetTracks[i];
@@ -202,6 +220,7 @@ void ElementPlacement::drawEditedElements() {
 }
 
 std::vector<std::shared_ptr<AbstractElement>> ElementPlacement::getEditedElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isActive() || !templateElement) return {};
     return {templateElement};
 }

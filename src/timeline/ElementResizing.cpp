@@ -29,7 +29,9 @@ void collapse(AbstractElement& e, int32_t at) {
 
 }  // namespace
 
-ElementResizing::ElementResizing(std::shared_ptr<TrackList> list) : EditingElementsManager(std::move(list)) {}
+ElementResizing::ElementResizing(std::shared_ptr<TrackList> list) : EditingElementsManager(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 std::vector<std::shared_ptr<AbstractElement>> ElementResizing::getEditedElements() {
     BW_ASSERT_MAIN_THREAD();
@@ -45,6 +47,7 @@ std::vector<std::shared_ptr<AbstractElement>> ElementResizing::getEditedElements
 // ---------------------------------------------------------------------------------------- hover
 
 void ElementResizing::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p = utils::getMousePos(event);
     const kit::Rect* viewport = trackList ? trackList->getViewport() : nullptr;
     const auto leave = [this] {
@@ -93,6 +96,7 @@ void ElementResizing::mouseMove(kit::MouseEvent& event) {
 // ---------------------------------------------------------------------------------------- press
 
 void ElementResizing::computeEdgeMode() {
+    BW_ASSERT_MAIN_THREAD();
     edgeMode = MODE_NONE;
     if (!hoveredTrack) return;
     int32_t counts = 0;
@@ -132,6 +136,7 @@ void ElementResizing::computeEdgeMode() {
 }
 
 void ElementResizing::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isLeft() || !hovered || !trackList) return;
     pressTime = globMouseTime;
     computeEdgeMode();
@@ -145,6 +150,7 @@ void ElementResizing::mouseDown(kit::MouseEvent& event) {
 // ----------------------------------------------------------------------------------------- drag
 
 void ElementResizing::prepareResizing() {
+    BW_ASSERT_MAIN_THREAD();
     resizedTracks.clear();
     KIT_LOG_INFO("Prepare elements for resizing.");
     for (const auto& track : trackList->getTracks()) {
@@ -214,6 +220,7 @@ void ElementResizing::prepareResizing() {
 }
 
 void ElementResizing::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || event.handled()) return;
     dragTime = globMouseTime;
     if (hovered) prepareResizing();
@@ -223,6 +230,7 @@ void ElementResizing::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ElementResizing::resizeRun(ResizeRun& run, const Track& track, int32_t delta) const {
+    BW_ASSERT_MAIN_THREAD();
     auto& entries = run.entries;
     if (entries.empty()) return;
     const int32_t s = run.start;
@@ -272,6 +280,7 @@ void ElementResizing::resizeRun(ResizeRun& run, const Track& track, int32_t delt
 }
 
 void ElementResizing::limitOverlaps(ResizedTrack& resized) const {
+    BW_ASSERT_MAIN_THREAD();
     if (dragTime > pressTime) {
         int32_t limit = -1;
         for (ResizeRun& run : resized.runs) {
@@ -306,6 +315,7 @@ void ElementResizing::limitOverlaps(ResizedTrack& resized) const {
 }
 
 void ElementResizing::applyResize() {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t delta = dragTime - pressTime;
     for (ResizedTrack& resized : resizedTracks) {
         const DeviceType& type = resized.track->getDeviceType();
@@ -347,6 +357,7 @@ void ElementResizing::applyResize() {
 // ------------------------------------------------------------------------------- commit, cancel
 
 void ElementResizing::commit() {
+    BW_ASSERT_MAIN_THREAD();
     const auto edited = getEditedElements();
     for (const auto& e : edited) e->normalizeTimes();
     for (const auto& e : edited) e->selected = true;
@@ -372,6 +383,7 @@ void ElementResizing::commit() {
 }
 
 void ElementResizing::reset() {
+    BW_ASSERT_MAIN_THREAD();
     resizedTracks.clear();
     shift = false;
     hovered = true;
@@ -380,6 +392,7 @@ void ElementResizing::reset() {
 }
 
 void ElementResizing::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     commit();
     setActive(false);
@@ -387,6 +400,7 @@ void ElementResizing::mouseUp(kit::MouseEvent& event) {
 }
 
 bool ElementResizing::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return false;
     for (ResizedTrack& resized : resizedTracks) {
         const DeviceType& type = resized.track->getDeviceType();
@@ -408,6 +422,7 @@ bool ElementResizing::cancel() {
 // ---------------------------------------------------------------------------------- double click
 
 void ElementResizing::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !event.isLeft() || !hovered || !trackList) return;
     pressTime = globMouseTime;
     dragTime = pressTime;
@@ -421,6 +436,7 @@ void ElementResizing::mouseDoubleClick(kit::MouseEvent& event) {
 }
 
 void ElementResizing::extendToNextStop() {
+    BW_ASSERT_MAIN_THREAD();
     const bool endMode = edgeMode == MODE_END;
     // Edge times shared by every track that holds taken elements.
     std::set<int32_t> common;
@@ -491,6 +507,7 @@ void ElementResizing::extendToNextStop() {
 // ------------------------------------------------------------------------------------------ keys
 
 void ElementResizing::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     TrackEventManager::keyDown(event);
     if (!active) return;
     shift = event.shift();
@@ -499,6 +516,7 @@ void ElementResizing::keyDown(kit::KeyEvent& event) {
 }
 
 void ElementResizing::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     shift = event.shift();
     applyResize();
@@ -508,6 +526,7 @@ void ElementResizing::keyUp(kit::KeyEvent& event) {
 // --------------------------------------------------------------------------------------- drawing
 
 void ElementResizing::drawEditedElements() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const bool toTheRight = pressTime < dragTime;
     for (const ResizedTrack& resized : resizedTracks) {

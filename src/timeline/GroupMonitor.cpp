@@ -13,7 +13,9 @@ GroupMonitor::GroupMonitor(const kit::Rect* parentRect, const kit::Rect* clipRec
                            std::shared_ptr<TrackList> trackList, std::shared_ptr<PreviewSettings> settings)
     : UiComponent(parentRect, clipRect, offset, ALIGN_CENTER, ALIGN_MIDDLE),
       trackList(std::move(trackList)),
-      settings(std::move(settings)) {}
+      settings(std::move(settings)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 kit::Rect GroupMonitor::hoverRect(size_t i) const {
     BW_ASSERT_MAIN_THREAD();
@@ -23,15 +25,18 @@ kit::Rect GroupMonitor::hoverRect(size_t i) const {
 
 void GroupMonitor::drawName(size_t i, const std::string& name, float maxWidth,
                             const kit::ColorA& color) const {
+    BW_ASSERT_MAIN_THREAD();
     Draw::drawText(utils::fitTextToWidth(name, maxWidth, FONT_SIZE), {rects[i].x1, rects[i].y2 + NAME_GAP},
                    color, FONT_SIZE);
 }
 
 bool GroupMonitor::accepts(const kit::MouseEvent& event) const {
+    BW_ASSERT_MAIN_THREAD();
     return enabled && !event.handled() && clipRect && inside(*clipRect, kit::vec2(event.pos()));
 }
 
 void GroupMonitor::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!accepts(event)) return;
     const kit::vec2 p(event.pos());
     const auto& groups = trackList->getGroups();
@@ -42,6 +47,7 @@ void GroupMonitor::mouseMove(kit::MouseEvent& event) {
 }
 
 void GroupMonitor::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!accepts(event)) return;
     const kit::vec2 p(event.pos());
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -55,6 +61,7 @@ void GroupMonitor::mouseDown(kit::MouseEvent& event) {
 }
 
 void GroupMonitor::noteModelChanges() {
+    BW_ASSERT_MAIN_THREAD();
     if (trackList->cursorElementsChanged()) dirty = true;
     if (trackList->selectionIndexChanged()) dirty = true;
     const int32_t trackIndex = trackList->getCurrentTrackIndex();

@@ -1,10 +1,12 @@
 #include "timeline/MonitorChanges.h"
 
 #include "core/Globals.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
 bool MonitorChanges::modelChanged(TrackList& trackList, int32_t shownIndex) {
+    BW_ASSERT_MAIN_THREAD();
     bool changed = false;
     if (trackList.cursorElementsChanged()) changed = true;
     if (trackList.selectionIndexChanged()) changed = true;
@@ -22,6 +24,7 @@ bool MonitorChanges::modelChanged(TrackList& trackList, int32_t shownIndex) {
 }
 
 bool MonitorChanges::playheadMoved() {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t playhead = globPlayhead;
     if (playhead == lastPlayhead) return false;
     lastPlayhead = playhead;

@@ -13,7 +13,9 @@
 namespace bw {
 
 MusicRow::MusicRow(kit::Rect* areaRect, const kit::Rect* rowRect, std::shared_ptr<Waveform> waveform)
-    : Content(areaRect, rowRect), rowRect_(rowRect), waveform_(std::move(waveform)) {}
+    : Content(areaRect, rowRect), rowRect_(rowRect), waveform_(std::move(waveform)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 const std::vector<std::string>& MusicRow::musicExtensions() {
     BW_ASSERT_MAIN_THREAD();
@@ -21,14 +23,17 @@ const std::vector<std::string>& MusicRow::musicExtensions() {
 }
 
 kit::Rect MusicRow::buttonRect() const {
+    BW_ASSERT_MAIN_THREAD();
     return Waveform::BUTTON_RECT.offset(rowRect_->upperLeft());
 }
 
 bool MusicRow::inRow(kit::ivec2 p) const {
+    BW_ASSERT_MAIN_THREAD();
     return rowRect_->contains(kit::vec2(p));
 }
 
 void MusicRow::chooseMusic() {
+    BW_ASSERT_MAIN_THREAD();
     // The waveform is shared, so the answer may safely come after this row has gone.
     kit::openFileDialog(
         globMusicDir, musicExtensions(),
@@ -36,11 +41,13 @@ void MusicRow::chooseMusic() {
 }
 
 void MusicRow::setPlayheadToMouse() {
+    BW_ASSERT_MAIN_THREAD();
     globPlayhead = globMouseTime;
     cursorSeekListeners.raise(globMouseTime);
 }
 
 void MusicRow::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (takeAction(ACTION_LOAD_MUSIC)) chooseMusic();
     if (takeAction(ACTION_REMOVE_MUSIC)) waveform_->reset();
     // Escape abandons a load; otherwise it stays queued for its other takers.
@@ -49,6 +56,7 @@ void MusicRow::update() {
 }
 
 void MusicRow::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !active) return;
     if (waveform_->isLoaded() || waveform_->isLoading()) {
         if (inRow(event.pos())) TooltipRequest::offer(waveform_->getFileName(), *rowRect_);
@@ -66,10 +74,12 @@ void MusicRow::mouseMove(kit::MouseEvent& event) {
 }
 
 void MusicRow::mouseDrag(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     if (dragging_) setPlayheadToMouse();
 }
 
 void MusicRow::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !active) return;
     if (!waveform_->isLoaded()) {
         // Also while loading: choosing another file abandons the running load.
@@ -84,16 +94,19 @@ void MusicRow::mouseDown(kit::MouseEvent& event) {
 }
 
 void MusicRow::mouseUp(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     dragging_ = false;
 }
 
 void MusicRow::show() {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     for (const auto& c : components) c->resize();
     dirty = true;
 }
 
 void MusicRow::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     Draw::fillRect(*rowRect_, BACKGROUND);
     waveform_->draw({areaRect->x1, rowRect_->y1 + 1});
@@ -101,6 +114,7 @@ void MusicRow::draw() {
 }
 
 bool MusicRow::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool changed = waveform_->takeChanged();
     const bool wasDirty = dirty;
     dirty = false;

@@ -13,6 +13,7 @@ constexpr const char* RUN_IMAGE = "../resources/bPlay.png";
 }
 
 kit::Color PlayBankButton::bankColor(int32_t bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (bank < 0 || bank >= static_cast<int32_t>(BANK_COLORS.size())) return BANK_COLORS[0];
     return BANK_COLORS[static_cast<size_t>(bank)];
 }
@@ -26,17 +27,20 @@ PlayBankButton::PlayBankButton(const kit::Rect* parentRect, const kit::Rect* cli
 }
 
 kit::Color PlayBankButton::ringColor() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!enabled) return DISABLED_COLOR;
     return bankColor(playBank ? playBank->load() : 0);
 }
 
 void PlayBankButton::update() {
+    BW_ASSERT_MAIN_THREAD();
     ImgButton::update();
     const int32_t bank = playBank ? playBank->load() : 0;
     if (bank != drawnBank || enabled != drawnEnabled) dirty = true;
 }
 
 void PlayBankButton::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawnBank = playBank ? playBank->load() : 0;
     drawnEnabled = enabled;

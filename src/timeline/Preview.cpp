@@ -137,11 +137,13 @@ Preview::Preview(kit::Rect* areaRect, const kit::Rect* viewportRect, std::shared
 Preview::~Preview() = default;
 
 void Preview::setClock(const PreviewClock& clock) {
+    BW_ASSERT_MAIN_THREAD();
     animatedMonitor->setClock(clock);
     staticMonitor->setClock(clock);
 }
 
 void Preview::setView(int view) {
+    BW_ASSERT_MAIN_THREAD();
     settings->previewMode = view;
     cachedView = view;
     for (const auto& c : dynamicControls) {
@@ -155,6 +157,7 @@ void Preview::setView(int view) {
 }
 
 void Preview::chooseRpmField() {
+    BW_ASSERT_MAIN_THREAD();
     const DeviceType dt = trackList->getCurrentDeviceType();
     if (dt.customDefaultRpm > -1) {
         const float rpm = getPreviewRpm(*settings, trackList->getCurrentGroup());
@@ -184,6 +187,7 @@ void Preview::chooseRpmField() {
 }
 
 void Preview::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (takeAction(ACTION_PREVIEW_STATIC)) setView(VIEW_STATIC);
     if (takeAction(ACTION_PREVIEW_DYNAMIC)) {
@@ -213,6 +217,7 @@ void Preview::update() {
 }
 
 void Preview::resize() {
+    BW_ASSERT_MAIN_THREAD();
     kit::Rect area = viewportRect ? *viewportRect : kit::Rect{};
     if (area.width() < MIN_WIDTH) area.x2 = area.x1 + MIN_WIDTH;
     if (area.height() < MIN_HEIGHT) area.y2 = area.y1 + MIN_HEIGHT;
@@ -229,6 +234,7 @@ void Preview::resize() {
 }
 
 void Preview::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !viewportRect || !(viewportRect->width() > 0) || !(viewportRect->height() > 0)) return;
     Draw::fillRect(*viewportRect, BLACK);
     for (const auto& c : components) c->draw();

@@ -1,5 +1,6 @@
 #include "timeline/PreviewRpm.h"
 
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 #include "model/TrackGroup.h"
 
@@ -15,10 +16,12 @@ float limitRpm(float rpm, float fallback) {
 }
 
 float getPreviewPoiRpm(const PreviewSettings& settings) {
+    BW_ASSERT_MAIN_THREAD();
     return limitRpm(settings.previewPoiRpm, RPM_DEFAULT_POI);
 }
 
 float getPreviewRpm(const PreviewSettings& settings, const std::shared_ptr<TrackGroup>& group) {
+    BW_ASSERT_MAIN_THREAD();
     if (!group) return getPreviewPoiRpm(settings);
     const DeviceType& d = group->getDeviceType();
     if (d.customDefaultRpm > -1) return limitRpm(d.customRpm, limitRpm(d.customDefaultRpm, RPM_DEFAULT_POI));
@@ -29,10 +32,12 @@ float getPreviewRpm(const PreviewSettings& settings, const std::shared_ptr<Track
 }
 
 void setPreviewRpm(PreviewSettings& settings, const std::shared_ptr<TrackGroup>& group, float rpm) {
+    BW_ASSERT_MAIN_THREAD();
     settings.setRpm(group, rpm);
 }
 
 void limitPreviewRpms(PreviewSettings& settings) {
+    BW_ASSERT_MAIN_THREAD();
     settings.previewPoiRpm = limitRpm(settings.previewPoiRpm, RPM_DEFAULT_POI);
     settings.previewHoopRpm = limitRpm(settings.previewHoopRpm, RPM_DEFAULT_HOOP);
     settings.previewVexaRpm = limitRpm(settings.previewVexaRpm, RPM_DEFAULT_VEXA);

@@ -5,6 +5,7 @@
 #include "kit/GlDraw.h"
 #include "kit/GlProgram.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/DrawRealtime.h"
 
@@ -125,6 +126,7 @@ int columnSampleCount(float C, bool multisample) {
 void renderPoiRing(const kit::gl::TextureRef& texture, const kit::Rect& rect, int resolution, float ringSize,
                    float rpm, float C, float S, float W, float offset, float startOffset, float endOffset,
                    bool animate, bool beginAndEnd, bool drawUpperHalf, bool drawLowerHalf) {
+    BW_ASSERT_MAIN_THREAD();
     if (!drawable(texture, rect) || !positive(rpm) || !positive(C) || !positive(W)) return;
     const kit::gl::Program& p = poiRingProgram();
     setSpinUniforms(p, rpm, C, S, W, offset, startOffset, endOffset, animate, beginAndEnd);
@@ -141,6 +143,7 @@ void renderPoiRing(const kit::gl::TextureRef& texture, const kit::Rect& rect, in
 void renderHoopAnimated(const kit::gl::TextureRef& texture, const kit::Rect& rect, int resolution,
                         float hoopRadius, float rpm, float C, float S, float W, float offset,
                         float startOffset, float endOffset, bool animate, bool beginAndEnd) {
+    BW_ASSERT_MAIN_THREAD();
     if (!drawable(texture, rect) || !positive(rpm) || !positive(C) || !positive(W)) return;
     const kit::gl::Program& p = hoopAnimatedProgram();
     setSpinUniforms(p, rpm, C, S, W, offset, startOffset, endOffset, animate, beginAndEnd);
@@ -152,6 +155,7 @@ void renderHoopAnimated(const kit::gl::TextureRef& texture, const kit::Rect& rec
 
 void renderPoiColumn(const kit::gl::TextureRef& texture, const kit::Rect& rect, float C, float S, float W,
                      int resolution, float timeMs, bool multisample) {
+    BW_ASSERT_MAIN_THREAD();
     if (!drawable(texture, rect) || !positive(C) || !positive(W)) return;
     const kit::gl::Program& p = poiColumnProgram();
     setColumnUniforms(p, C, S, W, timeMs, multisample);
@@ -161,6 +165,7 @@ void renderPoiColumn(const kit::gl::TextureRef& texture, const kit::Rect& rect, 
 
 void renderHoopCircle(const kit::gl::TextureRef& texture, const kit::Rect& rect, float C, float S, float W,
                       float timeMs, int resolution, bool multisample, float thickness) {
+    BW_ASSERT_MAIN_THREAD();
     if (!drawable(texture, rect) || !positive(C) || !positive(W)) return;
     const kit::gl::Program& p = hoopCircleProgram();
     setColumnUniforms(p, C, S, W, timeMs, multisample);

@@ -7,7 +7,9 @@
 
 namespace bw {
 
-SelectionOrigin::SelectionOrigin(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
+SelectionOrigin::SelectionOrigin(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void SelectionOrigin::registerWithTrackList() {
     BW_ASSERT_MAIN_THREAD();
@@ -21,6 +23,7 @@ void SelectionOrigin::registerWithTrackList() {
 }
 
 void SelectionOrigin::validate() {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t count = trackList ? static_cast<int32_t>(trackList->getTrackCount()) : 0;
     if (count == 0) {
         trackIndex = -1;
@@ -32,6 +35,7 @@ void SelectionOrigin::validate() {
 }
 
 void SelectionOrigin::updateFromActiveElement() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const TrackList::TrackVector tracks = trackList->getTracks();
     for (size_t i = 0; i < tracks.size(); ++i) {
@@ -45,6 +49,7 @@ void SelectionOrigin::updateFromActiveElement() {
 }
 
 int32_t SelectionOrigin::setFromPoint(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t index = trackList ? trackList->getTrackIndexAt(point) : -1;
     const int32_t t = trackList ? trackList->getTimeAt(point) : 0;
     trackIndex = index;
@@ -54,6 +59,7 @@ int32_t SelectionOrigin::setFromPoint(kit::vec2 point) {
 }
 
 void SelectionOrigin::set(int32_t index, int32_t anchorTime, int32_t start, int32_t end) {
+    BW_ASSERT_MAIN_THREAD();
     trackIndex = index;
     anchor = anchorTime;
     spanStart = start;
@@ -62,6 +68,7 @@ void SelectionOrigin::set(int32_t index, int32_t anchorTime, int32_t start, int3
 }
 
 void SelectionOrigin::selectTo(int32_t index, int32_t time) {
+    BW_ASSERT_MAIN_THREAD();
     validate();
     if (!placed || trackIndex < 0 || index < 0 || !trackList) return;
     const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;
@@ -69,6 +76,7 @@ void SelectionOrigin::selectTo(int32_t index, int32_t time) {
 }
 
 void SelectionOrigin::selectSpanTo(int32_t index, int32_t start, int32_t end) {
+    BW_ASSERT_MAIN_THREAD();
     validate();
     if (!placed || trackIndex < 0 || index < 0 || !trackList) return;
     const int32_t last = static_cast<int32_t>(trackList->getTrackCount()) - 1;

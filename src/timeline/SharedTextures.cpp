@@ -4,6 +4,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 #include <exception>
 
@@ -31,6 +32,7 @@ bool releaseRegistered = false;
 }  // namespace
 
 void loadSharedTextures() {
+    BW_ASSERT_MAIN_THREAD();
     for (size_t i = 0; i < SHARED_TEXTURE_COUNT; ++i) {
         try {
             textures[i] =
@@ -49,6 +51,7 @@ void loadSharedTextures() {
 }
 
 const kit::gl::TextureRef& sharedTexture(SharedTexture which) {
+    BW_ASSERT_MAIN_THREAD();
     return textures[static_cast<size_t>(which)];
 }
 

@@ -30,7 +30,9 @@ double pixelDistance(int32_t a, int32_t b) {
 
 SnappingManager::SnappingManager(std::shared_ptr<TrackList> list, std::shared_ptr<ElementMouseMoving> moving,
                                  const TimeRuler* rulerIn)
-    : TrackEventManager(std::move(list)), mouseMoving(std::move(moving)), ruler(rulerIn) {}
+    : TrackEventManager(std::move(list)), mouseMoving(std::move(moving)), ruler(rulerIn) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void SnappingManager::addPointTool(std::shared_ptr<TrackEventManager> tool) {
     BW_ASSERT_MAIN_THREAD();
@@ -38,20 +40,24 @@ void SnappingManager::addPointTool(std::shared_ptr<TrackEventManager> tool) {
 }
 
 void SnappingManager::setEdgeClient(std::shared_ptr<EdgeClient> client) {
+    BW_ASSERT_MAIN_THREAD();
     edgeClient = std::move(client);
 }
 
 void SnappingManager::mouseMove(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     snap();
 }
 
 void SnappingManager::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!event.handled()) snap();
 }
 
 // ----------------------------------------------------------------------------------------- tests
 
 bool SnappingManager::snapTo(int32_t point, int32_t r) {
+    BW_ASSERT_MAIN_THREAD();
     if (pixelDistance(point, edgeTime(r)) > SNAP_DISTANCE_PX) return false;
     globMouseTime =
         static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(point) - r, INT32_MIN, INT32_MAX));
@@ -59,6 +65,7 @@ bool SnappingManager::snapTo(int32_t point, int32_t r) {
 }
 
 int32_t SnappingManager::findNearestSnapPoint(const std::vector<int32_t>& points, int32_t r) const {
+    BW_ASSERT_MAIN_THREAD();
     const int32_t at = edgeTime(r);
     int32_t nearest = INT32_MIN;
     int64_t best = INT64_MAX;
@@ -73,6 +80,7 @@ int32_t SnappingManager::findNearestSnapPoint(const std::vector<int32_t>& points
 }
 
 std::vector<int32_t> SnappingManager::getElementPoints() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> points;
     if (trackList) {
         for (const AbstractElement* e : trackList->getVisibleElements()) {
@@ -88,11 +96,13 @@ std::vector<int32_t> SnappingManager::getElementPoints() const {
 }
 
 bool SnappingManager::snapToMarks(int32_t r) {
+    BW_ASSERT_MAIN_THREAD();
     return (globSnapPlayhead && snapTo(globPlayhead, r)) || (globSnapShowStart && snapTo(globShowStart, r)) ||
            (globSnapShowEnd && snapTo(globShowEnd, r)) || snapTo(0, r);
 }
 
 bool SnappingManager::snapToMarkers(int32_t r) {
+    BW_ASSERT_MAIN_THREAD();
     if (!globMarkersVisible) return false;
     std::vector<int32_t> times;
     for (const Marker& m : globMarkers) {
@@ -102,15 +112,18 @@ bool SnappingManager::snapToMarkers(int32_t r) {
 }
 
 bool SnappingManager::snapToElements(int32_t r) {
+    BW_ASSERT_MAIN_THREAD();
     const std::vector<int32_t> points = getElementPoints();
     return !points.empty() && snapTo(findNearestSnapPoint(points, r), r);
 }
 
 bool SnappingManager::snapPoint(int32_t r) {
+    BW_ASSERT_MAIN_THREAD();
     return snapToMarks(r) || snapToMarkers(r) || snapToElements(r);
 }
 
 bool SnappingManager::isOnSnapPoint(int32_t r) const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> points = getElementPoints();
     for (const Marker& m : globMarkers) {
         if (m.snappable) points.push_back(m.time);
@@ -122,6 +135,7 @@ bool SnappingManager::isOnSnapPoint(int32_t r) const {
 }
 
 std::pair<bool, bool> SnappingManager::snapBlockEdges(int32_t s, int32_t e) {
+    BW_ASSERT_MAIN_THREAD();
     // The marks first for both edges, then the markers, then the elements: a near mark wins over a
     // nearer element edge.
     if (snapToMarks(s)) return {true, false};
@@ -134,11 +148,13 @@ std::pair<bool, bool> SnappingManager::snapBlockEdges(int32_t s, int32_t e) {
 }
 
 bool SnappingManager::snapToShowBounds() {
+    BW_ASSERT_MAIN_THREAD();
     return (globSnapShowStart && snapTo(globShowStart, 0)) || (globSnapShowEnd && snapTo(globShowEnd, 0)) ||
            snapTo(0, 0);
 }
 
 bool SnappingManager::anyPointToolActive() const {
+    BW_ASSERT_MAIN_THREAD();
     if (ruler && ruler->isDragging()) return true;
     return std::any_of(pointTools.begin(), pointTools.end(), [](const auto& t) { return t->isActive(); });
 }
@@ -146,6 +162,7 @@ bool SnappingManager::anyPointToolActive() const {
 // ------------------------------------------------------------------------------------------ snap
 
 void SnappingManager::snap() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> times;
     if (mouseMoving && mouseMoving->isActive()) {
         const int32_t s = mouseMoving->getStartOffset();

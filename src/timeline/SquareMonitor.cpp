@@ -31,6 +31,7 @@ SquareMonitor::SquareMonitor(const kit::Rect* parentRect, const kit::Rect* clipR
 }
 
 std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, size_t n) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<kit::Rect> out;
     const double w = bounds.width();
     const double h = bounds.height();
@@ -79,6 +80,7 @@ std::vector<kit::Rect> SquareMonitor::layoutSquares(const kit::Rect& bounds, siz
 }
 
 void SquareMonitor::layout() {
+    BW_ASSERT_MAIN_THREAD();
     cachedGroupCount = trackList->countGroups();
     rects = layoutSquares(bounds, trackList->countGroups());
     // Cells smaller than their insets give squares turned inside out, which reach past the cell and
@@ -93,6 +95,7 @@ void SquareMonitor::layout() {
 }
 
 void SquareMonitor::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (parentRect) size = {0, 0, parentRect->width(), parentRect->height()};
     updatePosition();
     layout();
@@ -100,12 +103,14 @@ void SquareMonitor::resize() {
 }
 
 void SquareMonitor::update() {
+    BW_ASSERT_MAIN_THREAD();
     followPreviewView(*this, cachedView, settings->previewMode,
                       [](int view) { return view == PREVIEW_VIEW_DYNAMIC || view == PREVIEW_VIEW_STATIC; });
     if (!isHidden() && trackList->countGroups() != cachedGroupCount) layout();
 }
 
 void SquareMonitor::collectLooks() {
+    BW_ASSERT_MAIN_THREAD();
     const auto& groups = trackList->getGroups();
     const size_t count = std::min(rects.size(), groups.size());
     bands.clear();
@@ -137,6 +142,7 @@ void SquareMonitor::collectLooks() {
 }
 
 void SquareMonitor::paintBand(size_t i, size_t j) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect& r = rects[i];
     const GroupLook& look = looks[i];
     const float height = r.height() / static_cast<float>(look.bands);
@@ -150,15 +156,18 @@ void SquareMonitor::paintBand(size_t i, size_t j) const {
 }
 
 void SquareMonitor::paintSquare(size_t i) const {
+    BW_ASSERT_MAIN_THREAD();
     for (size_t j = 0; j < looks[i].bands; ++j) paintBand(i, j);
     Draw::strokeRect(rects[i], frameColor(i), 1);
 }
 
 kit::ColorA SquareMonitor::frameColor(size_t i) const {
+    BW_ASSERT_MAIN_THREAD();
     return looks[i].current ? CURRENT_COLOR : FRAME_COLOR;
 }
 
 void SquareMonitor::paintSquares() const {
+    BW_ASSERT_MAIN_THREAD();
     const size_t count = looks.size();
     // A row of squares at a time, then that row's names: element textures and the font's page cannot
     // share a batch, so a name after each square would cost two batches per group. A name stays within
@@ -176,6 +185,7 @@ void SquareMonitor::paintSquares() const {
 }
 
 void SquareMonitor::paintChangedSquares() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<size_t> changed;
     for (size_t i = 0; i < looks.size(); ++i) {
         const GroupLook& look = looks[i];
@@ -215,6 +225,7 @@ void SquareMonitor::paintChangedSquares() const {
 }
 
 void SquareMonitor::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (rects.size() != trackList->countGroups()) layout();
     collectLooks();
@@ -250,6 +261,7 @@ void SquareMonitor::draw() {
 }
 
 void SquareMonitor::drawPicture(const kit::Rect& view) const {
+    BW_ASSERT_MAIN_THREAD();
     // Where squares may be, in view, pixel for pixel; the rest of the picture is the panel's.
     const kit::Area v = Draw::pixelRectOutward(view);
     const kit::Area b = Draw::pixelRectOutward(extent);
@@ -264,6 +276,7 @@ void SquareMonitor::drawPicture(const kit::Rect& view) const {
 }
 
 bool SquareMonitor::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) noteModelChanges();
     if (texturesLeft) dirty = true;
     return UiComponent::needsRedraw();

@@ -18,6 +18,7 @@ StaticMonitor::StaticMonitor(const kit::Rect* parentRect, const kit::Rect* clipR
 }
 
 kit::Rect StaticMonitor::wantedSize() const {
+    BW_ASSERT_MAIN_THREAD();
     const float side = parentRect ? std::max(0.0f, std::min(parentRect->width(), parentRect->height())) : 0;
     if (trackList->getCurrentDeviceType().getVisualization() == VisualizationType::Hoop)
         return {0, 0, side, side};
@@ -25,6 +26,7 @@ kit::Rect StaticMonitor::wantedSize() const {
 }
 
 void StaticMonitor::resize() {
+    BW_ASSERT_MAIN_THREAD();
     size = wantedSize();
     cachedSize = size;
     updatePosition();
@@ -32,6 +34,7 @@ void StaticMonitor::resize() {
 }
 
 void StaticMonitor::update() {
+    BW_ASSERT_MAIN_THREAD();
     followPreviewView(*this, cachedView, settings->previewMode,
                       [](int view) { return view == PREVIEW_VIEW_STATIC; });
     if (isHidden()) return;
@@ -40,10 +43,12 @@ void StaticMonitor::update() {
 }
 
 std::shared_ptr<AbstractElement> StaticMonitor::shownElement(const Track& track) const {
+    BW_ASSERT_MAIN_THREAD();
     return followPlayhead ? track.getElementAtCursor() : track.getActiveElement();
 }
 
 std::vector<PropDrawing> StaticMonitor::planDrawing() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<PropDrawing> plan;
     const auto group = trackList->getCurrentGroup();
     if (!group || group->getTrackCount() == 0) return plan;
@@ -102,11 +107,13 @@ std::vector<PropDrawing> StaticMonitor::planDrawing() {
 }
 
 void StaticMonitor::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     for (const PropDrawing& d : planDrawing()) renderPropDrawing(d);
 }
 
 bool StaticMonitor::anyElementAtPlayhead() const {
+    BW_ASSERT_MAIN_THREAD();
     const auto group = trackList->getCurrentGroup();
     if (!group) return false;
     for (const auto& t : group->getTracks())
@@ -115,6 +122,7 @@ bool StaticMonitor::anyElementAtPlayhead() const {
 }
 
 bool StaticMonitor::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) {
         if (changes.modelChanged(*trackList, trackList->getCurrentTrackIndex())) dirty = true;
         // The looped active element changes every frame.

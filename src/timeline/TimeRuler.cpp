@@ -62,6 +62,7 @@ TimeRuler::TimeRuler(kit::Rect* contentRectIn, const kit::Rect* viewRectIn,
 // ---------------------------------------------------------------- layout and geometry
 
 void TimeRuler::layout() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect v = viewRect ? *viewRect : kit::Rect{};
     const float w = v.width();
     const kit::vec2 o{v.x1, v.y1};
@@ -71,16 +72,19 @@ void TimeRuler::layout() {
 }
 
 float TimeRuler::xOf(int32_t time) const {
+    BW_ASSERT_MAIN_THREAD();
     return utils::msToPx(time, globZoom) + (contentRect ? contentRect->x1 : 0);
 }
 
 void TimeRuler::resize() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
     if (contentRect) cachedContentRect = *contentRect;
     dirty = true;
 }
 
 void TimeRuler::show() {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     if (contentRect) cachedContentRect = *contentRect;
     dirty = true;
@@ -89,6 +93,7 @@ void TimeRuler::show() {
 // ---------------------------------------------------------------- per frame
 
 void TimeRuler::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (contentRect && *contentRect != cachedContentRect) resize();
     if (viewRect && contentRect) {
@@ -108,6 +113,7 @@ void TimeRuler::update() {
 }
 
 bool TimeRuler::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool changed =
         globShowStart != cachedShowStart || globShowEnd != cachedShowEnd || globZoom != cachedZoom || dirty;
     if (!changed) return false;
@@ -121,6 +127,7 @@ bool TimeRuler::needsRedraw() {
 // ---------------------------------------------------------------- ticks
 
 size_t TimeRuler::stepIndexFor(float zoom) {
+    BW_ASSERT_MAIN_THREAD();
     for (size_t i = 0; i < TICK_STEPS.size(); ++i) {
         if (utils::msToPx(TICK_STEPS[i], zoom) >= MIN_TICK_SPACING) return i;
     }
@@ -129,6 +136,7 @@ size_t TimeRuler::stepIndexFor(float zoom) {
 
 std::vector<TimeRuler::Tick> TimeRuler::computeTicks(float viewLeft, float viewWidth, float contentLeft,
                                                      float zoom) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<Tick> ticks;
     int32_t a = utils::pxToMs(viewLeft - contentLeft, zoom);
     const int32_t b = a + utils::pxToMs(viewWidth, zoom);
@@ -147,6 +155,7 @@ std::vector<TimeRuler::Tick> TimeRuler::computeTicks(float viewLeft, float viewW
 }
 
 std::optional<float> TimeRuler::labelLeft(float tickX, float labelWidth, float viewLeft, float viewRight) {
+    BW_ASSERT_MAIN_THREAD();
     if (tickX < viewLeft || tickX > viewRight) return std::nullopt;
     // A label centred on a tick at either edge would be cut in half: it is moved inside instead.
     return std::clamp(tickX - labelWidth / 2, viewLeft + 2,
@@ -156,6 +165,7 @@ std::optional<float> TimeRuler::labelLeft(float tickX, float labelWidth, float v
 // ---------------------------------------------------------------- drawing
 
 void TimeRuler::loadHandleImages() {
+    BW_ASSERT_MAIN_THREAD();
     if (imagesLoaded) return;
     imagesLoaded = true;
     startHandleImage = loadImageResource("../resources/tri02.png");
@@ -163,6 +173,7 @@ void TimeRuler::loadHandleImages() {
 }
 
 void TimeRuler::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !viewRect) return;
     loadHandleImages();
     const float top = viewRect->y1;
@@ -193,6 +204,7 @@ void TimeRuler::draw() {
 }
 
 void TimeRuler::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || !viewRect || viewRect->height() <= 16) return;
     const kit::Rect& v = *viewRect;
     const float top = v.y1;
@@ -223,6 +235,7 @@ void TimeRuler::drawOverlay() {
 // ---------------------------------------------------------------- markers
 
 void TimeRuler::sortMarkers() {
+    BW_ASSERT_MAIN_THREAD();
     std::stable_sort(globMarkers.begin(), globMarkers.end(),
                      [](const Marker& a, const Marker& b) { return a.time < b.time; });
     globMarkers.erase(std::unique(globMarkers.begin(), globMarkers.end(),
@@ -231,16 +244,19 @@ void TimeRuler::sortMarkers() {
 }
 
 void TimeRuler::deselectAllMarkers() {
+    BW_ASSERT_MAIN_THREAD();
     for (Marker& m : globMarkers) m.selected = false;
 }
 
 int32_t TimeRuler::indexOfMarker(int32_t time) const {
+    BW_ASSERT_MAIN_THREAD();
     for (size_t i = 0; i < globMarkers.size(); ++i)
         if (globMarkers[i].time == time) return static_cast<int32_t>(i);
     return -1;
 }
 
 void TimeRuler::addMarker(int32_t time) {
+    BW_ASSERT_MAIN_THREAD();
     globMarkersVisible = true;
     deselectAllMarkers();
     if (indexOfMarker(time) < 0) {
@@ -251,12 +267,14 @@ void TimeRuler::addMarker(int32_t time) {
 }
 
 void TimeRuler::deleteSelectedMarkers() {
+    BW_ASSERT_MAIN_THREAD();
     std::erase_if(globMarkers, [](const Marker& m) { return m.selected; });
     lastClickedMarker = -1;
     sortMarkers();
 }
 
 int32_t TimeRuler::markerAt(kit::vec2 pointer) const {
+    BW_ASSERT_MAIN_THREAD();
     if (!markerBand.contains(pointer)) return -1;
     int32_t best = -1;
     float bestDistance = 0;
@@ -273,6 +291,7 @@ int32_t TimeRuler::markerAt(kit::vec2 pointer) const {
 }
 
 void TimeRuler::toggleMarker(int32_t index) {
+    BW_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= static_cast<int32_t>(globMarkers.size())) return;
     Marker& m = globMarkers[static_cast<size_t>(index)];
     m.selected = !m.selected;
@@ -280,6 +299,7 @@ void TimeRuler::toggleMarker(int32_t index) {
 }
 
 void TimeRuler::selectMarkerRange(int32_t index) {
+    BW_ASSERT_MAIN_THREAD();
     deselectAllMarkers();
     const int32_t count = static_cast<int32_t>(globMarkers.size());
     const int32_t anchor = lastClickedMarker;
@@ -290,6 +310,7 @@ void TimeRuler::selectMarkerRange(int32_t index) {
 }
 
 void TimeRuler::moveSelectedMarkers() {
+    BW_ASSERT_MAIN_THREAD();
     markersDragged = true;
     const int32_t delta = globMouseTime - dragReference;
     for (Marker& m : globMarkers)
@@ -300,16 +321,19 @@ void TimeRuler::moveSelectedMarkers() {
 // ---------------------------------------------------------------- input
 
 bool TimeRuler::isDragging() const {
+    BW_ASSERT_MAIN_THREAD();
     return draggingStart || draggingEnd || draggingPlayhead || markersDragged;
 }
 
 void TimeRuler::setPlayhead() {
+    BW_ASSERT_MAIN_THREAD();
     globPlayhead = std::max(0, globMouseTime);
     cursorSeekListeners.raise(globPlayhead);
     pushAction(ACTION_REFRESH_PREVIEW);
 }
 
 void TimeRuler::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const kit::vec2 p = utils::getMousePos(event);
     lastPointer = p;
@@ -331,6 +355,7 @@ void TimeRuler::mouseMove(kit::MouseEvent& event) {
 }
 
 void TimeRuler::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || event.handled()) return;
     const kit::vec2 p = utils::getMousePos(event);
     const int32_t m = markerAt(p);
@@ -383,6 +408,7 @@ void TimeRuler::mouseDown(kit::MouseEvent& event) {
 }
 
 void TimeRuler::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     lastPointer = utils::getMousePos(event);
     if (event.handled()) return;
@@ -402,6 +428,7 @@ void TimeRuler::mouseDrag(kit::MouseEvent& event) {
 }
 
 void TimeRuler::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (markerPressed) {
         if (!event.shift() && !event.ctrl() && !markersDragged) {
@@ -423,6 +450,7 @@ void TimeRuler::mouseUp(kit::MouseEvent& event) {
 }
 
 void TimeRuler::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active || event.handled()) return;
     if (event.character() == U'm' && addMarkerKeyReleased) {
         addMarker(globPlayhead);
@@ -431,6 +459,7 @@ void TimeRuler::keyDown(kit::KeyEvent& event) {
 }
 
 void TimeRuler::keyUp(kit::KeyEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     addMarkerKeyReleased = true;
 }
 

@@ -105,6 +105,7 @@ TimelineTools::TimelineTools(kit::Rect* areaRect, const kit::Rect* viewportRect,
 TimelineTools::~TimelineTools() = default;
 
 void TimelineTools::buildControls() {
+    BW_ASSERT_MAIN_THREAD();
     kit::Rect* a = areaRect;
     const kit::Rect* v = viewportRect;
 
@@ -214,10 +215,12 @@ void TimelineTools::buildControls() {
 }
 
 void TimelineTools::setNewTrackMenu(std::shared_ptr<Menu> menu) {
+    BW_ASSERT_MAIN_THREAD();
     if (menu) newTrack->setMenu(std::move(menu));
 }
 
 void TimelineTools::exchangeProgramValues() {
+    BW_ASSERT_MAIN_THREAD();
     // A value committed in the bar goes out first; otherwise a change made elsewhere comes in.
     const auto exchange = [](int& value, int& seen, std::atomic<int32_t>& program) {
         if (value != seen) {
@@ -233,6 +236,7 @@ void TimelineTools::exchangeProgramValues() {
 }
 
 void TimelineTools::applyToSelection(const std::function<void()>& edit) {
+    BW_ASSERT_MAIN_THREAD();
     // Each applied field is one history step; with nothing selected there is nothing to record.
     if (!trackList->hasSelectedElements()) return;
     edit();
@@ -241,6 +245,7 @@ void TimelineTools::applyToSelection(const std::function<void()>& edit) {
 }
 
 void TimelineTools::followSelection() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const int s = trackList->getSelectionStart();
     const int d = trackList->getActiveElementDuration();
@@ -259,6 +264,7 @@ void TimelineTools::followSelection() {
 }
 
 void TimelineTools::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (takeAction(ACTION_NEW_TRACK_MENU)) newTrack->activateFirstSubmenuItem();
     exchangeProgramValues();
@@ -273,6 +279,7 @@ void TimelineTools::update() {
 }
 
 void TimelineTools::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const kit::Rect view = viewportRect ? *viewportRect : kit::Rect{};
     kit::Rect area = view;

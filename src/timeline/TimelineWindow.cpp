@@ -81,6 +81,7 @@ TimelineWindow::TimelineWindow(const kit::Rect* rectIn, std::shared_ptr<TrackLis
 }
 
 void TimelineWindow::createFrameBuffers() {
+    BW_ASSERT_MAIN_THREAD();
     scrollOffset = {0, 0};
     collapsed = false;
     verticalBar.setup(&areaRect, &trackAreaRect, &scrollOffset);
@@ -101,6 +102,7 @@ void TimelineWindow::createFrameBuffers() {
 }
 
 void TimelineWindow::setMusicRow(const ContentRef& row) {
+    BW_ASSERT_MAIN_THREAD();
     if (!row) return;
     musicRow = row;
     contents[2] = row;
@@ -111,6 +113,7 @@ void TimelineWindow::setMusicRow(const ContentRef& row) {
 // ---------------------------------------------------------------- layout
 
 void TimelineWindow::layoutAreas() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect r = rect ? *rect : kit::Rect{};
     viewRect = r;
     viewRect.x2 -= verticalBar.thickness;
@@ -129,6 +132,7 @@ void TimelineWindow::layoutAreas() {
 }
 
 void TimelineWindow::updateScrollbars() {
+    BW_ASSERT_MAIN_THREAD();
     const bool tall = areaRect.height() > trackAreaRect.height();
     const bool wide = areaRect.width() > trackAreaRect.width();
     verticalBar.shown = tall;
@@ -146,12 +150,14 @@ void TimelineWindow::updateScrollbars() {
 }
 
 void TimelineWindow::updateContentOrigin() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 size = areaRect.size();
     areaRect = kit::Rect{0, 0, size.x, size.y}.offset(
         {trackAreaRect.x1 - scrollOffset.x, trackAreaRect.y1 - scrollOffset.y});
 }
 
 void TimelineWindow::resize() {
+    BW_ASSERT_MAIN_THREAD();
     Content::invalidateAll(contents);
     const kit::Rect r = rect ? *rect : kit::Rect{};
     collapsed = r.width() < COLLAPSE_SIZE || r.height() < COLLAPSE_SIZE;
@@ -168,6 +174,7 @@ void TimelineWindow::resize() {
 }
 
 void TimelineWindow::resizeFbo() {
+    BW_ASSERT_MAIN_THREAD();
     if (layoutPending) return;
     resizeBuffer(rulerBuffer, rulerRect);
     resizeBuffer(buffer, trackAreaRect);
@@ -177,6 +184,7 @@ void TimelineWindow::resizeFbo() {
 // ---------------------------------------------------------------- per frame
 
 void TimelineWindow::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     if (scrollOffset != rememberedOffset) {
         resize();
@@ -209,6 +217,7 @@ void TimelineWindow::update() {
 }
 
 void TimelineWindow::takeActions() {
+    BW_ASSERT_MAIN_THREAD();
     const float W = viewWidth();
     const auto px = [](int32_t t) { return utils::msToPx(t, globZoom); };
     const auto limitToShow = [](int32_t t) {
@@ -265,6 +274,7 @@ void TimelineWindow::takeActions() {
 // ---------------------------------------------------------------- zoom and keeping in view
 
 void TimelineWindow::zoomTo(float requested) {
+    BW_ASSERT_MAIN_THREAD();
     const float W = viewWidth();
     const float p = utils::msToPx(globPlayhead, globZoom) + areaRect.x1 - viewRect.x1;
     setZoom(limitedZoom(requested, composition->fitZoom()));
@@ -276,6 +286,7 @@ void TimelineWindow::zoomTo(float requested) {
 }
 
 void TimelineWindow::keepActiveElementInView() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const float W = viewWidth();
     const auto px = [](int32_t t) { return utils::msToPx(t, globZoom); };
@@ -297,6 +308,7 @@ void TimelineWindow::keepActiveElementInView() {
 }
 
 void TimelineWindow::keepCurrentTrackInView() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const auto track = trackList->getCurrentTrack();
     const auto tracks = trackList->getTracks();
@@ -312,6 +324,7 @@ void TimelineWindow::keepCurrentTrackInView() {
 // ---------------------------------------------------------------- drawing
 
 void TimelineWindow::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     redrawComposition = composition->needsRedraw();
     redrawRuler = ruler->needsRedraw();
@@ -326,6 +339,7 @@ void TimelineWindow::draw() {
 }
 
 void TimelineWindow::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     ScrollableWindow::drawOverlay();
     // Element textures go through a batch of their own; both are drawn before the bar covers them.
@@ -338,6 +352,7 @@ void TimelineWindow::drawOverlay() {
 // ---------------------------------------------------------------- input
 
 void TimelineWindow::updateEdgeScroll(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     edgeLeft = edgeRight = edgeUp = edgeDown = false;
     edgeSpeed = {0, 0};
     if (!composition->wantsEdgeScroll()) return;
@@ -357,6 +372,7 @@ void TimelineWindow::updateEdgeScroll(kit::vec2 p) {
 }
 
 void TimelineWindow::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     ScrollableWindow::mouseMove(event);
     const kit::vec2 p = utils::getMousePos(event);
@@ -366,6 +382,7 @@ void TimelineWindow::mouseMove(kit::MouseEvent& event) {
 }
 
 void TimelineWindow::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     ScrollableWindow::mouseDrag(event);
     const kit::vec2 p = utils::getMousePos(event);
@@ -375,11 +392,13 @@ void TimelineWindow::mouseDrag(kit::MouseEvent& event) {
 }
 
 void TimelineWindow::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     ScrollableWindow::mouseUp(event);
     edgeLeft = edgeRight = edgeUp = edgeDown = false;
 }
 
 void TimelineWindow::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     const kit::vec2 p = utils::getMousePos(event);
     if (rect && rect->contains(p) && (event.alt() || event.ctrl())) {

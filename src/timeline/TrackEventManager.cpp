@@ -5,7 +5,9 @@
 
 namespace bw {
 
-TrackEventManager::TrackEventManager(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {}
+TrackEventManager::TrackEventManager(std::shared_ptr<TrackList> list) : trackList(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void TrackEventManager::keyDown(kit::KeyEvent& event) {
     BW_ASSERT_MAIN_THREAD();
@@ -15,6 +17,7 @@ void TrackEventManager::keyDown(kit::KeyEvent& event) {
 }
 
 void TrackEventManager::addShortcut(const KeyShortcut& shortcut, std::function<void()> callback) {
+    BW_ASSERT_MAIN_THREAD();
     shortcuts.add(shortcut, std::move(callback));
 }
 

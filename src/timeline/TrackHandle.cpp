@@ -68,16 +68,19 @@ TrackHandle::TrackHandle(const kit::Rect* viewportIn, const std::string* nameIn)
 }
 
 void TrackHandle::showFullName() {
+    BW_ASSERT_MAIN_THREAD();
     nameField.text.setText(name ? *name : std::string());
     nameField.updateLayout();
 }
 
 void TrackHandle::update() {
+    BW_ASSERT_MAIN_THREAD();
     nameField.update();
     codeText.update();
 }
 
 bool TrackHandle::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (redraw) {
         redraw = false;
         return true;
@@ -86,6 +89,7 @@ bool TrackHandle::needsRedraw() {
 }
 
 void TrackHandle::setPosition(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     bounds = localBounds.offset(p);
     codeBox = kit::Rect(p.x, p.y, p.x + CODE_BOX_WIDTH, p.y + HEIGHT);
     nameField.resize();
@@ -93,10 +97,12 @@ void TrackHandle::setPosition(kit::vec2 p) {
 }
 
 void TrackHandle::offset(kit::vec2 delta) {
+    BW_ASSERT_MAIN_THREAD();
     setPosition({bounds.x1 + delta.x, bounds.y1 + delta.y});
 }
 
 void TrackHandle::setDeviceType(const DeviceType& type) {
+    BW_ASSERT_MAIN_THREAD();
     code = type.getShortCode();
     const FamilyColors c = familyColors(type.getFamily());
     currentColor = c.current;
@@ -107,10 +113,12 @@ void TrackHandle::setDeviceType(const DeviceType& type) {
 }
 
 void TrackHandle::updateName() {
+    BW_ASSERT_MAIN_THREAD();
     showFullName();
 }
 
 float TrackHandle::fitNameWidthValue() {
+    BW_ASSERT_MAIN_THREAD();
     const float measured = std::trunc(Draw::measureText(nameField.getText(), SimpleText::FONT_SIZE).x);
     const float width = std::max(measured + NAME_EXTRA, MIN_WIDTH);
     localBounds = kit::Rect(0, 0, width, HEIGHT);
@@ -120,26 +128,31 @@ float TrackHandle::fitNameWidthValue() {
 }
 
 void TrackHandle::shortenName() {
+    BW_ASSERT_MAIN_THREAD();
     if (!name || name->size() <= SHORT_NAME_LENGTH) return;
     nameField.text.setText(name->substr(0, SHORT_NAME_LENGTH) + "...");
     nameField.updateLayout();
 }
 
 void TrackHandle::commitName() {
+    BW_ASSERT_MAIN_THREAD();
     committed = nameField.getText();
 }
 
 std::optional<std::string> TrackHandle::takeCommittedName() {
+    BW_ASSERT_MAIN_THREAD();
     std::optional<std::string> result;
     result.swap(committed);
     return result;
 }
 
 bool TrackHandle::isHit(kit::vec2 point) const {
+    BW_ASSERT_MAIN_THREAD();
     return !isEditing() && bounds.contains(point);
 }
 
 void TrackHandle::focus() {
+    BW_ASSERT_MAIN_THREAD();
     showFullName();
     nameField.focus();
     globFocusedId = focusId;
@@ -148,6 +161,7 @@ void TrackHandle::focus() {
 }
 
 void TrackHandle::blur() {
+    BW_ASSERT_MAIN_THREAD();
     nameField.endEditing();
     commitName();
     if (globCursorId == CURSOR_TEXT) globCursorId = -1;
@@ -155,6 +169,7 @@ void TrackHandle::blur() {
 }
 
 bool TrackHandle::cancelEditing() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isEditing()) return false;
     nameField.cancelEdit();
     showFullName();
@@ -163,6 +178,7 @@ bool TrackHandle::cancelEditing() {
 }
 
 void TrackHandle::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isEditing()) nameField.mouseMove(event);
     const kit::vec2 p(event.pos());
     if (bounds.contains(p)) {
@@ -179,12 +195,14 @@ void TrackHandle::mouseMove(kit::MouseEvent& event) {
 }
 
 void TrackHandle::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isEditing()) return;
     nameField.mouseDrag(event);
     event.setHandled(true);
 }
 
 void TrackHandle::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isEditing()) return;
     nameField.mouseDown(event);
     if (!isEditing()) {
@@ -194,6 +212,7 @@ void TrackHandle::mouseDown(kit::MouseEvent& event) {
 }
 
 void TrackHandle::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!bounds.contains(kit::vec2(event.pos()))) return;
     showFullName();
     kit::MouseEvent press(event);
@@ -207,6 +226,7 @@ void TrackHandle::mouseDoubleClick(kit::MouseEvent& event) {
 }
 
 void TrackHandle::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isEditing()) return;
     const int code = event.code();
     if (code == kit::key::Tab) {
@@ -232,6 +252,7 @@ void TrackHandle::keyDown(kit::KeyEvent& event) {
 }
 
 kit::Color TrackHandle::fillColor(bool selected, bool current) const {
+    BW_ASSERT_MAIN_THREAD();
     if (current) return currentColor;
     if (selected) return selectedColor;
     if (hovered) return hoveredColor;
@@ -239,6 +260,7 @@ kit::Color TrackHandle::fillColor(bool selected, bool current) const {
 }
 
 kit::Color TrackHandle::codeBoxColor(bool selected, bool current) const {
+    BW_ASSERT_MAIN_THREAD();
     // The code box takes the header's colour to mark the header under the pointer, or the current
     // group while the options window shows the track panel.
     if (hovered || (current && globOptionsPanelKey == TRACK_PANEL)) return fillColor(selected, current);
@@ -246,6 +268,7 @@ kit::Color TrackHandle::codeBoxColor(bool selected, bool current) const {
 }
 
 void TrackHandle::drawBackground(bool selected, bool current) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Color fill = fillColor(selected, current);
     Draw::fillRect(bounds, kit::ColorA(fill.r, fill.g, fill.b, 1));
     nameField.draw();

@@ -19,7 +19,9 @@ double steadySeconds() {
 }  // namespace
 
 TrackHandleMoving::TrackHandleMoving(std::shared_ptr<TrackList> list, Clock clockIn)
-    : TrackEventManager(std::move(list)), clock(clockIn ? std::move(clockIn) : Clock(steadySeconds)) {}
+    : TrackEventManager(std::move(list)), clock(clockIn ? std::move(clockIn) : Clock(steadySeconds)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void TrackHandleMoving::arm(kit::vec2 point, float thresholdPx) {
     BW_ASSERT_MAIN_THREAD();
@@ -31,22 +33,26 @@ void TrackHandleMoving::arm(kit::vec2 point, float thresholdPx) {
 }
 
 bool TrackHandleMoving::hasStarted(kit::vec2 p) const {
+    BW_ASSERT_MAIN_THREAD();
     const float dx = p.x - pressPoint.x;
     const float dy = p.y - pressPoint.y;
     return dx * dx + dy * dy > threshold * threshold || clock() - pressTime > START_DELAY_S;
 }
 
 void TrackHandleMoving::updateCursor() const {
+    BW_ASSERT_MAIN_THREAD();
     globCursorId = moving ? (copying ? CURSOR_COPY : CURSOR_MOVE) : -1;
 }
 
 void TrackHandleMoving::setCopying(bool value) {
+    BW_ASSERT_MAIN_THREAD();
     if (copying == value) return;
     copying = value;
     if (moving) updateCursor();
 }
 
 void TrackHandleMoving::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !active) return;
     // Synthetic drags of edge scrolling carry no modifiers of their own.
     if (!dynamic_cast<utils::ExtendedMouseEvent*>(&event)) setCopying(event.ctrl());
@@ -60,17 +66,20 @@ void TrackHandleMoving::mouseDrag(kit::MouseEvent& event) {
 }
 
 void TrackHandleMoving::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     TrackEventManager::keyDown(event);
     if (event.handled() || !active) return;
     setCopying(event.ctrl());
 }
 
 void TrackHandleMoving::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !active) return;
     setCopying(event.ctrl());
 }
 
 void TrackHandleMoving::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     active = false;
     if (!moving) return;
@@ -81,6 +90,7 @@ void TrackHandleMoving::mouseUp(kit::MouseEvent& event) {
 }
 
 bool TrackHandleMoving::cancel() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return false;
     active = false;
     moving = false;
@@ -90,6 +100,7 @@ bool TrackHandleMoving::cancel() {
 }
 
 void TrackHandleMoving::updateDropIndex(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect* viewport = trackList ? trackList->getViewport() : nullptr;
     if (!viewport) return;
     if (p.x < viewport->x1 || p.x > viewport->x2 || p.y < viewport->y1 || p.y > viewport->y2) return;
@@ -107,6 +118,7 @@ void TrackHandleMoving::updateDropIndex(kit::vec2 p) {
 }
 
 float TrackHandleMoving::dropLineY() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || dropIndex < 0) return -1;
     const kit::Rect* viewport = trackList->getViewport();
     const TrackList::GroupVector& groups = trackList->getGroups();
@@ -119,6 +131,7 @@ float TrackHandleMoving::dropLineY() const {
 }
 
 void TrackHandleMoving::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!moving || dropIndex < 0) return;
     const float y = dropLineY();
     if (y < 0) return;
@@ -127,6 +140,7 @@ void TrackHandleMoving::draw() {
 }
 
 void TrackHandleMoving::drop() {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || dropIndex < 0 || dropIndex > static_cast<int32_t>(trackList->countGroups())) {
         dropIndex = -1;
         return;

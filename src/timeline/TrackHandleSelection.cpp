@@ -11,7 +11,9 @@ namespace bw {
 
 TrackHandleSelection::TrackHandleSelection(std::shared_ptr<TrackList> list,
                                            std::shared_ptr<TrackHandleMoving> movingTool)
-    : TrackEventManager(std::move(list)), moving(std::move(movingTool)) {}
+    : TrackEventManager(std::move(list)), moving(std::move(movingTool)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void TrackHandleSelection::registerWithTrackList() {
     BW_ASSERT_MAIN_THREAD();
@@ -23,10 +25,12 @@ void TrackHandleSelection::registerWithTrackList() {
 }
 
 void TrackHandleSelection::syncAnchor() {
+    BW_ASSERT_MAIN_THREAD();
     anchor = trackList ? trackList->getCurrentGroupIndex() : -1;
 }
 
 void TrackHandleSelection::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || event.isRight() || !trackList) return;
     const kit::vec2 p(event.pos());
     if (trackList->isOverHandle(p)) {
@@ -42,6 +46,7 @@ void TrackHandleSelection::mouseDown(kit::MouseEvent& event) {
 }
 
 void TrackHandleSelection::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (!event.handled()) applySelection(kit::vec2(event.pos()), event.mods());
     active = false;
@@ -49,6 +54,7 @@ void TrackHandleSelection::mouseUp(kit::MouseEvent& event) {
 }
 
 void TrackHandleSelection::press(kit::vec2 point, unsigned mods) {
+    BW_ASSERT_MAIN_THREAD();
     const TrackList::GroupPtr g = trackList->getGroupAtHandle(point);
     if (g && g->isSelected()) {
         if (moving) moving->arm(point, ARM_SELECTED);
@@ -60,6 +66,7 @@ void TrackHandleSelection::press(kit::vec2 point, unsigned mods) {
 }
 
 void TrackHandleSelection::applySelection(kit::vec2 point, unsigned mods) {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList || !trackList->isOverHandle(point)) return;
     const TrackList::GroupPtr g = trackList->getGroupAtHandle(point);
     if (!g) return;

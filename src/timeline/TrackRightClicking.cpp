@@ -10,8 +10,9 @@
 
 namespace bw {
 
-TrackRightClicking::TrackRightClicking(std::shared_ptr<TrackList> list)
-    : TrackEventManager(std::move(list)) {}
+TrackRightClicking::TrackRightClicking(std::shared_ptr<TrackList> list) : TrackEventManager(std::move(list)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void TrackRightClicking::mouseUp(kit::MouseEvent& event) {
     BW_ASSERT_MAIN_THREAD();
@@ -22,6 +23,7 @@ void TrackRightClicking::mouseUp(kit::MouseEvent& event) {
 }
 
 void TrackRightClicking::openTrackMenu(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p(event.pos());
     // A copy of the row vector, so that nothing a header does on the press disturbs the walk.
     const TrackList::GroupVector groups = trackList->getGroups();
@@ -53,6 +55,7 @@ void TrackRightClicking::openTrackMenu(kit::MouseEvent& event) {
 }
 
 void TrackRightClicking::openNewTrackMenu(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     const kit::vec2 p(event.pos());
     const kit::Rect* viewport = trackList->getViewport();
@@ -66,6 +69,7 @@ void TrackRightClicking::openNewTrackMenu(kit::MouseEvent& event) {
 }
 
 void TrackRightClicking::openElementMenu(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     const kit::vec2 p(event.pos());
     const auto element = trackList->getElementAt(p);

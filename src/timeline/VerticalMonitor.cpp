@@ -21,6 +21,7 @@ VerticalMonitor::VerticalMonitor(const kit::Rect* parentRect, const kit::Rect* c
 }
 
 VerticalMonitor::Layout VerticalMonitor::layoutColumns(const kit::Rect& bounds, size_t n) {
+    BW_ASSERT_MAIN_THREAD();
     Layout out;
     if (n == 0) return out;
     const kit::Rect work{bounds.x1 + SIDE_MARGIN, bounds.y1, bounds.x2 - SIDE_MARGIN, bounds.y2};
@@ -41,12 +42,14 @@ VerticalMonitor::Layout VerticalMonitor::layoutColumns(const kit::Rect& bounds, 
 }
 
 void VerticalMonitor::layout() {
+    BW_ASSERT_MAIN_THREAD();
     Layout l = layoutColumns(bounds, trackList->countGroups());
     rects = std::move(l.columns);
     pitch = l.pitch;
 }
 
 void VerticalMonitor::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (parentRect) size = {0, 0, parentRect->width(), parentRect->height()};
     updatePosition();
     layout();
@@ -54,11 +57,13 @@ void VerticalMonitor::resize() {
 }
 
 void VerticalMonitor::update() {
+    BW_ASSERT_MAIN_THREAD();
     followPreviewView(*this, cachedView, settings->previewMode,
                       [](int view) { return view == PREVIEW_VIEW_VERTICAL; });
 }
 
 std::vector<PropDrawing> VerticalMonitor::planDrawing() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<PropDrawing> plan;
     if (rects.size() != trackList->countGroups()) layout();
     const auto& groups = trackList->getGroups();
@@ -90,6 +95,7 @@ std::vector<PropDrawing> VerticalMonitor::planDrawing() {
 }
 
 void VerticalMonitor::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     for (const PropDrawing& d : planDrawing()) renderPropDrawing(d);
     const auto& groups = trackList->getGroups();
@@ -98,6 +104,7 @@ void VerticalMonitor::draw() {
 }
 
 bool VerticalMonitor::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (isVisible()) {
         noteModelChanges();
         const int32_t playhead = globPlayhead;

@@ -2,6 +2,7 @@
 
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -143,6 +144,7 @@ std::vector<kit::vec2> WaveLine::visiblePoints(kit::vec2 origin, double zoom, in
 
 void WaveLine::draw(kit::vec2 origin, double zoom, int64_t visibleStart, int64_t visibleEnd,
                     const kit::ColorA& color) const {
+    BW_ASSERT_MAIN_THREAD();
     const std::vector<kit::vec2> points = visiblePoints(origin, zoom, visibleStart, visibleEnd);
     if (points.size() < 2) return;
     Draw::flush();

@@ -8,6 +8,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "ui/Draw.h"
 #include "ui/TextureIcon.h"
@@ -43,6 +44,7 @@ Waveform::Waveform(OutputSource outputSource)
     : outputSource_(outputSource ? std::move(outputSource) : OutputSource(MusicOutput::openDevice)),
       line_(std::make_shared<WaveLine>()),
       self_(std::make_shared<Waveform*>(this)) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Loading audio context");
     cursorSeekListeners.add([weak = std::weak_ptr<Waveform*>(self_)](int32_t ms) {
         if (auto self = weak.lock()) (*self)->seek(ms);
@@ -50,6 +52,7 @@ Waveform::Waveform(OutputSource outputSource)
 }
 
 Waveform::~Waveform() {
+    BW_ASSERT_MAIN_THREAD();
     ++generation_;
     joinLoads();
     std::lock_guard lock(dataMutex_);
@@ -59,6 +62,7 @@ Waveform::~Waveform() {
 // ---------------------------------------------------------------- transport
 
 void Waveform::play() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     if (!loaded_ || !player_) return;
     const int32_t playhead = globPlayhead;
@@ -74,16 +78,19 @@ void Waveform::play() {
 }
 
 void Waveform::pause() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     if (loaded_ && player_) player_->disable();
 }
 
 void Waveform::stop() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     if (loaded_ && player_) player_->stop();
 }
 
 void Waveform::seek(int32_t ms) {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     if (loaded_ && player_) player_->seek(ms / 1000.0);
 }
@@ -91,19 +98,23 @@ void Waveform::seek(int32_t ms) {
 // ---------------------------------------------------------------- loading
 
 fs::path Waveform::musicPath() const {
+    BW_ASSERT_MAIN_THREAD();
     return loaded_ || loading_ ? path_ : fs::path();
 }
 
 std::string Waveform::getFileName() const {
+    BW_ASSERT_MAIN_THREAD();
     return loaded_ || loading_ ? utils::toAscii(path_.filename().string()) : std::string();
 }
 
 std::shared_ptr<kit::audio::Player> Waveform::getPlayer() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     return player_;
 }
 
 std::shared_ptr<const WaveLine> Waveform::getWaveLine() const {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(dataMutex_);
     return line_;
 }
@@ -119,6 +130,7 @@ bool Waveform::isMusicFile(const fs::path& file) {
 }
 
 void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
+    BW_ASSERT_MAIN_THREAD();
     changed_ = true;
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
@@ -275,6 +287,7 @@ void Waveform::clearMusicLocked() {
 }
 
 void Waveform::reset() {
+    BW_ASSERT_MAIN_THREAD();
     projectFile_.clear();
     std::lock_guard lock(dataMutex_);
     ++generation_;
@@ -284,6 +297,7 @@ void Waveform::reset() {
 }
 
 void Waveform::joinLoads() {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(threadsMutex_);
     joinThreadsLocked(true);
 }
@@ -299,12 +313,14 @@ void Waveform::joinThreadsLocked(bool all) {
 // ---------------------------------------------------------------- music row
 
 void Waveform::draw(kit::vec2 origin) {
+    BW_ASSERT_MAIN_THREAD();
     if (!loaded_) return;
     const std::shared_ptr<const WaveLine> line = getWaveLine();
     line->draw(origin, globZoom, globVisibleStart, globVisibleEnd, LINE_COLOR);
 }
 
 void Waveform::drawLoadButton(kit::vec2 origin) {
+    BW_ASSERT_MAIN_THREAD();
     if (loading_) {
         Draw::drawText("buffering" + dots_, origin + BUFFERING_OFFSET, {1, 1, 1, 1}, BUFFERING_FONT_SIZE);
         return;
@@ -327,6 +343,7 @@ void Waveform::drawLoadButton(kit::vec2 origin) {
 }
 
 void Waveform::animateBuffering() {
+    BW_ASSERT_MAIN_THREAD();
     if (!loading_) return;
     if (dotsCounter_ == 0) {
         changed_ = true;

@@ -9,7 +9,8 @@
 // without touching anything shared, and only the newest load ever installs its music. Every started
 // thread is joined, at the latest by the destructor.
 //
-// Threads: every public member is for the main thread. The loading threads share the data mutex
+// Threads: every public member is for the main thread but isMusicFile, which any thread may call; the
+// debug build checks those defined out of line. The loading threads share the data mutex
 // (the player, the output, the line and the program-wide music values) and the atomic flags with it.
 
 #include "kit/AudioPlayer.h"

@@ -33,12 +33,14 @@ Accordion::Accordion(const kit::Rect* parentRect, const kit::Rect* clipRect, kit
 }
 
 void Accordion::setOpen(bool value, bool notify) {
+    BW_ASSERT_MAIN_THREAD();
     open = value;
     if (notify && toggleCallback) toggleCallback();
     resize();
 }
 
 void Accordion::resize() {
+    BW_ASSERT_MAIN_THREAD();
     width = body->getSize().x;
     height = HEADER_HEIGHT + (open ? bodyHeight() : 0);
     size = {0, 0, width, height};
@@ -55,11 +57,13 @@ void Accordion::resize() {
 }
 
 void Accordion::update() {
+    BW_ASSERT_MAIN_THREAD();
     body->update();
     for (const auto& c : headerComponents) c->update();
 }
 
 void Accordion::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (hovered) Draw::fillRect(headerRect, {0.159f, 0.159f, 0.159f, 1});
     if (open) body->draw();
     (open ? closeIcon : openIcon)->draw(iconRect, true, false);
@@ -68,6 +72,7 @@ void Accordion::draw() {
 }
 
 void Accordion::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : headerComponents) c->mouseMove(event);
     if (event.handled()) {
         if (hovered) dirty = true;
@@ -83,6 +88,7 @@ void Accordion::mouseMove(kit::MouseEvent& event) {
 }
 
 void Accordion::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled()) return;
     if (open) body->mouseDown(event);
     if (!inside(headerRect, utils::getMousePos(event))) return;
@@ -108,6 +114,7 @@ BW_ACCORDION_FORWARD(keyUp, kit::KeyEvent)
 #undef BW_ACCORDION_FORWARD
 
 bool Accordion::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     // Everyone is asked, so that no stale flag causes a second redraw.
     const bool bodyChanged = body->needsRedraw();
     const bool headerChanged = UiComponent::anyNeedsRedraw(headerComponents);

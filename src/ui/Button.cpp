@@ -48,6 +48,7 @@ Button::Button(const kit::Rect* parentRect, const kit::Rect* clipRect, IdCallbac
 }
 
 void Button::applyOptions(const ButtonOptions& options) {
+    BW_ASSERT_MAIN_THREAD();
     horizontalAlign = options.horizontalAlign;
     verticalAlign = options.verticalAlign;
     textAlign = options.textAlign;
@@ -66,11 +67,13 @@ void Button::applyOptions(const ButtonOptions& options) {
 }
 
 void Button::setHoverText(std::string* target, const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     statusTarget = target;
     hoverText = text;
 }
 
 void Button::runAction() {
+    BW_ASSERT_MAIN_THREAD();
     if (hasCallback)
         callback();
     else if (hasIdCallback)
@@ -80,6 +83,7 @@ void Button::runAction() {
 }
 
 void Button::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!enabled || event.handled()) {
         // The colour change is picked up by update; the status text stays as it is.
         currentBackground = normalColor;
@@ -107,6 +111,7 @@ void Button::mouseMove(kit::MouseEvent& event) {
 }
 
 void Button::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isVisible() || !enabled) return;
     if (!inside(bounds, utils::getMousePos(event)) || !event.leftDown()) return;
     if (isInert()) return;
@@ -118,6 +123,7 @@ void Button::mouseDown(kit::MouseEvent& event) {
 }
 
 void Button::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!pressed) return;
     currentBackground = inside(bounds, utils::getMousePos(event)) ? hoverColor : normalColor;
     pressed = false;
@@ -125,6 +131,7 @@ void Button::mouseUp(kit::MouseEvent& event) {
 }
 
 void Button::update() {
+    BW_ASSERT_MAIN_THREAD();
     currentTextColor = isInert() ? INERT_TEXT_COLOR : textColor;
     if (currentBackground != lastDrawnBackground || currentTextColor != lastDrawnTextColor) {
         lastDrawnBackground = currentBackground;
@@ -134,12 +141,14 @@ void Button::update() {
 }
 
 void Button::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     Draw::fillRect(bounds, currentBackground);
     if (!label.text.empty()) Draw::drawText(label.text, textPosition, currentTextColor, 13);
 }
 
 void Button::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     if (label.text.empty()) return;
     const float w = getWidth();
@@ -165,6 +174,7 @@ void Button::resize() {
 }
 
 void Button::hide() {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     setHidden(true);
     if (!hoverText.empty() && statusTarget) statusTarget->clear();

@@ -44,10 +44,12 @@ CheckBox::CheckBox(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::
 }
 
 void CheckBox::addListener(Listener listener) {
+    BW_ASSERT_MAIN_THREAD();
     listeners.push_back(std::move(listener));
 }
 
 void CheckBox::update() {
+    BW_ASSERT_MAIN_THREAD();
     box.update();
     const bool now = value && *value;
     if (now != lastSeen) {
@@ -57,27 +59,32 @@ void CheckBox::update() {
 }
 
 kit::vec2 CheckBox::getTextPosition() const {
+    BW_ASSERT_MAIN_THREAD();
     return {boxAtRight() ? bounds.x1 : bounds.x2 - labelWidth, bounds.y2 - 4};
 }
 
 void CheckBox::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     box.draw();
     if (!options.label.empty()) Draw::drawText(options.label, getTextPosition(), options.textColor, 13);
 }
 
 void CheckBox::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     box.resize();
 }
 
 void CheckBox::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !isVisible()) return;
     if (inside(bounds, utils::getMousePos(event))) TooltipRequest::offer(options.tooltip, bounds);
     box.mouseMove(event);
 }
 
 void CheckBox::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !enabled) return;
     const kit::vec2 pos = utils::getMousePos(event);
     if (!inside(bounds, pos)) return;
@@ -94,26 +101,32 @@ void CheckBox::mouseDown(kit::MouseEvent& event) {
 }
 
 void CheckBox::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     box.mouseDrag(event);
 }
 
 void CheckBox::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     box.mouseUp(event);
 }
 
 void CheckBox::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     box.mouseDoubleClick(event);
 }
 
 void CheckBox::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     box.keyDown(event);
 }
 
 void CheckBox::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     box.keyUp(event);
 }
 
 bool CheckBox::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool boxDirty = box.needsRedraw();
     const bool own = dirty;
     dirty = false;

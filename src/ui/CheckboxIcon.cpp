@@ -5,6 +5,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 namespace bw {
@@ -40,11 +41,13 @@ const kit::gl::TextureRef& checkTexture() {
 }  // namespace
 
 kit::Rect CheckboxIcon::markSquare(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 c = rect.center();
     return {c.x - MARK_SIZE / 2, c.y - MARK_SIZE / 2, c.x + MARK_SIZE / 2, c.y + MARK_SIZE / 2};
 }
 
 void CheckboxIcon::draw(const kit::Rect& rect, bool enabled, bool) {
+    BW_ASSERT_MAIN_THREAD();
     if (!Draw::isInitialized()) return;
     const kit::ColorA tint = enabled ? kit::ColorA{1, 1, 1, 1} : kit::ColorA{0.3f, 0.3f, 0.3f, 1};
     if (const kit::gl::TextureRef& t = checkTexture()) Draw::drawTexture(t, markSquare(rect), tint);

@@ -16,6 +16,7 @@ CheckboxMenuItem::CheckboxMenuItem(const std::string& text, bool* v) : MenuItem(
 }
 
 void CheckboxMenuItem::drawIcons(float) {
+    BW_ASSERT_MAIN_THREAD();
     if (leftIcon && value && *value) {
         // The mark's own width, whatever the menu's icon column is.
         leftIcon->draw({rect.x1, rect.y1, rect.x1 + leftIcon->getWidth(), rect.y2}, enabled, highlighted);

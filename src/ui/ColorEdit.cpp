@@ -46,51 +46,63 @@ ColorEdit::ColorEdit(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 o
 }
 
 void ColorEdit::update() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->update();
 }
 
 void ColorEdit::draw() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->draw();
 }
 
 void ColorEdit::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     for (const auto& c : children) c->resize();
 }
 
 void ColorEdit::mouseMove(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseMove(e);
 }
 
 void ColorEdit::mouseDrag(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseDrag(e);
 }
 
 void ColorEdit::mouseDown(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseDown(e);
 }
 
 void ColorEdit::mouseUp(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseUp(e);
 }
 
 void ColorEdit::mouseWheel(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseWheel(e);
 }
 
 void ColorEdit::mouseDoubleClick(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->mouseDoubleClick(e);
 }
 
 void ColorEdit::keyDown(kit::KeyEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->keyDown(e);
 }
 
 void ColorEdit::keyUp(kit::KeyEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : children) c->keyUp(e);
 }
 
 bool ColorEdit::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const bool anyChild = UiComponent::anyNeedsRedraw(children);
     const bool own = dirty;
     dirty = false;

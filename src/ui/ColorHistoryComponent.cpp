@@ -17,6 +17,7 @@ ColorHistoryComponent::ColorHistoryComponent(const kit::Rect* parent, const kit:
 }
 
 kit::Rect ColorHistoryComponent::cellRect(size_t i) const {
+    BW_ASSERT_MAIN_THREAD();
     const float n = static_cast<float>(ColorHistory::MAX_COLORS);
     const float k = static_cast<float>(i);
     const float w = getWidth();
@@ -28,12 +29,14 @@ kit::Rect ColorHistoryComponent::cellRect(size_t i) const {
 }
 
 void ColorHistoryComponent::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     const auto colors = history->getColors();
     for (size_t i = 0; i < colors.size(); ++i) Draw::fillRect(cellRect(i), kit::ColorA(colors[i], 1));
 }
 
 void ColorHistoryComponent::mouseDown(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     // A hidden column keeps its old place; a press there must not change the colour.
     if (!isVisible()) return;
     // The entries are copied first: applying one reorders the history.
@@ -50,6 +53,7 @@ void ColorHistoryComponent::mouseDown(kit::MouseEvent& e) {
 }
 
 void ColorHistoryComponent::synchronise() {
+    BW_ASSERT_MAIN_THREAD();
     if (*color == lastSynced) return;
     history->addColor(*color);
     lastSynced = *color;
@@ -58,10 +62,12 @@ void ColorHistoryComponent::synchronise() {
 }
 
 void ColorHistoryComponent::mouseUp(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     synchronise();
 }
 
 void ColorHistoryComponent::keyUp(kit::KeyEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     synchronise();
 }
 

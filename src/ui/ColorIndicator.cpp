@@ -11,6 +11,7 @@ ColorIndicator::ColorIndicator(const kit::Color& color) {
 }
 
 void ColorIndicator::draw(const kit::Rect& rect, bool, bool) {
+    BW_ASSERT_MAIN_THREAD();
     Draw::fillCircle(rect.center(), 5, {normalColor, 1});
 }
 

@@ -59,6 +59,7 @@ ColorWheel::ColorWheel(const kit::Rect* parent, const kit::Rect* clip, kit::vec2
 ColorWheel::~ColorWheel() = default;
 
 void ColorWheel::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     outerRadius = side / 2;
     thickness = 0.08f * side;
@@ -73,6 +74,7 @@ void ColorWheel::resize() {
 }
 
 void ColorWheel::rebuildMesh() {
+    BW_ASSERT_MAIN_THREAD();
     hueColor = kit::ColorA(utils::hsvToRgbSmooth(hue, 1, 1), 1);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
@@ -86,12 +88,14 @@ void ColorWheel::rebuildMesh() {
 }
 
 kit::vec2 ColorWheel::unrotate(kit::vec2 d) const {
+    BW_ASSERT_MAIN_THREAD();
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     return {d.x * c + d.y * s, d.y * c - d.x * s};
 }
 
 bool ColorWheel::insideTriangle(kit::vec2 q) const {
+    BW_ASSERT_MAIN_THREAD();
     const auto& [a, b, c] = corners;
     // Zero counts with the positive side, so the edges belong to the triangle.
     const bool s1 = cross(b - a, q - a) >= 0;
@@ -101,6 +105,7 @@ bool ColorWheel::insideTriangle(kit::vec2 q) const {
 }
 
 void ColorWheel::hueFromPoint(kit::vec2 d, bool snap) {
+    BW_ASSERT_MAIN_THREAD();
     angle = std::atan2(d.y, d.x);
     hue = angle / TWO_PI;
     if (hue < 0) hue += 1;
@@ -115,6 +120,7 @@ void ColorWheel::hueFromPoint(kit::vec2 d, bool snap) {
 }
 
 void ColorWheel::saturationValueFromPoint(kit::vec2 d) {
+    BW_ASSERT_MAIN_THREAD();
     kit::vec2 q = unrotate(d);
     const auto& [a, b, c] = corners;
     if (!insideTriangle(q)) {
@@ -143,6 +149,7 @@ void ColorWheel::saturationValueFromPoint(kit::vec2 d) {
 }
 
 void ColorWheel::placeMarkers() {
+    BW_ASSERT_MAIN_THREAD();
     ringMarkerPosition =
         center + ((innerRadius + outerRadius) / 2 - 1) * kit::vec2(std::cos(angle), std::sin(angle));
     const float s = std::clamp(saturation, 0.0f, 1.0f);
@@ -152,6 +159,7 @@ void ColorWheel::placeMarkers() {
 }
 
 void ColorWheel::synchronise() {
+    BW_ASSERT_MAIN_THREAD();
     lastSynced = *color;
     utils::rgbToHsvCorrected(color->r, color->g, color->b, hue, saturation, value);
     angle = TWO_PI * hue;
@@ -161,6 +169,7 @@ void ColorWheel::synchronise() {
 }
 
 void ColorWheel::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (colorPending) {
         *color = utils::hsvToRgbSmooth(hue, saturation, value);
@@ -171,6 +180,7 @@ void ColorWheel::update() {
 }
 
 void ColorWheel::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     // What was drawn before must lie beneath the ring and the triangle.
     Draw::flush();
@@ -198,6 +208,7 @@ void ColorWheel::draw() {
 }
 
 void ColorWheel::mouseDown(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p(e.pos());
     if (e.handled() || !isVisible() || !inside(bounds, p)) return;
     const kit::vec2 d = p - center;
@@ -214,6 +225,7 @@ void ColorWheel::mouseDown(kit::MouseEvent& e) {
 }
 
 void ColorWheel::mouseDrag(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !isVisible()) return;
     pointerOffset = kit::vec2(e.pos()) - center;
     if (draggingRing) {
@@ -225,11 +237,13 @@ void ColorWheel::mouseDrag(kit::MouseEvent& e) {
 }
 
 void ColorWheel::mouseUp(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     draggingRing = draggingTriangle = discrete = false;
     dirty = true;
 }
 
 void ColorWheel::keyDown(kit::KeyEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !draggingRing) return;
     if (e.shift() || isShiftKey(e.code())) {
         discrete = true;
@@ -238,6 +252,7 @@ void ColorWheel::keyDown(kit::KeyEvent& e) {
 }
 
 void ColorWheel::keyUp(kit::KeyEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     // The release of Shift itself may still carry its own bit.
     if (!e.shift() || isShiftKey(e.code())) {
         discrete = false;

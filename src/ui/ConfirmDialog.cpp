@@ -111,10 +111,12 @@ void ConfirmDialog::resize() {
 }
 
 float ConfirmDialog::buttonWidth(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     return std::max(Draw::measureText(text, BUTTON_FONT_SIZE).x + 20, 60.0f);
 }
 
 ButtonOptions ConfirmDialog::makeButtonOptions(const std::string& text, float width, int style) {
+    BW_ASSERT_MAIN_THREAD();
     ButtonOptions options = ButtonOptions()
                                 .setVerticalAlign(ALIGN_BOTTOM)
                                 .setHorizontalAlign(ALIGN_RIGHT)
@@ -128,6 +130,7 @@ ButtonOptions ConfirmDialog::makeButtonOptions(const std::string& text, float wi
 }
 
 void ConfirmDialog::addButton(const std::string& text, int style, Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     const float width = buttonWidth(text);
     const kit::vec2 offset{BUTTON_EDGE + buttonsWidth, BUTTON_EDGE};
     auto action = [this, callback = std::move(callback)] { closeAndRun(callback); };
@@ -137,16 +140,19 @@ void ConfirmDialog::addButton(const std::string& text, int style, Callback callb
 }
 
 void ConfirmDialog::addNumberButton(const std::string& text, int style, NumberCallback callback) {
+    BW_ASSERT_MAIN_THREAD();
     Callback action = [this, callback = std::move(callback)] { closeAndRunNumber(callback); };
     addButton(text, style, action);
     setEnterAction(action);
 }
 
 void ConfirmDialog::addCancelButton(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     addButton(text, DIALOG_BUTTON_CANCEL, {});
 }
 
 void ConfirmDialog::addNumberField(const std::string& label) {
+    BW_ASSERT_MAIN_THREAD();
     const TextArrayOptions options = TextArrayOptions()
                                          .setLabel(label)
                                          .setSize(60, 16)
@@ -162,6 +168,7 @@ void ConfirmDialog::addNumberField(const std::string& label) {
 }
 
 void ConfirmDialog::setEnterAction(Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     KeyShortcut enter;
     enter.modifiers = MOD_NONE;
     enter.key = kit::key::Return;
@@ -171,10 +178,12 @@ void ConfirmDialog::setEnterAction(Callback callback) {
 }
 
 void ConfirmDialog::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     removeFromStack = true;
 }
 
 void ConfirmDialog::closeAndRun(const Callback& callback) {
+    BW_ASSERT_MAIN_THREAD();
     // The callback may drop the last other reference (a getStack after the close); the dialog and
     // with it the callback stay alive until it returns.
     const auto self = weak_from_this().lock();
@@ -186,6 +195,7 @@ void ConfirmDialog::closeAndRun(const Callback& callback) {
 }
 
 void ConfirmDialog::closeAndRunNumber(const NumberCallback& callback) {
+    BW_ASSERT_MAIN_THREAD();
     // Reached from closeAndRun, so the dialog is already closed and kept alive.
     // A value typed but not yet committed counts: ending the edit writes it.
     if (numberField && numberField->isEditing()) numberField->endEditing();
@@ -194,6 +204,7 @@ void ConfirmDialog::closeAndRunNumber(const NumberCallback& callback) {
 }
 
 std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& message) {
+    BW_ASSERT_MAIN_THREAD();
     auto dialog = std::make_shared<ConfirmDialog>(message);
     dialog->addButton("Ok", DIALOG_BUTTON_NORMAL, [] {});
     dialog->setEnterAction([] {});
@@ -202,6 +213,7 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& mes
 }
 
 std::shared_ptr<ConfirmDialog> ConfirmDialog::showBlockingMessage(const std::string& message) {
+    BW_ASSERT_MAIN_THREAD();
     auto dialog = std::make_shared<ConfirmDialog>(message);
     dialog->addButton("Ok", DIALOG_BUTTON_NORMAL, [] {});
     dialog->setEnterAction([] {});
@@ -213,12 +225,14 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::showBlockingMessage(const std::str
 
 std::shared_ptr<ConfirmDialog> ConfirmDialog::confirm(const std::string& message,
                                                       const std::string& confirmText, Callback onConfirm) {
+    BW_ASSERT_MAIN_THREAD();
     return confirm(message, confirmText, std::move(onConfirm), [] {});
 }
 
 std::shared_ptr<ConfirmDialog> ConfirmDialog::confirm(const std::string& message,
                                                       const std::string& confirmText, Callback onConfirm,
                                                       Callback onCancel) {
+    BW_ASSERT_MAIN_THREAD();
     auto dialog = std::make_shared<ConfirmDialog>(message);
     dialog->addButton("Cancel", DIALOG_BUTTON_CANCEL, std::move(onCancel));
     dialog->addButton(confirmText, DIALOG_BUTTON_NORMAL, onConfirm);
@@ -231,6 +245,7 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::confirm(const std::string& message
 std::shared_ptr<ConfirmDialog> ConfirmDialog::askNumber(const std::string& message,
                                                         const std::string& confirmText,
                                                         NumberCallback onNumber, int initialValue) {
+    BW_ASSERT_MAIN_THREAD();
     auto dialog = std::make_shared<ConfirmDialog>("");
     dialog->numberValue = initialValue;
     dialog->addNumberField(message);

@@ -6,7 +6,9 @@
 namespace bw {
 
 Content::Content(kit::Rect* areaRect, const kit::Rect* viewportRect)
-    : areaRect(areaRect), viewportRect(viewportRect) {}
+    : areaRect(areaRect), viewportRect(viewportRect) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void Content::update() {
     BW_ASSERT_MAIN_THREAD();
@@ -15,6 +17,7 @@ void Content::update() {
 }
 
 void Content::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     const kit::Rect view = viewportRect ? *viewportRect : kit::Rect{};
     kit::Rect area = view;
@@ -44,6 +47,7 @@ BW_CONTENT_FORWARD(keyUp, kit::KeyEvent)
 #undef BW_CONTENT_FORWARD
 
 void Content::show() {
+    BW_ASSERT_MAIN_THREAD();
     active = true;
     dirty = true;
     resize();
@@ -51,22 +55,26 @@ void Content::show() {
 }
 
 void Content::hide() {
+    BW_ASSERT_MAIN_THREAD();
     active = false;
     dirty = false;
 }
 
 void Content::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     if (viewportRect) Draw::fillRect(*viewportRect, backgroundColor);
     for (const auto& c : components) c->draw();
 }
 
 void Content::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return;
     for (const auto& c : components) c->drawOverlay();
 }
 
 bool Content::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!active) return false;
     const bool componentChanged = UiComponent::anyNeedsRedraw(components);
     if (!componentChanged && !dirty) return false;
@@ -75,6 +83,7 @@ bool Content::needsRedraw() {
 }
 
 void Content::appendComponent(const std::shared_ptr<UiComponent>& component, float spacing) {
+    BW_ASSERT_MAIN_THREAD();
     if (!component) return;
     component->setOffset({component->getOffset().x, size.y});
     component->setVerticalAlign(ALIGN_TOP);
@@ -84,6 +93,7 @@ void Content::appendComponent(const std::shared_ptr<UiComponent>& component, flo
 }
 
 void Content::relayoutColumn() {
+    BW_ASSERT_MAIN_THREAD();
     size.y = static_cast<float>(topMargin);
     for (const ColumnEntry& entry : column) {
         entry.component->setOffset({entry.component->getOffset().x, size.y});
@@ -95,26 +105,32 @@ void Content::relayoutColumn() {
 // ---- helpers over a list of contents ----
 
 void Content::updateAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->update();
 }
 
 void Content::resizeAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->resize();
 }
 
 void Content::drawAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->draw();
 }
 
 void Content::drawAt(const ContentList& contents, int index) {
+    BW_ASSERT_MAIN_THREAD();
     if (const ContentRef c = at(contents, index)) c->draw();
 }
 
 void Content::drawOverlayAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->drawOverlay();
 }
 
 bool Content::anyNeedsRedraw(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     bool any = false;
     for (const auto& c : contents)
         if (c->needsRedraw()) any = true;
@@ -122,28 +138,34 @@ bool Content::anyNeedsRedraw(const ContentList& contents) {
 }
 
 bool Content::needsRedrawAt(const ContentList& contents, int index) {
+    BW_ASSERT_MAIN_THREAD();
     const ContentRef c = at(contents, index);
     return c && c->needsRedraw();
 }
 
 void Content::invalidateActive(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents)
         if (c->active) c->dirty = true;
 }
 
 void Content::invalidateAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->dirty = true;
 }
 
 void Content::showAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->show();
 }
 
 void Content::hideAll(const ContentList& contents) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& c : contents) c->hide();
 }
 
 void Content::showOnly(const ContentList& contents, int index) {
+    BW_ASSERT_MAIN_THREAD();
     const ContentRef c = at(contents, index);
     if (!c || c->active) return;
     hideAll(contents);
@@ -152,12 +174,14 @@ void Content::showOnly(const ContentList& contents, int index) {
 }
 
 void Content::pushAndShow(ContentList& contents, const ContentRef& content) {
+    BW_ASSERT_MAIN_THREAD();
     hideAll(contents);
     contents.push_back(content);
     content->show();
 }
 
 ContentRef Content::at(const ContentList& contents, int index) {
+    BW_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= static_cast<int>(contents.size())) return {};
     return contents[static_cast<size_t>(index)];
 }

@@ -58,6 +58,7 @@ std::map<int32_t, Cursor::PointerImage>& imageTable() {
 // ---------------------------------------------------------------- construction
 
 Cursor& Cursor::getInstance() {
+    BW_ASSERT_MAIN_THREAD();
     static Cursor cursor(kit::App::exists() ? kit::App::get().windowRef() : nullptr);
     static const bool registered = [] {
         registerGlStatic([] { cursor.releaseGl(); });
@@ -83,10 +84,12 @@ Cursor::Cursor(SizeSource windowSize, MouseSignal& mouseMoved, MouseSignal& mous
 }
 
 Cursor::~Cursor() {
+    BW_ASSERT_MAIN_THREAD();
     if (tooltipSink_) TooltipRequest::setSink({});
 }
 
 void Cursor::attach(std::shared_ptr<kit::Window> window) {
+    BW_ASSERT_MAIN_THREAD();
     window_ = std::move(window);
     if (!window_) {
         windowSize_ = {};
@@ -100,11 +103,13 @@ void Cursor::attach(std::shared_ptr<kit::Window> window) {
 }
 
 void Cursor::connect(MouseSignal& moved, MouseSignal& dragged) {
+    BW_ASSERT_MAIN_THREAD();
     moveConnection_ = moved.connect([this](kit::MouseEvent& e) { mouseMove(e); });
     dragConnection_ = dragged.connect([this](kit::MouseEvent& e) { mouseDrag(e); });
 }
 
 void Cursor::loadImages() {
+    BW_ASSERT_MAIN_THREAD();
     std::map<int32_t, PointerImage>& table = imageTable();
     static bool registered = false;
     if (!registered) {
@@ -127,14 +132,17 @@ void Cursor::loadImages() {
 }
 
 bool Cursor::hasImage(int32_t id) {
+    BW_ASSERT_MAIN_THREAD();
     return imageTable().count(id) > 0;
 }
 
 const std::map<int32_t, Cursor::PointerImage>& Cursor::images() {
+    BW_ASSERT_MAIN_THREAD();
     return imageTable();
 }
 
 void Cursor::setup(Callback showSystemPointer, Callback hideSystemPointer) {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("cursor setup ");
     // A later application object in the same process brings a window of its own.
     if (kit::App::exists() && kit::App::get().windowRef() != window_) attach(kit::App::get().windowRef());
@@ -148,6 +156,7 @@ void Cursor::setup(Callback showSystemPointer, Callback hideSystemPointer) {
 }
 
 void Cursor::releaseGl() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipLabel_.glyphs.clear();
     tooltipLabel_.layoutValid = false;
 }
@@ -155,10 +164,12 @@ void Cursor::releaseGl() {
 // ---------------------------------------------------------------- pointer
 
 void Cursor::setCursor(int32_t id) {
+    BW_ASSERT_MAIN_THREAD();
     globCursorId = id;
 }
 
 void Cursor::updatePointer() {
+    BW_ASSERT_MAIN_THREAD();
     if (windowSize_) {
         const kit::vec2 p{std::ceil(mousePos_.x), std::ceil(mousePos_.y)};
         const kit::ivec2 size = windowSize_();
@@ -180,6 +191,7 @@ void Cursor::updatePointer() {
 // ---------------------------------------------------------------- tooltip
 
 void Cursor::setTooltip(const std::string& text, const kit::Rect& hotRect) {
+    BW_ASSERT_MAIN_THREAD();
     if (hotRect == tooltipHotRect_ && text == tooltipLabel_.text) return;
     tooltipLabel_.setText(utils::replaceNonAscii(text, '?'));
     tooltipHotRect_ = hotRect;
@@ -189,34 +201,41 @@ void Cursor::setTooltip(const std::string& text, const kit::Rect& hotRect) {
 }
 
 void Cursor::setTooltipAtMouse(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     setTooltip(text, kit::Rect(-5, -5, 5, 5).offset(mousePos_));
 }
 
 void Cursor::hideTooltip() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipLabel_.setText("");
     tooltipState_ = TOOLTIP_NONE;
     tooltipAlpha_ = 0;
 }
 
 void Cursor::tooltipPending() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipState_ = TOOLTIP_PENDING;
     tooltipAlpha_ = 0;
 }
 
 void Cursor::tooltipFadeIn() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipState_ = TOOLTIP_FADING_IN;
     placeTooltip();
 }
 
 void Cursor::tooltipShow() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipState_ = TOOLTIP_SHOWN;
 }
 
 void Cursor::tooltipFadeOut() {
+    BW_ASSERT_MAIN_THREAD();
     tooltipState_ = TOOLTIP_FADING_OUT;
 }
 
 void Cursor::updateTooltip() {
+    BW_ASSERT_MAIN_THREAD();
     if (tooltipState_ == TOOLTIP_NONE) return;
     if (tooltipState_ == TOOLTIP_PENDING && clock_() - tooltipTime_ > TOOLTIP_DELAY) tooltipFadeIn();
     if (tooltipState_ == TOOLTIP_FADING_IN) {
@@ -230,6 +249,7 @@ void Cursor::updateTooltip() {
 }
 
 void Cursor::placeTooltip() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 size = Draw::measureMultilineText(tooltipLabel_.text, tooltipLabel_.fontSize);
     kit::Rect box = kit::Rect(0, 0, size.x + 10, size.y + 6).offset(mousePos_ + kit::vec2{0, 20});
     if (windowSize_) {
@@ -242,6 +262,7 @@ void Cursor::placeTooltip() {
 }
 
 void Cursor::update() {
+    BW_ASSERT_MAIN_THREAD();
     updatePointer();
     updateTooltip();
 }
@@ -249,11 +270,13 @@ void Cursor::update() {
 // ---------------------------------------------------------------- mouse
 
 void Cursor::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     mousePos_ = kit::vec2(event.pos());
     if (!tooltipLabel_.text.empty() && !tooltipHotRect_.contains(mousePos_)) tooltipFadeOut();
 }
 
 void Cursor::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!tooltipLabel_.text.empty()) tooltipFadeOut();
     mousePos_ = kit::vec2(event.pos());
 }
@@ -261,6 +284,7 @@ void Cursor::mouseDrag(kit::MouseEvent& event) {
 // ---------------------------------------------------------------- drawing
 
 void Cursor::draw() {
+    BW_ASSERT_MAIN_THREAD();
     // Without the renderer there is nothing to draw with, and maybe no GL context to upload into.
     if (!Draw::isInitialized()) return;
     if (globCursorId != SYSTEM_POINTER) {

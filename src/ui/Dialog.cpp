@@ -38,6 +38,7 @@ Dialog::Dialog(const DialogOptions& options)
 }
 
 void Dialog::updateRect() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 window = appWindowSize();
     const float W = static_cast<float>(window.x);
     const float H = static_cast<float>(window.y);
@@ -52,6 +53,7 @@ void Dialog::updateRect() {
 }
 
 void Dialog::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updateRect();
     if (!showing) return;
     for (const auto& w : windows) w->resize();
@@ -59,6 +61,7 @@ void Dialog::resize() {
 }
 
 void Dialog::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     // The main window updates the front dialog first, so one ACTION_ESCAPE closes exactly one.
     if (takeAction(ACTION_ESCAPE)) close();
@@ -67,6 +70,7 @@ void Dialog::update() {
 }
 
 void Dialog::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     const kit::vec2 pos = utils::getMousePos(event);
     const bool onCloseButton = closeButtonShown && closeButton.getBounds().contains(pos);
@@ -81,6 +85,7 @@ void Dialog::mouseDown(kit::MouseEvent& event) {
 }
 
 void Dialog::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     if (closeButtonShown) closeButton.mouseUp(event);
     for (const auto& w : windows) w->mouseUp(event);
@@ -88,12 +93,14 @@ void Dialog::mouseUp(kit::MouseEvent& event) {
 }
 
 void Dialog::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     for (const auto& w : windows) w->mouseDrag(event);
     event.setHandled();
 }
 
 void Dialog::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     if (closeButtonShown) closeButton.mouseMove(event);
     for (const auto& w : windows) w->mouseMove(event);
@@ -101,18 +108,21 @@ void Dialog::mouseMove(kit::MouseEvent& event) {
 }
 
 void Dialog::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     for (const auto& w : windows) w->mouseWheel(event);
     event.setHandled();
 }
 
 void Dialog::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     for (const auto& w : windows) w->mouseDoubleClick(event);
     event.setHandled();
 }
 
 void Dialog::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     if (event.code() == kit::key::Escape) {
         close();
@@ -123,17 +133,20 @@ void Dialog::keyDown(kit::KeyEvent& event) {
 }
 
 void Dialog::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     for (const auto& w : windows) w->keyUp(event);
 }
 
 void Dialog::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     drawFrame({0.22f, 0.22f, 0.22f, 1});
     Draw::popViewport();
 }
 
 void Dialog::drawFrame(const kit::ColorA& fill) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 window = appWindowSize();
     const kit::vec2 size{static_cast<float>(window.x), static_cast<float>(window.y)};
     Draw::pushViewport(size, {0, 0});
@@ -144,11 +157,13 @@ void Dialog::drawFrame(const kit::ColorA& fill) {
 }
 
 void Dialog::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     if (!showing) return;
     for (const auto& w : windows) w->drawOverlay();
 }
 
 void Dialog::open() {
+    BW_ASSERT_MAIN_THREAD();
     showing = true;
     globCursorId = -1;
     closeButton.resetColor();
@@ -158,16 +173,19 @@ void Dialog::open() {
 }
 
 void Dialog::show() {
+    BW_ASSERT_MAIN_THREAD();
     pushToStack(shared_from_this());
     open();
 }
 
 void Dialog::close() {
+    BW_ASSERT_MAIN_THREAD();
     showing = false;
     onClose();
 }
 
 void Dialog::pushToStack(const DialogRef& dialog) {
+    BW_ASSERT_MAIN_THREAD();
     if (!dialog) return;
     DialogList& s = stack();
     s.push_back(dialog);
@@ -175,20 +193,24 @@ void Dialog::pushToStack(const DialogRef& dialog) {
 }
 
 DialogList Dialog::getStack() {
+    BW_ASSERT_MAIN_THREAD();
     DialogList& s = stack();
     std::erase_if(s, [](const DialogRef& d) { return d->removeFromStack; });
     return s;
 }
 
 void Dialog::clearStack() {
+    BW_ASSERT_MAIN_THREAD();
     stack().clear();
 }
 
 void Dialog::updateAll(const DialogList& dialogs) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& d : dialogs) d->update();
 }
 
 void Dialog::resizeAll(const DialogList& dialogs) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& d : dialogs) d->resize();
 }
 
@@ -207,10 +229,12 @@ BW_DIALOG_FORWARD_ALL(keyUpAll, keyUp, kit::KeyEvent)
 #undef BW_DIALOG_FORWARD_ALL
 
 void Dialog::drawAll(const DialogList& dialogs) {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) (*it)->draw();
 }
 
 void Dialog::drawOverlayAll(const DialogList& dialogs) {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) (*it)->drawOverlay();
 }
 

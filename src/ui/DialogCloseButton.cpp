@@ -5,6 +5,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 #include "ui/TextureIcon.h"
 
@@ -57,9 +58,12 @@ ButtonOptions closeOptions() {
 }  // namespace
 
 DialogCloseButton::DialogCloseButton(const kit::Rect* dialogRect, kit::vec2 offset)
-    : ImgButton(dialogRect, dialogRect, ACTION_ESCAPE, offset, closeIcon(), closeOptions()) {}
+    : ImgButton(dialogRect, dialogRect, ACTION_ESCAPE, offset, closeIcon(), closeOptions()) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void DialogCloseButton::resetColor() {
+    BW_ASSERT_MAIN_THREAD();
     currentBackground = normalColor;
     hovered = false;
 }

@@ -1,3 +1,4 @@
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include "kit/GlDraw.h"
@@ -5,6 +6,7 @@
 namespace bw {
 
 bool Draw::sizeBuffer(kit::gl::FboRef& buffer, const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Area p = pixelRectOutward(rect);
     const int w = p.width();
     const int h = p.height();
@@ -19,6 +21,7 @@ bool Draw::sizeBuffer(kit::gl::FboRef& buffer, const kit::Rect& rect) {
 
 void Draw::paintIntoBuffer(const kit::gl::Fbo& buffer, const kit::Rect& rect,
                            const std::function<void()>& paint) {
+    BW_ASSERT_MAIN_THREAD();
     flush();
     const kit::Rect snapped = snapRectOutward(rect);
     pushViewport({snapped.width(), snapped.height()}, {snapped.x1, snapped.y1});

@@ -1,6 +1,7 @@
 #include "ui/DrawRealtime.h"
 
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "ui/QuadBatch.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ State& state() {
 }  // namespace
 
 void DrawRealtime::init() {
+    BW_ASSERT_MAIN_THREAD();
     State& s = state();
     if (s.batch.ready()) return;
     KIT_LOG_INFO("Initializing DrawReatime...");
@@ -45,24 +47,29 @@ void DrawRealtime::init() {
 }
 
 void DrawRealtime::cleanup() {
+    BW_ASSERT_MAIN_THREAD();
     state().batch.release();
 }
 
 bool DrawRealtime::isInitialized() {
+    BW_ASSERT_MAIN_THREAD();
     return state().batch.ready();
 }
 
 void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                                float patternWidth, float spacing, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     addQuad(texture, rect, repeats, patternWidth, spacing, alpha, 0);
 }
 
 void DrawRealtime::drawTexture(const kit::gl::TextureRef& texture, const kit::Rect& rect, float repeats,
                                float patternWidth, float spacing, float grayscale, float alpha) {
+    BW_ASSERT_MAIN_THREAD();
     addQuad(texture, rect, repeats, patternWidth, spacing, alpha, grayscale);
 }
 
 uint32_t DrawRealtime::bindTexture(const kit::gl::TextureRef& texture) {
+    BW_ASSERT_MAIN_THREAD();
     TextureSlots& slots = state().batch.slots();
     if (uint32_t slot = slots.find(texture)) return slot;
     // A full table, or a texture that samples unlike the batch's, ends the batch.
@@ -72,6 +79,7 @@ uint32_t DrawRealtime::bindTexture(const kit::gl::TextureRef& texture) {
 
 void DrawRealtime::addQuad(const kit::gl::TextureRef& texture, const kit::Rect& r, float repeats,
                            float patternWidth, float spacing, float alpha, float grayscale) {
+    BW_ASSERT_MAIN_THREAD();
     State& s = state();
     if (!texture || !s.batch.ready()) return;
     // The shader divides by the repeat count, the pattern width and the pattern's share of a
@@ -114,6 +122,7 @@ void DrawRealtime::addQuad(const kit::gl::TextureRef& texture, const kit::Rect& 
 }
 
 void DrawRealtime::flush() {
+    BW_ASSERT_MAIN_THREAD();
     if (state().batch.pendingQuads() == 0) return;
     drawBatch();
     // The 2-D quads (outlines, labels, handles) go over the element textures.
@@ -121,6 +130,7 @@ void DrawRealtime::flush() {
 }
 
 void DrawRealtime::drawBatch() {
+    BW_ASSERT_MAIN_THREAD();
     State& s = state();
     const DrawBatchInfo info{DrawBatchInfo::Source::Realtime, s.batch.pendingQuads(),
                              s.batch.slots().count()};
@@ -131,18 +141,22 @@ void DrawRealtime::drawBatch() {
 }
 
 void DrawRealtime::resetStats() {
+    BW_ASSERT_MAIN_THREAD();
     state().stats = {};
 }
 
 const DrawStats& DrawRealtime::getStats() {
+    BW_ASSERT_MAIN_THREAD();
     return state().stats;
 }
 
 uint32_t DrawRealtime::getPendingQuads() {
+    BW_ASSERT_MAIN_THREAD();
     return state().batch.pendingQuads();
 }
 
 uint32_t DrawRealtime::getMaxTextureSlots() {
+    BW_ASSERT_MAIN_THREAD();
     return state().batch.slots().capacity();
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/Files.h"
 #include "kit/Font.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Draw.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ FontCache& fontCache() {
 }  // namespace
 
 kit::GlyphAtlasRef Draw::getFont(float size) {
+    BW_ASSERT_MAIN_THREAD();
     FontCache& cache = fontCache();
     for (const auto& [requested, atlas] : cache.entries)
         if (requested == size) return atlas;
@@ -41,24 +43,29 @@ kit::GlyphAtlasRef Draw::getFont(float size) {
 }
 
 void Draw::clearFontCache() {
+    BW_ASSERT_MAIN_THREAD();
     fontCache().entries.clear();
 }
 
 size_t Draw::getFontCacheSize() {
+    BW_ASSERT_MAIN_THREAD();
     return fontCache().entries.size();
 }
 
 FontOptions Draw::makeFontOptions() {
+    BW_ASSERT_MAIN_THREAD();
     FontOptions options;
     options.scale = getInverseContentScale();
     return options;
 }
 
 kit::vec2 Draw::measureText(const std::string& text, float size) {
+    BW_ASSERT_MAIN_THREAD();
     return getFont(size)->measure(text) * getInverseContentScale();
 }
 
 kit::vec2 Draw::measureMultilineText(const std::string& text, float size) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::GlyphAtlasRef font = getFont(size);
     // The last character becomes an underscore so that the height reaches an underscore's bottom
     // on the last line, whatever letters that line holds.
@@ -80,6 +87,7 @@ kit::vec2 Draw::measureMultilineText(const std::string& text, float size) {
 }
 
 void Draw::drawText(const std::string& text, kit::vec2 point, const kit::ColorA& color, float size) {
+    BW_ASSERT_MAIN_THREAD();
     if (text.empty()) return;
     const kit::GlyphAtlasRef font = getFont(size);
     const float k = makeFontOptions().scale;

@@ -26,17 +26,20 @@ Dropdown::Dropdown(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::
 }
 
 std::shared_ptr<AbstractMenuItem> Dropdown::addItem(std::shared_ptr<AbstractMenuItem> choice) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto menu = getMenu()) return menu->addItem(std::move(choice));
     return choice;
 }
 
 void Dropdown::setMenu(std::shared_ptr<Menu> menu) {
+    BW_ASSERT_MAIN_THREAD();
     if (openItem == item.get()) closeSubmenu();
     item->setSubmenu(std::move(menu));
     dirty = true;
 }
 
 void Dropdown::setText(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     if (hasMinWidth()) {
         const float available =
             item->getRect().width() - leftColumnWidth() - std::max(item->rightIconWidth(), iconWidth);
@@ -50,18 +53,21 @@ void Dropdown::setText(const std::string& text) {
 }
 
 void Dropdown::setLeftIcon(std::shared_ptr<DrawableBase> icon) {
+    BW_ASSERT_MAIN_THREAD();
     item->setIcon(std::move(icon));
     resize();
     dirty = true;
 }
 
 void Dropdown::setRightIcon(std::shared_ptr<DrawableBase> icon) {
+    BW_ASSERT_MAIN_THREAD();
     item->setRightIcon(std::move(icon));
     resize();
     dirty = true;
 }
 
 void Dropdown::setColor(const kit::ColorA& color) {
+    BW_ASSERT_MAIN_THREAD();
     item->setTextColor(color);
     const kit::Color rgb(color);
     for (const auto& icon : {item->getIcon(), item->getRightIcon()}) {
@@ -74,6 +80,7 @@ void Dropdown::setColor(const kit::ColorA& color) {
 }
 
 void Dropdown::layoutItems() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& i : items) i->setRect(bounds);
 }
 

@@ -1,18 +1,22 @@
 #include "ui/FocusGroup.h"
 
+#include "kit/ThreadCheck.h"
 #include "ui/Focusable.h"
 
 namespace bw {
 
 std::shared_ptr<FocusGroup> FocusGroup::create() {
+    BW_ASSERT_MAIN_THREAD();
     return std::make_shared<FocusGroup>();
 }
 
 void FocusGroup::add(const std::shared_ptr<Focusable>& member) {
+    BW_ASSERT_MAIN_THREAD();
     if (member) members_.push_back(member);
 }
 
 std::vector<std::shared_ptr<Focusable>> FocusGroup::getMembers() const {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<Focusable>> live;
     live.reserve(members_.size());
     for (const auto& m : members_)
@@ -21,6 +25,7 @@ std::vector<std::shared_ptr<Focusable>> FocusGroup::getMembers() const {
 }
 
 void FocusGroup::focusNext() {
+    BW_ASSERT_MAIN_THREAD();
     // The references keep every member alive while blur and focus run, whatever they do.
     const auto members = getMembers();
     const size_t n = members.size();
@@ -34,6 +39,7 @@ void FocusGroup::focusNext() {
 }
 
 void FocusGroup::focusPrevious() {
+    BW_ASSERT_MAIN_THREAD();
     const auto members = getMembers();
     if (members.empty()) return;
     Focusable* prev = members.back().get();

@@ -49,12 +49,14 @@ FormatedPage::FormatedPage(const kit::Rect* parentRect, const kit::Rect* clipRec
 }
 
 const char* FormatedPage::imageResource(int imageId) {
+    BW_ASSERT_MAIN_THREAD();
     if (imageId < 0 || imageId >= IMAGE_COUNT) return nullptr;
     return IMAGE_FILES[static_cast<size_t>(imageId)];
 }
 
 // A missing or broken picture is logged once and left out; the page's text still shows.
 const kit::gl::TextureRef& FormatedPage::imageTexture(int imageId) {
+    BW_ASSERT_MAIN_THREAD();
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -75,10 +77,12 @@ const kit::gl::TextureRef& FormatedPage::imageTexture(int imageId) {
 }
 
 kit::Rect FormatedPage::getContentRect() const {
+    BW_ASSERT_MAIN_THREAD();
     return {bounds.x1 + margin.x, bounds.y1 + margin.y, bounds.x2 - margin.x, bounds.y2 - margin.y};
 }
 
 std::vector<std::string> FormatedPage::splitPieces(const std::string& text) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<std::string> pieces;
     size_t start = 0;
     while (start < text.size()) {
@@ -91,6 +95,7 @@ std::vector<std::string> FormatedPage::splitPieces(const std::string& text) {
 }
 
 kit::Rect FormatedPage::fitPicture(const kit::Rect& frame, kit::ivec2 pictureSize) {
+    BW_ASSERT_MAIN_THREAD();
     if (pictureSize.x <= 0 || pictureSize.y <= 0) return frame;
     const float scale = std::min(frame.width() / static_cast<float>(pictureSize.x),
                                  frame.height() / static_cast<float>(pictureSize.y));
@@ -102,12 +107,14 @@ kit::Rect FormatedPage::fitPicture(const kit::Rect& frame, kit::ivec2 pictureSiz
 }
 
 float FormatedPage::alignX(const kit::Rect& content, int alignment, float width) {
+    BW_ASSERT_MAIN_THREAD();
     if (alignment == 1) return content.x2 - width;
     if (alignment == 2) return content.x1 + (content.width() - width) / 2;
     return content.x1;
 }
 
 void FormatedPage::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !source) return;
     const kit::Rect content = getContentRect();
     float sum = 0;
@@ -137,6 +144,7 @@ void FormatedPage::draw() {
 }
 
 bool FormatedPage::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!source || *source == lastDrawn) return false;
     lastDrawn = *source;
     return true;

@@ -19,12 +19,14 @@ ImgSwitch::ImgSwitch(const kit::Rect* parentRect, const kit::Rect* clipRect, int
       images(std::move(list)) {}
 
 int ImgSwitch::nextValue(int v, int n) {
+    BW_ASSERT_MAIN_THREAD();
     if (n <= 0) return 0;
     const int next = (v % n + n + 1) % n;
     return next;
 }
 
 void ImgSwitch::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawBackgroundAndLabel();
     if (value && *value >= 0 && *value < static_cast<int>(images.size()))

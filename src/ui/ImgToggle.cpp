@@ -11,7 +11,9 @@ ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, boo
                      std::span<const uint8_t> onImage, std::span<const uint8_t> offImage,
                      const ButtonOptions& options)
     : ImgToggle(parentRect, clipRect, v, offset, makeTextureIcon(onImage), makeTextureIcon(offImage),
-                options) {}
+                options) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, bool* v, kit::vec2 offset,
                      DrawableRef onIcon, DrawableRef off, const ButtonOptions& options)
@@ -26,6 +28,7 @@ ImgToggle::ImgToggle(const kit::Rect* parentRect, const kit::Rect* clipRect, boo
       offIcon(std::move(off)) {}
 
 void ImgToggle::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     drawBackgroundAndLabel();
     drawIcon(value && *value ? icon : offIcon);

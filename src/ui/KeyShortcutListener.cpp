@@ -7,7 +7,9 @@
 namespace bw {
 
 KeyShortcutListener::KeyShortcutListener(const KeyShortcut& shortcut, std::function<void()> function)
-    : UiComponent(nullptr, nullptr, {0, 0}), shortcut(shortcut), function(std::move(function)) {}
+    : UiComponent(nullptr, nullptr, {0, 0}), shortcut(shortcut), function(std::move(function)) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void KeyShortcutListener::keyDown(kit::KeyEvent& event) {
     BW_ASSERT_MAIN_THREAD();

@@ -28,7 +28,9 @@ std::shared_ptr<Menu>& openMenuSlot() {
 
 }  // namespace
 
-Menu::Menu() : Menu(nullptr, nullptr, {0, 0}, MenuOptions()) {}
+Menu::Menu() : Menu(nullptr, nullptr, {0, 0}, MenuOptions()) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 Menu::Menu(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
            const MenuOptions& options)
@@ -44,6 +46,7 @@ Menu::Menu(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 off
 // ---- items ----
 
 std::shared_ptr<AbstractMenuItem> Menu::addItem(std::shared_ptr<AbstractMenuItem> item) {
+    BW_ASSERT_MAIN_THREAD();
     if (!item) return item;
     item->setHighlightColor(highlightColor);
     items.push_back(item);
@@ -52,34 +55,40 @@ std::shared_ptr<AbstractMenuItem> Menu::addItem(std::shared_ptr<AbstractMenuItem
 }
 
 std::shared_ptr<SubmenuMenuItem> Menu::addSubmenu(const std::string& text, std::shared_ptr<Menu> submenu) {
+    BW_ASSERT_MAIN_THREAD();
     auto item = std::make_shared<SubmenuMenuItemRow>(text, std::move(submenu));
     addItem(item);
     return item;
 }
 
 std::shared_ptr<MenuItem> Menu::addItem(const std::string& text, MenuItem::Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     auto item = std::make_shared<MenuItem>(text, std::move(callback));
     addItem(std::shared_ptr<AbstractMenuItem>(item));
     return item;
 }
 
 std::shared_ptr<MenuItem> Menu::addItem(const std::string& text, int32_t actionId) {
+    BW_ASSERT_MAIN_THREAD();
     return addItem(text, MenuItem::Callback([actionId] { pushAction(actionId); }));
 }
 
 std::shared_ptr<CheckboxMenuItem> Menu::addCheckboxItem(const std::string& text, bool* value) {
+    BW_ASSERT_MAIN_THREAD();
     auto item = std::make_shared<CheckboxMenuItem>(text, value);
     addItem(std::shared_ptr<AbstractMenuItem>(item));
     return item;
 }
 
 std::shared_ptr<SeparatorMenuItem> Menu::addSeparator() {
+    BW_ASSERT_MAIN_THREAD();
     auto item = std::make_shared<SeparatorMenuItem>();
     addItem(std::shared_ptr<AbstractMenuItem>(item));
     return item;
 }
 
 void Menu::clearItems() {
+    BW_ASSERT_MAIN_THREAD();
     closeSubmenu();
     items.clear();
     dirty = true;
@@ -88,12 +97,14 @@ void Menu::clearItems() {
 // ---- size and place ----
 
 float Menu::leftColumnWidth() const {
+    BW_ASSERT_MAIN_THREAD();
     float c = iconWidth;
     for (const auto& item : items) c = std::max(c, item->leftIconWidth());
     return c;
 }
 
 kit::vec2 Menu::getSize() const {
+    BW_ASSERT_MAIN_THREAD();
     const float c = leftColumnWidth();
     float w = 0;
     float h = 2 * PADDING;
@@ -107,6 +118,7 @@ kit::vec2 Menu::getSize() const {
 }
 
 void Menu::layoutItems() {
+    BW_ASSERT_MAIN_THREAD();
     const float width = size.x2 - size.x1;
     float y = PADDING;
     for (const auto& item : items) {
@@ -117,6 +129,7 @@ void Menu::layoutItems() {
 }
 
 void Menu::resize() {
+    BW_ASSERT_MAIN_THREAD();
     if (!parentRect) return;
     const kit::vec2 s = getSize();
     size = {0, 0, s.x, s.y};
@@ -125,6 +138,7 @@ void Menu::resize() {
 }
 
 kit::vec2 Menu::submenuPosition(const AbstractMenuItem& item) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect& r = item.getRect();
     const auto submenu = item.getSubmenu();
     const float w = submenu ? submenu->getSize().x : 0;
@@ -136,6 +150,7 @@ kit::vec2 Menu::submenuPosition(const AbstractMenuItem& item) const {
 }
 
 void Menu::placeAt(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 s = getSize();
     size = {0, 0, s.x, s.y};
     bounds = size.offset(point);
@@ -146,6 +161,7 @@ void Menu::placeAt(kit::vec2 point) {
 }
 
 void Menu::placeInsideWindow() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::ivec2 window = appWindowSize();
     const float w = static_cast<float>(window.x);
     const float h = static_cast<float>(window.y);
@@ -161,15 +177,18 @@ void Menu::placeInsideWindow() {
 // ---- open and close ----
 
 void Menu::openAt(kit::vec2 point) {
+    BW_ASSERT_MAIN_THREAD();
     placeAt(point);
     setOpenMenu();
 }
 
 std::shared_ptr<Menu> Menu::getOpenMenu() {
+    BW_ASSERT_MAIN_THREAD();
     return openMenuSlot();
 }
 
 void Menu::setOpenMenu() {
+    BW_ASSERT_MAIN_THREAD();
     auto& slot = openMenuSlot();
     if (slot) return;
     slot = weak_from_this().lock();
@@ -177,10 +196,12 @@ void Menu::setOpenMenu() {
 }
 
 bool Menu::isOpenMenu() const {
+    BW_ASSERT_MAIN_THREAD();
     return openMenuSlot().get() == this;
 }
 
 void Menu::close() {
+    BW_ASSERT_MAIN_THREAD();
     // Releasing the open-pop-up reference may drop the last owner; this keeps the menu until the
     // end of the call.
     const auto self = keepAlive();
@@ -192,10 +213,12 @@ void Menu::close() {
 }
 
 void Menu::closeOpenMenu() {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto open = openMenuSlot()) open->close();
 }
 
 void Menu::openSubmenu(AbstractMenuItem* item) {
+    BW_ASSERT_MAIN_THREAD();
     if (!item || !item->hasSubmenu()) return;
     closeSubmenu();
     const auto submenu = item->getSubmenu();
@@ -207,6 +230,7 @@ void Menu::openSubmenu(AbstractMenuItem* item) {
 }
 
 void Menu::closeSubmenu() {
+    BW_ASSERT_MAIN_THREAD();
     if (!openItem) return;
     AbstractMenuItem* item = openItem;
     openItem = nullptr;
@@ -215,20 +239,24 @@ void Menu::closeSubmenu() {
 }
 
 std::shared_ptr<Menu> Menu::getOpenSubmenu() const {
+    BW_ASSERT_MAIN_THREAD();
     return openItem ? openItem->getSubmenu() : nullptr;
 }
 
 std::shared_ptr<Menu> Menu::keepAlive() {
+    BW_ASSERT_MAIN_THREAD();
     return weak_from_this().lock();
 }
 
 // ---- frame ----
 
 void Menu::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto submenu = getOpenSubmenu()) submenu->update();
 }
 
 bool Menu::needsRedraw() {
+    BW_ASSERT_MAIN_THREAD();
     const auto submenu = getOpenSubmenu();
     const bool submenuDirty = submenu && submenu->needsRedraw();
     const bool was = dirty || submenuDirty;
@@ -237,6 +265,7 @@ bool Menu::needsRedraw() {
 }
 
 void Menu::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     Draw::fillRect(bounds.offset(SHADOW_OFFSET), SHADOW_COLOR);
     Draw::fillRect(bounds, {backgroundColor, 1});
@@ -249,10 +278,12 @@ void Menu::draw() {
 // ---- pointer ----
 
 void Menu::clearHighlights() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& item : items) item->setHighlighted(false);
 }
 
 void Menu::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     if (event.handled()) {
         // Something in front took the pointer: drop the hover, keep the open item marked.
@@ -295,6 +326,7 @@ void Menu::mouseMove(kit::MouseEvent& event) {
 }
 
 void Menu::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     // A press taken in front (a dialog over a bar, or this menu's own delivery as the open pop-up
     // before its window passes the press on) is not a press on this menu.
     if (hidden || event.handled()) return;
@@ -303,6 +335,7 @@ void Menu::mouseDown(kit::MouseEvent& event) {
 }
 
 void Menu::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden || (!getOpenMenu() && !pressedInside)) {
         pressedInside = false;
         return;
@@ -337,12 +370,14 @@ void Menu::mouseUp(kit::MouseEvent& event) {
 }
 
 void Menu::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (isOpenMenu()) event.setHandled();
 }
 
 // ---- keys ----
 
 void Menu::moveHighlight(bool down) {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<AbstractMenuItem*> usable;
     for (const auto& item : items)
         if (item->isEnabled()) usable.push_back(item.get());
@@ -375,6 +410,7 @@ void Menu::moveHighlight(bool down) {
 }
 
 void Menu::highlightFirst() {
+    BW_ASSERT_MAIN_THREAD();
     clearHighlights();
     for (const auto& item : items) {
         if (item->isEnabled()) {
@@ -386,6 +422,7 @@ void Menu::highlightFirst() {
 }
 
 void Menu::activateHighlighted() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& item : std::vector(items)) {
         // An earlier choice may have rebuilt the menu; items it dropped are not chosen any more.
         if (!item->isHighlighted() || std::find(items.begin(), items.end(), item) == items.end()) continue;
@@ -395,6 +432,7 @@ void Menu::activateHighlighted() {
 }
 
 bool Menu::chooseByShortcut(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& item : std::vector(items)) {
         if (!item->getShortcut().matches(event)) continue;
         item->activate();
@@ -410,6 +448,7 @@ bool Menu::chooseByShortcut(kit::KeyEvent& event) {
 }
 
 void Menu::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     const auto self = keepAlive();
     if (const auto submenu = getOpenSubmenu()) submenu->keyDown(event);

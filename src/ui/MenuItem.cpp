@@ -38,7 +38,9 @@ private:
 
 }  // namespace
 
-MenuItem::MenuItem(const std::string& text) : AbstractMenuItem(text) {}
+MenuItem::MenuItem(const std::string& text) : AbstractMenuItem(text) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 MenuItem::MenuItem(const std::string& text, Callback callback) : AbstractMenuItem(text) {
     BW_ASSERT_MAIN_THREAD();
@@ -46,10 +48,12 @@ MenuItem::MenuItem(const std::string& text, Callback callback) : AbstractMenuIte
 }
 
 void MenuItem::addCallback(Callback callback) {
+    BW_ASSERT_MAIN_THREAD();
     if (callback) callbacks.push_back(std::move(callback));
 }
 
 bool MenuItem::activate() {
+    BW_ASSERT_MAIN_THREAD();
     if (callbacks.empty()) return false;
     // Copies, because a callback may destroy this item (a menu rebuilt by the command it runs).
     const std::vector<Callback> toRun = callbacks;
@@ -58,6 +62,7 @@ bool MenuItem::activate() {
 }
 
 void MenuItem::draw(float iconWidth) {
+    BW_ASSERT_MAIN_THREAD();
     if (highlighted && enabled) Draw::fillRect(rect, {highlightColor, 1});
     label.setColor(enabled ? TEXT_COLOR : DISABLED_TEXT_COLOR);
     label.setPosition({rect.x1 + iconWidth, rect.y1 + 16}, 0);
@@ -66,6 +71,7 @@ void MenuItem::draw(float iconWidth) {
 }
 
 void MenuItem::drawIcons(float iconWidth) {
+    BW_ASSERT_MAIN_THREAD();
     if (leftIcon) {
         const kit::Rect left{rect.x1, rect.y1, rect.x1 + std::max(leftIcon->getWidth(), iconWidth), rect.y2};
         leftIcon->draw(left, enabled, highlighted);
@@ -77,11 +83,13 @@ void MenuItem::drawIcons(float iconWidth) {
 }
 
 MenuItem& MenuItem::setShortcut(const KeyShortcut& key) {
+    BW_ASSERT_MAIN_THREAD();
     shortcut = key;
     return *this;
 }
 
 MenuItem& MenuItem::makeShortcutText(const KeyShortcut& key) {
+    BW_ASSERT_MAIN_THREAD();
     setRightIcon(std::make_shared<ShortcutTextDrawable>(key.toString(), SHORTCUT_TEXT_COLOR));
     return *this;
 }

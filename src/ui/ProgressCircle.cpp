@@ -31,6 +31,7 @@ ProgressCircle::ProgressCircle(const kit::Rect* parentRect, const kit::Rect* cli
 }
 
 void ProgressCircle::update() {
+    BW_ASSERT_MAIN_THREAD();
     const int now = percent ? *percent : -1;
     if (now == lastSeen) return;
     lastSeen = now;
@@ -38,16 +39,19 @@ void ProgressCircle::update() {
 }
 
 std::string ProgressCircle::valueText(int value) {
+    BW_ASSERT_MAIN_THREAD();
     return std::to_string(value) + "%";
 }
 
 kit::vec2 ProgressCircle::textPosition(const std::string& text) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 measured = Draw::measureText(text, fontSize);
     return {bounds.x1 + (getWidth() - measured.x) / 2,
             bounds.y1 + (getHeight() - measured.y) / 2 + fontSize * 0.76f};
 }
 
 void ProgressCircle::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !percent || *percent < 0) return;
     const int value = *percent;
     Draw::flush();

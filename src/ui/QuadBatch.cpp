@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 namespace {
 
@@ -41,27 +43,32 @@ std::string fillSamplerTemplate(std::string source, uint32_t maxSlots, std::stri
 }
 
 void TextureSlots::setCapacity(int units) {
+    BW_ASSERT_MAIN_THREAD();
     capacity_ = static_cast<uint32_t>(std::clamp(units, 1, static_cast<int>(MAX)));
 }
 
 uint32_t TextureSlots::find(const kit::gl::TextureRef& texture) const {
+    BW_ASSERT_MAIN_THREAD();
     for (uint32_t i = 0; i < count_; ++i)
         if (slots_[i] == texture) return i + 1;
     return 0;
 }
 
 bool TextureSlots::accepts(const kit::gl::TextureRef& texture) const {
+    BW_ASSERT_MAIN_THREAD();
     if (count_ == 0) return true;
     return count_ < capacity_ && texture->samplingKey() == key_;
 }
 
 uint32_t TextureSlots::add(const kit::gl::TextureRef& texture) {
+    BW_ASSERT_MAIN_THREAD();
     if (count_ == 0) key_ = texture->samplingKey();
     slots_[count_] = texture;
     return ++count_;
 }
 
 TextureSlots::Kind& TextureSlots::batchKind() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::gl::SamplingKey key = count_ > 0 ? key_ : kit::gl::SamplingKey{};
     for (Kind& kind : kinds_)
         if (kind.key == key) return kind;
@@ -73,6 +80,7 @@ TextureSlots::Kind& TextureSlots::batchKind() {
 }
 
 uint32_t TextureSlots::settleSpan() {
+    BW_ASSERT_MAIN_THREAD();
     Kind& kind = batchKind();
     while (kind.span < count_) kind.span *= 2;
     kind.span = std::min(kind.span, capacity_);
@@ -80,6 +88,7 @@ uint32_t TextureSlots::settleSpan() {
 }
 
 void TextureSlots::bindAll(uint32_t units) {
+    BW_ASSERT_MAIN_THREAD();
     for (uint32_t i = 0; i < count_; ++i) slots_[i]->bind(static_cast<int>(i));
     if (count_ >= units) return;
     // A batch of untextured quads still has a program that samples a unit: it gets the default
@@ -89,16 +98,19 @@ void TextureSlots::bindAll(uint32_t units) {
 }
 
 void TextureSlots::unbindAll(uint32_t units) const {
+    BW_ASSERT_MAIN_THREAD();
     for (uint32_t i = std::max(units, count_); i-- > 0;) kit::gl::Texture::unbind(static_cast<int>(i));
 }
 
 std::array<int, TextureSlots::MAX> TextureSlots::units() const {
+    BW_ASSERT_MAIN_THREAD();
     std::array<int, MAX> units{};
     for (uint32_t i = 0; i < capacity_; ++i) units[i] = static_cast<int>(i);
     return units;
 }
 
 void TextureSlots::release() {
+    BW_ASSERT_MAIN_THREAD();
     for (auto& slot : slots_) slot.reset();
     count_ = 0;
     kinds_.clear();

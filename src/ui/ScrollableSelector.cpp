@@ -22,6 +22,7 @@ ScrollableSelector::ScrollableSelector(const kit::Rect* parent, const kit::Rect*
 }
 
 void ScrollableSelector::resize() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     const float w = getWidth();
     const float r = options.rowHeight;
@@ -35,21 +36,25 @@ void ScrollableSelector::resize() {
 }
 
 int ScrollableSelector::maxFirstRow() {
+    BW_ASSERT_MAIN_THREAD();
     const long long count = getItemCount();
     return static_cast<int>(std::max<long long>(0, count - options.visibleRows));
 }
 
 bool ScrollableSelector::hasScrollBar() {
+    BW_ASSERT_MAIN_THREAD();
     // Compared as unsigned, as the subclass expects; a negative row count shows the bar at once.
     return getItemCount() > static_cast<unsigned>(options.visibleRows);
 }
 
 kit::Rect ScrollableSelector::rowRect(int i) const {
+    BW_ASSERT_MAIN_THREAD();
     const float top = static_cast<float>(i) * options.rowHeight - scroll;
     return kit::Rect{0, top, listRect.width(), top + options.rowHeight}.offset(listRect.upperLeft());
 }
 
 kit::Rect ScrollableSelector::thumbRect() {
+    BW_ASSERT_MAIN_THREAD();
     if (!hasScrollBar()) return {};
     const float h = scrollBarRect.height();
     const float count = static_cast<float>(getItemCount());
@@ -59,6 +64,7 @@ kit::Rect ScrollableSelector::thumbRect() {
 }
 
 void ScrollableSelector::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !enabled) return;
     const unsigned count = getItemCount();
     if (count != knownCount) {
@@ -84,6 +90,7 @@ void ScrollableSelector::update() {
 }
 
 void ScrollableSelector::scrollFromBar(float y) {
+    BW_ASSERT_MAIN_THREAD();
     const int maxRow = maxFirstRow();
     const float h = scrollBarRect.height();
     if (!(h > 0)) return;
@@ -97,6 +104,7 @@ void ScrollableSelector::scrollFromBar(float y) {
 }
 
 void ScrollableSelector::updateHoveredRow() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p(lastMouse.pos());
     int row = -1;
     if (!(inside(scrollBarRect, p) && hasScrollBar()) && inside(listRect, p)) {
@@ -115,6 +123,7 @@ void ScrollableSelector::updateHoveredRow() {
 }
 
 void ScrollableSelector::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     Draw::fillRect(listRect, kit::ColorA(options.backgroundColor, 1));
     const auto items = getItems();
@@ -144,12 +153,14 @@ void ScrollableSelector::draw() {
 }
 
 void ScrollableSelector::mouseMove(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !enabled) return;
     lastMouse = e;
     updateHoveredRow();
 }
 
 void ScrollableSelector::mouseDown(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !isVisible() || !enabled || !e.isLeft()) return;
     const kit::vec2 p(e.pos());
     if (inside(scrollBarRect, p) && hasScrollBar()) {
@@ -170,16 +181,19 @@ void ScrollableSelector::mouseDown(kit::MouseEvent& e) {
 }
 
 void ScrollableSelector::mouseDrag(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !enabled || !draggingThumb) return;
     scrollFromBar(static_cast<float>(e.y()));
 }
 
 void ScrollableSelector::mouseUp(kit::MouseEvent&) {
+    BW_ASSERT_MAIN_THREAD();
     // Taken also while hidden or disabled, so that a thumb drag never outlives its button.
     draggingThumb = false;
 }
 
 void ScrollableSelector::mouseWheel(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !enabled) return;
     lastMouse = e;
     updateHoveredRow();

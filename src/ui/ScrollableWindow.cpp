@@ -18,12 +18,14 @@ ScrollableWindow::ScrollableWindow(const kit::Rect* rect) : Window(rect) {
 }
 
 void ScrollableWindow::placeArea() {
+    BW_ASSERT_MAIN_THREAD();
     if (!activeContent || !rect) return;
     const kit::vec2 s = activeContent->getSize();
     areaRect = kit::Rect{0, 0, s.x, s.y}.offset({rect->x1 - scrollOffset.x, rect->y1 - scrollOffset.y});
 }
 
 void ScrollableWindow::layoutBars() {
+    BW_ASSERT_MAIN_THREAD();
     if (!activeContent || !rect) return;
     const kit::vec2 content = activeContent->getSize();
     const kit::Rect& r = *rect;
@@ -70,6 +72,7 @@ void ScrollableWindow::layoutBars() {
 }
 
 void ScrollableWindow::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     placeArea();
     layoutBars();
     if (!activeContent) return;
@@ -80,10 +83,12 @@ void ScrollableWindow::refresh() {
 }
 
 void ScrollableWindow::refreshActiveContent() {
+    BW_ASSERT_MAIN_THREAD();
     if (activeContent) refresh();
 }
 
 void ScrollableWindow::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed || !activeContent) return;
     if (activeContent->isScrollResetPending()) {
         verticalBar.setOffset(0);
@@ -107,6 +112,7 @@ void ScrollableWindow::update() {
 }
 
 void ScrollableWindow::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     if (rect) Draw::fillRect(*rect, {0.08f, 0.08f, 0.08f, 1});
     drawContents(Content::anyNeedsRedraw(contents), viewRect, -1, buffer, bufferTexture);
@@ -116,6 +122,7 @@ void ScrollableWindow::draw() {
 }
 
 void ScrollableWindow::resize() {
+    BW_ASSERT_MAIN_THREAD();
     Content::invalidateActive(contents);
     const kit::Rect r = rect ? *rect : kit::Rect{};
     if (r.height() < 2 || r.width() < 2) {
@@ -133,6 +140,7 @@ void ScrollableWindow::resize() {
 }
 
 void ScrollableWindow::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     verticalBar.mouseMove(event);
     horizontalBar.mouseMove(event);
@@ -140,6 +148,7 @@ void ScrollableWindow::mouseMove(kit::MouseEvent& event) {
 }
 
 void ScrollableWindow::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     verticalBar.mouseDrag(event);
     horizontalBar.mouseDrag(event);
@@ -147,6 +156,7 @@ void ScrollableWindow::mouseDrag(kit::MouseEvent& event) {
 }
 
 void ScrollableWindow::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     verticalBar.mouseDown(event);
     horizontalBar.mouseDown(event);
@@ -154,6 +164,7 @@ void ScrollableWindow::mouseDown(kit::MouseEvent& event) {
 }
 
 void ScrollableWindow::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     verticalBar.mouseUp(event);
     horizontalBar.mouseUp(event);
@@ -161,6 +172,7 @@ void ScrollableWindow::mouseUp(kit::MouseEvent& event) {
 }
 
 void ScrollableWindow::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (collapsed) return;
     verticalBar.mouseWheel(event);
     horizontalBar.mouseWheel(event);
@@ -168,18 +180,22 @@ void ScrollableWindow::mouseWheel(kit::MouseEvent& event) {
 }
 
 void ScrollableWindow::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!collapsed) Window::keyDown(event);
 }
 
 void ScrollableWindow::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!collapsed) Window::keyUp(event);
 }
 
 void ScrollableWindow::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!collapsed) Window::mouseDoubleClick(event);
 }
 
 void ScrollableWindow::setActiveContent(int index) {
+    BW_ASSERT_MAIN_THREAD();
     Window::setActiveContent(index);
     if (!activeContent) return;
     scrollOffset = lastScrollOffset = activeContent->getScrollOffset();
@@ -187,11 +203,13 @@ void ScrollableWindow::setActiveContent(int index) {
 }
 
 void ScrollableWindow::setWheelVertical() {
+    BW_ASSERT_MAIN_THREAD();
     verticalBar.wheelPlain = true;
     horizontalBar.wheelPlain = false;
 }
 
 void ScrollableWindow::setScrollbarStyle(const ScrollbarStyle& style) {
+    BW_ASSERT_MAIN_THREAD();
     verticalBar.setStyle(style);
     horizontalBar.setStyle(style);
 }

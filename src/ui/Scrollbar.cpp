@@ -16,6 +16,7 @@ Scrollbar::Scrollbar() {
 }
 
 void Scrollbar::setup(const kit::Rect* content, const kit::Rect* view, kit::vec2* off) {
+    BW_ASSERT_MAIN_THREAD();
     contentRect = content;
     viewRect = view;
     offset = off;
@@ -23,6 +24,7 @@ void Scrollbar::setup(const kit::Rect* content, const kit::Rect* view, kit::vec2
 }
 
 void Scrollbar::setStyle(const ScrollbarStyle& style) {
+    BW_ASSERT_MAIN_THREAD();
     thickness = style.thickness;
     normalColor = style.normalColor;
     trackColor = style.trackColor;
@@ -32,34 +34,41 @@ void Scrollbar::setStyle(const ScrollbarStyle& style) {
 }
 
 float& Scrollbar::axisOffset() {
+    BW_ASSERT_MAIN_THREAD();
     if (!offset) return unbound_ = 0;
     return vertical ? offset->y : offset->x;
 }
 
 float Scrollbar::getOffset() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!offset) return 0;
     return vertical ? offset->y : offset->x;
 }
 
 float Scrollbar::getViewLength() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!viewRect) return 0;
     return vertical ? viewRect->height() : viewRect->width();
 }
 
 float Scrollbar::getContentLength() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!contentRect) return 0;
     return vertical ? contentRect->height() : contentRect->width();
 }
 
 float Scrollbar::clampTarget(float value) const {
+    BW_ASSERT_MAIN_THREAD();
     return std::min(std::max(0.0f, value), scrollRange());
 }
 
 bool Scrollbar::resizeCursorShown() {
+    BW_ASSERT_MAIN_THREAD();
     return globCursorId >= 0 && globCursorId <= 2;
 }
 
 void Scrollbar::layout() {
+    BW_ASSERT_MAIN_THREAD();
     if (!shown && !alwaysShown) return;
     if (!viewRect) return;
     const float t = thickness;
@@ -85,6 +94,7 @@ void Scrollbar::layout() {
 }
 
 void Scrollbar::sizeThumb() {
+    BW_ASSERT_MAIN_THREAD();
     const float c = getContentLength();
     const float l = getViewLength();
     const float t = thickness;
@@ -115,6 +125,7 @@ void Scrollbar::sizeThumb() {
 }
 
 void Scrollbar::placeThumb() {
+    BW_ASSERT_MAIN_THREAD();
     if (vertical)
         thumbRect = kit::Rect{0, 0, thickness, thumbLength}.offset(
             {backButtonRect.x1, backButtonRect.y2 + thumbPosition});
@@ -124,6 +135,7 @@ void Scrollbar::placeThumb() {
 }
 
 void Scrollbar::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!shown || !animating) return;
     const float range = scrollRange();
     float& o = axisOffset();
@@ -149,6 +161,7 @@ void Scrollbar::update() {
 }
 
 void Scrollbar::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!shown && !alwaysShown) return;
     Draw::fillRect(barRect, kit::ColorA(trackColor, 1));
     if (!quietWhenIdle || (shown && alwaysShown)) {
@@ -172,17 +185,20 @@ void Scrollbar::draw() {
 }
 
 void Scrollbar::takeHoverColors(kit::vec2 p) {
+    BW_ASSERT_MAIN_THREAD();
     backColor = backButtonRect.contains(p) ? hoverColor : normalColor;
     forwardColor = forwardButtonRect.contains(p) ? hoverColor : normalColor;
     thumbColor = thumbRect.contains(p) ? hoverColor : normalColor;
 }
 
 void Scrollbar::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !shown) return;
     takeHoverColors(utils::getMousePos(event));
 }
 
 void Scrollbar::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !shown) return;
     const kit::vec2 p = utils::getMousePos(event);
     // Over a splitter the press belongs to the splitter.
@@ -207,6 +223,7 @@ void Scrollbar::mouseDown(kit::MouseEvent& event) {
 }
 
 void Scrollbar::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !shown || !dragging || resizeCursorShown()) return;
     const kit::vec2 p = utils::getMousePos(event);
     moveThumb(axisOf(p) - axisOf(lastPointer));
@@ -214,12 +231,14 @@ void Scrollbar::mouseDrag(kit::MouseEvent& event) {
 }
 
 void Scrollbar::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     dragging = false;
     if (shown) takeHoverColors(utils::getMousePos(event));
     backHeld = forwardHeld = false;
 }
 
 void Scrollbar::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (event.handled() || !shown) return;
     const kit::vec2 p = utils::getMousePos(event);
     const bool modifiersAccepted =
@@ -232,21 +251,25 @@ void Scrollbar::mouseWheel(kit::MouseEvent& event) {
 }
 
 void Scrollbar::scrollTo(float value) {
+    BW_ASSERT_MAIN_THREAD();
     animating = true;
     target = clampTarget(value);
 }
 
 void Scrollbar::scrollBack(float distance) {
+    BW_ASSERT_MAIN_THREAD();
     animating = true;
     target = clampTarget(getOffset() - distance);
 }
 
 void Scrollbar::scrollForward(float distance) {
+    BW_ASSERT_MAIN_THREAD();
     animating = true;
     target = clampTarget(getOffset() + distance);
 }
 
 void Scrollbar::setOffset(float value) {
+    BW_ASSERT_MAIN_THREAD();
     const float range = scrollRange();
     float& o = axisOffset();
     // A content shorter than the view gives a negative range; the offset still stays at 0 then.
@@ -257,6 +280,7 @@ void Scrollbar::setOffset(float value) {
 }
 
 void Scrollbar::moveThumb(float distance) {
+    BW_ASSERT_MAIN_THREAD();
     const float position = std::clamp(thumbPosition + distance, 0.0f, std::max(0.0f, freeTrack));
     if (position == thumbPosition) return;
     thumbPosition = position;

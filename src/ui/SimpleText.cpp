@@ -7,7 +7,9 @@
 
 namespace bw {
 
-SimpleText::SimpleText() : UiComponent(nullptr, nullptr, {0, 0}) {}
+SimpleText::SimpleText() : UiComponent(nullptr, nullptr, {0, 0}) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, kit::vec2 offset,
                        const std::string* text, const SimpleTextOptions& options)
@@ -25,6 +27,7 @@ SimpleText::SimpleText(const kit::Rect* parentRect, const kit::Rect* clipRect, k
 
 void SimpleText::setup(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off, const std::string* text,
                        const SimpleTextOptions& options) {
+    BW_ASSERT_MAIN_THREAD();
     parentRect = parent;
     clipRect = clip;
     offset = off;
@@ -44,6 +47,7 @@ void SimpleText::setup(const kit::Rect* parent, const kit::Rect* clip, kit::vec2
 }
 
 std::string SimpleText::shorten(const std::string& text, float limit) {
+    BW_ASSERT_MAIN_THREAD();
     if (Draw::measureText(text, FONT_SIZE).x <= limit) return text;
     std::string head = text;
     while (!head.empty()) {
@@ -57,12 +61,14 @@ std::string SimpleText::shorten(const std::string& text, float limit) {
 }
 
 void SimpleText::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     lastSeen = bound ? *bound : std::string{};
     displayed = (ellipsis && maxWidth >= 0) ? shorten(lastSeen, static_cast<float>(maxWidth)) : lastSeen;
     textWidth = displayed.empty() ? 0 : Draw::measureText(displayed, FONT_SIZE).x;
 }
 
 void SimpleText::layout() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
     position = alignInside(p, {textWidth, textHeight}, offset, horizontalAlign, verticalAlign, position);
     const float x = position.x;
@@ -79,6 +85,7 @@ void SimpleText::layout() {
 }
 
 void SimpleText::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (bound ? *bound == lastSeen : lastSeen.empty()) return;
     refresh();
     layout();
@@ -86,16 +93,19 @@ void SimpleText::update() {
 }
 
 void SimpleText::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (frame) Draw::strokeRect(bounds, {0.159f, 0.159f, 0.159f, 1}, 1);
     if (!displayed.empty()) Draw::drawText(displayed, textPosition, {color, alpha}, FONT_SIZE);
 }
 
 void SimpleText::resize() {
+    BW_ASSERT_MAIN_THREAD();
     layout();
 }
 
 void SimpleText::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible() || !inside(bounds, utils::getMousePos(event))) return;
     TooltipRequest::offer(tooltip, bounds);
     event.setHandled();

@@ -8,9 +8,13 @@
 
 namespace bw {
 
-StatusLine::StatusLine() : StatusLine(globStatusMessageQueue) {}
+StatusLine::StatusLine() : StatusLine(globStatusMessageQueue) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
-StatusLine::StatusLine(StatusMessageQueue& q) : queue(q) {}
+StatusLine::StatusLine(StatusMessageQueue& q) : queue(q) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 void StatusLine::setPosition(const kit::vec2* point) {
     BW_ASSERT_MAIN_THREAD();
@@ -18,6 +22,7 @@ void StatusLine::setPosition(const kit::vec2* point) {
 }
 
 void StatusLine::update() {
+    BW_ASSERT_MAIN_THREAD();
     StatusMessageQueue::Drained drained = queue.drain();
     toldInFull.clear();
     for (const StatusMessage& message : drained.messages) {
@@ -43,6 +48,7 @@ void StatusLine::update() {
 }
 
 void StatusLine::addLine(const StatusMessage& message) {
+    BW_ASSERT_MAIN_THREAD();
     if (message.clearFirst) {
         pendingLines.clear();
         frameCounter = 0;
@@ -67,10 +73,12 @@ void StatusLine::addLine(const StatusMessage& message) {
 }
 
 std::string StatusLine::displayText() const {
+    BW_ASSERT_MAIN_THREAD();
     return frameCounter > 0 ? shownText : std::string();
 }
 
 void StatusLine::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (frameCounter <= 0 || !position) return;
     Draw::drawText(displayText(), *position + kit::vec2{13, 16}, {1, 1, 1, 1}, FONT_SIZE);
 }

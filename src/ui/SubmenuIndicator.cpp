@@ -12,7 +12,9 @@ namespace {
 const float TRIANGLE_HEIGHT = std::sqrt(48.0f);
 }  // namespace
 
-SubmenuIndicator::SubmenuIndicator(int orient) : orientation(orient) {}
+SubmenuIndicator::SubmenuIndicator(int orient) : orientation(orient) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 std::array<kit::vec2, 3> SubmenuIndicator::triangle(const kit::Rect& rect) const {
     BW_ASSERT_MAIN_THREAD();
@@ -24,6 +26,7 @@ std::array<kit::vec2, 3> SubmenuIndicator::triangle(const kit::Rect& rect) const
 }
 
 void SubmenuIndicator::draw(const kit::Rect& rect, bool enabled, bool hovered) {
+    BW_ASSERT_MAIN_THREAD();
     kit::ColorA color{0.442f, 0.442f, 0.458f, 1};
     if (!enabled)
         color = {0.3f, 0.3f, 0.3f, 1};

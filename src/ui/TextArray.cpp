@@ -157,6 +157,7 @@ TextArray::TextArray(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 o
 
 void TextArray::applyOptions(const kit::Rect* parent, const kit::Rect* clip, kit::vec2 off,
                              const TextArrayOptions& opts) {
+    BW_ASSERT_MAIN_THREAD();
     offset = off;
     parentRect = parent;
     clipRect = clip;
@@ -174,6 +175,7 @@ void TextArray::applyOptions(const kit::Rect* parent, const kit::Rect* clip, kit
 }
 
 void TextArray::updateLayout() {
+    BW_ASSERT_MAIN_THREAD();
     const float t = text.size.x;
     float width;
     if (boxSize.x < t + 3) {
@@ -190,16 +192,19 @@ void TextArray::updateLayout() {
 }
 
 void TextArray::setLabel(const std::string& label) {
+    BW_ASSERT_MAIN_THREAD();
     options.label = label;
     labelSpace = options.labelGap + measureEditText(label).x;
     updateLayout();
 }
 
 void TextArray::setEnterCallback(std::function<void()> callback) {
+    BW_ASSERT_MAIN_THREAD();
     enterCallback = std::move(callback);
 }
 
 void TextArray::startEditing() {
+    BW_ASSERT_MAIN_THREAD();
     globFocusedId = focusId;
     editing = true;
     textBeforeEdit = text.text;
@@ -212,6 +217,7 @@ void TextArray::startEditing() {
 }
 
 void TextArray::selectAll() {
+    BW_ASSERT_MAIN_THREAD();
     if (text.text.empty()) return;
     selectionStart = 0;
     selectionEnd = length();
@@ -219,6 +225,7 @@ void TextArray::selectAll() {
 }
 
 void TextArray::cancelEdit() {
+    BW_ASSERT_MAIN_THREAD();
     dirty = true;
     editing = false;
     text.setText(textBeforeEdit);
@@ -226,6 +233,7 @@ void TextArray::cancelEdit() {
 }
 
 void TextArray::endEditing() {
+    BW_ASSERT_MAIN_THREAD();
     // A Tab inside a focus group blurs the field through the group before the field's own call;
     // ending once keeps the commit and the owner's callback to one run per edit.
     if (!editing) return;
@@ -237,15 +245,18 @@ void TextArray::endEditing() {
 }
 
 void TextArray::setCaret(int i) {
+    BW_ASSERT_MAIN_THREAD();
     caret = selectionStart = selectionEnd = i;
 }
 
 void TextArray::placeBox() {
+    BW_ASSERT_MAIN_THREAD();
     updatePosition();
     boxPosition = {position.x + labelSpace, position.y};
 }
 
 void TextArray::resetEditState() {
+    BW_ASSERT_MAIN_THREAD();
     text.setText("");
     textBeforeEdit.clear();
     caret = selectionStart = selectionEnd = 0;
@@ -255,11 +266,13 @@ void TextArray::resetEditState() {
 }
 
 kit::vec2 TextArray::zeroSize() {
+    BW_ASSERT_MAIN_THREAD();
     static const kit::vec2 z = Draw::measureText("0", FIELD_FONT_SIZE);
     return z;
 }
 
 void TextArray::placeText() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 z = zeroSize();
     const float w = text.text.empty() ? z.x : text.size.x;
     const float boxW = boxRect.width();
@@ -285,12 +298,14 @@ void TextArray::increment(bool) {}
 void TextArray::decrement(bool) {}
 
 void TextArray::commitValue() {
+    BW_ASSERT_MAIN_THREAD();
     changed = true;
 }
 
 void TextArray::refresh() {}
 
 void TextArray::focus() {
+    BW_ASSERT_MAIN_THREAD();
     globFocusedId = focusId;
     editing = true;
     textBeforeEdit = text.text;
@@ -303,17 +318,20 @@ void TextArray::focus() {
 }
 
 kit::vec2 TextArray::measureEditText(const std::string& s) {
+    BW_ASSERT_MAIN_THREAD();
     std::string copy = s;
     std::replace(copy.begin(), copy.end(), ' ', '!');
     return Draw::measureText(copy, FIELD_FONT_SIZE);
 }
 
 float TextArray::caretX(int i) const {
+    BW_ASSERT_MAIN_THREAD();
     if (i > 0 && i <= length()) return textPosition.x + measureEditText(text.text.substr(0, i)).x;
     return textPosition.x;
 }
 
 int TextArray::indexAtX(float x) const {
+    BW_ASSERT_MAIN_THREAD();
     if (text.text.empty()) return 0;
     const float d = x - textPosition.x;
     float best = std::fabs(d);
@@ -331,6 +349,7 @@ int TextArray::indexAtX(float x) const {
 // ---- per frame ----
 
 void TextArray::update() {
+    BW_ASSERT_MAIN_THREAD();
     if (!isVisible()) return;
     if (!editing && globFocusedId == focusId) globFocusedId = -1;
     refresh();
@@ -341,6 +360,7 @@ void TextArray::update() {
 }
 
 void TextArray::draw() {
+    BW_ASSERT_MAIN_THREAD();
     kit::ColorA fill = editing ? options.focusedBackgroundColor : options.backgroundColor;
     kit::ColorA border = editing ? options.focusedBorderColor : options.borderColor;
     kit::ColorA textColor = editing ? options.focusedTextColor : options.textColor;
@@ -380,6 +400,7 @@ void TextArray::draw() {
 }
 
 void TextArray::drawSelectedText(const kit::ColorA& textColor) {
+    BW_ASSERT_MAIN_THREAD();
     const int from = std::min(selectionStart, selectionEnd);
     const int to = std::max(selectionStart, selectionEnd);
     const auto part = [&](int a, int b) {
@@ -395,6 +416,7 @@ void TextArray::drawSelectedText(const kit::ColorA& textColor) {
 // ---- mouse ----
 
 void TextArray::mouseMove(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !enabled || !isVisible()) return;
     const kit::vec2 p(e.pos());
     if (inside(bounds, p)) TooltipRequest::offer(options.tooltip, bounds);
@@ -408,6 +430,7 @@ void TextArray::mouseMove(kit::MouseEvent& e) {
 }
 
 void TextArray::mouseDown(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 p(e.pos());
     const bool inBox = inside(getBox(), p);
     // A press elsewhere ends the edit even when a widget before this one consumed it.
@@ -419,12 +442,14 @@ void TextArray::mouseDown(kit::MouseEvent& e) {
 }
 
 void TextArray::mouseDrag(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !enabled || !editing || !isVisible()) return;
     selectionEnd = indexAtX(static_cast<float>(e.x()));
     dirty = true;
 }
 
 void TextArray::mouseDoubleClick(kit::MouseEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (e.handled() || !enabled || !isVisible()) return;
     const bool inBox = inside(getBox(), kit::vec2(e.pos()));
     if (inBox && !text.text.empty()) {
@@ -439,6 +464,7 @@ void TextArray::mouseDoubleClick(kit::MouseEvent& e) {
 // ---- keys ----
 
 void TextArray::keyDown(kit::KeyEvent& e) {
+    BW_ASSERT_MAIN_THREAD();
     if (!editing || e.handled() || !isVisible()) return;
     e.setHandled();
     const bool ctrl = e.mods() & kit::mod::Ctrl;
@@ -528,11 +554,13 @@ void TextArray::keyDown(kit::KeyEvent& e) {
 // ---- editing ----
 
 void TextArray::textChanged() {
+    BW_ASSERT_MAIN_THREAD();
     text.remeasure();
     updateLayout();
 }
 
 void TextArray::insertChar(char c) {
+    BW_ASSERT_MAIN_THREAD();
     if (!utils::isTextChar(c)) return;
     const bool hadSelection = hasSelection();
     deleteSelection();
@@ -549,6 +577,7 @@ void TextArray::insertChar(char c) {
 }
 
 void TextArray::deleteBackward() {
+    BW_ASSERT_MAIN_THREAD();
     if (hasSelection()) {
         deleteSelection();
         updateLayout();
@@ -565,6 +594,7 @@ void TextArray::deleteBackward() {
 }
 
 void TextArray::deleteForward() {
+    BW_ASSERT_MAIN_THREAD();
     if (hasSelection()) {
         deleteSelection();
         updateLayout();
@@ -580,6 +610,7 @@ void TextArray::deleteForward() {
 }
 
 void TextArray::deleteSelection() {
+    BW_ASSERT_MAIN_THREAD();
     if (text.text.empty() || !hasSelection()) return;
     const int lo = std::max(0, std::min(selectionStart, selectionEnd));
     const int hi = std::min(length(), std::max(selectionStart, selectionEnd));
@@ -589,6 +620,7 @@ void TextArray::deleteSelection() {
 }
 
 void TextArray::copySelection() {
+    BW_ASSERT_MAIN_THREAD();
     if (!hasSelection()) return;
     const int lo = std::clamp(std::min(selectionStart, selectionEnd), 0, length());
     const int hi = std::clamp(std::max(selectionStart, selectionEnd), 0, length());
@@ -596,6 +628,7 @@ void TextArray::copySelection() {
 }
 
 void TextArray::pasteText() {
+    BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("Pasting text from clipboard.");
     if (!kit::clipboardHasText()) return;
     const std::string pasted = kit::clipboardText();
@@ -616,6 +649,7 @@ void TextArray::pasteText() {
 }
 
 void TextArray::pressEnter() {
+    BW_ASSERT_MAIN_THREAD();
     if (text.text.empty()) text.setText(defaultText);
     endEditing();
     if (enterCallback) enterCallback();

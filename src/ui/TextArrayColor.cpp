@@ -21,12 +21,14 @@ TextArrayColor::TextArrayColor(const kit::Rect* parent, const kit::Rect* clip, k
 }
 
 void TextArrayColor::formatValue() {
+    BW_ASSERT_MAIN_THREAD();
     const double scaled = std::round(static_cast<double>(*value) * 255.0);
     // A channel that is not a number, or absurdly large, still gives a readable text.
     text.setText(std::to_string(utils::truncateToInt(scaled)));
 }
 
 void TextArrayColor::commitValue() {
+    BW_ASSERT_MAIN_THREAD();
     const float v = utils::parseFloat(text.text) / 255.0f;
     *value = std::clamp(v, 0.0f, 1.0f);
     shown = *value;

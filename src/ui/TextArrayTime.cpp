@@ -28,10 +28,12 @@ TextArrayTime::TextArrayTime(const kit::Rect* parent, const kit::Rect* clip, kit
 }
 
 float TextArrayTime::centringWidth(float) const {
+    BW_ASSERT_MAIN_THREAD();
     return templateWidth();
 }
 
 void TextArrayTime::commitValue() {
+    BW_ASSERT_MAIN_THREAD();
     const int v = utils::parseTime(text.text);
     *boundInt = v;
     boundIntShown = v;
@@ -40,6 +42,7 @@ void TextArrayTime::commitValue() {
 }
 
 void TextArrayTime::refresh() {
+    BW_ASSERT_MAIN_THREAD();
     if (*boundInt == boundIntShown) return;
     dirty = true;
     text.setText(utils::timeToString(*boundInt, true));

@@ -11,6 +11,7 @@ TextDrawable::TextDrawable(const std::string& text, int align, const kit::Color&
 }
 
 void TextDrawable::draw(const kit::Rect& rect, bool enabled, bool hovered) {
+    BW_ASSERT_MAIN_THREAD();
     const float y = rect.y1 + rect.height() / 2 + 4;
     float x;
     if (alignment == ALIGN_END)

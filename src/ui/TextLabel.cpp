@@ -7,7 +7,8 @@
 
 namespace bw {
 
-TextLabel::TextLabel() : layoutScale(Draw::getContentScale()) {}
+// Reads nothing of the renderer: the content scale is taken when the label is first laid out.
+TextLabel::TextLabel() = default;
 
 TextLabel::TextLabel(const std::string& t, float size)
     : text(t), fontSize(size), layoutScale(Draw::getContentScale()) {
@@ -16,21 +17,25 @@ TextLabel::TextLabel(const std::string& t, float size)
 }
 
 void TextLabel::setText(const std::string& newText) {
+    BW_ASSERT_MAIN_THREAD();
     if (&newText != &text) text = newText;
     remeasure();
 }
 
 void TextLabel::setFontSize(float newSize) {
+    BW_ASSERT_MAIN_THREAD();
     fontSize = newSize;
     remeasure();
 }
 
 void TextLabel::remeasure() {
+    BW_ASSERT_MAIN_THREAD();
     size = Draw::measureText(text, fontSize);
     layoutValid = false;
 }
 
 void TextLabel::setPosition(kit::vec2 point, int anchor) {
+    BW_ASSERT_MAIN_THREAD();
     position.y = point.y;
     switch (anchor) {
         case 1:
@@ -46,6 +51,7 @@ void TextLabel::setPosition(kit::vec2 point, int anchor) {
 }
 
 TextLabel& TextLabel::getLayout() {
+    BW_ASSERT_MAIN_THREAD();
     if (Draw::getContentScale() != layoutScale) {
         layoutScale = Draw::getContentScale();
         layoutValid = false;
@@ -65,6 +71,7 @@ TextLabel& TextLabel::getLayout() {
 }
 
 void TextLabel::draw(kit::vec2 offset) {
+    BW_ASSERT_MAIN_THREAD();
     if (text.empty()) return;
     const kit::GlyphAtlasRef font = Draw::getFont(fontSize);
     const float k = Draw::makeFontOptions().scale;

@@ -1,7 +1,8 @@
 #pragma once
 // Text that a widget keeps: its text, measured size, position, colour and font size, and
 // a cached glyph layout that is made again only after the text, the font size or the content scale
-// changed. Plain value type, main thread only.
+// changed. Plain value type, main thread only, but for the default constructor, which touches
+// nothing shared: the image library's loader thread makes tiles that hold a label.
 //
 // Widgets read text, size, position and fontSize directly. After editing `text` in place they call
 // remeasure().

@@ -21,11 +21,13 @@ TextureIcon::TextureIcon(kit::gl::TextureRef tex, const kit::Color& tint) : text
 }
 
 kit::Rect TextureIcon::iconSquare(const kit::Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     const float side = std::min(rect.width(), rect.height());
     return {rect.x2 - side, rect.y2 - side, rect.x2, rect.y2};
 }
 
 const kit::gl::TextureRef& TextureIcon::getTexture() {
+    BW_ASSERT_MAIN_THREAD();
     if (!texture && pending) {
         texture = kit::gl::Texture::create(*pending);
         pending.reset();
@@ -34,6 +36,7 @@ const kit::gl::TextureRef& TextureIcon::getTexture() {
 }
 
 void TextureIcon::draw(const kit::Rect& rect, bool enabled, bool hovered) {
+    BW_ASSERT_MAIN_THREAD();
     // Without the renderer nothing can be drawn, and there may be no GL context to upload into.
     if (!Draw::isInitialized()) return;
     if (const kit::gl::TextureRef& t = getTexture())

@@ -23,6 +23,7 @@ ToolbarMenu::ToolbarMenu(const kit::Rect* parentRect, const kit::Rect* clipRect,
 
 std::shared_ptr<SubmenuMenuItem> ToolbarMenu::addSubmenu(const std::string& text,
                                                          std::shared_ptr<Menu> submenu) {
+    BW_ASSERT_MAIN_THREAD();
     auto item = std::make_shared<ToolbarMenuItem>(text, std::move(submenu), openDirection);
     item->setEnabled(false);
     item->addCallback(toggleCallback(item.get()));
@@ -32,11 +33,13 @@ std::shared_ptr<SubmenuMenuItem> ToolbarMenu::addSubmenu(const std::string& text
 }
 
 MenuItem::Callback ToolbarMenu::toggleCallback(AbstractMenuItem* item) {
+    BW_ASSERT_MAIN_THREAD();
     // The item belongs to this bar, so the bar outlives every call of its callback.
     return [this, item] { toggle(item); };
 }
 
 void ToolbarMenu::toggle(AbstractMenuItem* item) {
+    BW_ASSERT_MAIN_THREAD();
     const auto self = keepAlive();
     hoverOpensSubmenus = !hoverOpensSubmenus;
     for (const auto& i : items) i->setEnabled(hoverOpensSubmenus);
@@ -51,6 +54,7 @@ void ToolbarMenu::toggle(AbstractMenuItem* item) {
 }
 
 void ToolbarMenu::activateFirstSubmenuItem() {
+    BW_ASSERT_MAIN_THREAD();
     const auto self = keepAlive();
     for (const auto& item : std::vector(items)) {
         if (item->hasSubmenu()) {
@@ -61,11 +65,13 @@ void ToolbarMenu::activateFirstSubmenuItem() {
 }
 
 float ToolbarMenu::itemWidth(const AbstractMenuItem& item) const {
+    BW_ASSERT_MAIN_THREAD();
     return item.textWidth() + std::max(item.leftIconWidth(), iconWidth) +
            std::max(item.rightIconWidth(), iconWidth);
 }
 
 kit::vec2 ToolbarMenu::getSize() const {
+    BW_ASSERT_MAIN_THREAD();
     float w = 0;
     for (const auto& item : items) w += itemWidth(*item);
     if (minWidth != -1) w = std::max(w, minWidth);
@@ -73,6 +79,7 @@ kit::vec2 ToolbarMenu::getSize() const {
 }
 
 void ToolbarMenu::layoutItems() {
+    BW_ASSERT_MAIN_THREAD();
     float x = bounds.x1;
     for (const auto& item : items) {
         const float w = itemWidth(*item);
@@ -82,6 +89,7 @@ void ToolbarMenu::layoutItems() {
 }
 
 void ToolbarMenu::resize() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::vec2 s = getSize();
     size = {0, 0, s.x, s.y};
     updatePosition();
@@ -89,6 +97,7 @@ void ToolbarMenu::resize() {
 }
 
 kit::vec2 ToolbarMenu::submenuPosition(const AbstractMenuItem& item) const {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect& r = item.getRect();
     if (openDirection == MenuOptions::OPEN_BELOW) return {r.x1, r.y2 - 1};
     if (openDirection == MenuOptions::OPEN_ABOVE) {
@@ -100,6 +109,7 @@ kit::vec2 ToolbarMenu::submenuPosition(const AbstractMenuItem& item) const {
 }
 
 void ToolbarMenu::onClose() {
+    BW_ASSERT_MAIN_THREAD();
     for (const auto& item : items) {
         item->setEnabled(false);
         item->setHighlighted(false);
@@ -108,6 +118,7 @@ void ToolbarMenu::onClose() {
 }
 
 void ToolbarMenu::draw() {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     Draw::fillRect(bounds, {backgroundColor, 1});
     if (const auto submenu = getOpenSubmenu()) submenu->draw();
@@ -116,6 +127,7 @@ void ToolbarMenu::draw() {
 }
 
 void ToolbarMenu::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return;
     const auto self = keepAlive();
     if (const auto submenu = getOpenSubmenu()) submenu->keyDown(event);

@@ -21,6 +21,7 @@ ToolbarMenuItem::ToolbarMenuItem(const std::string& text, std::shared_ptr<Menu> 
 }
 
 void ToolbarMenuItem::draw(float iconWidth) {
+    BW_ASSERT_MAIN_THREAD();
     if (highlighted) Draw::fillRect(rect, enabled ? ACTIVE_FILL : kit::ColorA(highlightColor, 1));
     label.setPosition({rect.x1 + std::max(leftIconWidth(), iconWidth), rect.y1 + rect.height() * 0.5f + 4},
                       0);
@@ -35,6 +36,7 @@ void ToolbarMenuItem::draw(float iconWidth) {
 }
 
 void ToolbarMenuItem::drawIcons(float) {
+    BW_ASSERT_MAIN_THREAD();
     // Bar icons keep their normal look while the bar is inactive.
     if (leftIcon) leftIcon->draw({rect.x1, rect.y1, rect.x1 + leftIconWidth(), rect.y2}, true, highlighted);
     if (rightIcon)

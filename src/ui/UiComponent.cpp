@@ -14,7 +14,9 @@ UiComponent::UiComponent(const kit::Rect* parentRect, const kit::Rect* clipRect,
       clipRect(clipRect),
       offset(offset),
       horizontalAlign(horizontalAlign),
-      verticalAlign(verticalAlign) {}
+      verticalAlign(verticalAlign) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 bool UiComponent::needsRedraw() {
     BW_ASSERT_MAIN_THREAD();
@@ -24,6 +26,7 @@ bool UiComponent::needsRedraw() {
 }
 
 bool UiComponent::isVisible() const {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) return false;
     if (!clipRect) return true;
     const kit::Rect& c = *clipRect;
@@ -31,19 +34,23 @@ bool UiComponent::isVisible() const {
 }
 
 void UiComponent::show() {
+    BW_ASSERT_MAIN_THREAD();
     if (hidden) setHidden(false);
 }
 
 void UiComponent::hide() {
+    BW_ASSERT_MAIN_THREAD();
     if (!hidden) setHidden(true);
 }
 
 void UiComponent::setEnabled(bool on) {
+    BW_ASSERT_MAIN_THREAD();
     enabled = on;
     dirty = true;
 }
 
 void UiComponent::setHidden(bool on) {
+    BW_ASSERT_MAIN_THREAD();
     hidden = on;
     setEnabled(!on);
 }
@@ -82,6 +89,7 @@ kit::vec2 alignInside(const kit::Rect& p, kit::vec2 size, kit::vec2 offset, int 
 }
 
 void UiComponent::updatePosition() {
+    BW_ASSERT_MAIN_THREAD();
     const kit::Rect p = parentRect ? *parentRect : kit::Rect{};
     position = alignInside(p, {size.x2 - size.x1, size.y2 - size.y1}, offset, horizontalAlign, verticalAlign,
                            position);
@@ -89,21 +97,25 @@ void UiComponent::updatePosition() {
 }
 
 void UiComponent::setHorizontalAlign(int align) {
+    BW_ASSERT_MAIN_THREAD();
     horizontalAlign = align;
     resize();
 }
 
 void UiComponent::setVerticalAlign(int align) {
+    BW_ASSERT_MAIN_THREAD();
     verticalAlign = align;
     resize();
 }
 
 void UiComponent::setOffset(kit::vec2 newOffset) {
+    BW_ASSERT_MAIN_THREAD();
     offset = newOffset;
     resize();
 }
 
 bool UiComponent::anyNeedsRedraw(const std::vector<std::shared_ptr<UiComponent>>& components) {
+    BW_ASSERT_MAIN_THREAD();
     bool any = false;
     for (const auto& c : components)
         if (c && c->needsRedraw()) any = true;
@@ -118,12 +130,14 @@ AppWindowSizeSource& windowSizeSource() {
 }  // namespace
 
 kit::ivec2 appWindowSize() {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto& source = windowSizeSource()) return source();
     if (kit::App::exists()) return kit::App::get().window().size();
     return {0, 0};
 }
 
 void setAppWindowSizeSource(AppWindowSizeSource source) {
+    BW_ASSERT_MAIN_THREAD();
     windowSizeSource() = std::move(source);
 }
 

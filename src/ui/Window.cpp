@@ -19,53 +19,67 @@ Window::Window(const kit::Rect* rect) : rect(rect) {
 }
 
 void Window::update() {
+    BW_ASSERT_MAIN_THREAD();
     Content::updateAll(contents);
 }
 
 void Window::draw() {
+    BW_ASSERT_MAIN_THREAD();
     drawContents(Content::anyNeedsRedraw(contents), viewRect, -1, buffer, bufferTexture);
 }
 
 void Window::resize() {
+    BW_ASSERT_MAIN_THREAD();
     areaRect = viewRect = rect ? *rect : kit::Rect{};
     if (!layoutPending) resizeFbo();
     Content::resizeAll(contents);
 }
 
 void Window::mouseMove(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseMoveAll(contents, event);
 }
 void Window::mouseDrag(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseDragAll(contents, event);
 }
 void Window::mouseDown(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseDownAll(contents, event);
 }
 void Window::mouseUp(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseUpAll(contents, event);
 }
 void Window::mouseWheel(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseWheelAll(contents, event);
 }
 void Window::keyDown(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::keyDownAll(contents, event);
 }
 void Window::keyUp(kit::KeyEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::keyUpAll(contents, event);
 }
 void Window::mouseDoubleClick(kit::MouseEvent& event) {
+    BW_ASSERT_MAIN_THREAD();
     Content::mouseDoubleClickAll(contents, event);
 }
 
 void Window::drawOverlay() {
+    BW_ASSERT_MAIN_THREAD();
     Content::drawOverlayAll(contents);
 }
 
 void Window::resizeFbo() {
+    BW_ASSERT_MAIN_THREAD();
     resizeBuffer(buffer, viewRect);
 }
 
 void Window::addContent(const ContentRef& content) {
+    BW_ASSERT_MAIN_THREAD();
     if (!content) return;
     Content::hideAll(contents);
     contents.push_back(content);
@@ -75,11 +89,13 @@ void Window::addContent(const ContentRef& content) {
 }
 
 void Window::setActiveContent(int index) {
+    BW_ASSERT_MAIN_THREAD();
     Content::showOnly(contents, index);
     activeContent = Content::at(contents, index);
 }
 
 void Window::updateLayout() {
+    BW_ASSERT_MAIN_THREAD();
     if (!layoutPending) return;
     layoutPending = false;
     resizeFbo();
@@ -87,10 +103,12 @@ void Window::updateLayout() {
 }
 
 void Window::resizeBuffer(kit::gl::FboRef& target, const kit::Rect& r) {
+    BW_ASSERT_MAIN_THREAD();
     if (Draw::sizeBuffer(target, r)) Content::invalidateAll(contents);
 }
 
 void Window::drawContentList(int index) {
+    BW_ASSERT_MAIN_THREAD();
     if (index >= 0)
         Content::drawAt(contents, index);
     else
@@ -99,6 +117,7 @@ void Window::drawContentList(int index) {
 
 void Window::drawContents(bool changed, const kit::Rect& r, int index, kit::gl::FboRef& target,
                           kit::gl::TextureRef& targetTexture) {
+    BW_ASSERT_MAIN_THREAD();
     Draw::flush();
 
     if (layoutPending) {

@@ -1,6 +1,7 @@
 #include "utils/TextUtils.h"
 
 #include "kit/Clock.h"
+#include "kit/ThreadCheck.h"
 
 #include <atomic>
 #include <iomanip>
@@ -62,14 +63,17 @@ std::string twoDigits(int n) {
 }
 
 void setTextMeasure(TextMeasure measure) {
+    BW_ASSERT_MAIN_THREAD();
     measureSlot() = measure ? std::move(measure) : TextMeasure(estimateWidth);
 }
 
 TextMeasure textMeasure() {
+    BW_ASSERT_MAIN_THREAD();
     return measureSlot();
 }
 
 std::string fitTextToWidth(std::string text, float maxWidth, float fontSize, bool ellipsis) {
+    BW_ASSERT_MAIN_THREAD();
     const TextMeasure& measure = measureSlot();
     const std::string tail = ellipsis ? "..." : "";
     auto fits = [&](const std::string& t) { return measure(t + tail, fontSize) <= maxWidth; };
@@ -84,6 +88,7 @@ std::string fitTextToWidth(std::string text, float maxWidth, float fontSize, boo
 }
 
 std::vector<std::string> wrapTextToWidth(const std::string& text, float maxWidth, float fontSize) {
+    BW_ASSERT_MAIN_THREAD();
     const TextMeasure& measure = measureSlot();
     // The same test as fitTextToWidth, "..." included, so that a line never comes back shortened.
     auto fits = [&](const std::string& t) { return measure(t + "...", fontSize) <= maxWidth; };

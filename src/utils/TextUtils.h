@@ -3,7 +3,9 @@
 // widget ids, two-digit numbers, fitting labels to a width, and the log prefix of worker threads.
 // Everything works byte by byte and knows nothing of multi-byte encodings.
 //
-// Any thread, except nextId and setTextMeasure / fitTextToWidth (main thread).
+// Any thread, except setTextMeasure, textMeasure, fitTextToWidth and wrapTextToWidth, which measure
+// with the renderer's fonts (main thread; the debug build checks it). nextId counts atomically: the
+// image library's loader thread numbers its tiles with it.
 
 #include <cstdint>
 #include <functional>

@@ -197,16 +197,24 @@ TEST_F(UpdateFwRemoteTest, AStartMadeWhileTheFailedPageIsToldIsTaken) {
     wizard->selectRemote();
     ASSERT_TRUE(reaches(UPDATE_DEVICE_PRESENT));
     std::atomic<int> pages{0};
+    std::atomic<bool> failedTold{false};
+    std::atomic<bool> startedAgain{false};
     std::atomic<bool> secondFailed{true};
     const auto updater = remote->updater;
-    updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&, updater](FormatedText, bool failed) {
+    // The failed page is told on the remote's I/O thread, which stays in the callback until the main
+    // thread, where the wizard starts updates, has started again.
+    updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&](FormatedText, bool failed) {
         ++pages;
         if (!failed) return;
-        updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&](FormatedText, bool second) {
-            secondFailed = second;
-            ++pages;
-        });
+        failedTold = true;
+        eventually([&] { return startedAgain.load(); });
     });
+    ASSERT_TRUE(eventually([&] { return failedTold.load(); }));
+    updater->updateRemoteFw(remoteImage, "ctrl-app.bhex", [&](FormatedText, bool second) {
+        secondFailed = second;
+        ++pages;
+    });
+    startedAgain = true;
     ASSERT_TRUE(eventually([&] { return pages.load() == 2; }));
     EXPECT_FALSE(secondFailed.load());
     EXPECT_EQ(sim->bootImage(), remoteImage);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -283,6 +284,48 @@ TEST_F(AbstractElementTest, GeneratorCopiesAreMarkedAndHoldNoFrameBuffer) {
     std::thread worker([&] { EXPECT_EQ(copy->getElementData(d)->surface.height(), 136); });
     worker.join();
 }
+
+#ifndef NDEBUG
+// The open's reading thread makes a project's elements: the thread that made an element may set it up
+// until the main thread takes it, and nothing else. A call reserved for the main thread, or any call
+// of the maker once the main thread has used the element, stops a debug build.
+TEST(AbstractElementThreadDeathTest, TheMakerSetsAnElementUpOnlyUntilTheMainThreadTakesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto onWorker = [](const std::function<void()>& body) { std::thread(body).join(); };
+    const kit::Color red(1, 0, 0);
+    const DeviceType poi(136);
+
+    std::shared_ptr<AbstractElement> made, copy;
+    onWorker([&] {
+        auto solid = std::make_shared<KxSolidElement>(red);
+        solid->setColor(kit::Color(0, 1, 0));
+        solid->setTimes(0, 500);
+        copy = solid->clone();
+        made = solid;
+    });
+    EXPECT_EQ(made->getDuration(), 500);  // the main thread takes it over
+    EXPECT_EQ(copy->getColor(), kit::Color(0, 1, 0));
+
+    EXPECT_DEATH(onWorker([&] { KxSolidElement(red).hasChanged(); }), "for the main thread only");
+    EXPECT_DEATH(onWorker([&] { KxSolidElement(red).renderPattern(poi); }), "for the main thread only");
+    const auto makerCallsAfterTheMainThread = [&] {
+        std::shared_ptr<AbstractElement> element;
+        std::promise<void> madeThere;
+        std::promise<void> taken;
+        std::thread maker([&] {
+            element = std::make_shared<KxSolidElement>(red);
+            madeThere.set_value();
+            taken.get_future().wait();
+            element->setTimes(0, 200);  // the main thread has it now
+        });
+        madeThere.get_future().wait();
+        element->setTimes(0, 100);
+        taken.set_value();
+        maker.join();
+    };
+    EXPECT_DEATH(makerCallsAfterTheMainThread(), "that made it until the main thread takes it");
+}
+#endif
 
 class AbstractElementGlTest : public test::GlFixture {};
 
