@@ -178,6 +178,7 @@ void UploadBanks::draw() {
 }
 
 void UploadBanks::uploadToBank(const std::shared_ptr<UploadManager>& uploadManager, int bank) {
+    BW_ASSERT_MAIN_THREAD();
     if (!uploadManager) return;
     const UploadManager::MissingPictures missing = uploadManager->findMissingPictures();
     if (missing.elements == 0) {
@@ -193,6 +194,7 @@ void UploadBanks::uploadToBank(const std::shared_ptr<UploadManager>& uploadManag
 }
 
 std::vector<UploadBanks::MessageLine> UploadBanks::layoutMessage() const {
+    BW_ASSERT_MAIN_THREAD();
     if (messageDrawn_.empty() || !areaRect) return {};
     const kit::Rect& area = *areaRect;
     const float width = area.width() - 2 * LEFT;

@@ -120,6 +120,7 @@ void History::discardLastStep() {
 }
 
 void History::recordSetUp() {
+    BW_ASSERT_MAIN_THREAD();
     if (stepCount == 0) stepCount = 1;
 }
 

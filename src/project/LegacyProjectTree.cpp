@@ -16,6 +16,7 @@
 #include "kit/Image.h"
 #include "kit/Json.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
@@ -63,10 +64,12 @@ LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList,
 }
 
 bool LegacyProjectTree::hasMusic() const {
+    BW_ASSERT_MAIN_THREAD();
     return waveform_ && (!waveform_->projectMusicFile().empty() || waveform_->isLoading());
 }
 
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {
+    BW_ASSERT_MAIN_THREAD();
     Loaded loaded;
     const kit::Json doc = kit::Json::parse(kit::readFile(path));
     if (!doc.isObject()) throw kit::JsonParseError("The project is not a JSON object");
@@ -108,6 +111,7 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
 
 bool LegacyProjectTree::openProject(const fs::path& path, bool open,
                                     const std::function<void()>& beforeApply) {
+    BW_ASSERT_MAIN_THREAD();
     Loaded loaded;
     try {
         loaded = read(path, open || !hasMusic());
@@ -129,6 +133,7 @@ bool LegacyProjectTree::openProject(const fs::path& path, bool open,
 }
 
 void LegacyProjectTree::apply(Loaded& loaded, bool open) {
+    BW_ASSERT_MAIN_THREAD();
     trackList_->deselectGroups();
     if (!loaded.musicFile.empty() && waveform_) {
         try {

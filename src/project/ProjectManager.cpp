@@ -98,6 +98,7 @@ ProjectManager::~ProjectManager() {
 
 kit::DialogAnswer ProjectManager::whileAliveWith(
     std::function<void(ProjectManager&, const fs::path&)> step) const {
+    BW_ASSERT_MAIN_THREAD();
     return [alive = std::weak_ptr<ProjectManager*>(alive_), step = std::move(step)](const fs::path& path) {
         if (const auto manager = alive.lock()) step(**manager, path);
     };
@@ -111,11 +112,13 @@ std::function<void()> ProjectManager::whileAlive(std::function<void(ProjectManag
 }
 
 void ProjectManager::resetProject() {
+    BW_ASSERT_MAIN_THREAD();
     if (projectTree_) projectTree_->joinSaveThreads();
     if (onNewProject_) onNewProject_();
 }
 
 void ProjectManager::setRunSlot(std::shared_ptr<RunSlot> slot) {
+    BW_ASSERT_MAIN_THREAD();
     runSlot_ = std::move(slot);
     if (!projectTree_) return;
     if (!runSlot_) {
@@ -129,12 +132,14 @@ void ProjectManager::setRunSlot(std::shared_ptr<RunSlot> slot) {
 }
 
 void ProjectManager::bindingChanged() {
+    BW_ASSERT_MAIN_THREAD();
     if (!runSlot_) return;
     const fs::path bound = globUntitled.load() ? fs::path() : globProjectPath;
     runSlot_->setProjectPath(bound, bound == knownPath_ ? knownStamp_ : std::nullopt);
 }
 
 bool ProjectManager::refusedWhileOpening() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!isOpening()) return false;
     // At once, and for a while before the open's progress takes the line again.
     postStatusInFull(WAIT_FOR_OPEN_TEXT, true);
@@ -143,10 +148,12 @@ bool ProjectManager::refusedWhileOpening() const {
 }
 
 bool ProjectManager::isOpening() const {
+    BW_ASSERT_MAIN_THREAD();
     return projectTree_ && projectTree_->isOpening();
 }
 
 void ProjectManager::newProject() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     if (globSaved.load()) {
         newProjectStep();
@@ -157,6 +164,7 @@ void ProjectManager::newProject() {
 }
 
 void ProjectManager::newProjectStep() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     resetProject();
     // The new project's empty show is its first step, so the user's first edit makes it unsaved.
@@ -178,12 +186,14 @@ void ProjectManager::newProjectStep() {
 }
 
 void ProjectManager::openProjectDialog() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     kit::openFileDialog(globOpenProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
                         whileAliveWith([](ProjectManager& m, const fs::path& path) { m.openProject(path); }));
 }
 
 void ProjectManager::openProject(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     if (path.empty() || !path.has_extension()) {
         postStatusMessage("Invalid file path.");
@@ -203,6 +213,7 @@ void ProjectManager::openProject(const fs::path& path) {
 }
 
 void ProjectManager::importProjectDialog() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     kit::openFileDialog(
         globImportProjectDir, {EXT_PROJECT, EXT_LEGACY_PROJECT},
@@ -210,6 +221,7 @@ void ProjectManager::importProjectDialog() {
 }
 
 void ProjectManager::importProject(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     if (path.empty() || !path.has_extension()) {
         postStatusMessage("Cancelled");
@@ -220,6 +232,7 @@ void ProjectManager::importProject(const fs::path& path) {
 }
 
 void ProjectManager::openByExtension(const fs::path& path, bool open) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     const std::string ext = lowerExtension(path);
     // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
@@ -255,6 +268,7 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
 
 void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, bool read,
                                const std::optional<FileStamp>& stamp) {
+    BW_ASSERT_MAIN_THREAD();
     if (!read) {
         // A failure after the reset (the file read but could not be applied) must not leave an empty
         // or partial project that a later save would write over the file.
@@ -299,6 +313,7 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
 }
 
 void ProjectManager::tellLoadChanges(const fs::path& path) const {
+    BW_ASSERT_MAIN_THREAD();
     const std::vector<std::string>& changes = projectTree_->lastLoadChanges();
     if (changes.empty()) return;
     // The next save keeps the project as it is now, so the user hears of it before working on.
@@ -314,6 +329,7 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
 }
 
 void ProjectManager::recordLoadedProject() {
+    BW_ASSERT_MAIN_THREAD();
     if (!history_ || !trackList_) return;
     // The open's step is recorded now, from the copies the reading thread made, rather than by the next
     // frame's history update cloning the whole show on the main thread.
@@ -324,6 +340,7 @@ void ProjectManager::recordLoadedProject() {
 }
 
 std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!history_) return nullptr;
     const auto marker = [history = history_] {
         return std::tuple(history->getIndex(), history->getUndoCount(), history->getRedoCount());
@@ -345,6 +362,7 @@ std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() 
 }
 
 void ProjectManager::restoreAutosave() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     // The work a copy of the program left (crashed, or ended with unsaved work), never a running
     // copy's; without a run slot the application folder's autosave.
@@ -372,11 +390,13 @@ void ProjectManager::restoreAutosave() {
 }
 
 void ProjectManager::offerDeclined() {
+    BW_ASSERT_MAIN_THREAD();
     if (runSlot_) runSlot_->offerAnswered();
 }
 
 void ProjectManager::restoreStep(const fs::path& autosave, const fs::path& wasOpen,
                                  const std::optional<FileStamp>& wasOpenStamp) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening() || !projectTree_) return;
     projectTree_->startOpen(
         autosave, true, "Restoring autosave",
@@ -389,6 +409,7 @@ void ProjectManager::restoreStep(const fs::path& autosave, const fs::path& wasOp
 
 void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen,
                                   const std::optional<FileStamp>& wasOpenStamp) {
+    BW_ASSERT_MAIN_THREAD();
     // Restored, unreadable or declined at the last moment: the offer has had its answer, and this copy's
     // own autosaves take over its slot.
     if (runSlot_) runSlot_->offerAnswered();
@@ -434,6 +455,7 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen,
 }
 
 void ProjectManager::save() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     if (globUntitled.load())
         saveAs();
@@ -442,6 +464,7 @@ void ProjectManager::save() {
 }
 
 void ProjectManager::saveAs() {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     kit::saveFileDialog(
         globSaveProjectDir, {EXT_PROJECT},
@@ -449,6 +472,7 @@ void ProjectManager::saveAs() {
 }
 
 void ProjectManager::saveAsChosen(fs::path path) {
+    BW_ASSERT_MAIN_THREAD();
     if (path.empty()) {
         postStatusMessage("Canceled");
         return;
@@ -459,6 +483,7 @@ void ProjectManager::saveAsChosen(fs::path path) {
 }
 
 bool ProjectManager::changedOnDisk(const fs::path& path) const {
+    BW_ASSERT_MAIN_THREAD();
     const std::optional<FileStamp> onDisk = FileStamp::of(path);
     // Nothing there to lose, or a save of this copy is writing it: the next one waits for it.
     if (!onDisk || (projectTree_ && projectTree_->isPathBusy(path.string()))) return false;
@@ -468,6 +493,7 @@ bool ProjectManager::changedOnDisk(const fs::path& path) const {
 }
 
 std::string ProjectManager::overwriteConcern(const fs::path& path) const {
+    BW_ASSERT_MAIN_THREAD();
     const bool bound = !globUntitled.load() && path == globProjectPath;
     const bool changed = bound && changedOnDisk(path);
     const bool elsewhere = runSlot_ && runSlot_->isOpenElsewhere(path);
@@ -480,6 +506,7 @@ std::string ProjectManager::overwriteConcern(const fs::path& path) const {
 }
 
 void ProjectManager::saveChecked(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     const std::string concern = overwriteConcern(path);
     if (concern.empty()) {
@@ -508,6 +535,7 @@ void ProjectManager::saveChecked(const fs::path& path) {
 }
 
 void ProjectManager::saveTo(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
     const fs::path before = globProjectPath;
     const bool wasUntitled = globUntitled.load();
@@ -528,6 +556,7 @@ void ProjectManager::saveTo(const fs::path& path) {
 
 void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path& before, bool wasUntitled,
                                uint64_t binding) {
+    BW_ASSERT_MAIN_THREAD();
     if (landed) {
         if (settings_) settings_->addRecentProject(path);
         if (binding == binding_) {
@@ -551,6 +580,7 @@ void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path
 }
 
 void ProjectManager::onExit() {
+    BW_ASSERT_MAIN_THREAD();
     // A project still being read never became the current one: it is dropped, and what is kept is
     // the project the user still had.
     if (projectTree_) projectTree_->cancelOpen();

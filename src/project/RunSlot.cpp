@@ -11,6 +11,7 @@
 #include "kit/Files.h"
 #include "kit/Json.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "project/SafeFile.h"
 
 namespace bw {
@@ -68,10 +69,12 @@ fs::path RunSlot::autosaveFileOf(const fs::path& folder, int index) {
 }
 
 fs::path RunSlot::lockFile(int index) const {
+    BW_ASSERT_MAIN_THREAD();
     return folder_ / "runs" / ("run-" + std::to_string(index) + ".lock");
 }
 
 fs::path RunSlot::markFile(int index) const {
+    BW_ASSERT_MAIN_THREAD();
     return folder_ / "runs" / ("run-" + std::to_string(index) + ".json");
 }
 
@@ -119,6 +122,7 @@ RunSlot::~RunSlot() {
 }
 
 std::optional<RunSlot::Offer> RunSlot::offerOf(int index) const {
+    BW_ASSERT_MAIN_THREAD();
     const std::optional<kit::Json> mark = readRunMark(markFile(index));
     if (!mark) return std::nullopt;
     const std::string state = markText(*mark, "state");
@@ -132,6 +136,7 @@ std::optional<RunSlot::Offer> RunSlot::offerOf(int index) const {
 }
 
 bool RunSlot::anyMarkPresent() const {
+    BW_ASSERT_MAIN_THREAD();
     std::error_code ec;
     for (fs::directory_iterator it(folder_ / "runs", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -141,23 +146,27 @@ bool RunSlot::anyMarkPresent() const {
 }
 
 fs::path RunSlot::autosaveFile() const {
+    BW_ASSERT_MAIN_THREAD();
     if (fd_ < 0 || offer_) return {};
     return autosaveFileOf(folder_, index_);
 }
 
 void RunSlot::offerAnswered() {
+    BW_ASSERT_MAIN_THREAD();
     if (!offer_ || fd_ < 0) return;
     offer_.reset();
     writeMark(STATE_RUNNING, false);
 }
 
 void RunSlot::setProjectPath(const fs::path& path, const std::optional<FileStamp>& stamp) {
+    BW_ASSERT_MAIN_THREAD();
     projectPath_ = path;
     projectStamp_ = path.empty() ? std::nullopt : stamp;
     if (fd_ >= 0 && !offer_) writeMark(STATE_RUNNING, false);
 }
 
 bool RunSlot::isOpenElsewhere(const fs::path& path) const {
+    BW_ASSERT_MAIN_THREAD();
     if (path.empty()) return false;
     for (int k = 0; k < MAX_SLOTS; ++k) {
         if (k == index_) continue;
@@ -175,6 +184,7 @@ bool RunSlot::isOpenElsewhere(const fs::path& path) const {
 }
 
 void RunSlot::end(bool offerAutosave) {
+    BW_ASSERT_MAIN_THREAD();
     if (fd_ < 0) return;
     if (!offer_) {
         if (offerAutosave) {
@@ -189,6 +199,7 @@ void RunSlot::end(bool offerAutosave) {
 }
 
 void RunSlot::writeMark(const std::string& state, bool offer) {
+    BW_ASSERT_MAIN_THREAD();
     try {
         kit::Json mark = kit::Json::object();
         mark.add("state", state);

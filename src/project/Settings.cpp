@@ -16,6 +16,7 @@
 #include "kit/Files.h"
 #include "kit/Json.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/DeviceType.h"
 #include "model/TrackList.h"
@@ -120,6 +121,7 @@ fs::path Settings::filePath() {
 }
 
 void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<TrackList> trackList) {
+    BW_ASSERT_MAIN_THREAD();
     previewSettings_ = std::move(previewSettings);
     trackList_ = std::move(trackList);
     colorHistory_ = ColorHistory::getInstance();
@@ -216,10 +218,12 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings, std::shar
 }
 
 void Settings::save(bool appCrashed) {
+    BW_ASSERT_MAIN_THREAD();
     saveNaming(appCrashed, globUntitled.load() ? fs::path() : globProjectPath);
 }
 
 void Settings::saveNaming(bool appCrashed, const fs::path& projectPath) {
+    BW_ASSERT_MAIN_THREAD();
     if (unreadable_) return;
     try {
         kit::Json doc = kit::Json::object();
@@ -248,14 +252,17 @@ void Settings::saveNaming(bool appCrashed, const fs::path& projectPath) {
 }
 
 void Settings::addRecentProject(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     addRecent(recentProjects_, path);
 }
 
 void Settings::addRecentLibraryDir(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     addRecent(recentLibraryDirs_, path);
 }
 
 void Settings::addRecent(std::vector<fs::path>& list, const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->string() == path.string()) {
             list.erase(it);

@@ -51,6 +51,7 @@ void UploadManager::uploadTrackToBank(int bank) {
 }
 
 UploadManager::MissingPictures UploadManager::findMissingPictures() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!trackList_ || !deviceList_ || !trackList_->hasCurrentGroup()) return {};
     const auto group = trackList_->getCurrentGroup();
     // The show is made from the group's first track (as UploadRelation does).
