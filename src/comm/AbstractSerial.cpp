@@ -208,12 +208,8 @@ std::string AbstractSerial::readWaiting(ReadBudget& budget) {
 
 std::string AbstractSerial::readWaitingLine(ReadBudget& budget) {
     if (available() == 0) return {};
-    return readBudgetLine(budget);
-}
-
-std::string AbstractSerial::readBudgetLine(ReadBudget& budget) {
     if (budget.spent()) {
-        if (available() > 0) noteCut(budget);
+        noteCut(budget);
         return {};
     }
     std::string line =

@@ -113,10 +113,6 @@ public:
     // One line when bytes are waiting and the budget is not spent, else "". A started line is waited
     // for until the budget's deadline (see readline for what happens when it does not complete).
     std::string readWaitingLine(ReadBudget& budget);
-    // One line, waited for until the budget's deadline even when nothing has arrived yet, so that an
-    // answer is read when it is complete rather than after a guessed pause. "" when the budget is spent
-    // or the line did not come (see readline).
-    std::string readBudgetLine(ReadBudget& budget);
 
     // Writes the command and "\n"; the answer is what arrived within QUICK_ANSWER_PAUSE ("" when the
     // device had not begun to answer). Bytes left over from an earlier exchange are dropped first.

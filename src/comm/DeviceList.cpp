@@ -558,6 +558,7 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
         auto qpoi = std::make_shared<QpoiDevice>(port, answer, firmware_);
         QpoiDevice::Timing qpoiTiming;
         qpoiTiming.bootloaderStart = timing_.qpoiBootloaderStart;
+        qpoiTiming.answerPause = timing_.qpoiAnswerPause;
         qpoi->setTiming(qpoiTiming);
         return qpoi;
     }

@@ -49,7 +49,9 @@ public:
         std::chrono::milliseconds bootloaderWait{5000};  // for a boot loader's first line
         // A QPOI prop's whole wait for its boot loader, from the restart command to the greeting.
         std::chrono::milliseconds qpoiBootloaderStart{deadlines::QPOI_BOOTLOADER_START};
-        double dialogRescanSeconds = 2.0;                // between passes while a device dialog is open
+        // Takes the place of a QPOI prop's pause before it reads a short answer (QpoiDevice::Timing).
+        std::function<void(AbstractSerial&, const std::string&, std::chrono::milliseconds)> qpoiAnswerPause;
+        double dialogRescanSeconds = 2.0;  // between passes while a device dialog is open
     };
 
     // Makes the firmware package (or takes the given one) and starts the scan thread.

@@ -36,7 +36,6 @@ std::string commandText(char letter, const std::string& arguments) {
 
 constexpr const char* MEMORY_PREFIX = "MEM[kB]: ";
 constexpr std::size_t MEMORY_PREFIX_LENGTH = 9;
-constexpr int MEMORY_RETRIES = 3;
 // Firmware generations, compared in single precision as the version is parsed, so that a prop that
 // reports exactly "0.44" counts as 0.44.
 constexpr float MEMORY_FIRMWARE = 0.36f;  // answers the memory request "n"
@@ -170,16 +169,14 @@ void QpoiDevice::parseHardwareInfo(const std::string& answer) {
                  << "device: " << typeCode.load() << " firmware " << firmwareVersion.load());
 }
 
-std::string QpoiDevice::readShortAnswer(AbstractSerial& port, std::size_t lines) const {
-    AbstractSerial::ReadBudget budget(timing_.shortAnswer, AbstractSerial::SHORT_ANSWER, lines);
-    std::string answer;
-    while (!budget.spent()) {
-        const std::string line = port.readBudgetLine(budget);
-        if (line.empty()) break;
-        answer += line;
-        if (AbstractSerial::getErrorCode(line) != 0) break;
-    }
-    return answer;
+std::string QpoiDevice::readShortAnswer(AbstractSerial& port, const std::string& command,
+                                        std::chrono::milliseconds pause) const {
+    if (timing_.answerPause)
+        timing_.answerPause(port, command, pause);
+    else
+        utils::sleep(static_cast<unsigned>(pause.count()));
+    AbstractSerial::ReadBudget budget(timing_.shortAnswer, AbstractSerial::SHORT_ANSWER);
+    return port.readWaiting(budget);
 }
 
 std::size_t QpoiDevice::sendCommand(AbstractSerial& port, const std::string& command) {
@@ -206,8 +203,10 @@ void QpoiDevice::loadBanks() {
     const auto port = getPort();
     if (type <= 0 || !port) return;
     sendCommand(*port, "d");
-    // One line per bank.
-    const std::string answer = readShortAnswer(*port, 4);
+    // A line for each bank the prop lists, however many: the answer is what has come once the pause is
+    // over.
+    const std::string answer =
+        readShortAnswer(*port, "d", type == 48 || type == 80 ? V3_BANK_LIST_PAUSE : ANSWER_PAUSE);
     KIT_LOG_INFO(utils::threadLogPrefix() << "banks:\n" << answer);
 
     const std::array<QpoiBank, 4> banks = parseBankList(answer);
@@ -217,22 +216,21 @@ void QpoiDevice::loadBanks() {
     }
     changed = true;
 
-    if (answer.empty() || firmwareVersion.load() < MEMORY_FIRMWARE) return;
-    for (int retry = 0; loadMemory() == MemoryRead::MALFORMED && retry < MEMORY_RETRIES; ++retry) {
+    if (firmwareVersion.load() < MEMORY_FIRMWARE) return;
+    for (int retry = 0; !loadMemory() && retry < MEMORY_RETRIES; ++retry) {
         KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
     }
 }
 
-QpoiDevice::MemoryRead QpoiDevice::loadMemory() {
+bool QpoiDevice::loadMemory() {
     const auto port = getPort();
-    if (!port) return MemoryRead::SILENT;
+    if (!port) return false;
     utils::sleep(10);
     sendCommand(*port, "n");
-    const std::string answer = readShortAnswer(*port, 1);
+    const std::string answer = readShortAnswer(*port, "n", ANSWER_PAUSE);
     KIT_LOG_INFO(utils::threadLogPrefix() << "capacity: " << answer);
-    if (answer.empty()) return MemoryRead::SILENT;
     const std::optional<MemoryInfo> memory = parseMemory(answer);
-    if (!memory) return MemoryRead::MALFORMED;
+    if (!memory) return false;
     KIT_LOG_INFO(utils::threadLogPrefix() << "Correct memory info data: \n" << answer);
     if (memory->capacity) memorySize = *memory->capacity;
     {
@@ -240,7 +238,7 @@ QpoiDevice::MemoryRead QpoiDevice::loadMemory() {
         for (std::size_t i = 0; i < memory->bankSizes.size(); ++i) banks_[i].size = memory->bankSizes[i];
     }
     changed = true;
-    return MemoryRead::READ;
+    return true;
 }
 
 std::array<QpoiBank, 4> QpoiDevice::parseBankList(const std::string& answer) {

@@ -62,11 +62,23 @@ public:
         std::chrono::milliseconds bootAnswer{1'000};
         // From the restart command until the boot loader has greeted on its own port.
         std::chrono::milliseconds bootloaderStart{deadlines::QPOI_BOOTLOADER_START};
-        // The short answers (bank list, memory) are read as soon as they are complete; a prop that has
-        // not completed one within this long is taken as it stands. A prop answers within a few
-        // milliseconds, a V3 model's bank list within about 50.
+        // A short answer (bank list, memory) is what the prop has sent once a pause after the request is
+        // over: the bytes waiting then, and those still arriving while they are read. A prop that keeps
+        // sending is cut off after this long (and AbstractSerial::SHORT_ANSWER bytes).
         std::chrono::milliseconds shortAnswer{1'000};
+        // Takes the place of that pause when set: called with the port, the request just written and
+        // the pause, it returns once the answer may be read. Tests wait there for the simulated prop's
+        // answer, which a busy machine may delay past the pause.
+        std::function<void(AbstractSerial& port, const std::string& command, std::chrono::milliseconds pause)>
+            answerPause;
     };
+
+    // The pauses between a short request and the read of its answer. A prop answers within a few
+    // milliseconds; the V3 models (types 48 and 80) need longer for their bank list.
+    static constexpr std::chrono::milliseconds ANSWER_PAUSE{10};
+    static constexpr std::chrono::milliseconds V3_BANK_LIST_PAUSE{50};
+    // A memory answer that is missing or malformed is asked for this many more times.
+    static constexpr int MEMORY_RETRIES = 3;
 
     // Answers "E" to the same firmware record this many times in a row and the update gives up.
     static constexpr int MAX_RECORD_RESENDS = 10;
@@ -130,13 +142,12 @@ public:
     // Parses the identification answer "QPOI_<type>_v<version>_<tag>": exactly four pieces, else the
     // model and version stay unknown.
     void parseHardwareInfo(const std::string& answer);
-    // Reads the bank list and, from firmware 0.36 on, the memory (retried up to three times after a
-    // malformed answer). A prop silent to either request is not asked again: each silent request costs
-    // Timing::shortAnswer. Worker or scan thread.
+    // Reads the bank list, one line per bank the prop lists (those it leaves out stay empty), and, from
+    // firmware 0.36 on, the memory: a memory answer that is missing or malformed is asked again, up to
+    // MEMORY_RETRIES times. Worker or scan thread.
     void loadBanks();
-    enum class MemoryRead { READ, MALFORMED, SILENT };
-    // Reads the memory answer. Worker or scan thread.
-    MemoryRead loadMemory();
+    // Asks for the memory answer once; false when it is missing or malformed. Worker or scan thread.
+    bool loadMemory();
 
     // The bank names of a bank list answer ("1:<name>" .. "4:<name>"; other lines are ignored).
     static std::array<QpoiBank, 4> parseBankList(const std::string& answer);
@@ -237,10 +248,11 @@ private:
     void report(const FormatedPageData& page, bool failed);
     // Ends the update's run: frees the boot loader's port and the package.
     void finishUpdate(AbstractSerial& port);
-    // A short answer of `lines` lines, read until they are all there or an error line ("E<n>") ends it
-    // early; at most Timing::shortAnswer and AbstractSerial::SHORT_ANSWER bytes. What arrived is the
-    // answer when the time runs out.
-    std::string readShortAnswer(AbstractSerial& port, std::size_t lines) const;
+    // The answer to the request just written: after the pause (or Timing::answerPause), what is waiting
+    // in the port and what keeps arriving while it is read. Bytes that come later stay in the port, and
+    // the next request drops them.
+    std::string readShortAnswer(AbstractSerial& port, const std::string& command,
+                                std::chrono::milliseconds pause) const;
     // The boot loader's port is drained for at most this long before the first record.
     static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     // Drops what is waiting (logged), then writes the command and "\n"; the bytes written.

@@ -128,40 +128,8 @@ void ConfigParamControl::reloadFromSettings() {
         for (int i = 0; i < count; ++i)
             output->segments.push_back(std::make_shared<Segment>(
                 i, settings->getVmn(n, i), settings->getVmf(n, i), settings->getVmt(n, i)));
-        if (count == 0) mapWholeStrip(*output);
         outputs.push_back(output);
     }
-}
-
-void ConfigParamControl::mapWholeStrip(Output& output) {
-    BW_ASSERT_MAIN_THREAD();
-    // A strip that reports LEDs but maps no address to them plays nothing, while the resolution
-    // already counts them. It gets the one segment that maps its LEDs to the addresses after those
-    // of the outputs before it, as a prop's buffer lays out its strips one after the other. The
-    // segment is an edit like any other: it reaches the prop with "Apply to device".
-    const int start = largestAddress() + 1;
-    const int end = start + output.totalLeds - 1;
-    if (output.totalLeds <= 0 || end > KxFactorySettings::MAX_LED_ADDRESS) return;
-    const int n = output.strip;
-    const std::string keys[] = {KxFactorySettings::makeStripIndexKey(n, 0, "vmf"),
-                                KxFactorySettings::makeStripIndexKey(n, 0, "vmt"),
-                                KxFactorySettings::makeStripIndexKey(n, 0, "vmn")};
-    std::string before[3];
-    for (int k = 0; k < 3; ++k) before[k] = settings->getParam(keys[k]);
-    settings->setVmf(n, 0, start);
-    settings->setVmt(n, 0, end);
-    settings->setVmn(n, 0, output.totalLeds);
-    // A prop that does not report the segment's parameters cannot be given one; nor can a segment be
-    // given that would make the prop's later segments, unread so far, count with values out of range.
-    const bool taken = settings->getVmf(n, 0) == start && settings->getVmt(n, 0) == end &&
-                       settings->getVmn(n, 0) == output.totalLeds;
-    if (!taken || settings->getVmnCount(n) != 1 ||
-        !settings->rangeProblem(KxFactorySettings::EDITED_VALUES).empty()) {
-        for (int k = 0; k < 3; ++k) settings->setParam(keys[k], before[k]);
-        return;
-    }
-    output.segments.push_back(std::make_shared<Segment>(0, output.totalLeds, start, end));
-    bufferSize = std::max(bufferSize, end + 1);
 }
 
 int ConfigParamControl::largestAddress() const {
@@ -279,7 +247,6 @@ std::string ConfigParamControl::layoutProblem() const {
     for (int n = 0; n <= last; ++n) {
         const int count = s.getVmnCount(n);
         if (s.getStripSize(n) <= 0) return "output " + std::to_string(n + 1) + " has no LEDs";
-        if (count == 0) return "output " + std::to_string(n + 1) + " has no segment";
         for (int i = 0; i < count; ++i) {
             const int from = s.getVmf(n, i);
             const int to = s.getVmt(n, i);

@@ -83,7 +83,7 @@ public:
 
     // Why the edited layout must not reach a file or the prop, in a few words for the status line
     // ("output 1 has no LEDs", "outputs 1 and 2 overlap"); empty when it may. Every output up to the
-    // last one that has LEDs or a segment needs both, and no two segments may share an address. A
+    // last one that has LEDs or a segment needs LEDs, and no two segments may share an address. A
     // layout the prop does not let us edit is not judged.
     std::string layoutProblem() const;
     // Runs the synchronisation until the edited parameters stop changing, so that what is saved or
@@ -146,7 +146,6 @@ private:
     void postTwice(const std::string& text);
     // Posts the text and keeps it as the notice.
     void tell(const std::string& text);
-    void mapWholeStrip(Output& output);
 
     std::shared_ptr<KxFactorySettings> settings;
     std::shared_ptr<ConfigMessageQueue> messages;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "comm/AbstractSerial.h"
@@ -70,17 +73,70 @@ protected:
         device.reset();
         port.reset();
         sim = std::make_unique<QpoiSim>(options);
+        {
+            std::lock_guard lock(answersMutex);
+            asked.clear();
+            pauses.clear();
+        }
         port = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(port);
         if (identification.empty()) identification = sim->identification() + "\r\n";
         device = std::make_shared<QpoiDevice>(port, identification, config);
-        QpoiDevice::Timing timing;
+        timing = {};
         // The limits on an answer are met at once by a simulator that answers, and only the silent cases
         // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
         timing.answerLine = 3s;
         timing.bootAnswer = 3s;
+        timing.answerPause = [this](AbstractSerial& at, const std::string& command,
+                                    std::chrono::milliseconds pause) { awaitAnswer(at, command, pause); };
         device->setTiming(timing);
     }
+
+    // In place of the driver's pause before it reads a short answer: notes the pause, then waits until
+    // the prop has handled the request and its whole answer is waiting in the port, however late a busy
+    // machine lets the simulator answer. A request the prop leaves unanswered returns once it is handled,
+    // and one it takes for show data (it still waits for an upload's bytes) or never gets (it is gone or
+    // stopped reading) returns at once.
+    void awaitAnswer(AbstractSerial& at, const std::string& command, std::chrono::milliseconds pause) {
+        int nth = 0;
+        {
+            std::lock_guard lock(answersMutex);
+            nth = ++asked[command];
+            pauses.emplace_back(command, pause);
+        }
+        devsim::DeviceSim::LastAnswer answer;
+        EXPECT_TRUE(sim->waitFor([&] {
+            if (sim->uploadInProgress() || sim->isUnplugged() || sim->stoppedReading()) return true;
+            if (count(command) < nth) return false;
+            answer = sim->lastAnswer();  // the handled command's own, since the driver waits here
+            return answer.sent;
+        })) << command;
+        EXPECT_TRUE(eventually([&] { return at.available() >= answer.bytes; })) << command;
+    }
+    using Pauses = std::vector<std::pair<std::string, std::chrono::milliseconds>>;
+    Pauses takePauses() {
+        std::lock_guard lock(answersMutex);
+        return std::exchange(pauses, {});
+    }
+
+    // Runs `read` on a thread of its own with the limit on a short answer far beyond the test's wait,
+    // and waits until it has returned and `done` holds: a read that ended with the prop's answer returns
+    // at once, one that waited for its limit does not return in time (its port is then cancelled, so
+    // that the thread ends).
+    bool endsWithTheAnswers(const std::function<void()>& read, const std::function<bool()>& done) {
+        timing.shortAnswer = kit::serial::LONGEST_WAIT;
+        device->setTiming(timing);
+        std::atomic<bool> returned{false};
+        std::thread reader([&] {
+            read();
+            returned = true;
+        });
+        const bool ended = sim->waitFor([&] { return returned && done(); });
+        if (!ended) port->cancel();
+        reader.join();
+        return ended;
+    }
+
     bool idle() { return !port->busy && !device->uploading; }
     int count(const std::string& command) {
         int n = 0;
@@ -99,6 +155,10 @@ protected:
     std::unique_ptr<QpoiSim> sim;
     std::shared_ptr<AbstractSerial> port;
     std::shared_ptr<QpoiDevice> device;
+    QpoiDevice::Timing timing;
+    std::mutex answersMutex;
+    std::map<std::string, int> asked;  // short requests the driver has waited for, by command
+    Pauses pauses;                     // the driver's pauses before them, in order
 };
 
 TEST(QpoiDeviceIdentification, ReadsModelAndVersionFromExactlyFourPieces) {
@@ -153,18 +213,38 @@ TEST_F(QpoiDeviceTest, RefreshReadsBanksAndMemoryFromFirmware036On) {
     }
 }
 
-TEST_F(QpoiDeviceTest, ALateBankListIsReadWholeAndUnreadablePropsGetNoBankRequest) {
-    // A V3 model lists its banks late; the list is read when it is complete, however late within the
-    // limit, and the memory answer after it is this exchange's own.
-    QpoiSim::Options late = model(80, "0.45");
-    late.v3BankListDelay = 300ms;
-    connect(late);
-    sim->setBank(3, {"Late", script(100), 1});
-    device->refresh();
-    EXPECT_EQ(device->getBanks()[3].name, "Late");
-    EXPECT_EQ(device->getBanks()[3].size, 1);
-    EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
+// A prop may list fewer banks than four, or none: the list is what it sent once its pause was over,
+// the banks it left out are empty, and the memory request follows at once.
+TEST_F(QpoiDeviceTest, TheBankListEndsWithThePropsAnswerHoweverManyBanksItLists) {
+    // A V3 model gets a longer pause for its list.
+    const struct {
+        int typeCode;
+        bool showInBank3;
+        std::chrono::milliseconds bankListPause;
+    } cases[] = {
+        {136, true, 10ms},
+        {136, false, 10ms},
+        {80, true, 50ms},
+    };
+    for (const auto& c : cases) {
+        QpoiSim::Options options = model(c.typeCode, "0.45");
+        options.listsEmptyBanks = false;
+        connect(options);
+        if (c.showInBank3) sim->setBank(2, {"Show", script(3000), 3});
+        ASSERT_TRUE(
+            endsWithTheAnswers([&] { device->refresh(); }, [&] { return device->memorySize.load() == 8192; }))
+            << c.typeCode << " " << c.showInBank3;
+        EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
+        EXPECT_EQ(takePauses(), (Pauses{{"d", c.bankListPause}, {"n", 10ms}}));
+        const auto banks = device->getBanks();
+        for (int b = 0; b < 4; ++b) {
+            const bool shown = c.showInBank3 && b == 2;
+            EXPECT_EQ(banks[b].name, shown ? "Show" : "") << b;
+            EXPECT_EQ(banks[b].size, shown ? 3 : 0) << b;
+        }
+    }
 
+    // A prop whose model is unknown is not asked for its banks.
     auto sim2 = std::make_unique<QpoiSim>();
     auto port2 = AbstractSerial::makePort(sim2->portPath());
     QpoiDevice unread(port2, "QPOI_136_v0.45\r\n", nullptr);
@@ -174,7 +254,7 @@ TEST_F(QpoiDeviceTest, ALateBankListIsReadWholeAndUnreadablePropsGetNoBankReques
     EXPECT_TRUE(receivedSoFar(*port2, *sim2).empty());
 }
 
-TEST_F(QpoiDeviceTest, MemoryAnswerIsRetriedThreeTimesThenLeftAlone) {
+TEST_F(QpoiDeviceTest, AMissingOrMalformedMemoryAnswerIsAskedForThreeTimesMore) {
     connect();
     sim->failNext("n", 2, "E1");
     device->loadBanks();
@@ -187,11 +267,11 @@ TEST_F(QpoiDeviceTest, MemoryAnswerIsRetriedThreeTimesThenLeftAlone) {
     EXPECT_EQ(count("n"), 3 + 4);
     EXPECT_EQ(device->memorySize.load(), -1);
 
-    // A prop silent to the request (firmware older than it claims) is asked once: asking again would
-    // only wait out the limit again.
+    // A prop silent to the request (firmware older than it claims) is asked four times in all, each
+    // read ending with the silence after its pause.
     connect(model(136, "0.35"), nullptr, "QPOI_136_v0.36_A\r\n");
-    device->loadBanks();
-    EXPECT_EQ(sim->commands(), (Lines{"d", "n"}));
+    ASSERT_TRUE(endsWithTheAnswers([&] { device->loadBanks(); }, [] { return true; }));
+    EXPECT_EQ(sim->commands(), (Lines{"d", "n", "n", "n", "n"}));
     EXPECT_EQ(device->memorySize.load(), -1);
 }
 
@@ -309,9 +389,12 @@ TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
 
 TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     connect();
+    // The plain pauses: the answers are drowned in the stream whenever they come.
+    timing.answerPause = nullptr;
+    device->setTiming(timing);
     sim->streamAfter("d");
-    device->refresh();  // the bank list, then the memory answer three times over, all drowned
-    EXPECT_TRUE(sim->streaming());
+    device->refresh();  // the bank list, then the memory answer four times over, all drowned
+    EXPECT_TRUE(sim->waitFor([&] { return sim->streaming(); }));
     EXPECT_EQ(device->memorySize.load(), -1);
     device->uploadSequence(0, "Show", script(5000), 5);
     ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));

@@ -52,6 +52,10 @@ void DeviceSim::unplugDuring(std::string prefix, std::size_t bytes, int skip) {
 
 void DeviceSim::recordCommand(const std::string& command) {
     commands_.push_back(command);
+    {
+        std::lock_guard lock(endpointMutex_);
+        queuedAtCommand_ = endpoint_ ? endpoint_->bytesQueued() : 0;
+    }
     if (!unplugRule_ || command.rfind(unplugRule_->prefix, 0) != 0) return;
     if (unplugRule_->skip-- > 0) return;
     if (auto* e = endpoint()) e->unplugAfter(unplugRule_->bytes);
@@ -67,6 +71,11 @@ bool DeviceSim::isUnplugged() const {
     return !endpoint_ || endpoint_->isUnplugged();
 }
 
+bool DeviceSim::stoppedReading() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ && endpoint_->stoppedReading();
+}
+
 bool DeviceSim::isConnected() const {
     std::lock_guard lock(endpointMutex_);
     return endpoint_ && endpoint_->isConnected();
@@ -80,6 +89,16 @@ std::size_t DeviceSim::bytesReceived() const {
 std::size_t DeviceSim::bytesSent() const {
     std::lock_guard lock(endpointMutex_);
     return endpoint_ ? endpoint_->bytesSent() : 0;
+}
+
+DeviceSim::LastAnswer DeviceSim::lastAnswer() const {
+    // Under the device's lock, so that no command is being handled meanwhile.
+    std::lock_guard lock(mutex_);
+    std::lock_guard endpointLock(endpointMutex_);
+    if (!endpoint_) return {};
+    const std::size_t queued = endpoint_->bytesQueued();
+    return {queued >= queuedAtCommand_ ? queued - queuedAtCommand_ : queued,
+            endpoint_->bytesSent() == queued};
 }
 
 std::string DeviceSim::received() const {

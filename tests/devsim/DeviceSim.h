@@ -44,11 +44,21 @@ public:
     // next one is taken and the device unplugs after `bytes` further bytes (a cable pulled mid-show).
     void unplugDuring(std::string prefix, std::size_t bytes, int skip = 0);
     bool isUnplugged() const;
+    // The device no longer reads (stopReadingAfter has run out).
+    bool stoppedReading() const;
     bool isConnected() const;
     std::size_t bytesReceived() const;
     std::size_t bytesSent() const;
     // Every byte received from the program, unchanged and in order, since the start.
     std::string received() const;
+    // The answer to the last command so far: its size (the bytes given to send since the command was
+    // recorded) and whether every byte of it has left for the program. A test that knows the command
+    // was handled can then wait for that many bytes at its port.
+    struct LastAnswer {
+        std::size_t bytes = 0;
+        bool sent = true;
+    };
+    LastAnswer lastAnswer() const;
 
     // Protocol fault: the next `count` commands that begin with `prefix` are refused with the device's
     // error answer carrying `error` (a prop's error line "E" + number, the remote's "CMD>" + text).
@@ -121,6 +131,7 @@ private:
     };
 
     std::vector<std::string> commands_;
+    std::size_t queuedAtCommand_ = 0;  // the endpoint's queued bytes when the last command came
     struct UnplugRule {
         std::string prefix;
         std::size_t bytes = 0;

@@ -98,6 +98,7 @@ void PtyEndpoint::send(std::string_view bytes, std::chrono::milliseconds extraDe
             due = std::max(due, sendFreeAt_) + lineTime(out.size(), baud_);
             sendFreeAt_ = due;
         }
+        queued_ += out.size();
         outbox_.push_back({due, std::move(out)});
     }
     char c = 1;
@@ -130,6 +131,11 @@ std::size_t PtyEndpoint::bytesSent() const {
     return sent_;
 }
 
+std::size_t PtyEndpoint::bytesQueued() const {
+    std::lock_guard lock(mutex_);
+    return queued_;
+}
+
 void PtyEndpoint::unplug() {
     std::unique_lock lock(mutex_);
     // Only the endpoint's thread closes the master: it may be polling that descriptor right now, and a
@@ -149,6 +155,11 @@ void PtyEndpoint::unplug() {
 void PtyEndpoint::stopReadingAfter(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     readUntil_ = received_ + bytes;
+}
+
+bool PtyEndpoint::stoppedReading() const {
+    std::lock_guard lock(mutex_);
+    return readUntil_ != 0 && received_ >= readUntil_;
 }
 
 void PtyEndpoint::unplugAfter(std::size_t bytes) {

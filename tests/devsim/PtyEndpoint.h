@@ -66,12 +66,17 @@ public:
     void stopReadingAfter(std::size_t bytes);
 
     bool isUnplugged() const;
+    // The device has read all that stopReadingAfter let it read: it takes no further byte.
+    bool stoppedReading() const;
     // The program has the slave side open.
     bool isConnected() const;
     // Bytes received from the program since the start.
     std::size_t bytesReceived() const;
     // Bytes written to the program since the start.
     std::size_t bytesSent() const;
+    // Bytes given to `send` and not dropped by silence since the start: those written and those still
+    // waiting to leave.
+    std::size_t bytesQueued() const;
 
 private:
     struct Pending {
@@ -102,6 +107,7 @@ private:
     std::chrono::steady_clock::time_point readFreeAt_{};  // paced: no read before this
     std::chrono::steady_clock::time_point sendFreeAt_{};  // paced: the line is busy sending until this
     std::size_t sent_ = 0;
+    std::size_t queued_ = 0;
     std::deque<Pending> outbox_;
     std::size_t received_ = 0;
     std::size_t unplugAt_ = 0;   // 0: no pending unplug; else the received count that unplugs

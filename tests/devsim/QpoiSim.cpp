@@ -183,10 +183,6 @@ void QpoiSim::onTick() {
         streamed_ += chunk.size();
         send(chunk);
     }
-    if (!pendingAnswer_.empty() && now >= pendingDue_) {
-        send(pendingAnswer_);
-        pendingAnswer_.clear();
-    }
     if (restartDue_ && now >= *restartDue_) {
         // Back into the application, on a port of its own, with the new firmware.
         restartDue_.reset();
@@ -361,13 +357,11 @@ void QpoiSim::handleCommand(const std::string& line) {
     }
     if (line == "d") {
         std::string out;
-        for (int b = 0; b < 4; ++b) out += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
-        if (options_.typeCode == 48 || options_.typeCode == 80) {
-            pendingAnswer_ = out;
-            pendingDue_ = std::chrono::steady_clock::now() + options_.v3BankListDelay + delay;
-        } else {
-            send(out, delay);
-        }
+        for (int b = 0; b < 4; ++b)
+            if (options_.listsEmptyBanks || !banks_[b].name.empty())
+                out += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
+        const bool v3 = options_.typeCode == 48 || options_.typeCode == 80;
+        send(out, (v3 ? options_.v3BankListDelay : std::chrono::milliseconds(0)) + delay);
         return;
     }
     if (line == "n") {

@@ -3,8 +3,10 @@
 // "\n" (a "\r" before it makes another command, which the prop does not know); every received byte is
 // recorded as it came. Answers, all as whole lines in one write:
 // - "v": "QPOI_<type>_v<version>_<tag>\r\n".
-// - "d": the four bank lines "1:<name>\r\n" .. "4:<name>\r\n" (an empty bank "2:"), nothing more. The V3
-//   models (types 48 and 80) answer only after `v3BankListDelay`, longer than a V4 prop's.
+// - "d": the four bank lines "1:<name>\r\n" .. "4:<name>\r\n" (an empty bank "2:"), nothing more; a prop
+//   that does not list its empty banks (`listsEmptyBanks` off) sends only the lines of banks that hold
+//   a show, and nothing at all when none does. The V3 models (types 48 and 80) answer only after
+//   `v3BankListDelay`, longer than a V4 prop's.
 // - "n" (firmware 0.36 and later): "MEM[kB]: <capacity>,<b1>,<b2>,<b3>,<b4>\r\n" in kB.
 // - "e1".."e4": erase the bank, "OK\r\n". "e0": format, no answer; the prop then drops off the bus
 //   (its port vanishes).
@@ -47,6 +49,8 @@ public:
         int memoryKb = 8192;
         // A show upload also ends when no byte has come for this long (a script without "*E").
         std::chrono::milliseconds dataIdleEnd{500};
+        // The bank list has a line for every bank, or only for those that hold a show.
+        bool listsEmptyBanks = true;
         // How long a V3 model takes to answer the bank list (a V4 prop answers at once).
         std::chrono::milliseconds v3BankListDelay{30};
         // What the boot loader sends once its port is opened ("" for a boot loader that never greets).
@@ -155,9 +159,6 @@ private:
     bool streaming_ = false;
     std::size_t streamed_ = 0;  // bytes of the stream handed to the endpoint
     std::chrono::milliseconds identificationDelay_{0};
-
-    std::string pendingAnswer_;  // an answer that leaves at `pendingDue_`
-    std::chrono::steady_clock::time_point pendingDue_;
 
     bool boot_ = false;
     std::vector<std::string> received_;

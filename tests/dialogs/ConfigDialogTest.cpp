@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,24 +323,69 @@ TEST_F(ConfigDialogTest, ALoadThatFailsSaysWhyOnTheDialogAndOffersToLoadAgain) {
     }
 }
 
-// A prop that reports a strip of LEDs without a segment opens with the segment that maps them, so
-// the page agrees with its resolution and the configuration can be saved; what is refused later says
-// why on the dialog.
-TEST_F(ConfigDialogTest, OpensConsistentWithTheResolutionAndKeepsWhyASaveOrApplyWasRefused) {
+// A prop as the simulator starts: a strip of 144 LEDs that no segment maps. The configurator shows it as
+// reported, saves every parameter, has nothing to apply until the user changes something, and then
+// writes only that change.
+TEST_F(ConfigDialogTest, APropWithoutSegmentsOpensAsReportedAndAppliesOnlyWhatChanged) {
     sims.kx2.editProp([](KxProp& p) {
         p.setParam("ls0-vmn.0", "0");
         p.setParam("ls0-vmt.0", "0");
     });
+    const auto reported = sims.kx2.prop().params();
+    TempDir dir;
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
+    auto control = dialog->getControl();
+    frames(3);
+    EXPECT_TRUE(control->outputs[0]->segments.empty());
+    EXPECT_EQ(control->outputs[0]->totalLeds, 144);
+    EXPECT_EQ(control->bufferSize, 144);
+    EXPECT_TRUE(control->getSettings()->getChangedParams().empty());
+
+    ASSERT_TRUE(control->saveToPath(dir / "as-reported"));
+    std::map<std::string, std::string> saved;
+    std::ifstream file(dir / "as-reported.kcfg", std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        const auto colon = line.find(':');
+        ASSERT_NE(colon, std::string::npos) << line;
+        saved[line.substr(0, colon)] = line.substr(colon + 1, line.find('\r') - colon - 1);
+    }
+    EXPECT_EQ(saved, reported);
+
+    std::size_t received = sims.kx2.commands().size();
+    click(button("Apply to device"));
+    const auto told = control->getMessages()->all();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "No changes for apply");
+    EXPECT_FALSE(control->isBusy());
+    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
+    EXPECT_EQ(sims.kx2.prop().params(), reported);
+
+    control->brightness = 50;
+    frames(2);
+    received = sims.kx2.commands().size();
+    const int saves = sims.kx2.prop().configSaves();
+    click(button("Apply to device"));
+    ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
+    std::vector<std::string> writes;
+    // The configuration's own commands (the prop's worker may read its banks in between).
+    for (const std::string& command : sims.kx2.commandsFrom(received))
+        if (command.starts_with("c")) writes.push_back(command);
+    EXPECT_EQ(writes, (std::vector<std::string>{"cw brcfg=0x00001C38", "cw ls0-cfg=0x00000238", "csf", "cu",
+                                                "clf", "cp"}));
+    auto expected = reported;
+    expected["brcfg"] = "0x00001C38";
+    expected["ls0-cfg"] = "0x00000238";
+    EXPECT_EQ(sims.kx2.prop().params(), expected) << "the brightness, and no segment";
+    EXPECT_EQ(sims.kx2.prop().configSaves(), saves + 1);
+}
+
+TEST_F(ConfigDialogTest, KeepsWhyASaveOrApplyWasRefused) {
     TempDir dir;
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
     auto control = dialog->getControl();
-    const auto& segment = *control->outputs[0]->segments.at(0);
-    EXPECT_EQ((std::vector<int>{segment.start, segment.end, segment.leds, control->bufferSize}),
-              (std::vector<int>{0, 143, 144, 144}));
-    EXPECT_TRUE(control->saveToPath(dir / "opened"));
-    EXPECT_EQ(control->getNotice(), "");
-
     control->addOutput();
     frames(3);
     ASSERT_EQ(control->outputs.size(), 2u);

@@ -207,14 +207,14 @@ TEST_F(ConfigOutputContentTest, AddingAnOutputToABareOneGivesEachItsRowAndTakesT
     EXPECT_EQ(offers.back(), "") << "the pressed button is gone, and so is its tooltip";
     TooltipRequest::setSink({});
 
-    // Output 1, reported without segments, opened with the one that maps its 144 LEDs; each output
-    // has its row and its segment bar.
+    // Output 1, reported without segments, keeps its short row; output 2 has its row and its segment
+    // bar after the buffer.
     const auto labels = names(all<SimpleText>());
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_FLOAT_EQ(labels[0]->getBounds().y1, 164);
-    EXPECT_FLOAT_EQ(labels[1]->getBounds().y1, 164 + 53 + 10);
-    EXPECT_EQ(all<BufferSegmentIndicator>().size(), 2u);
-    EXPECT_EQ(control->outputs[0]->segments[0]->end, 143);
+    EXPECT_FLOAT_EQ(labels[1]->getBounds().y1, 164 + 30 + 10);
+    EXPECT_TRUE(control->outputs[0]->segments.empty());
+    EXPECT_EQ(all<BufferSegmentIndicator>().size(), 1u);
     EXPECT_EQ(control->outputs[1]->segments[0]->start, 144);
 }
 

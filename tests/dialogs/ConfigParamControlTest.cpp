@@ -189,10 +189,11 @@ TEST(ConfigParamControlTest, AddingAndRemovingSegments) {
     rig.control.addSegment(5);  // no such output
     rig.control.removeSegment(-1);
 
-    // An output the prop reports without segments opens with a first one at 0 over its LEDs.
+    // An output the prop reports without segments gets its first at 0 over its LEDs.
     Rig bare(layout({144}, {}, 144));
-    ASSERT_EQ(bare.control.outputs[0]->segments.size(), 1u);
+    bare.control.addSegment(0);
     bare.frames(2);
+    ASSERT_EQ(bare.control.outputs[0]->segments.size(), 1u);
     EXPECT_EQ(bare.edited("ls0-vmf.0"), "0");
     EXPECT_EQ(bare.edited("ls0-vmt.0"), "143");
     EXPECT_EQ(bare.edited("ls0-vmn.0"), "144");
@@ -218,9 +219,9 @@ TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInT
     // A prop as the simulator starts: a strip of 144 LEDs without segments; and one with a segment.
     struct Case {
         std::vector<Seg> segments;
-        int outputOneEnd;  // the end address of output 1 once it has a segment
+        std::string outputOneLeds, outputOneEnd;  // output 1's first segment as the file holds it
     };
-    for (const Case& c : {Case{{}, 143}, Case{{{0, 0, 144, 0, 143}}, 143}}) {
+    for (const Case& c : {Case{{}, "0", "0"}, Case{{{0, 0, 144, 0, 143}}, "144", "143"}}) {
         test::TempDir dir;
         Rig rig(layout({144}, c.segments, 144));
         rig.control.addOutput();
@@ -232,14 +233,21 @@ TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInT
             EXPECT_EQ(rig.edited("ls0-sz"), "144");
             EXPECT_EQ(rig.edited("ls1-sz"), "144");
         }
-        // Output 1 reported without a segment opened with the one over its LEDs: the file is whole
-        // in both cases.
+        // Output 1 keeps what the prop reported, segment or none: the file is whole in both cases.
         ASSERT_TRUE(rig.control.saveToPath(dir / "stage.kcfg"));
         auto pairs = readPairs(dir / "stage.kcfg");
-        const std::map<std::string, std::string> expected{
-            {"buf-sz", "288"},    {"ls0-sz", "144"}, {"ls0-vmn.0", "144"}, {"ls0-vmf.0", "0"},
-            {"ls0-vmt.0", "143"}, {"ls1-sz", "144"}, {"ls1-vmn.0", "144"}, {"ls1-vmf.0", "144"},
-            {"ls1-vmt.0", "287"}, {"ls2-sz", "0"},   {"ls0-vmn.1", "0"},   {"ls1-vmn.1", "0"}};
+        const std::map<std::string, std::string> expected{{"buf-sz", "288"},
+                                                          {"ls0-sz", "144"},
+                                                          {"ls0-vmn.0", c.outputOneLeds},
+                                                          {"ls0-vmf.0", "0"},
+                                                          {"ls0-vmt.0", c.outputOneEnd},
+                                                          {"ls1-sz", "144"},
+                                                          {"ls1-vmn.0", "144"},
+                                                          {"ls1-vmf.0", "144"},
+                                                          {"ls1-vmt.0", "287"},
+                                                          {"ls2-sz", "0"},
+                                                          {"ls0-vmn.1", "0"},
+                                                          {"ls1-vmn.1", "0"}};
         for (const auto& [key, value] : expected) EXPECT_EQ(pairs[key], value) << key;
     }
 }
@@ -253,7 +261,7 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
     const Case cases[] = {
         // The file the lost outputs used to leave: strip 0 empty in front of strip 1.
         {{0, 144}, {{1, 0, 144, 144, 287}}, "output 1 has no LEDs"},
-        {{144}, {}, ""},  // a strip without segments is given one over its LEDs
+        {{144}, {}, ""},  // a strip without segments, as the prop reported it
         {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 30, 89}}, "outputs 1 and 2 overlap"},
         {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 59}}, "outputs 1 and 2 overlap"},  // backwards
         {{60}, {{0, 0, 30, 0, 29}, {0, 1, 30, 29, 58}}, "output 1 overlaps itself"},
@@ -284,27 +292,32 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
     }
 }
 
-TEST(ConfigParamControlTest, AStripWithLedsButNoSegmentIsMappedAfterTheAddressesBeforeIt) {
+TEST(ConfigParamControlTest, AStripWithLedsButNoSegmentIsShownSavedAndAppliedAsReported) {
     // Strip 1 reports 30 LEDs, and the resolution counts them, but no segment maps them.
     Rig rig(layout({60, 30}, {{0, 0, 60, 0, 59}}, 90));
     ASSERT_EQ(rig.control.outputs.size(), 2u);
-    ASSERT_EQ(rig.control.outputs[1]->segments.size(), 1u);
-    const auto& mapped = *rig.control.outputs[1]->segments[0];
-    EXPECT_EQ((std::vector<int>{mapped.start, mapped.end, mapped.leds}), (std::vector<int>{60, 89, 30}));
+    EXPECT_TRUE(rig.control.outputs[1]->segments.empty());
+    EXPECT_EQ(rig.control.outputs[1]->totalLeds, 30);
     EXPECT_EQ(rig.control.bufferSize, 90);
     rig.frames(3);
-    EXPECT_EQ(rig.prop->getChangedParams(),
-              (Params{{"ls1-vmf.0", "60"}, {"ls1-vmn.0", "30"}, {"ls1-vmt.0", "89"}}))
-        << "an edit like any other, applied only on request";
-    test::TempDir dir;
-    EXPECT_TRUE(rig.control.saveToPath(dir / "mapped"));
-    EXPECT_NE(readFile(dir / "mapped.kcfg").find("ls1-vmt.0:89\r\n"), std::string::npos);
+    EXPECT_TRUE(rig.prop->getChangedParams().empty());
 
-    // Not when a first segment would bring an unread second one, out of range, into the layout.
+    // The file holds every parameter as the prop has it; an apply has nothing to write.
+    test::TempDir dir;
+    ASSERT_TRUE(rig.control.saveToPath(dir / "as-reported"));
+    EXPECT_EQ(readPairs(dir / "as-reported.kcfg"), rig.prop->stored);
+    const Params before = rig.prop->stored;
+    rig.control.applyToDevice();
+    EXPECT_EQ(rig.messages().back(), "No changes for apply");
+    EXPECT_EQ(rig.prop->stored, before);
+    EXPECT_EQ(rig.prop->loads, 1);
+
+    // A later segment behind an empty first one is not read, and left as it is, out of range or not.
     Params hidden = layout({6}, {}, 6);
     hidden["ls0-vmn.1"] = "131077";
     Rig kept(hidden);
     EXPECT_TRUE(kept.control.outputs.at(0)->segments.empty());
+    kept.frames(3);
     EXPECT_TRUE(kept.prop->getChangedParams().empty());
 }
 
