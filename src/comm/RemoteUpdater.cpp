@@ -616,10 +616,10 @@ void RemoteUpdater::sendBlock(uint32_t index, uint32_t address) {
 // What each step reads from the answer it handles.
 struct RemoteUpdater::PropAnswer {
     const RemoteCmdList& answer;
-    std::string value;   // the answer's value text
-    std::string detail;  // the value as the failed pages show it
-    std::string uid;     // the found prop
-    std::string finish;  // the title of the round's success page
+    std::string value{};   // the answer's value text
+    std::string detail{};  // the value as the failed pages show it
+    std::string uid{};     // the found prop
+    std::string finish{};  // the title of the round's success page
     uint32_t number = 0;
     bool isNumber = false;  // the value is a hexadecimal number, held in `number`
 
