@@ -432,12 +432,9 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
     if (path.empty()) return false;
     if (path.extension() != FILE_EXTENSION) path.replace_extension(FILE_EXTENSION);
     const std::string name = path.filename().string();
+    // The file holds every edited parameter as it stands, whatever the layout: it reaches the prop
+    // only through "Apply to device", which judges the layout then.
     settle();
-    if (const std::string problem = layoutProblem(); !problem.empty()) {
-        KIT_LOG_WARNING("Configuration not saved to " << path.string() << ": " << problem);
-        tell("Not saved: " + problem);
-        return false;
-    }
     const std::string text = settings->toText();
     bool written = false;
     {

@@ -81,7 +81,7 @@ public:
     void addSegment(int output);
     void removeSegment(int output);
 
-    // Why the edited layout must not reach a file or the prop, in a few words for the status line
+    // Why the edited layout must not reach the prop, in a few words for the status line
     // ("output 1 has no LEDs", "outputs 1 and 2 overlap"); empty when it may. Every output up to the
     // last one that has LEDs or a segment needs LEDs, and no two segments may share an address. A
     // layout the prop does not let us edit is not judged.

@@ -237,7 +237,7 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
 }
 
-TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
+TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNotAppliedButSavesAsItStands) {
     // The file the lost outputs used to leave: strip 0 without LEDs in front of a strip 1.
     TempDir dir;
     std::ofstream(dir / "lost.kcfg", std::ios::binary)
@@ -258,13 +258,13 @@ TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNeitherAppliedNorSaved) {
     EXPECT_EQ(sims.kx2.prop().param("ls1-sz"), "0");
     const auto& status = dialog->getParamContent()->getStatus();
     ASSERT_TRUE(framesUntil([&] { return status->getShownText() == "Not applied: output 1 has no LEDs"; }));
-    EXPECT_FALSE(control->saveToPath(dir / "again.kcfg"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "again.kcfg"));
+    EXPECT_TRUE(control->saveToPath(dir / "again.kcfg"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "again.kcfg"));
 
     // The longest reasons fit the status line's page beside its scroll bar.
     const float room = dialog->getParamsRect().x2 - 12 - status->getBounds().x1;
     for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
-                             "Not saved: output 3 has no LEDs"})
+                             "Not applied: output 3 has no LEDs"})
         EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
 }
 
@@ -381,8 +381,7 @@ TEST_F(ConfigDialogTest, APropWithoutSegmentsOpensAsReportedAndAppliesOnlyWhatCh
     EXPECT_EQ(sims.kx2.prop().configSaves(), saves + 1);
 }
 
-TEST_F(ConfigDialogTest, KeepsWhyASaveOrApplyWasRefused) {
-    TempDir dir;
+TEST_F(ConfigDialogTest, KeepsWhyAnApplyWasRefused) {
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
     auto control = dialog->getControl();
@@ -391,8 +390,11 @@ TEST_F(ConfigDialogTest, KeepsWhyASaveOrApplyWasRefused) {
     ASSERT_EQ(control->outputs.size(), 2u);
     control->outputs[1]->segments[0]->start = 0;
     frames(3);
-    EXPECT_FALSE(control->saveToPath(dir / "overlap"));
-    EXPECT_EQ(control->getNotice(), "Not saved: outputs 1 and 2 overlap");
+    const std::size_t received = sims.kx2.commands().size();
+    click(button("Apply to device"));
+    frames(2);
+    EXPECT_EQ(control->getNotice(), "Not applied: outputs 1 and 2 overlap");
+    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
     control->removeOutput();
     frames(3);
 

@@ -252,7 +252,7 @@ TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInT
     }
 }
 
-TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSavedNorApplied) {
+TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsSavedButNotApplied) {
     struct Case {
         std::vector<int> sizes;
         std::vector<Seg> segments;
@@ -276,8 +276,9 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
         rig.control.userString = "changed";  // something to apply
         rig.frames(1);
         EXPECT_EQ(rig.control.layoutProblem(), c.problem);
-        EXPECT_EQ(rig.control.saveToPath(dir / "a.kcfg"), c.problem.empty()) << c.problem;
-        EXPECT_EQ(fs::exists(dir / "a.kcfg"), c.problem.empty()) << c.problem;
+        // The file keeps every parameter whatever the layout; only the prop is spared it.
+        EXPECT_TRUE(rig.control.saveToPath(dir / "a.kcfg")) << c.problem;
+        EXPECT_EQ(readFile(dir / "a.kcfg"), rig.control.getSettings()->toText()) << c.problem;
         rig.control.applyToDevice();
         if (c.problem.empty()) {
             EXPECT_EQ(rig.prop->stored["ustr"], "changed");
@@ -286,9 +287,8 @@ TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsNeitherSaved
         EXPECT_EQ(rig.prop->stored, before) << c.problem;
         EXPECT_EQ(rig.prop->loads, 1) << "no apply started: " << c.problem;
         const Texts messages = rig.messages();
-        EXPECT_EQ(Texts(messages.end() - 4, messages.end()),
-                  (Texts{"Not saved: " + c.problem, "Not saved: " + c.problem, "Not applied: " + c.problem,
-                         "Not applied: " + c.problem}));
+        EXPECT_EQ(Texts(messages.end() - 2, messages.end()),
+                  (Texts{"Not applied: " + c.problem, "Not applied: " + c.problem}));
     }
 }
 
