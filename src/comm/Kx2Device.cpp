@@ -456,8 +456,14 @@ void Kx2Device::tPlayShow(int32_t playhead, int32_t showStart, int32_t showEnd, 
     std::lock_guard lock(deviceMutex_);
     const int64_t offset = static_cast<int64_t>(playhead) - showStart;
     const int64_t duration = static_cast<int64_t>(showEnd) - playhead;
-    send("s" + std::to_string(bank + 1) + " o" + std::to_string(offset) + " d" + std::to_string(duration) +
-         " b" + std::to_string(brightness));
+    // Appended piece by piece: GCC 12 warns falsely of overlapping copies (-Wrestrict) when a literal is
+    // prepended to a temporary string.
+    std::string command = "s";
+    command += std::to_string(bank + 1);
+    command += " o" + std::to_string(offset);
+    command += " d" + std::to_string(duration);
+    command += " b" + std::to_string(brightness);
+    send(command);
 }
 
 void Kx2Device::tStopShow() {
