@@ -62,6 +62,10 @@ void DeviceSim::stopReadingAfter(std::size_t bytes) {
     if (auto* e = endpoint()) e->stopReadingAfter(bytes);
 }
 
+void DeviceSim::readUpTo(std::size_t total) {
+    if (auto* e = endpoint()) e->readUpTo(total);
+}
+
 bool DeviceSim::isUnplugged() const {
     std::lock_guard lock(endpointMutex_);
     return !endpoint_ || endpoint_->isUnplugged();

@@ -99,6 +99,9 @@ protected:
     std::chrono::milliseconds takeDelay(const std::string& command);
     // Records a command; with `mutex_` held.
     void recordCommand(const std::string& command);
+    // Reads no byte past the `total`-th received on the current port (see PtyEndpoint::readUpTo); 0
+    // lifts the limit. Any thread.
+    void readUpTo(std::size_t total);
     // Tells waiters that the state changed; call without `mutex_` held.
     void notifyChanged() const;
 

@@ -151,6 +151,16 @@ void PtyEndpoint::stopReadingAfter(std::size_t bytes) {
     readUntil_ = received_ + bytes;
 }
 
+void PtyEndpoint::readUpTo(std::size_t total) {
+    {
+        std::lock_guard lock(mutex_);
+        readUntil_ = total;
+    }
+    // The thread may be waiting without looking at the port: a raised limit is read at once.
+    char c = 1;
+    [[maybe_unused]] auto ignored = ::write(wakeWrite_, &c, 1);
+}
+
 void PtyEndpoint::unplugAfter(std::size_t bytes) {
     if (bytes == 0) {
         unplug();

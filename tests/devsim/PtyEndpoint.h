@@ -64,6 +64,9 @@ public:
     // A device that stops reading: once this many further bytes have been received, no more are read
     // (the program's writes then fill the line's buffer and stall).
     void stopReadingAfter(std::size_t bytes);
+    // A device that reads at its own pace: no byte past the `total`-th received since the start is read
+    // until the limit is raised; 0 lifts it.
+    void readUpTo(std::size_t total);
 
     bool isUnplugged() const;
     // The program has the slave side open.
