@@ -128,6 +128,11 @@ std::vector<std::string> DeviceSim::commandsFrom(std::size_t from) const {
             commands_.end()};
 }
 
+void DeviceSim::watchArrivals(std::function<void()> watch) {
+    std::lock_guard lock(mutex_);
+    watch_ = watch ? std::make_shared<const std::function<void()>>(std::move(watch)) : nullptr;
+}
+
 bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(waitMutex_);
@@ -156,6 +161,12 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
     };
     PtyEndpoint::Callbacks callbacks;
     callbacks.onBytes = [this, holder, current](std::string_view bytes) {
+        std::shared_ptr<const std::function<void()>> watch;
+        {
+            std::lock_guard lock(mutex_);
+            watch = watch_;
+        }
+        if (watch) (*watch)();
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;

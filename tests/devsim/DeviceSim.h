@@ -67,6 +67,12 @@ public:
     // The command lines received from the `from`-th on (none when fewer came).
     std::vector<std::string> commandsFrom(std::size_t from) const;
 
+    // Calls `watch` on the device's thread each time bytes from the program arrive, before the device
+    // takes them (and so before it answers them), without the device's lock: a test sees there what the
+    // program shows while the device has its bytes and has not answered, however the threads are
+    // scheduled. Set it before the program talks to the device; an empty function removes it.
+    void watchArrivals(std::function<void()> watch);
+
     // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
     // tested after every change of the device's state and every few milliseconds between, without
     // the device's lock held, so it may call the simulator's query members.
@@ -132,7 +138,8 @@ private:
     std::optional<UnplugRule> unplugRule_;  // guarded by mutex_
     std::vector<FailRule> failRules_;
     std::vector<DelayRule> delayRules_;
-    std::string received_;  // guarded by mutex_
+    std::string received_;                                // guarded by mutex_
+    std::shared_ptr<const std::function<void()>> watch_;  // guarded by mutex_
     // Old endpoints of a device that moved to a new port; kept (unplugged) until the simulator goes,
     // since the replacing call runs on the old endpoint's own thread.
     std::vector<std::unique_ptr<PtyEndpoint>> retired_;
