@@ -86,6 +86,11 @@ std::size_t DeviceSim::bytesSent() const {
     return endpoint_ ? endpoint_->bytesSent() : 0;
 }
 
+std::size_t DeviceSim::bytesQueued() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ ? endpoint_->bytesQueued() : 0;
+}
+
 std::string DeviceSim::received() const {
     std::lock_guard lock(mutex_);
     return received_;

@@ -47,6 +47,8 @@ public:
     bool isConnected() const;
     std::size_t bytesReceived() const;
     std::size_t bytesSent() const;
+    // Answer bytes given to send that have not left yet (late ones among them).
+    std::size_t bytesQueued() const;
     // Every byte received from the program, unchanged and in order, since the start.
     std::string received() const;
 

@@ -170,6 +170,13 @@ void PtyEndpoint::unplugAfter(std::size_t bytes) {
     unplugAt_ = received_ + bytes;
 }
 
+std::size_t PtyEndpoint::bytesQueued() const {
+    std::lock_guard lock(mutex_);
+    std::size_t queued = 0;
+    for (const Pending& pending : outbox_) queued += pending.bytes.size();
+    return queued;
+}
+
 bool PtyEndpoint::isUnplugged() const {
     std::lock_guard lock(mutex_);
     return master_ < 0;

@@ -75,6 +75,8 @@ public:
     std::size_t bytesReceived() const;
     // Bytes written to the program since the start.
     std::size_t bytesSent() const;
+    // Bytes given to `send` that have not been written yet (late answers among them).
+    std::size_t bytesQueued() const;
 
 private:
     struct Pending {
