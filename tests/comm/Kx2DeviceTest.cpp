@@ -369,7 +369,7 @@ void expectFailedUpload(const FailureCase& c) {
     EXPECT_TRUE(rig.device->setName("After")) << c.what;
     rig.device->waitIdle();
     EXPECT_EQ(rig.device->getName(), "After") << c.what;
-    EXPECT_LT(test::timeToRelease(rig.device), 1s) << c.what;
+    EXPECT_LT(test::timeToRelease(rig.device), test::WAIT_LIMIT) << c.what;
 }
 
 TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {

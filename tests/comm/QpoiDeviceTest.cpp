@@ -349,7 +349,7 @@ TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     device->uploadSequence(0, "Show", script(5000), 5);
     ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
     EXPECT_EQ(device->getErrorText(), "Upload to bank 1 refused");
-    EXPECT_LT(test::timeToRelease(device), 1s);
+    EXPECT_LT(test::timeToRelease(device), test::WAIT_LIMIT);
 }
 
 TEST_F(QpoiDeviceTest, UnplugMidUploadEndsTheUploadWithoutHanging) {

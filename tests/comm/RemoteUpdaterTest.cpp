@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comm/AbstractSerial.h"
@@ -633,11 +632,11 @@ TEST_F(RemoteUpdaterTest, ALostPropWaitsForTheUserAndTheSearchStopsAtTheEnd) {
     updater().cancel();
     ASSERT_TRUE(eventually([&] { return remote->isIdle() && countSent("ufwoff") == 1; }));
     const std::size_t searches = countSent("ufwcmd 0,0");
-    std::this_thread::sleep_for(100ms);  // twenty search pauses: nothing may come
+    // A command queued now is served in turn: a search still under way would have been sent before it.
+    expectRemoteServesAgain();
     EXPECT_EQ(countSent("ufwcmd 0,0"), searches);
     EXPECT_EQ(pages.count(), 0u);
     EXPECT_FALSE(sim->updateModeOn());
-    expectRemoteServesAgain();
 }
 
 // --------------------------------------------------------------------- protocol, queue served by hand

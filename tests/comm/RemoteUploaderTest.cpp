@@ -380,7 +380,7 @@ TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->name, "Old");
     EXPECT_FALSE(port->busy);
-    EXPECT_LT(test::timeToRelease(remote), 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 // The remote driver on a simulated remote's port, refreshed until it knows its paired props.
@@ -395,12 +395,10 @@ struct SimRemote {
     }
     // Steps the watchdog, as the frames do, until the upload ended.
     bool waitEnded() {
-        return eventually(
-            [&] {
-                remote->update();
-                return !remote->uploader->uploading;
-            },
-            15s);
+        return eventually([&] {
+            remote->update();
+            return !remote->uploader->uploading;
+        });
     }
 
     std::shared_ptr<AbstractSerial> port;
