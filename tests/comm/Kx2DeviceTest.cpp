@@ -312,7 +312,7 @@ TEST(Kx2DeviceUpload, ProgressRisesPerBlockAndEndsAtMinusOne) {
     // the prop receives the block, before any acknowledgement lets it go on.
     std::mutex mutex;
     std::vector<int> order;
-    rig.sim.watchArrivals([&] {
+    rig.sim.watchArrivals([&](std::string_view) {
         const int p = rig.device->progress;
         std::lock_guard lock(mutex);
         if (order.empty() || order.back() != p) order.push_back(p);
@@ -478,7 +478,8 @@ TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
         bool late;  // the list comes after the driver gave up on it
     } cases[] = {
         {"refused", [](Kx2Sim& s) { s.failNext("sd", 1, "E2"); }, false},
-        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 1500ms); }, true},
+        // Held back past any wait, and let go once the driver gave up on it.
+        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 10 * test::WAIT_LIMIT); }, true},
     };
     for (const auto& c : cases) {
         FixedCompiler compiler(showData(2100));
@@ -496,6 +497,7 @@ TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
         EXPECT_EQ(names[0], "One (not read)") << c.what;
         EXPECT_EQ(names[1], "(not read)") << c.what;
         if (c.late) {
+            rig.sim.sendDelayedNow();
             ASSERT_TRUE(rig.sim.waitFor([&] { return rig.port->available() > 0; })) << c.what;
         }
 

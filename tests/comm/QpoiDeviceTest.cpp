@@ -460,7 +460,7 @@ protected:
         ASSERT_TRUE(sim->waitFor([&] { return sim->inBootLoader(); }));
         bootPort = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(bootPort);
-        ASSERT_EQ(bootPort->readline(5000ms), "BOOT01\r\n");
+        ASSERT_EQ(bootPort->readline(test::WAIT_LIMIT), "BOOT01\r\n");
         device->updateFw(bootPort);
     }
     std::vector<Page> takePages() {

@@ -33,6 +33,10 @@ void DeviceSim::setAnswerDelay(std::chrono::milliseconds delay) {
     if (auto* e = endpoint()) e->setAnswerDelay(delay);
 }
 
+void DeviceSim::sendDelayedNow() {
+    if (auto* e = endpoint()) e->sendDelayedNow();
+}
+
 void DeviceSim::setBaudRate(int baud) {
     if (auto* e = endpoint()) e->setBaudRate(baud);
 }
@@ -133,9 +137,22 @@ std::vector<std::string> DeviceSim::commandsFrom(std::size_t from) const {
             commands_.end()};
 }
 
-void DeviceSim::watchArrivals(std::function<void()> watch) {
+void DeviceSim::watchArrivals(Watch watch) {
     std::lock_guard lock(mutex_);
-    watch_ = watch ? std::make_shared<const std::function<void()>>(std::move(watch)) : nullptr;
+    watch_ = watch ? std::make_shared<const Watch>(std::move(watch)) : nullptr;
+}
+
+void DeviceSim::watchLines(std::function<void(const std::string& line)> watch, char end) {
+    watchArrivals([watch = std::move(watch), end, line = std::string()](std::string_view bytes) mutable {
+        for (const char c : bytes) {
+            if (c != end) {
+                line += c;
+                continue;
+            }
+            watch(line);
+            line.clear();
+        }
+    });
 }
 
 bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
@@ -166,12 +183,13 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
     };
     PtyEndpoint::Callbacks callbacks;
     callbacks.onBytes = [this, holder, current](std::string_view bytes) {
-        std::shared_ptr<const std::function<void()>> watch;
+        std::shared_ptr<const Watch> watch;
         {
             std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
             watch = watch_;
         }
-        if (watch) (*watch)();
+        if (watch) (*watch)(bytes);
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;

@@ -63,17 +63,24 @@ public:
     // A per-command answer delay that stays: every answer to a command that begins with `prefix` leaves
     // `delay` late (a prop that is slow at one command). A zero delay removes it.
     void delayEvery(std::string prefix, std::chrono::milliseconds delay);
+    // Every answer still held back by a delay leaves now, in order: a test that made an answer later than
+    // any of its waits lets it come once the program has given up on it.
+    void sendDelayedNow();
 
     // Every command line received, in order (binary data blocks are not commands).
     std::vector<std::string> commands() const;
     // The command lines received from the `from`-th on (none when fewer came).
     std::vector<std::string> commandsFrom(std::size_t from) const;
 
-    // Calls `watch` on the device's thread each time bytes from the program arrive, before the device
-    // takes them (and so before it answers them), without the device's lock: a test sees there what the
-    // program shows while the device has its bytes and has not answered, however the threads are
+    // Calls `watch` on the device's thread with the bytes from the program each time some arrive, before
+    // the device takes them (and so before it answers them), without the device's lock: a test sees there
+    // what the program shows while the device has its bytes and has not answered, however the threads are
     // scheduled. Set it before the program talks to the device; an empty function removes it.
-    void watchArrivals(std::function<void()> watch);
+    using Watch = std::function<void(std::string_view bytes)>;
+    void watchArrivals(Watch watch);
+    // The same a line at a time: `watch` gets each line the program sends, without its `end`, once the
+    // line has arrived whole.
+    void watchLines(std::function<void(const std::string& line)> watch, char end = '\n');
 
     // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
     // tested after every change of the device's state and every few milliseconds between, without
@@ -140,8 +147,8 @@ private:
     std::optional<UnplugRule> unplugRule_;  // guarded by mutex_
     std::vector<FailRule> failRules_;
     std::vector<DelayRule> delayRules_;
-    std::string received_;                                // guarded by mutex_
-    std::shared_ptr<const std::function<void()>> watch_;  // guarded by mutex_
+    std::string received_;                // guarded by mutex_
+    std::shared_ptr<const Watch> watch_;  // guarded by mutex_
     // Old endpoints of a device that moved to a new port; kept (unplugged) until the simulator goes,
     // since the replacing call runs on the old endpoint's own thread.
     std::vector<std::unique_ptr<PtyEndpoint>> retired_;

@@ -120,6 +120,16 @@ void PtyEndpoint::setAnswerDelay(std::chrono::milliseconds delay) {
     delay_ = delay;
 }
 
+void PtyEndpoint::sendDelayedNow() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        for (Pending& pending : outbox_) pending.due = std::min(pending.due, now);
+    }
+    char c = 1;
+    [[maybe_unused]] auto ignored = ::write(wakeWrite_, &c, 1);
+}
+
 void PtyEndpoint::setBaudRate(int baud) {
     std::lock_guard lock(mutex_);
     baud_ = baud > 0 ? baud : 0;

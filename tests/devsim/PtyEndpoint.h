@@ -52,6 +52,8 @@ public:
     void setGarbage(bool garbage, uint32_t seed = 1);
     // Late answers: each answer leaves this much later than it was given.
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // Every answer still held back by its delay leaves now, in order.
+    void sendDelayedNow();
     // Pacing: bytes move in both directions no faster than a serial line at this baud rate (10 bits a
     // byte); 0 (the default) moves them as fast as the pseudo-terminal does.
     void setBaudRate(int baud);
