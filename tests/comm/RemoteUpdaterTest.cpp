@@ -265,12 +265,13 @@ TEST_F(RemoteUpdaterTest, TheRemoteInItsBootLoaderIsUpdatedRecordByRecord) {
         Pages result;
         std::atomic<int> stepAtEnd{-2};
         // The remote's queue is blocked while its boot loader takes the records.
-        std::atomic<int> records{0}, unblocked{0};
+        const auto records = std::make_shared<std::atomic<int>>(0);
+        const auto unblocked = std::make_shared<std::atomic<int>>(0);
         sim->watchLines(
-            [&](const std::string& line) {
+            [this, records, unblocked](const std::string& line) {
                 if (!line.starts_with(":")) return;
-                ++records;
-                if (!remote->queue->blocked.load()) ++unblocked;
+                ++*records;
+                if (!remote->queue->blocked.load()) ++*unblocked;
             },
             '\r');
         updater().updateRemoteFw(c.image, "ctrl-app.bhex", [&](FormatedText page, bool failed) {
@@ -279,8 +280,8 @@ TEST_F(RemoteUpdaterTest, TheRemoteInItsBootLoaderIsUpdatedRecordByRecord) {
         });
         ASSERT_TRUE(eventually([&] { return result.count() > 0 && updater().step.load() == -1; }));
         sim->watchArrivals({});
-        EXPECT_GT(records.load(), 0);
-        EXPECT_EQ(unblocked.load(), 0);
+        EXPECT_GT(records->load(), 0);
+        EXPECT_EQ(unblocked->load(), 0);
         EXPECT_EQ(result.first(),
                   std::make_pair(std::string("The update of the KX remote has been finished!\n "
                                              "Status: SUCCESS."),

@@ -108,6 +108,8 @@ protected:
 };
 
 TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerModel) {
+    // What each prop on USB shows while it takes its show's data: its progress, and no longer waiting.
+    std::atomic<int> shownProgress{0}, shownOther{0};
     Kx2Sim first;
     Kx2Sim second;
     QpoiSim qpoi;
@@ -129,8 +131,6 @@ TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerM
         return true;
     }));
     selectAll();
-    // What each prop on USB shows while it takes its show's data: its progress, and no longer waiting.
-    std::atomic<int> shownProgress{0}, shownOther{0};
     for (Kx2Sim* sim : {&first, &second}) {
         std::shared_ptr<Kx2Device> device;
         for (const auto& kx2 : devices->getKx2Devices())
