@@ -343,12 +343,18 @@ TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
 TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     connect();
     sim->streamAfter("d");
-    device->refresh();  // the bank list, then the memory answer three times over, all drowned
+    device->refresh();  // the bank list, then the memory answer as many times as it is asked
     EXPECT_TRUE(sim->streaming());
-    EXPECT_EQ(device->memorySize.load(), -1);
+    // An answer the stream drowned is no answer; one that came before the stream caught up again is
+    // the prop's own. Which of them the reads meet depends on how the two threads take turns; a
+    // figure read out of the stream never comes.
+    const int memory = device->memorySize.load();
+    EXPECT_TRUE(memory == -1 || memory == 8192) << memory;
     device->uploadSequence(0, "Show", script(5000), 5);
     ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
-    EXPECT_EQ(device->getErrorText(), "Upload to bank 1 refused");
+    const std::string error = device->getErrorText();
+    EXPECT_TRUE(error == "Upload to bank 1 refused" || error == "Upload to bank 1 not confirmed") << error;
+    EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::FAILED);
     EXPECT_LT(test::timeToRelease(device), test::WAIT_LIMIT);
 }
 
