@@ -281,13 +281,6 @@ private:
     Journal& made_;
 };
 
-// Collects log messages.
-class MessageSink : public kit::log::Sink {
-public:
-    void write(const kit::log::Entry& e) override { messages.push_back(e.message); }
-    std::vector<std::string> messages;
-};
-
 // ---------------------------------------------------------------- fixture
 
 class AppTest : public test::GlFixture {
@@ -347,7 +340,8 @@ protected:
     test::ScratchHome home{scratch.path()};
     Journal journal;
     Journal made;
-    std::shared_ptr<MessageSink> sink = std::make_shared<MessageSink>();
+    // The log, which the device scan's thread writes too.
+    std::shared_ptr<kit::log::MemorySink> sink = std::make_shared<kit::log::MemorySink>();
     FakeHost* host = nullptr;
     SpyFactory* factory = nullptr;
     SpyGui* gui = nullptr;
@@ -433,11 +427,15 @@ TEST_F(AppTest, StartupLogsAndServicesInOrderThenReleasesThemAfterCleanup) {
                                                "Settings setup",
                                                "Start time: "};
     size_t next = 0;
-    for (const std::string& m : sink->messages)
+    std::string startTime;
+    for (const std::string& m : sink->messages()) {
         if (next < expected.size() && m.rfind(expected[next], 0) == 0) ++next;
+        if (next == expected.size() && startTime.empty()) startTime = m;
+    }
     EXPECT_EQ(next, expected.size()) << "missing or out of order: "
                                      << (next < expected.size() ? expected[next] : "");
-    EXPECT_TRUE(sink->messages.back().starts_with("Start time: ") && sink->messages.back().ends_with(" sek"));
+    // The device scan's own thread may log around it: the start time is found in order, not last.
+    EXPECT_TRUE(startTime.ends_with(" sek")) << startTime;
 
     const fs::path tmp = globTmpDir;
     made.clear();
@@ -605,7 +603,8 @@ TEST_F(AppTest, FileDropDuringStartupIsIgnoredAndLogged) {
     app->fileDrop(drop);
     EXPECT_TRUE(journal == Journal{"splash by kit"});
     EXPECT_TRUE(statusTexts().empty());
-    EXPECT_TRUE(std::any_of(sink->messages.begin(), sink->messages.end(),
+    const std::vector<std::string> logged = sink->messages();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
                             [](const std::string& m) { return m.starts_with("File drop ignored"); }));
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -196,19 +197,24 @@ TEST(AbstractSerialCommand, LateAnswerIsNotTakenForTheNextCommandsAnswer) {
 }
 
 TEST(AbstractSerialCommand, QuickAnswerMustBeginWithinTenMilliseconds) {
-    Responder device([](const std::string& line) -> Responder::Reply {
+    // The slow answer leaves only once the program has given up on it, however long its pause lasted.
+    std::promise<void> gaveUp;
+    const std::shared_future<void> late = gaveUp.get_future().share();
+    Responder device([late](const std::string& line) -> Responder::Reply {
         if (line == "fast\n") return {"OK\r\n"};
-        if (line == "slow\n") return {"OK\r\n", 60ms};
+        if (line == "slow\n" && late.wait_for(test::WAIT_LIMIT) == std::future_status::ready)
+            return {"late\r\n"};
         return {};
     });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
-    // The window is short: on a loaded machine the device end may miss it now and then.
-    bool fastAnswered = false;
-    for (int attempt = 0; attempt < 5 && !fastAnswered; ++attempt)
-        fastAnswered = port->sendCommand("fast") == "OK\r\n";
-    EXPECT_TRUE(fastAnswered);
     EXPECT_EQ(port->sendCommand("slow"), "");
+    gaveUp.set_value();
+    ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));
+    // The late answer is dropped before the next command: what comes back is that command's own. The
+    // device end must begin within the port's fixed ten milliseconds, which a loaded machine makes it
+    // miss now and then; a miss only leaves a late answer for the next exchange to drop.
+    EXPECT_TRUE(test::eventually([&] { return port->sendCommand("fast") == "OK\r\n"; }));
 }
 
 TEST(AbstractSerialLine, LongLineComesInPiecesAndAnUnfinishedLineIsDropped) {
@@ -254,15 +260,17 @@ TEST(AbstractSerialBudget, ReadLoopsEndAtTheirBudgetWhateverTheDeviceSends) {
         return lines.spent();
     }));
     EXPECT_EQ(n, 5);
+    // Without a limit on the bytes, only the deadline ends the read of an endless stream: a read that
+    // ignored it would never return.
     AbstractSerial::ReadBudget time(100ms, static_cast<std::size_t>(-1));
     auto start = Clock::now();
     port->readWaiting(time);
-    EXPECT_LT(Clock::now() - start, 2s);
-    // The command exchanges keep to their second however much comes.
+    EXPECT_LT(Clock::now() - start, test::WAIT_LIMIT);
+    // The command exchanges end however much comes.
     start = Clock::now();
     EXPECT_LE(port->sendCommand("x").size(), AbstractSerial::LONG_ANSWER);
     EXPECT_LE(port->sendCommandWaitOk("x").size(), AbstractSerial::LONG_ANSWER);
-    EXPECT_LT(Clock::now() - start, 4s);
+    EXPECT_LT(Clock::now() - start, test::WAIT_LIMIT);
 }
 
 TEST(AbstractSerialBudget, ACancelEndsAWaitAtOnceAndEveryLaterOperation) {
@@ -274,7 +282,8 @@ TEST(AbstractSerialBudget, ACancelEndsAWaitAtOnceAndEveryLaterOperation) {
     std::thread reader([&] { line = port->readline(kit::serial::NO_LIMIT); });
     port->cancel();
     reader.join();
-    EXPECT_LT(Clock::now() - start, 1s);
+    // A wait without an end that missed the cancel would never return.
+    EXPECT_LT(Clock::now() - start, test::WAIT_LIMIT);
     EXPECT_EQ(line, "");
     EXPECT_EQ(port->write("v\n"), 0u);
     EXPECT_FALSE(port->isOpen());

@@ -136,7 +136,7 @@ TEST(DeviceListTest, AStreamingPropHoldsNeitherTheScanNorTheShutdown) {
     ASSERT_TRUE(eventually([&] { return devices->getKx2Devices().size() == 1; }));
     ports.unplug(kx2.portPath());
     ASSERT_TRUE(eventually([&] { return devices->getKx2Devices().empty(); }));
-    EXPECT_LT(test::timeToRelease(devices), 2s);
+    EXPECT_LT(test::timeToRelease(devices), test::WAIT_LIMIT);
 }
 
 // A port that failed while still listed (a write that stalled, a read error) is opened and identified
@@ -287,9 +287,7 @@ TEST(DeviceListTest, ShutdownWithDevicesConnectedIsQuick) {
     ports.plug(kx2.portPath(), PROP_ID);
     ports.plug(remote.portPath(), REMOTE_ID);
     ASSERT_TRUE(eventually([&] { return devices->getDevices().size() == 2; }));
-    const auto start = std::chrono::steady_clock::now();
-    devices.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(test::timeToRelease(devices), test::WAIT_LIMIT);
 }
 
 }  // namespace

@@ -188,10 +188,9 @@ TEST(DevsimKx2Test, HexUploadIsMappedByBankCommandAndErasedAgain) {
 
 TEST(DevsimFaultTest, SilenceGarbageAndRefusals) {
     Kx2Sim sim;
-    SimLink link(sim.portPath(), 100ms);
+    SimLink link(sim.portPath());
     sim.setSilent(true);
-    link.write("v\n");
-    EXPECT_EQ(link.line(), "");
+    EXPECT_EQ(link.settledAnswer(sim, "v\n"), "");
     sim.setSilent(false);
 
     sim.setGarbage(true, 42);

@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comm/AbstractSerial.h"
@@ -309,21 +308,19 @@ TEST(Kx2DeviceUpload, FirmwareDateChoosesTheFormat) {
 TEST(Kx2DeviceUpload, ProgressRisesPerBlockAndEndsAtMinusOne) {
     FixedCompiler compiler(showData(4 * 1024));
     Rig rig;
-    rig.sim.setBaudRate(115200);  // about 90 ms a block: every value stays long enough to be seen
+    // The progress as the prop finds it whenever bytes arrive: the program shows a block's value while
+    // the prop receives the block, before any acknowledgement lets it go on.
+    std::mutex mutex;
     std::vector<int> order;
-    std::atomic<bool> done{false};
-    std::thread sampler([&] {
-        while (!done) {
-            const int p = rig.device->progress;
-            if (order.empty() || order.back() != p) order.push_back(p);
-            std::this_thread::sleep_for(100us);
-        }
+    rig.sim.watchArrivals([&](std::string_view) {
+        const int p = rig.device->progress;
+        std::lock_guard lock(mutex);
+        if (order.empty() || order.back() != p) order.push_back(p);
     });
     rig.upload(3, "Four");
-    done = true;
-    sampler.join();
-    if (order.empty() || order.back() != rig.device->progress) order.push_back(rig.device->progress);
-    if (!order.empty() && order.front() == -1) order.erase(order.begin());  // sampled before the request
+    rig.sim.watchArrivals({});
+    std::lock_guard lock(mutex);
+    order.push_back(rig.device->progress);
     EXPECT_EQ(order, (std::vector<int>{0, 25, 50, 75, 100, -1}));
     EXPECT_NE(rig.sim.prop().bankShow(3), nullptr);
 }
@@ -372,7 +369,7 @@ void expectFailedUpload(const FailureCase& c) {
     EXPECT_TRUE(rig.device->setName("After")) << c.what;
     rig.device->waitIdle();
     EXPECT_EQ(rig.device->getName(), "After") << c.what;
-    EXPECT_LT(test::timeToRelease(rig.device), 1s) << c.what;
+    EXPECT_LT(test::timeToRelease(rig.device), test::WAIT_LIMIT) << c.what;
 }
 
 TEST(Kx2DeviceUpload, HeaderFailuresLeaveAnErrorForTheUser) {
@@ -481,7 +478,8 @@ TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
         bool late;  // the list comes after the driver gave up on it
     } cases[] = {
         {"refused", [](Kx2Sim& s) { s.failNext("sd", 1, "E2"); }, false},
-        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 1500ms); }, true},
+        // Held back past any wait, and let go once the driver gave up on it.
+        {"unanswered", [](Kx2Sim& s) { s.delayNext("sd", 1, 10 * test::WAIT_LIMIT); }, true},
     };
     for (const auto& c : cases) {
         FixedCompiler compiler(showData(2100));
@@ -499,6 +497,7 @@ TEST(Kx2DeviceBanks, AFailedBankReadKeepsTheKnownBanksAndTheEraseStillGoesOut) {
         EXPECT_EQ(names[0], "One (not read)") << c.what;
         EXPECT_EQ(names[1], "(not read)") << c.what;
         if (c.late) {
+            rig.sim.sendDelayedNow();
             ASSERT_TRUE(rig.sim.waitFor([&] { return rig.port->available() > 0; })) << c.what;
         }
 

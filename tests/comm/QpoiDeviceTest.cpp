@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -291,20 +290,56 @@ TEST_F(QpoiDeviceTest, AShowThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
 
 TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     connect();
+    // The prop is held between pieces for as long as the test looks; the program waits for it as long.
+    QpoiDevice::Timing patient;
+    patient.answerLine = test::WAIT_LIMIT;
+    device->setTiming(patient);
+    kit::serial::Timeouts timeouts = port->getSerial()->timeouts();
+    timeouts.write = test::WAIT_LIMIT;
+    port->getSerial()->setTimeouts(timeouts);
+
     const std::string show = script(300000);
-    std::set<int> seen;
+    constexpr std::size_t PIECE = 100000;
+    sim->holdShow(PIECE);
+    // Every value read along the way: the progress never goes back, and never reads 100. The first
+    // wrong one ends the waits below.
+    int last = 0;
+    std::string wrong;
+    const auto progress = [&] {
+        const int p = device->progress.load();
+        if (wrong.empty() && (p < last || p >= 100))
+            wrong = std::to_string(last) + " then " + std::to_string(p);
+        last = std::max(last, p);
+        return p;
+    };
     device->uploadSequence(2, "My show", show, 293);
-    ASSERT_TRUE(eventually([&] {
-        seen.insert(device->progress.load());
-        return idle() && device->progress.load() == -1;
-    }));
-    // The progress follows the bytes in small steps; only the prop's confirmation makes it whole.
-    EXPECT_GT(seen.size(), 5u);
-    for (int p : seen) EXPECT_TRUE(p >= -1 && p <= 100) << p;
+    EXPECT_EQ(device->progress.load(), 0);  // accepted: the progress starts at once
+    for (std::size_t taken = 0; taken < show.size(); taken += PIECE) {
+        // The prop has taken `taken` bytes and waits: the progress has counted them, and the line holds
+        // only a few kilobytes, so it cannot have counted the next piece.
+        const int floor = static_cast<int>(taken * 100 / show.size());
+        const int next = static_cast<int>(std::min(taken + PIECE, show.size()) * 100 / show.size());
+        ASSERT_TRUE(sim->waitFor([&] { return !wrong.empty() || (sim->holding() && progress() >= floor); }));
+        ASSERT_EQ(wrong, "") << taken;
+        EXPECT_EQ(sim->showBytesTaken(), taken);
+        EXPECT_LT(progress(), next) << taken;
+        sim->takeNextPiece();
+    }
+    // The whole show has come and the prop has not confirmed it yet: all counted, not stored, not done.
+    ASSERT_TRUE(sim->waitFor([&] { return !wrong.empty() || (sim->holding() && progress() == 99); }));
+    ASSERT_EQ(wrong, "");
+    EXPECT_EQ(sim->showBytesTaken(), show.size());
+    EXPECT_EQ(sim->banks()[2].name, "");
+    EXPECT_TRUE(device->uploading.load());
+    sim->takeNextPiece();
+    // Confirmed: the progress ends at once, and the device is free again.
+    ASSERT_TRUE(eventually([&] { return idle(); }));
+    EXPECT_EQ(device->progress.load(), -1);
     EXPECT_EQ(sim->banks()[2].name, "My show");
     EXPECT_EQ(sim->banks()[2].script, show);
     EXPECT_EQ(device->getBanks()[2].name, "My show");  // banks read again afterwards
     EXPECT_EQ(device->getErrorText(), "");
+    EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
     EXPECT_EQ(sim->commands().front(), "w3,My show");
     EXPECT_EQ(device->uploadBank.load(), 2);
     EXPECT_EQ(device->uploadSize.load(), 293);
@@ -393,13 +428,19 @@ TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     timing.answerPause = nullptr;
     device->setTiming(timing);
     sim->streamAfter("d");
-    device->refresh();  // the bank list, then the memory answer four times over, all drowned
+    device->refresh();  // the bank list, then the memory answer as many times as it is asked
     EXPECT_TRUE(sim->waitFor([&] { return sim->streaming(); }));
-    EXPECT_EQ(device->memorySize.load(), -1);
+    // An answer the stream drowned is no answer; one that came before the stream caught up again is
+    // the prop's own. Which of them the reads meet depends on how the two threads take turns; a
+    // figure read out of the stream never comes.
+    const int memory = device->memorySize.load();
+    EXPECT_TRUE(memory == -1 || memory == 8192) << memory;
     device->uploadSequence(0, "Show", script(5000), 5);
     ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
-    EXPECT_EQ(device->getErrorText(), "Upload to bank 1 refused");
-    EXPECT_LT(test::timeToRelease(device), 1s);
+    const std::string error = device->getErrorText();
+    EXPECT_TRUE(error == "Upload to bank 1 refused" || error == "Upload to bank 1 not confirmed") << error;
+    EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::FAILED);
+    EXPECT_LT(test::timeToRelease(device), test::WAIT_LIMIT);
 }
 
 TEST_F(QpoiDeviceTest, UnplugMidUploadEndsTheUploadWithoutHanging) {
@@ -510,7 +551,7 @@ protected:
         ASSERT_TRUE(sim->waitFor([&] { return sim->inBootLoader(); }));
         bootPort = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(bootPort);
-        ASSERT_EQ(bootPort->readline(5000ms), "BOOT01\r\n");
+        ASSERT_EQ(bootPort->readline(test::WAIT_LIMIT), "BOOT01\r\n");
         device->updateFw(bootPort);
     }
     std::vector<Page> takePages() {

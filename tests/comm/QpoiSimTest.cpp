@@ -32,16 +32,17 @@ TEST(QpoiSimTest, AnswersOnlyWhatAPropAnswers) {
     QpoiSim sim;
     sim.setBank(1, {"Show", "*E\n", 3});
     SimLink link(sim.portPath());
-    EXPECT_EQ(link.answerTo("v\n"), "QPOI_136_v0.45_A\r\n");
-    EXPECT_EQ(link.answerTo("d\n"), "1:\r\n2:Show\r\n3:\r\n4:\r\n");  // no closing "OK"
-    EXPECT_EQ(link.answerTo("n\n"), "MEM[kB]: 8192,0,3,0,0\r\n");
+    EXPECT_EQ(link.settledAnswer(sim, "v\n"), "QPOI_136_v0.45_A\r\n");
+    EXPECT_EQ(link.settledAnswer(sim, "d\n"), "1:\r\n2:Show\r\n3:\r\n4:\r\n");  // no closing "OK"
+    EXPECT_EQ(link.settledAnswer(sim, "n\n"), "MEM[kB]: 8192,0,3,0,0\r\n");
     // A command ended by "\r\n", an unknown command and play, stop and LED commands get no answer.
-    EXPECT_EQ(link.waitingBytes("d\r\nx\nt1,-500,255\ns0\nl0x0f0f0f\n"), "");
+    EXPECT_EQ(link.settledAnswer(sim, "d\r\nx\nt1,-500,255\ns0\nl0x0f0f0f\n"), "");
     ASSERT_TRUE(sim.waitFor([&] { return sim.commands().size() == 8; }));
     EXPECT_EQ(sim.commands(), (Lines{"v", "d", "n", "d\r", "x", "t1,-500,255", "s0", "l0x0f0f0f"}));
     EXPECT_EQ(sim.ledColours(), Lines{"0x0f0f0f"});
     // Malformed LED, play and erase commands change nothing.
-    EXPECT_EQ(link.waitingBytes("l0x0F0F0F\nt5,0,0\ne5\ne-1\nt1,0,52\n"), "");  // 52: no brightness level
+    EXPECT_EQ(link.settledAnswer(sim, "l0x0F0F0F\nt5,0,0\ne5\ne-1\nt1,0,52\n"),
+              "");  // 52: no brightness level
     ASSERT_TRUE(sim.waitFor([&] { return sim.commands().size() == 13; }));
     EXPECT_EQ(sim.ledColours(), Lines{"0x0f0f0f"});
     EXPECT_FALSE(sim.play().playing);
@@ -59,12 +60,12 @@ TEST(QpoiSimTest, FirmwareGenerationsDecideWhatThePropKnows) {
         QpoiSim sim(model(136, c.version));
         SimLink link(sim.portPath());
         if (c.memory) {
-            EXPECT_FALSE(link.answerTo("n\n").empty()) << c.version;
+            EXPECT_FALSE(link.settledAnswer(sim, "n\n").empty()) << c.version;
         } else {
-            EXPECT_EQ(link.waitingBytes("n\n"), "") << c.version;
+            EXPECT_EQ(link.settledAnswer(sim, "n\n"), "") << c.version;
         }
         link.write("t2,100,51\n");
-        link.answerTo("v\n");  // answered after the play command was taken
+        link.settledAnswer(sim, "v\n");  // answered after the play command was taken
         EXPECT_EQ(sim.play().playing, c.play) << c.version;
         EXPECT_EQ(sim.play().bank, c.play ? 2 : 0) << c.version;
     }
@@ -199,7 +200,7 @@ TEST(QpoiSimTest, BootLoaderTakesRecordsEndedByOneCarriageReturn) {
     EXPECT_FALSE(sim.inBootLoader());
     EXPECT_NE(sim.portPath(), bootPath);
     SimLink app(sim.portPath());
-    EXPECT_EQ(app.answerTo("v\n"), "QPOI_136_v0.46_A\r\n");
+    EXPECT_EQ(app.settledAnswer(sim, "v\n"), "QPOI_136_v0.46_A\r\n");
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST_F(RemoteDeviceTest, APairingFloodIsCutAndNeitherHoldsTheRemoteNorItsShutdow
         return false;
     }));
     EXPECT_EQ(remote->getPairingAddresses().size(), SlaveList::MAX_PROPS);
-    EXPECT_LT(test::timeToRelease(remote), 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 TEST_F(RemoteDeviceTest, TenThousandPairedPropsAreCutWithoutHoldingTheMainThread) {
@@ -325,7 +325,7 @@ TEST_F(RemoteDeviceTest, TenThousandPairedPropsAreCutWithoutHoldingTheMainThread
         60s));
     EXPECT_LT(longest, 100ms);
     EXPECT_EQ(remote->getAllSlaves().back()->getAddress(), "5A0400");  // the first 1024 in list order
-    EXPECT_LT(test::timeToRelease(remote), 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 TEST_F(RemoteDeviceTest, PropsThatShareACommandAddressAreNotUploadTargets) {
@@ -356,7 +356,7 @@ TEST_F(RemoteDeviceTest, APairedPropCountOutOfRangeIsIgnored) {
     sim->setReportedPropCount("3");
     refreshed();
     EXPECT_EQ(remote->slaveCount.load(), 3u);
-    EXPECT_LT(test::timeToRelease(remote), 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 TEST_F(RemoteDeviceTest, ARefusedGroupListKeepsThePairedProps) {

@@ -412,7 +412,7 @@ TEST(DevsimRemoteTest, BootLoaderFlashesUpToTheEndRecordAndFailsOnCommand) {
     link.write(record + "\r");
     EXPECT_EQ(link.line(), "??\r\n");
     EXPECT_EQ(link.line(), "OK\r\n");
-    EXPECT_EQ(link.waitingBytes(record + "\r"), "");
+    EXPECT_EQ(link.settledAnswer(sim, record + "\r"), "");
     EXPECT_EQ(sim.bootRecords(), Lines{record});
 }
 
@@ -456,7 +456,7 @@ TEST(DevsimRemoteTest, APropInstallsItsBootLoaderUpdaterThenItsApplication) {
     EXPECT_EQ(link.line(), "ufwcmd 9,1A2B3C\r\n");
     EXPECT_EQ(link.line(), "UFW>41012345\r\n");
     sim.ignoreNext("ufwcmd 9,", 1);
-    EXPECT_EQ(link.waitingBytes("ufwcmd 9,1A2B3C\n"), "");
+    EXPECT_EQ(link.settledAnswer(sim, "ufwcmd 9,1A2B3C\n"), "");
     EXPECT_EQ(link.ask("ufwcmd 9,1A2B3C").back(), "CMD>OK");
 }
 

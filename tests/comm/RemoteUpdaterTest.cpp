@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comm/AbstractSerial.h"
@@ -265,12 +264,24 @@ TEST_F(RemoteUpdaterTest, TheRemoteInItsBootLoaderIsUpdatedRecordByRecord) {
 
         Pages result;
         std::atomic<int> stepAtEnd{-2};
+        // The remote's queue is blocked while its boot loader takes the records.
+        const auto records = std::make_shared<std::atomic<int>>(0);
+        const auto unblocked = std::make_shared<std::atomic<int>>(0);
+        sim->watchLines(
+            [this, records, unblocked](const std::string& line) {
+                if (!line.starts_with(":")) return;
+                ++*records;
+                if (!remote->queue->blocked.load()) ++*unblocked;
+            },
+            '\r');
         updater().updateRemoteFw(c.image, "ctrl-app.bhex", [&](FormatedText page, bool failed) {
             stepAtEnd = updater().step.load();
             result.callback()(std::move(page), failed);
         });
-        EXPECT_TRUE(remote->queue->blocked.load());
         ASSERT_TRUE(eventually([&] { return result.count() > 0 && updater().step.load() == -1; }));
+        sim->watchArrivals({});
+        EXPECT_GT(records->load(), 0);
+        EXPECT_EQ(unblocked->load(), 0);
         EXPECT_EQ(result.first(),
                   std::make_pair(std::string("The update of the KX remote has been finished!\n "
                                              "Status: SUCCESS."),
@@ -294,6 +305,11 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
         std::function<void(RemoteSim&)> fault;
         std::string page;
         bool sent;  // records reached the remote
+        // The update ends only once a record's window has passed (silence, or a refusal, which the
+        // boot loader's wait for "OK" goes on past): fastTiming's generous window. The other cases end
+        // on what the remote sends or on its port; their window is one no stall comes near, so that a
+        // late simulator is not taken for a silent one.
+        bool waitsOutTheWindow = false;
     };
     const std::vector<Case> cases = {
         {"only line ends", "\r\n\n\r\n", nullptr, "Error, firmware file is empty", false},
@@ -303,9 +319,9 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
         {"too large", std::string(RemoteUpdater::MAX_REMOTE_IMAGE + 1, ':'), nullptr,
          "Error, firmware file is too large", false},
         {"boot loader silent after record 5", image, [](RemoteSim& s) { s.hangAfterRecords(5); },
-         "Error, cannot read data", true},
+         "Error, cannot read data", true, true},
         {"record refused", image, [](RemoteSim& s) { s.refuseNextRecords(1); },
-         "Error, the KX remote refused the firmware", true},
+         "Error, the KX remote refused the firmware", true, true},
         // "OK" lines nobody asked for acknowledge nothing: the remote is not flashed.
         {"OK lines streamed after record 5", image, [](RemoteSim& s) { s.streamAcknowledgementsAfter(5); },
          "Error, the KX remote sends answers nobody asked for", true},
@@ -315,7 +331,7 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoteUpdater::Timing timing = fastTiming();
-        timing.recordAck = 200ms;
+        if (!c.waitsOutTheWindow) timing.recordAck = test::WAIT_LIMIT;
         connect(timing);
         sim->enterBootMode();
         if (c.fault) c.fault(*sim);
@@ -324,7 +340,11 @@ TEST_F(RemoteUpdaterTest, TheRemotesUpdateFailsWithAPageAndFreesTheQueue) {
         updater().updateRemoteFw(c.image, "ctrl-app.bhex", result.callback());
         ASSERT_TRUE(eventually([&] { return result.count() > 0 && updater().step.load() == -1; }));
         EXPECT_EQ(result.first(), std::make_pair(c.page + "\n Status: FAILED.", true));
-        EXPECT_EQ(!sim->commands().empty(), c.sent);
+        if (c.sent) {
+            EXPECT_TRUE(sim->waitFor([&] { return !sim->commands().empty(); }));
+        } else {
+            EXPECT_TRUE(sim->commands().empty());
+        }
         EXPECT_TRUE(sim->bootImage().empty());
         EXPECT_FALSE(remote->queue->blocked.load());
         // The remote stays in its boot loader and the user may start again.
@@ -633,11 +653,11 @@ TEST_F(RemoteUpdaterTest, ALostPropWaitsForTheUserAndTheSearchStopsAtTheEnd) {
     updater().cancel();
     ASSERT_TRUE(eventually([&] { return remote->isIdle() && countSent("ufwoff") == 1; }));
     const std::size_t searches = countSent("ufwcmd 0,0");
-    std::this_thread::sleep_for(100ms);  // twenty search pauses: nothing may come
+    // A command queued now is served in turn: a search still under way would have been sent before it.
+    expectRemoteServesAgain();
     EXPECT_EQ(countSent("ufwcmd 0,0"), searches);
     EXPECT_EQ(pages.count(), 0u);
     EXPECT_FALSE(sim->updateModeOn());
-    expectRemoteServesAgain();
 }
 
 // --------------------------------------------------------------------- protocol, queue served by hand

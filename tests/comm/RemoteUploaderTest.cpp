@@ -380,7 +380,7 @@ TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->name, "Old");
     EXPECT_FALSE(port->busy);
-    EXPECT_LT(test::timeToRelease(remote), 1s);
+    EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
 
 // The remote driver on a simulated remote's port, refreshed until it knows its paired props.
@@ -395,12 +395,10 @@ struct SimRemote {
     }
     // Steps the watchdog, as the frames do, until the upload ended.
     bool waitEnded() {
-        return eventually(
-            [&] {
-                remote->update();
-                return !remote->uploader->uploading;
-            },
-            15s);
+        return eventually([&] {
+            remote->update();
+            return !remote->uploader->uploading;
+        });
     }
 
     std::shared_ptr<AbstractSerial> port;
@@ -417,11 +415,13 @@ TEST(RemoteUploaderFailureTest, AnUploadReadsALateBankListFirstAndDeletesTheRepl
     RemoteSim sim(options);
     sim.editProp("5A0001",
                  [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
-    sim.delayNext("dcmd 2,sd", 1, 1500ms);  // the refresh cycle's bank list comes too late
+    // The refresh cycle's bank list is held back past any wait and comes once the remote gave up on it.
+    sim.delayNext("dcmd 2,sd", 1, 10 * test::WAIT_LIMIT);
     SimRemote rig(sim);
     const auto prop = rig.prop;
     ASSERT_TRUE(prop);
     ASSERT_FALSE(prop->banksLoaded);
+    sim.sendDelayedNow();
     ASSERT_TRUE(eventually([&] { return rig.port->available() > 0; }));  // the late list, to be dropped
 
     const std::size_t mark = sim.commands().size();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/Kx2Device.h"
 #include "devsim/Kx2Sim.h"
+#include "support/Eventually.h"
 
 namespace bw {
 namespace {
@@ -74,19 +76,31 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     rig.settings->setStripSize(0, 100);
     rig.settings->setParam("buf-sz", "100");
     const std::size_t from = rig.sim.commands().size();
-    rig.sim.delayNext("cw", 4, 400ms);  // each running text stays long enough to be seen on a busy machine
+    // What the dialog reads, and whether the port is held, as each write reaches the prop: the running
+    // text of a write stays until the prop has answered it.
+    std::mutex mutex;
+    std::vector<std::pair<Texts, bool>> atWrites;
+    rig.sim.watchLines([&](const std::string& line) {
+        if (line.rfind("cw ", 0) != 0) return;
+        std::lock_guard lock(mutex);
+        atWrites.emplace_back(rig.messages(), rig.port->busy.load());
+    });
     rig.settings->apply([&] { ++rig.completions; });
     // "Applying 0 %" is posted before the call returns; the worker may already have replaced it with
     // the first step's text (on a single core it often has).
     const Texts first = rig.messages();
     EXPECT_TRUE(first == Texts{"Applying 0 %"} || first == Texts{"Applying 25 %"})
         << (first.empty() ? std::string("(none)") : first.front());
-    for (const char* text : {"Applying 25 %", "Applying 50 %", "Applying 75 %", "Applying 100 %"}) {
-        EXPECT_TRUE(rig.sim.waitFor([&] { return rig.messages() == Texts{text}; })) << text;
-        // The apply holds the port: the driver's own commands wait for it.
-        EXPECT_TRUE(rig.port->busy);
-    }
     rig.device->waitIdle();
+    rig.sim.watchArrivals({});
+    {
+        // The apply holds the port: the driver's own commands wait for it.
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(atWrites, (std::vector<std::pair<Texts, bool>>{{{"Applying 25 %"}, true},
+                                                                 {{"Applying 50 %"}, true},
+                                                                 {{"Applying 75 %"}, true},
+                                                                 {{"Applying 100 %"}, true}}));
+    }
     EXPECT_FALSE(rig.port->busy);
     EXPECT_EQ(rig.completions, 1);
     EXPECT_EQ(rig.messages(), (Texts{"Applying 100 %", "Applying 100 %",
@@ -129,10 +143,11 @@ TEST(UsbConfigTest, UnplugMidApplyStopsCleanly) {
     rig.device->waitIdle();
     for (int n = 0; n < 2; ++n)
         for (int i = 0; i < 16; ++i) rig.settings->setVmn(n, i, 7);
-    rig.sim.delayNext("cw", 40, 50ms);
+    // The cable is pulled as the third of 32 writes arrives.
+    rig.sim.unplugDuring("cw", 0, 2);
     rig.settings->apply([&] { ++rig.completions; });
-    ASSERT_TRUE(rig.sim.waitFor([&] { return rig.sim.prop().param("ls0-vmn.1") == "7"; }));
-    rig.sim.unplug();
+    ASSERT_TRUE(rig.sim.waitFor([&] { return rig.sim.isUnplugged(); }));
+    EXPECT_EQ(rig.sim.prop().param("ls0-vmn.1"), "7");
     rig.device.reset();  // joins the worker, which ends the apply before its next command
     EXPECT_EQ(rig.completions, 0);
     EXPECT_NE(rig.messages().back(), "Applying 100 %");
@@ -176,7 +191,8 @@ TEST(UsbConfigTest, AFailedLoadKeepsAReasonThatNamesTheProp) {
         std::function<void(Kx2Sim&)> fault;
         std::string reason;
     } cases[] = {
-        {[](Kx2Sim& sim) { sim.delayNext("cp", 1, 1500ms); }, "did not answer"},
+        // An answer later than any wait of the tests, so that it never comes in time.
+        {[](Kx2Sim& sim) { sim.delayNext("cp", 1, 10 * test::WAIT_LIMIT); }, "did not answer"},
         {[](Kx2Sim& sim) { sim.streamAfter("cp"); }, "sent a parameter list that did not end"},
         {failCp("OK"), "sent an empty parameter list"},
         {failCp("buf-sz 144\r\nustr\r\nOK"), "sent no readable parameter"},

@@ -33,6 +33,10 @@ void DeviceSim::setAnswerDelay(std::chrono::milliseconds delay) {
     if (auto* e = endpoint()) e->setAnswerDelay(delay);
 }
 
+void DeviceSim::sendDelayedNow() {
+    if (auto* e = endpoint()) e->sendDelayedNow();
+}
+
 void DeviceSim::setBaudRate(int baud) {
     if (auto* e = endpoint()) e->setBaudRate(baud);
 }
@@ -54,7 +58,7 @@ void DeviceSim::recordCommand(const std::string& command) {
     commands_.push_back(command);
     {
         std::lock_guard lock(endpointMutex_);
-        queuedAtCommand_ = endpoint_ ? endpoint_->bytesQueued() : 0;
+        queuedAtCommand_ = endpoint_ ? endpoint_->bytesGiven() : 0;
     }
     if (!unplugRule_ || command.rfind(unplugRule_->prefix, 0) != 0) return;
     if (unplugRule_->skip-- > 0) return;
@@ -64,6 +68,10 @@ void DeviceSim::recordCommand(const std::string& command) {
 
 void DeviceSim::stopReadingAfter(std::size_t bytes) {
     if (auto* e = endpoint()) e->stopReadingAfter(bytes);
+}
+
+void DeviceSim::readUpTo(std::size_t total) {
+    if (auto* e = endpoint()) e->readUpTo(total);
 }
 
 bool DeviceSim::isUnplugged() const {
@@ -96,9 +104,14 @@ DeviceSim::LastAnswer DeviceSim::lastAnswer() const {
     std::lock_guard lock(mutex_);
     std::lock_guard endpointLock(endpointMutex_);
     if (!endpoint_) return {};
-    const std::size_t queued = endpoint_->bytesQueued();
+    const std::size_t queued = endpoint_->bytesGiven();
     return {queued >= queuedAtCommand_ ? queued - queuedAtCommand_ : queued,
             endpoint_->bytesSent() == queued};
+}
+
+std::size_t DeviceSim::bytesQueued() const {
+    std::lock_guard lock(endpointMutex_);
+    return endpoint_ ? endpoint_->bytesQueued() : 0;
 }
 
 std::string DeviceSim::received() const {
@@ -143,6 +156,24 @@ std::vector<std::string> DeviceSim::commandsFrom(std::size_t from) const {
             commands_.end()};
 }
 
+void DeviceSim::watchArrivals(Watch watch) {
+    std::lock_guard lock(mutex_);
+    watch_ = watch ? std::make_shared<const Watch>(std::move(watch)) : nullptr;
+}
+
+void DeviceSim::watchLines(std::function<void(const std::string& line)> watch, char end) {
+    watchArrivals([watch = std::move(watch), end, line = std::string()](std::string_view bytes) mutable {
+        for (const char c : bytes) {
+            if (c != end) {
+                line += c;
+                continue;
+            }
+            watch(line);
+            line.clear();
+        }
+    });
+}
+
 bool DeviceSim::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(waitMutex_);
@@ -171,6 +202,13 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
     };
     PtyEndpoint::Callbacks callbacks;
     callbacks.onBytes = [this, holder, current](std::string_view bytes) {
+        std::shared_ptr<const Watch> watch;
+        {
+            std::lock_guard lock(mutex_);
+            if (!current(holder)) return;
+            watch = watch_;
+        }
+        if (watch) (*watch)(bytes);
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;

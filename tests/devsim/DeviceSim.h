@@ -49,6 +49,8 @@ public:
     bool isConnected() const;
     std::size_t bytesReceived() const;
     std::size_t bytesSent() const;
+    // Answer bytes given to send that have not left yet (late ones among them).
+    std::size_t bytesQueued() const;
     // Every byte received from the program, unchanged and in order, since the start.
     std::string received() const;
     // The answer to the last command so far: its size (the bytes given to send since the command was
@@ -71,11 +73,24 @@ public:
     // A per-command answer delay that stays: every answer to a command that begins with `prefix` leaves
     // `delay` late (a prop that is slow at one command). A zero delay removes it.
     void delayEvery(std::string prefix, std::chrono::milliseconds delay);
+    // Every answer still held back by a delay leaves now, in order: a test that made an answer later than
+    // any of its waits lets it come once the program has given up on it.
+    void sendDelayedNow();
 
     // Every command line received, in order (binary data blocks are not commands).
     std::vector<std::string> commands() const;
     // The command lines received from the `from`-th on (none when fewer came).
     std::vector<std::string> commandsFrom(std::size_t from) const;
+
+    // Calls `watch` on the device's thread with the bytes from the program each time some arrive, before
+    // the device takes them (and so before it answers them), without the device's lock: a test sees there
+    // what the program shows while the device has its bytes and has not answered, however the threads are
+    // scheduled. Set it before the program talks to the device; an empty function removes it.
+    using Watch = std::function<void(std::string_view bytes)>;
+    void watchArrivals(Watch watch);
+    // The same a line at a time: `watch` gets each line the program sends, without its `end`, once the
+    // line has arrived whole.
+    void watchLines(std::function<void(const std::string& line)> watch, char end = '\n');
 
     // Waits until `condition` holds or `timeout` has passed; true when it holds. The condition is
     // tested after every change of the device's state and every few milliseconds between, without
@@ -109,6 +124,9 @@ protected:
     std::chrono::milliseconds takeDelay(const std::string& command);
     // Records a command; with `mutex_` held.
     void recordCommand(const std::string& command);
+    // Reads no byte past the `total`-th received on the current port (see PtyEndpoint::readUpTo); 0
+    // lifts the limit. Any thread.
+    void readUpTo(std::size_t total);
     // Tells waiters that the state changed; call without `mutex_` held.
     void notifyChanged() const;
 
@@ -140,7 +158,8 @@ private:
     std::optional<UnplugRule> unplugRule_;  // guarded by mutex_
     std::vector<FailRule> failRules_;
     std::vector<DelayRule> delayRules_;
-    std::string received_;  // guarded by mutex_
+    std::string received_;                // guarded by mutex_
+    std::shared_ptr<const Watch> watch_;  // guarded by mutex_
     // Old endpoints of a device that moved to a new port; kept (unplugged) until the simulator goes,
     // since the replacing call runs on the old endpoint's own thread.
     std::vector<std::unique_ptr<PtyEndpoint>> retired_;

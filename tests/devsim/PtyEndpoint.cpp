@@ -98,7 +98,7 @@ void PtyEndpoint::send(std::string_view bytes, std::chrono::milliseconds extraDe
             due = std::max(due, sendFreeAt_) + lineTime(out.size(), baud_);
             sendFreeAt_ = due;
         }
-        queued_ += out.size();
+        given_ += out.size();
         outbox_.push_back({due, std::move(out)});
     }
     char c = 1;
@@ -121,6 +121,16 @@ void PtyEndpoint::setAnswerDelay(std::chrono::milliseconds delay) {
     delay_ = delay;
 }
 
+void PtyEndpoint::sendDelayedNow() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        for (Pending& pending : outbox_) pending.due = std::min(pending.due, now);
+    }
+    char c = 1;
+    [[maybe_unused]] auto ignored = ::write(wakeWrite_, &c, 1);
+}
+
 void PtyEndpoint::setBaudRate(int baud) {
     std::lock_guard lock(mutex_);
     baud_ = baud > 0 ? baud : 0;
@@ -131,9 +141,9 @@ std::size_t PtyEndpoint::bytesSent() const {
     return sent_;
 }
 
-std::size_t PtyEndpoint::bytesQueued() const {
+std::size_t PtyEndpoint::bytesGiven() const {
     std::lock_guard lock(mutex_);
-    return queued_;
+    return given_;
 }
 
 void PtyEndpoint::unplug() {
@@ -162,6 +172,16 @@ bool PtyEndpoint::stoppedReading() const {
     return readUntil_ != 0 && received_ >= readUntil_;
 }
 
+void PtyEndpoint::readUpTo(std::size_t total) {
+    {
+        std::lock_guard lock(mutex_);
+        readUntil_ = total;
+    }
+    // The thread may be waiting without looking at the port: a raised limit is read at once.
+    char c = 1;
+    [[maybe_unused]] auto ignored = ::write(wakeWrite_, &c, 1);
+}
+
 void PtyEndpoint::unplugAfter(std::size_t bytes) {
     if (bytes == 0) {
         unplug();
@@ -169,6 +189,13 @@ void PtyEndpoint::unplugAfter(std::size_t bytes) {
     }
     std::lock_guard lock(mutex_);
     unplugAt_ = received_ + bytes;
+}
+
+std::size_t PtyEndpoint::bytesQueued() const {
+    std::lock_guard lock(mutex_);
+    std::size_t queued = 0;
+    for (const Pending& pending : outbox_) queued += pending.bytes.size();
+    return queued;
 }
 
 bool PtyEndpoint::isUnplugged() const {

@@ -52,6 +52,8 @@ public:
     void setGarbage(bool garbage, uint32_t seed = 1);
     // Late answers: each answer leaves this much later than it was given.
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // Every answer still held back by its delay leaves now, in order.
+    void sendDelayedNow();
     // Pacing: bytes move in both directions no faster than a serial line at this baud rate (10 bits a
     // byte); 0 (the default) moves them as fast as the pseudo-terminal does.
     void setBaudRate(int baud);
@@ -64,6 +66,9 @@ public:
     // A device that stops reading: once this many further bytes have been received, no more are read
     // (the program's writes then fill the line's buffer and stall).
     void stopReadingAfter(std::size_t bytes);
+    // A device that reads at its own pace: no byte past the `total`-th received since the start is read
+    // until the limit is raised; 0 lifts it.
+    void readUpTo(std::size_t total);
 
     bool isUnplugged() const;
     // The device has read all that stopReadingAfter let it read: it takes no further byte.
@@ -76,6 +81,8 @@ public:
     std::size_t bytesSent() const;
     // Bytes given to `send` and not dropped by silence since the start: those written and those still
     // waiting to leave.
+    std::size_t bytesGiven() const;
+    // Bytes given to `send` that have not been written yet (late answers among them).
     std::size_t bytesQueued() const;
 
 private:
@@ -107,7 +114,7 @@ private:
     std::chrono::steady_clock::time_point readFreeAt_{};  // paced: no read before this
     std::chrono::steady_clock::time_point sendFreeAt_{};  // paced: the line is busy sending until this
     std::size_t sent_ = 0;
-    std::size_t queued_ = 0;
+    std::size_t given_ = 0;
     std::deque<Pending> outbox_;
     std::size_t received_ = 0;
     std::size_t unplugAt_ = 0;   // 0: no pending unplug; else the received count that unplugs

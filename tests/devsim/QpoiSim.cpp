@@ -78,6 +78,42 @@ bool QpoiSim::uploadInProgress() const {
     return receiving_;
 }
 
+void QpoiSim::holdShow(std::size_t pieceBytes) {
+    std::lock_guard lock(mutex_);
+    holdPiece_ = pieceBytes;
+}
+
+void QpoiSim::takeNextPiece() {
+    {
+        std::lock_guard lock(mutex_);
+        if (confirmHeld_) {
+            confirmHeld_ = false;
+            endHold();
+            finishData();
+        } else if (holdPiece_ > 0 && receiving_) {
+            allowed_ += holdPiece_;
+            readUpTo(dataStart_ + allowed_);
+        }
+    }
+    notifyChanged();
+}
+
+bool QpoiSim::holding() const {
+    std::lock_guard lock(mutex_);
+    return confirmHeld_ || (holdPiece_ > 0 && receiving_ && showTaken_ >= allowed_);
+}
+
+std::size_t QpoiSim::showBytesTaken() const {
+    std::lock_guard lock(mutex_);
+    return showTaken_;
+}
+
+void QpoiSim::endHold() {
+    holdPiece_ = 0;
+    allowed_ = 0;
+    readUpTo(0);
+}
+
 void QpoiSim::refuseNextData(int count) {
     std::lock_guard lock(mutex_);
     refuseData_ = count;
@@ -129,7 +165,9 @@ void QpoiSim::onConnected() {
 }
 
 void QpoiSim::onDisconnected() {
-    // A prop that lost its USB link mid-show stores nothing of it.
+    // A prop that lost its USB link mid-show stores nothing of it, and a held show is over.
+    if (confirmHeld_ || (holdPiece_ > 0 && receiving_)) endHold();
+    confirmHeld_ = false;
     input_.clear();
     receiving_ = false;
     data_.clear();
@@ -194,7 +232,8 @@ void QpoiSim::onTick() {
         replaceEndpoint();
         return;
     }
-    if (receiving_ && !data_.empty() && now - lastData_ >= options_.dataIdleEnd) finishData();
+    if (receiving_ && holdPiece_ == 0 && !data_.empty() && now - lastData_ >= options_.dataIdleEnd)
+        finishData();
 }
 
 void QpoiSim::onBytes(std::string_view bytes) {
@@ -224,11 +263,19 @@ void QpoiSim::onBytes(std::string_view bytes) {
 void QpoiSim::takeData() {
     // The script has no length or terminator of its own on the wire; its last line "*E" closes it.
     data_ += input_;
+    showTaken_ += input_.size();
     input_.clear();
     lastData_ = std::chrono::steady_clock::now();
     const bool closed =
         data_ == "*E\n" || (data_.size() > 3 && data_.compare(data_.size() - 4, 4, "\n*E\n") == 0);
-    if (closed) finishData();
+    if (!closed) return;
+    if (holdPiece_ > 0) {
+        // Whole, and held: stored and confirmed when the test lets it go.
+        receiving_ = false;
+        confirmHeld_ = true;
+        return;
+    }
+    finishData();
 }
 
 void QpoiSim::finishData() {
@@ -428,7 +475,14 @@ void QpoiSim::handleCommand(const std::string& line) {
             uploadName_ = line.substr(comma + 1);
             uploadDelay_ = delay;
             data_.clear();
+            showTaken_ = 0;
             lastData_ = std::chrono::steady_clock::now();
+            if (holdPiece_ > 0) {
+                // The show's first byte is the next one on the port; none is taken before it is let.
+                dataStart_ = bytesReceived() - input_.size();
+                allowed_ = 0;
+                readUpTo(dataStart_);
+            }
             send("OK\r\n", delay);
             return;
         }

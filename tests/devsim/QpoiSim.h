@@ -47,8 +47,10 @@ public:
         std::string version = "0.45";
         std::string tag = "A";
         int memoryKb = 8192;
-        // A show upload also ends when no byte has come for this long (a script without "*E").
-        std::chrono::milliseconds dataIdleEnd{500};
+        // A show upload also ends when no byte has come for this long (a script without "*E"). Far
+        // longer than the program's thread may stall between two writes on a loaded machine, so that
+        // only a program that stopped sending meets it.
+        std::chrono::milliseconds dataIdleEnd{10'000};
         // The bank list has a line for every bank, or only for those that hold a show.
         bool listsEmptyBanks = true;
         // How long a V3 model takes to answer the bank list (a V4 prop answers at once).
@@ -98,6 +100,19 @@ public:
     std::vector<std::string> ledColours() const;
     bool uploadInProgress() const;
 
+    // Holding, for tests that watch an upload step by step: the prop takes the data of the next show
+    // upload `pieceBytes` at a time and, after each piece (and before the first), reads nothing until it
+    // is let go with takeNextPiece; once the whole show has come it waits once more before it stores
+    // and confirms it. A held prop never ends the show for want of data. The writes of the program
+    // meanwhile fill the line and stall.
+    void holdShow(std::size_t pieceBytes);
+    // Lets a held prop take its next piece, or store and confirm the show that has come whole.
+    void takeNextPiece();
+    // The held prop waits to be let go: it has taken every byte it was let take, or the whole show.
+    bool holding() const;
+    // Bytes of the running (or last) show upload's data received so far.
+    std::size_t showBytesTaken() const;
+
     // Fault: the next `count` uploads are not confirmed after their data ("E3" instead of "OK").
     void refuseNextData(int count);
     // Misbehaviour: after its answer to the next command that begins with `prefix`, the prop sends
@@ -138,6 +153,7 @@ private:
     void handleRecord(const std::string& record);
     void takeData();
     void finishData();
+    void endHold();  // the prop takes what comes again
     bool versionAtLeast(double version) const;
     bool acceptRecord(const std::string& record);
 
@@ -154,6 +170,11 @@ private:
     std::string uploadName_;
     std::string data_;
     std::chrono::steady_clock::time_point lastData_;
+    std::size_t showTaken_ = 0;  // data bytes of the running (or last) upload
+    std::size_t holdPiece_ = 0;  // 0: the prop takes shows at once; else the piece of a held show
+    std::size_t dataStart_ = 0;  // the port's received count where the held show's data begins
+    std::size_t allowed_ = 0;    // data bytes the held prop may take
+    bool confirmHeld_ = false;   // a held show came whole and waits to be stored
     int refuseData_ = 0;
     std::string streamAfter_;  // empty: no endless stream armed
     bool streaming_ = false;

@@ -286,7 +286,7 @@ TEST_F(ConfigDialogTest, ALoadThatFailsSaysWhyOnTheDialogAndOffersToLoadAgain) {
          "65535)"},
         {[&] { sims.kx2.failNext("cp", 1, "OK"); }, "Sim prop sent an empty parameter list"},
         {[&] { sims.kx2.streamAfter("cp"); }, "Sim prop sent a parameter list that did not end"},
-        {[&] { sims.kx2.delayNext("cp", 1, 1500ms); }, "Sim prop did not answer"},
+        {[&] { sims.kx2.delayNext("cp", 1, 10 * test::WAIT_LIMIT); }, "Sim prop did not answer"},
     };
     const auto& page = [&] { return dialog->getOutputContent(); };
     for (const auto& c : cases) {
@@ -308,6 +308,7 @@ TEST_F(ConfigDialogTest, ALoadThatFailsSaysWhyOnTheDialogAndOffersToLoadAgain) {
         // The prop answers properly again, once an answer it held back has come and gone.
         if (c.reason.ends_with("did not answer")) {
             const std::size_t sent = sims.kx2.bytesSent();
+            sims.kx2.sendDelayedNow();
             ASSERT_TRUE(sims.kx2.waitFor([&] { return sims.kx2.bytesSent() > sent + 1000; }));
         }
         sims.kx2.stopStreaming();

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -60,9 +59,7 @@ TEST(ProcessStart, StartsWithoutWaitingAndLeavesNoChild) {
     EXPECT_FALSE(kit::process::start({"bw-no-such-program"}));
 
     // The program runs on its own; wait (bounded) for its trace.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(done) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_TRUE(fs::exists(done));
+    EXPECT_TRUE(bw::test::eventually([&] { return fs::exists(done); }));
 
     int status;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);  // nothing of ours left to reap
@@ -83,10 +80,7 @@ TEST(ProcessSpawn, GathersOutputWithoutBlockingAndEndsTheProgramWithItsOwner) {
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(child->poll()) << "still running";
     std::ofstream(go) << "";
     std::optional<kit::process::Output> done;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(done = child->poll()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(bw::test::eventually([&] { return (done = child->poll()).has_value(); }));
     EXPECT_TRUE(done->started);
     EXPECT_EQ(done->exitCode, 4);
     EXPECT_EQ(done->out, "ab\n");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Errors.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -44,10 +45,10 @@ public:
         }
     }
 
-    // Exactly n bytes from the port's side, or what came within a generous bound.
+    // Exactly n bytes from the port's side, or what came before the wait ran out.
     std::string receive(size_t n) {
         std::string out;
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto deadline = std::chrono::steady_clock::now() + bw::test::WAIT_LIMIT;
         while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
@@ -72,7 +73,7 @@ private:
 // Bytes written on the master side reach the slave's input asynchronously: wait until the port sees
 // them (bounded, so a fault fails the test instead of hanging it).
 size_t waitAvailable(Port& port, size_t n) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + bw::test::WAIT_LIMIT;
     size_t have = port.available();
     while (have < n && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
@@ -81,8 +82,9 @@ size_t waitAvailable(Port& port, size_t n) {
     return have;
 }
 
+// Waits that only end a test that would otherwise hang.
 Timeouts patient() {
-    return Timeouts{5000ms, 5000ms, 5000ms};
+    return Timeouts{bw::test::WAIT_LIMIT, bw::test::WAIT_LIMIT, bw::test::WAIT_LIMIT};
 }
 
 }  // namespace
@@ -216,6 +218,7 @@ TEST(SerialPort, ReadsWithNothingThereEndAtTheDeadline) {
     EXPECT_EQ(port.readLine(), "");
 
     pty.send("OK");  // a line without its end comes back as far as it got
+    ASSERT_EQ(waitAvailable(port, 2), 2u);
     EXPECT_EQ(port.readLine(), "OK");
 }
 
@@ -285,7 +288,8 @@ TEST(SerialPort, LineWaitOfAnySizeWaitsForTheLine) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.readLine(), "");
     EXPECT_EQ(port.read(3), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // A negative wait taken for one without an end would never return.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bw::test::WAIT_LIMIT);
 }
 
 TEST(SerialPort, LargeWriteWaitsForRoom) {

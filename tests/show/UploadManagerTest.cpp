@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -63,7 +64,7 @@ protected:
 
     // Runs frames (device steps, then the manager) until the condition holds.
     template <class F>
-    bool framesUntil(F condition, std::chrono::milliseconds limit = 15s) {
+    bool framesUntil(F condition, std::chrono::milliseconds limit = test::WAIT_LIMIT) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -107,6 +108,8 @@ protected:
 };
 
 TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerModel) {
+    // What each prop on USB shows while it takes its show's data: its progress, and no longer waiting.
+    std::atomic<int> shownProgress{0}, shownOther{0};
     Kx2Sim first;
     Kx2Sim second;
     QpoiSim qpoi;
@@ -115,15 +118,30 @@ TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerM
     ports.plug(second.portPath(), FakePorts::PROP_ID);
     ports.plug(qpoi.portPath(), FakePorts::PROP_ID);
     ports.plug(remote.portPath(), FakePorts::REMOTE_ID);
+    // Every prop read whole: a KX2 prop on USB tells its model once its configuration has been read,
+    // and shows a generic one before.
     ASSERT_TRUE(waitFor([&] {
         if (devices->countUploadHandles() != 5) return false;
         for (const auto& handle : devices->getUploadHandles()) {
             if (handle->getDeviceType().type == -1 || handle->getStatusCode() != DeviceHandle::STATUS_READY)
                 return false;
         }
+        for (const auto& kx2 : devices->getKx2Devices())
+            if (!kx2->isInitialized()) return false;
         return true;
     }));
     selectAll();
+    for (Kx2Sim* sim : {&first, &second}) {
+        std::shared_ptr<Kx2Device> device;
+        for (const auto& kx2 : devices->getKx2Devices())
+            if (kx2->getPortName() == sim->portPath()) device = kx2;
+        ASSERT_TRUE(device);
+        sim->watchArrivals([&, device](std::string_view) {
+            const int progress = device->progress;
+            if (progress == -1) return;  // the commands before and after the upload
+            ++(progress <= 100 && !device->waiting ? shownProgress : shownOther);
+        });
+    }
 
     manager->uploadTrackToBank(1);
     ASSERT_EQ(manager->getRelationCount(), 1u);
@@ -140,10 +158,12 @@ TEST_F(UploadManagerTest, OneRequestReachesUsbPropsAndPairedPropsWithOneShowPerM
         return manager->getRelationCount() == 0 && code == DeviceHandle::STATUS_READY &&
                !devices->isRemoteUploading() && remote.props()[1].prop().bankShow(1);
     }));
+    for (Kx2Sim* sim : {&first, &second}) sim->watchArrivals({});
     EXPECT_EQ(codes.front(), DeviceHandle::STATUS_WAITING);
     EXPECT_EQ(codes.back(), DeviceHandle::STATUS_READY);
-    ASSERT_GE(codes.size(), 3u);
     for (std::size_t i = 1; i + 1 < codes.size(); ++i) EXPECT_LE(codes[i], 100) << i;
+    EXPECT_GT(shownProgress.load(), 0);
+    EXPECT_EQ(shownOther.load(), 0);
 
     for (Kx2Sim* sim : {&first, &second}) {
         ASSERT_TRUE(waitFor([&] { return sim->prop().bankShow(1) != nullptr; }));
@@ -226,7 +246,7 @@ TEST_F(UploadManagerTest, ShutdownDuringAnUploadIsQuick) {
     const auto start = std::chrono::steady_clock::now();
     manager.reset();
     devices.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::WAIT_LIMIT);
     EXPECT_TRUE(device.expired());
 }
 

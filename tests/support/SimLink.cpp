@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <thread>
 
 namespace bw::test {
 
@@ -32,28 +31,15 @@ SimLink::Lines SimLink::ask(const std::string& command) {
     }
 }
 
-std::string SimLink::waitingBytes(const std::string& bytes, std::chrono::milliseconds pause) {
+std::string SimLink::settledAnswer(const devsim::DeviceSim& device, const std::string& bytes) {
+    const std::size_t taken = device.received().size() + bytes.size();
+    const std::size_t sent = device.bytesSent();
     write(bytes);
-    std::this_thread::sleep_for(pause);
-    return port_.read(port_.available());
-}
-
-std::string SimLink::answerTo(const std::string& bytes) {
-    write(bytes);
-    using Clock = std::chrono::steady_clock;
-    const auto giveUp = Clock::now() + WAIT_LIMIT;
-    std::string answer;
-    auto quietSince = Clock::now();
-    while (Clock::now() < giveUp) {
-        if (const std::size_t n = port_.available()) {
-            answer += port_.read(n);
-            quietSince = Clock::now();
-        } else if (!answer.empty() && Clock::now() - quietSince >= std::chrono::milliseconds(50)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return answer;
+    EXPECT_TRUE(device.waitFor([&] {
+        return device.received().size() >= taken && device.bytesQueued() == 0;
+    })) << "the device did not take "
+        << ::testing::PrintToString(bytes);
+    return port_.read(device.bytesSent() - sent);
 }
 
 }  // namespace bw::test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/DeviceSim.h"
 #include "kit/Serial.h"
 #include "support/Eventually.h"
 
@@ -27,13 +28,10 @@ public:
     // "OK" or an error line for a prop, a "CMD>" or "CFG>" line for the remote. An answer that ends
     // early is a test failure.
     Lines ask(const std::string& command);
-    // What has arrived `pause` after writing: the way the program reads short answers. For checking
-    // that nothing comes.
-    std::string waitingBytes(const std::string& bytes,
-                             std::chrono::milliseconds pause = std::chrono::milliseconds(60));
-    // The answer to what is written: waits (up to WAIT_LIMIT) for its first byte, then until nothing
-    // more has come for 50 ms. For answers expected to come, however busy the machine is.
-    std::string answerTo(const std::string& bytes);
+    // Everything `device` answers to `bytes` as it takes them: waits until it has taken them all and
+    // whatever it gave to send meanwhile (a late answer too) has left, then reads exactly that. "" when
+    // it answers nothing, however busy the machine. For short answers, with nothing else unread.
+    std::string settledAnswer(const devsim::DeviceSim& device, const std::string& bytes);
     kit::serial::Port& port() { return port_; }
 
 private:
