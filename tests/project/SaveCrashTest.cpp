@@ -70,12 +70,18 @@ Saver startSaver(ProjectTree& tree, const fs::path& target, int32_t base) {
     return saver;
 }
 
-// Kills the saver and returns how many saves it finished.
-int killSaver(const Saver& saver) {
+// Waits until the saver has finished a save (or ended on its own) and returns 1 when it has.
+int awaitFirstSave(const Saver& saver) {
+    char done = 0;
+    return read(saver.pipe, &done, 1) == 1 ? 1 : 0;
+}
+
+// Kills the saver and returns how many saves it finished, besides those already counted.
+int killSaver(const Saver& saver, int counted = 0) {
     kill(saver.pid, SIGKILL);
     int status = 0;
     waitpid(saver.pid, &status, 0);
-    int finished = 0;
+    int finished = counted;
     char buffer[64];
     for (ssize_t n; (n = read(saver.pipe, buffer, sizeof buffer)) > 0;) finished += static_cast<int>(n);
     close(saver.pipe);
@@ -105,20 +111,28 @@ TEST_F(SaveCrashTest, AKilledSaveAlwaysLeavesAProjectThatOpens) {
     }
 
     // A forked process's first save is several times slower than one here (its memory is copied as it
-    // is written), so the kill points start spread over a few of ours and follow what the children
-    // manage: wider while none finishes a save, narrower while all finish one.
+    // is written), so the drawn kill points spread over a few of ours.
     std::sort(saveTimes.begin(), saveTimes.end());
-    Micros range = 4 * saveTimes[CHILDREN / 2];
+    const Micros range = 4 * saveTimes[CHILDREN / 2];
     std::mt19937 random(20261213);
     int finishedSaves = 0;
     int killedBeforeAnySave = 0;
-    for (int round = 0; round < ROUNDS; ++round) {
+    // Both kinds of kill must come, whatever the machine's load does to the drawn kill points: each
+    // round one saver is killed as soon as it has started and one only once it has finished a save, and
+    // the rounds go on past ROUNDS until both kinds were seen (within the suite's wait limit).
+    const auto giveUp = Clock::now() + WAIT_LIMIT;
+    int rounds = 0;
+    for (int round = 0;
+         round < ROUNDS || ((finishedSaves == 0 || killedBeforeAnySave == 0) && Clock::now() < giveUp);
+         ++round, ++rounds) {
         std::vector<Saver> savers;
         std::uniform_int_distribution<int64_t> killPoint(0, range.count());
+        const int early = round % CHILDREN;
+        const int late = (round + 1) % CHILDREN;
         for (int c = 0; c < CHILDREN; ++c) {
             savers.push_back(startSaver(*tree, targets[c], 10000 * (round + 1) + 1000 * c));
             ASSERT_GT(savers.back().pid, 0);
-            savers.back().killAfter = Micros(killPoint(random));
+            savers.back().killAfter = c == early ? Micros(0) : Micros(killPoint(random));
         }
         std::vector<int> finished(CHILDREN);
         std::vector<int> order(CHILDREN);
@@ -128,14 +142,12 @@ TEST_F(SaveCrashTest, AKilledSaveAlwaysLeavesAProjectThatOpens) {
         });
         for (int c : order) {
             std::this_thread::sleep_until(savers[c].started + savers[c].killAfter);
-            finished[c] = killSaver(savers[c]);
+            finished[c] = killSaver(savers[c], c == late ? awaitFirstSave(savers[c]) : 0);
         }
 
-        int fewest = 1 << 30;
         for (int c = 0; c < CHILDREN; ++c) {
             SCOPED_TRACE("round " + std::to_string(round) + ", file " + std::to_string(c));
             finishedSaves += finished[c];
-            fewest = std::min(fewest, finished[c]);
             if (finished[c] == 0) ++killedBeforeAnySave;
             // The last finished save is in place, or the next one if the kill came just after it was put
             // there; before any finished save, the previous file.
@@ -154,14 +166,11 @@ TEST_F(SaveCrashTest, AKilledSaveAlwaysLeavesAProjectThatOpens) {
             inPlace[c] = end;
             takeMessages();
         }
-        const bool noneFinished = std::all_of(finished.begin(), finished.end(), [](int n) { return n == 0; });
-        if (noneFinished) range = range * 3 / 2;
-        if (fewest >= 1) range = range * 2 / 3;
     }
     // Kills came both in the middle of a first save and after finished ones.
     EXPECT_GT(finishedSaves, 0);
     EXPECT_GT(killedBeforeAnySave, 0);
-    std::cout << ROUNDS * CHILDREN << " saves killed; " << killedBeforeAnySave << " before any finished, "
+    std::cout << rounds * CHILDREN << " saves killed; " << killedBeforeAnySave << " before any finished, "
               << finishedSaves << " saves finished in all\n";
 }
 
