@@ -36,6 +36,7 @@
 #include "show/UploadManager.h"
 #include "show/iQPOI.h"
 #include "support/DeviceScanSupport.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 #include "timeline/SharedTextures.h"
 
@@ -96,7 +97,7 @@ protected:
         dialog->update();
     }
     template <class F>
-    bool framesUntil(F condition, std::chrono::milliseconds limit = 15s) {
+    bool framesUntil(F condition, std::chrono::milliseconds limit = test::WAIT_LIMIT) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -105,12 +106,15 @@ protected:
         }
         return true;
     }
-    // Every upload handle is identified and ready.
+    // Every upload handle is identified and ready, and every KX2 prop on USB read whole: it tells its
+    // model once its configuration has been read, and shows a generic one before.
     bool devicesReady(int count) {
         if (devices->countUploadHandles() != count) return false;
         for (const auto& handle : devices->getUploadHandles())
             if (handle->getDeviceType().type == -1 || handle->getStatusCode() != DeviceHandle::STATUS_READY)
                 return false;
+        for (const auto& kx2 : devices->getKx2Devices())
+            if (!kx2->isInitialized()) return false;
         return true;
     }
     void clickAt(kit::vec2 at, unsigned mods = 0) {
