@@ -6,6 +6,7 @@
 #include "kit/EventTranslator.h"
 #include "kit/GlDraw.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -52,6 +53,7 @@ void resetFrameState(const Window& window) {
 }  // namespace
 
 void FrameRateCounter::frame(double now) {
+    BW_ASSERT_MAIN_THREAD();
     if (sampleStart_ < 0) {
         sampleStart_ = now;
         frames_ = 0;
@@ -67,29 +69,35 @@ void FrameRateCounter::frame(double now) {
 }
 
 App::App() : window_(globWindowForNextApp) {
+    BW_ASSERT_MAIN_THREAD();
     globApp = this;
     resetClock();
 }
 
 App::~App() {
+    BW_ASSERT_MAIN_THREAD();
     if (globApp == this) globApp = nullptr;
 }
 
 App& App::get() {
+    BW_ASSERT_MAIN_THREAD();
     if (!globApp) throw Error("There is no application object");
     return *globApp;
 }
 
 bool App::exists() {
+    BW_ASSERT_MAIN_THREAD();
     return globApp != nullptr;
 }
 
 Window& App::window() {
+    BW_ASSERT_MAIN_THREAD();
     if (!window_) throw Error("The application object has no window");
     return *window_;
 }
 
 const Window& App::window() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!window_) throw Error("The application object has no window");
     return *window_;
 }
@@ -105,6 +113,7 @@ private:
 };
 
 void AppRunner::dispatch(App& app, Window& window, Input& input) {
+    BW_ASSERT_MAIN_THREAD();
     if (auto* m = std::get_if<MouseInput>(&input)) {
         MouseEvent& e = m->event;
         switch (m->kind) {
@@ -143,6 +152,7 @@ void AppRunner::dispatch(App& app, Window& window, Input& input) {
 
 int AppRunner::run(const GlSettings& glSettings, const std::function<void(WindowSettings&)>& prepare,
                    const std::function<std::unique_ptr<App>()>& make) {
+    BW_ASSERT_MAIN_THREAD();
     // Drags keep reporting positions outside the window (edge scrolling, colour wheel), and the
     // click that activates the window is a click, as on the other platforms.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
@@ -241,6 +251,7 @@ int AppRunner::run(const GlSettings& glSettings, const std::function<void(Window
 
 int runApp(const GlSettings& gl, const std::function<void(WindowSettings&)>& prepare,
            const std::function<std::unique_ptr<App>()>& make) {
+    BW_ASSERT_MAIN_THREAD();
     return AppRunner::run(gl, prepare, make);
 }
 

@@ -13,6 +13,7 @@
 // Everything here runs on the main thread; handlers are called between frames.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Window.h"
 
 #include <functional>
@@ -25,11 +26,11 @@ namespace kit {
 class FrameRateCounter {
 public:
     explicit FrameRateCounter(double interval = 1.0) : interval_(interval) {}
-    void setInterval(double seconds) { interval_ = seconds; }
-    double interval() const { return interval_; }
+    void setInterval(double seconds) { BW_ON_MAIN_THREAD(interval_ = seconds); }
+    double interval() const { return BW_ON_MAIN_THREAD(interval_); }
     // Called once per finished frame with the time in seconds.
     void frame(double now);
-    double average() const { return average_; }
+    double average() const { return BW_ON_MAIN_THREAD(average_); }
 
 private:
     double interval_;
@@ -45,21 +46,21 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    virtual void setup() {}
-    virtual void update() {}
-    virtual void draw() {}
-    virtual void cleanup() {}
+    virtual void setup() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void update() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void draw() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void cleanup() { BW_ASSERT_MAIN_THREAD(); }
 
-    virtual void mouseDown(MouseEvent&) {}
-    virtual void mouseUp(MouseEvent&) {}
-    virtual void mouseMove(MouseEvent&) {}
-    virtual void mouseDrag(MouseEvent&) {}
-    virtual void mouseWheel(MouseEvent&) {}
-    virtual void keyDown(KeyEvent&) {}
-    virtual void keyUp(KeyEvent&) {}
+    virtual void mouseDown(MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseUp(MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseMove(MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDrag(MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseWheel(MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void keyDown(KeyEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void keyUp(KeyEvent&) { BW_ASSERT_MAIN_THREAD(); }
     // The window's size changed (by the user or by Window::setSize); read it from window().
-    virtual void resize() {}
-    virtual void fileDrop(FileDrop&) {}
+    virtual void resize() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void fileDrop(FileDrop&) { BW_ASSERT_MAIN_THREAD(); }
 
     // The running application. Throws kit::Error when there is none.
     static App& get();
@@ -68,20 +69,20 @@ public:
     // The application's window. Throws kit::Error for an object made outside run() (tests).
     Window& window();
     const Window& window() const;
-    std::shared_ptr<Window> windowRef() const { return window_; }
+    std::shared_ptr<Window> windowRef() const { return BW_ON_MAIN_THREAD(window_); }
 
     // Ends the loop after the current frame.
-    void quit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
+    void quit() { BW_ON_MAIN_THREAD(quitRequested_ = true); }
+    bool quitRequested() const { return BW_ON_MAIN_THREAD(quitRequested_); }
 
-    double averageFps() const { return fps_.average(); }
-    void setFpsInterval(double seconds) { fps_.setInterval(seconds); }
-    double fpsInterval() const { return fps_.interval(); }
+    double averageFps() const { return BW_ON_MAIN_THREAD(fps_.average()); }
+    void setFpsInterval(double seconds) { BW_ON_MAIN_THREAD(fps_.setInterval(seconds)); }
+    double fpsInterval() const { return BW_ON_MAIN_THREAD(fps_.interval()); }
     // Frames per second the loop is paced to; 0 runs unpaced (tests).
-    void setFrameRate(double fps) { frameRate_ = fps; }
-    double frameRate() const { return frameRate_; }
+    void setFrameRate(double fps) { BW_ON_MAIN_THREAD(frameRate_ = fps); }
+    double frameRate() const { return BW_ON_MAIN_THREAD(frameRate_); }
     // Frames completed so far (update and draw both ran).
-    uint64_t frameCount() const { return frameCount_; }
+    uint64_t frameCount() const { return BW_ON_MAIN_THREAD(frameCount_); }
 
 private:
     friend class AppRunner;

@@ -8,6 +8,7 @@
 
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -144,22 +145,27 @@ void show(Kind kind, const fs::path& start, const std::vector<std::string>& exte
 }  // namespace
 
 void openFileDialog(const fs::path& start, const std::vector<std::string>& extensions, DialogAnswer answer) {
+    BW_ASSERT_MAIN_THREAD();
     show(Kind::Open, start, extensions, std::move(answer));
 }
 
 void saveFileDialog(const fs::path& start, const std::vector<std::string>& extensions, DialogAnswer answer) {
+    BW_ASSERT_MAIN_THREAD();
     show(Kind::Save, start, extensions, std::move(answer));
 }
 
 void folderDialog(const fs::path& start, DialogAnswer answer) {
+    BW_ASSERT_MAIN_THREAD();
     show(Kind::Folder, start, {}, std::move(answer));
 }
 
 bool isDialogOpen() {
+    BW_ASSERT_MAIN_THREAD();
     return openDialog.has_value() || !readyAnswers.empty();
 }
 
 void pollDialog() {
+    BW_ASSERT_MAIN_THREAD();
     if (openDialog) {
         if (std::optional<process::Output> ended = openDialog->child->poll()) {
             // The program is done; the child goes before the answer runs, which may open the next dialog.
@@ -177,20 +183,24 @@ void pollDialog() {
 }
 
 void closeDialog() {
+    BW_ASSERT_MAIN_THREAD();
     openDialog.reset();
     readyAnswers.clear();
 }
 
 void setDialogParent(unsigned long windowId) {
+    BW_ASSERT_MAIN_THREAD();
     parentWindow = windowId;
 }
 
 DialogStarter setDialogStarter(DialogStarter starter) {
+    BW_ASSERT_MAIN_THREAD();
     closeDialog();
     return std::exchange(installedStarter, std::move(starter));
 }
 
 DialogRunner setDialogRunner(DialogRunner runner) {
+    BW_ASSERT_MAIN_THREAD();
     if (runner) {
         setDialogStarter([runner](const std::vector<std::string>& argv) -> std::unique_ptr<process::Child> {
             return std::make_unique<EndedChild>(runner(argv));

@@ -1,6 +1,7 @@
 #include "kit/Display.h"
 
 #include "kit/Errors.h"
+#include "kit/ThreadCheck.h"
 
 #include <SDL.h>
 
@@ -20,6 +21,7 @@ void ensureVideo() {
 }  // namespace
 
 float contentScaleOverride(float fallback) {
+    BW_ASSERT_MAIN_THREAD();
     const char* text = std::getenv("BW_CONTENT_SCALE");
     if (!text || !*text) return fallback;
     char* end = nullptr;
@@ -29,6 +31,7 @@ float contentScaleOverride(float fallback) {
 }
 
 std::vector<Display> displays() {
+    BW_ASSERT_MAIN_THREAD();
     ensureVideo();
     std::vector<Display> list;
     int count = SDL_GetNumVideoDisplays();
@@ -48,6 +51,7 @@ std::vector<Display> displays() {
 }
 
 Display mainDisplay() {
+    BW_ASSERT_MAIN_THREAD();
     return displays().front();
 }
 

@@ -2,6 +2,7 @@
 // The displays (monitors) of the desktop. Usable before any window exists: the first call starts
 // SDL's video subsystem when nothing else has. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <string>
@@ -18,9 +19,9 @@ struct Display {
     float contentScale = 1;
     std::string name;
 
-    int width() const { return bounds.width(); }
-    int height() const { return bounds.height(); }
-    ivec2 size() const { return bounds.size(); }
+    int width() const { return BW_ON_MAIN_THREAD(bounds.width()); }
+    int height() const { return BW_ON_MAIN_THREAD(bounds.height()); }
+    ivec2 size() const { return BW_ON_MAIN_THREAD(bounds.size()); }
     bool operator==(const Display&) const = default;
 };
 

@@ -3,6 +3,7 @@
 // key codes and modifier bits. Every shortcut compares codes and modifier bits exactly, so these
 // values are part of the program's contract, not SDL's. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <filesystem>
@@ -39,32 +40,32 @@ public:
     MouseEvent& operator=(const MouseEvent&) = default;
     virtual ~MouseEvent() = default;
 
-    ivec2 pos() const { return pos_; }
-    int x() const { return pos_.x; }
-    int y() const { return pos_.y; }
-    void setPos(ivec2 pos) { pos_ = pos; }
+    ivec2 pos() const { return BW_ON_MAIN_THREAD(pos_); }
+    int x() const { return BW_ON_MAIN_THREAD(pos_.x); }
+    int y() const { return BW_ON_MAIN_THREAD(pos_.y); }
+    void setPos(ivec2 pos) { BW_ON_MAIN_THREAD(pos_ = pos); }
 
-    Button button() const { return button_; }
-    bool isLeft() const { return button_ == Button::Left; }
-    bool isRight() const { return button_ == Button::Right; }
-    bool isMiddle() const { return button_ == Button::Middle; }
+    Button button() const { return BW_ON_MAIN_THREAD(button_); }
+    bool isLeft() const { return BW_ON_MAIN_THREAD(button_ == Button::Left); }
+    bool isRight() const { return BW_ON_MAIN_THREAD(button_ == Button::Right); }
+    bool isMiddle() const { return BW_ON_MAIN_THREAD(button_ == Button::Middle); }
 
     // Buttons and keys held while the event happened (mod:: bits). On a release the released
     // button is no longer held.
-    unsigned mods() const { return mods_; }
-    bool leftDown() const { return mods_ & mod::Left; }
-    bool rightDown() const { return mods_ & mod::Right; }
-    bool middleDown() const { return mods_ & mod::Middle; }
-    bool shift() const { return mods_ & mod::Shift; }
-    bool alt() const { return mods_ & mod::Alt; }
-    bool ctrl() const { return mods_ & mod::Ctrl; }
-    bool meta() const { return mods_ & mod::Meta; }
+    unsigned mods() const { return BW_ON_MAIN_THREAD(mods_); }
+    bool leftDown() const { return BW_ON_MAIN_THREAD(mods_ & mod::Left); }
+    bool rightDown() const { return BW_ON_MAIN_THREAD(mods_ & mod::Right); }
+    bool middleDown() const { return BW_ON_MAIN_THREAD(mods_ & mod::Middle); }
+    bool shift() const { return BW_ON_MAIN_THREAD(mods_ & mod::Shift); }
+    bool alt() const { return BW_ON_MAIN_THREAD(mods_ & mod::Alt); }
+    bool ctrl() const { return BW_ON_MAIN_THREAD(mods_ & mod::Ctrl); }
+    bool meta() const { return BW_ON_MAIN_THREAD(mods_ & mod::Meta); }
 
     // Wheel notches, positive away from the user; fractions come from precise wheels and touch pads.
-    float wheel() const { return wheel_; }
+    float wheel() const { return BW_ON_MAIN_THREAD(wheel_); }
 
-    bool handled() const { return handled_; }
-    void setHandled(bool handled = true) { handled_ = handled; }
+    bool handled() const { return BW_ON_MAIN_THREAD(handled_); }
+    void setHandled(bool handled = true) { BW_ON_MAIN_THREAD(handled_ = handled); }
 
 private:
     Button button_ = Button::None;
@@ -129,17 +130,17 @@ public:
     KeyEvent(const KeyEvent&) = default;
     KeyEvent& operator=(const KeyEvent&) = default;
 
-    int code() const { return code_; }
-    char32_t character() const { return character_; }
+    int code() const { return BW_ON_MAIN_THREAD(code_); }
+    char32_t character() const { return BW_ON_MAIN_THREAD(character_); }
     // Shift, Alt, Ctrl and Meta bits only; no button bits.
-    unsigned mods() const { return mods_; }
-    bool shift() const { return mods_ & mod::Shift; }
-    bool alt() const { return mods_ & mod::Alt; }
-    bool ctrl() const { return mods_ & mod::Ctrl; }
-    bool meta() const { return mods_ & mod::Meta; }
+    unsigned mods() const { return BW_ON_MAIN_THREAD(mods_); }
+    bool shift() const { return BW_ON_MAIN_THREAD(mods_ & mod::Shift); }
+    bool alt() const { return BW_ON_MAIN_THREAD(mods_ & mod::Alt); }
+    bool ctrl() const { return BW_ON_MAIN_THREAD(mods_ & mod::Ctrl); }
+    bool meta() const { return BW_ON_MAIN_THREAD(mods_ & mod::Meta); }
 
-    bool handled() const { return handled_; }
-    void setHandled(bool handled = true) { handled_ = handled; }
+    bool handled() const { return BW_ON_MAIN_THREAD(handled_); }
+    void setHandled(bool handled = true) { BW_ON_MAIN_THREAD(handled_ = handled); }
 
 private:
     int code_ = key::Unknown;

@@ -2,6 +2,7 @@
 
 #include "kit/Errors.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 
 #include <epoxy/gl.h>
 
@@ -64,6 +65,7 @@ GLenum glPrimitive(Primitive p) {
 
 Buffer::Buffer(BufferTarget target, size_t bytes, const void* data, BufferUsage usage)
     : size_(bytes), target_(target), context_(detail::requireContext("GL buffer")) {
+    BW_ASSERT_MAIN_THREAD();
     SavedBuffer saved(target_);
     glGenBuffers(1, &id_);
     glBindBuffer(glTarget(target_), id_);
@@ -71,14 +73,17 @@ Buffer::Buffer(BufferTarget target, size_t bytes, const void* data, BufferUsage 
 }
 
 Buffer::~Buffer() {
+    BW_ASSERT_MAIN_THREAD();
     if (id_ && detail::isCurrent(context_)) glDeleteBuffers(1, &id_);
 }
 
 void Buffer::bind() const {
+    BW_ASSERT_MAIN_THREAD();
     glBindBuffer(glTarget(target_), id_);
 }
 
 void Buffer::upload(size_t offset, size_t bytes, const void* data) {
+    BW_ASSERT_MAIN_THREAD();
     if (offset > size_ || bytes > size_ - offset)
         throw GlError("Buffer upload of " + std::to_string(bytes) + " bytes at " + std::to_string(offset) +
                       " leaves a buffer of " + std::to_string(size_));
@@ -89,27 +94,33 @@ void Buffer::upload(size_t offset, size_t bytes, const void* data) {
 }
 
 VertexArray::VertexArray() : context_(detail::requireContext("Vertex array")) {
+    BW_ASSERT_MAIN_THREAD();
     glGenVertexArrays(1, &id_);
 }
 
 VertexArray::~VertexArray() {
+    BW_ASSERT_MAIN_THREAD();
     if (id_ && detail::isCurrent(context_)) glDeleteVertexArrays(1, &id_);
 }
 
 void VertexArray::bind() const {
+    BW_ASSERT_MAIN_THREAD();
     glBindVertexArray(id_);
 }
 void VertexArray::unbind() {
+    BW_ASSERT_MAIN_THREAD();
     glBindVertexArray(0);
 }
 
 void VertexArray::attrib(const Buffer& buffer, unsigned location, int floats, int stride, size_t offset) {
+    BW_ASSERT_MAIN_THREAD();
     bind();
     glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
     attrib(location, floats, stride, offset);
 }
 
 void VertexArray::attrib(unsigned location, int floats, int stride, size_t offset) {
+    BW_ASSERT_MAIN_THREAD();
     bind();
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, floats, GL_FLOAT, GL_FALSE, stride,
@@ -117,6 +128,7 @@ void VertexArray::attrib(unsigned location, int floats, int stride, size_t offse
 }
 
 void VertexArray::setIndices(const Buffer& indices) {
+    BW_ASSERT_MAIN_THREAD();
     bind();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.id());
 }
@@ -131,15 +143,18 @@ std::function<void()>& drawElementsProbe() {
 }  // namespace
 
 void setDrawElementsProbe(std::function<void()> probe) {
+    BW_ASSERT_MAIN_THREAD();
     drawElementsProbe() = std::move(probe);
 }
 
 void drawElements(Primitive primitive, int count, size_t offset) {
+    BW_ASSERT_MAIN_THREAD();
     if (const auto& probe = drawElementsProbe()) probe();
     glDrawElements(glPrimitive(primitive), count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(offset));
 }
 
 void drawArrays(Primitive primitive, int first, int count) {
+    BW_ASSERT_MAIN_THREAD();
     glDrawArrays(glPrimitive(primitive), first, count);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include "kit/ThreadCheck.h"
 
 namespace kit::gl {
 
@@ -21,9 +22,9 @@ public:
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
 
-    unsigned id() const { return id_; }
-    size_t size() const { return size_; }
-    BufferTarget target() const { return target_; }
+    unsigned id() const { return BW_ON_MAIN_THREAD(id_); }
+    size_t size() const { return BW_ON_MAIN_THREAD(size_); }
+    BufferTarget target() const { return BW_ON_MAIN_THREAD(target_); }
 
     // Binds the buffer to its target. An element-array buffer binds into the bound vertex array.
     void bind() const;
@@ -47,7 +48,7 @@ public:
     VertexArray(const VertexArray&) = delete;
     VertexArray& operator=(const VertexArray&) = delete;
 
-    unsigned id() const { return id_; }
+    unsigned id() const { return BW_ON_MAIN_THREAD(id_); }
     void bind() const;
     static void unbind();
 

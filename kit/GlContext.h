@@ -1,7 +1,7 @@
 #pragma once
 // Tracks whether the program's OpenGL context exists. GL objects are created and released on the
 // main thread; one released after the context is gone (a program-wide static destroyed at exit)
-// must not call GL, so its release becomes a no-op.
+// must not call GL, so its release becomes a no-op. The flag itself is atomic: any thread may ask it.
 
 namespace kit::gl {
 

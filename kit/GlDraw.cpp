@@ -5,6 +5,7 @@
 #include "kit/GlProgram.h"
 #include "kit/GlState.h"
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -132,31 +133,38 @@ std::vector<Vertex> quad(const Rect& r, vec2 uvTL, vec2 uvBR, const ColorA& c) {
 }  // namespace
 
 void setWindowMatrices(float w, float h) {
+    BW_ASSERT_MAIN_THREAD();
     Matrices& m = matrices();
     m.projection = glm::ortho(0.0f, w, h, 0.0f, -1.0f, 1.0f);
     m.modelView = mat4(1.0f);
 }
 
 void setMatrices(const mat4& projection, const mat4& modelView) {
+    BW_ASSERT_MAIN_THREAD();
     matrices().projection = projection;
     matrices().modelView = modelView;
 }
 
 mat4 projectionMatrix() {
+    BW_ASSERT_MAIN_THREAD();
     return matrices().projection;
 }
 mat4 modelViewMatrix() {
+    BW_ASSERT_MAIN_THREAD();
     return matrices().modelView;
 }
 mat4 mvp() {
+    BW_ASSERT_MAIN_THREAD();
     return matrices().projection * matrices().modelView;
 }
 
 void pushModelView() {
+    BW_ASSERT_MAIN_THREAD();
     matrices().modelViewStack.push_back(matrices().modelView);
 }
 
 void popModelView() {
+    BW_ASSERT_MAIN_THREAD();
     Matrices& m = matrices();
     if (m.modelViewStack.empty()) return;
     m.modelView = m.modelViewStack.back();
@@ -164,10 +172,12 @@ void popModelView() {
 }
 
 void pushMatrices() {
+    BW_ASSERT_MAIN_THREAD();
     matrices().stack.emplace_back(matrices().projection, matrices().modelView);
 }
 
 void popMatrices() {
+    BW_ASSERT_MAIN_THREAD();
     Matrices& m = matrices();
     if (m.stack.empty()) return;
     m.projection = m.stack.back().first;
@@ -176,29 +186,37 @@ void popMatrices() {
 }
 
 void translate(vec2 d) {
+    BW_ASSERT_MAIN_THREAD();
     translate(vec3(d, 0.0f));
 }
 void translate(vec3 d) {
+    BW_ASSERT_MAIN_THREAD();
     matrices().modelView = glm::translate(matrices().modelView, d);
 }
 void scale(vec2 s) {
+    BW_ASSERT_MAIN_THREAD();
     scale(vec3(s, 1.0f));
 }
 void scale(vec3 s) {
+    BW_ASSERT_MAIN_THREAD();
     matrices().modelView = glm::scale(matrices().modelView, s);
 }
 void multModelView(const mat4& m) {
+    BW_ASSERT_MAIN_THREAD();
     matrices().modelView = matrices().modelView * m;
 }
 
 void color(const ColorA& c) {
+    BW_ASSERT_MAIN_THREAD();
     matrices().color = c;
 }
 ColorA currentColor() {
+    BW_ASSERT_MAIN_THREAD();
     return matrices().color;
 }
 
 void drawRect(const Rect& rect, vec2 uvTopLeft, vec2 uvBottomRight) {
+    BW_ASSERT_MAIN_THREAD();
     const auto vertices = quad(rect, uvTopLeft, uvBottomRight, currentColor());
     if (Program::current() != 0) {
         submit(vertices, GL_TRIANGLES);
@@ -209,10 +227,12 @@ void drawRect(const Rect& rect, vec2 uvTopLeft, vec2 uvBottomRight) {
 }
 
 void drawTexture(const Texture& texture, const Rect& rect) {
+    BW_ASSERT_MAIN_THREAD();
     drawTexture(texture, rect, {0, 0, texture.width(), texture.height()});
 }
 
 void drawTexture(const Texture& texture, const Rect& rect, const Area& source) {
+    BW_ASSERT_MAIN_THREAD();
     const Rect uv = texture.texCoords(source);
     const auto vertices = quad(rect, {uv.x1, uv.y1}, {uv.x2, uv.y2}, currentColor());
     ScopedProgram program(*stock().textureProgram);
@@ -221,6 +241,7 @@ void drawTexture(const Texture& texture, const Rect& rect, const Area& source) {
 }
 
 void drawLineStrip(const std::vector<vec2>& points) {
+    BW_ASSERT_MAIN_THREAD();
     if (points.size() < 2) return;
     std::vector<Vertex> vertices;
     vertices.reserve(points.size());
@@ -232,6 +253,7 @@ void drawLineStrip(const std::vector<vec2>& points) {
 
 void drawTriangles(const std::vector<vec2>& positions, const std::vector<ColorA>& colors,
                    const std::vector<uint32_t>& indices) {
+    BW_ASSERT_MAIN_THREAD();
     if (positions.size() != colors.size())
         throw GlError("drawTriangles: " + std::to_string(positions.size()) + " positions but " +
                       std::to_string(colors.size()) + " colours");
@@ -251,12 +273,14 @@ void drawTriangles(const std::vector<vec2>& positions, const std::vector<ColorA>
 }
 
 int maxTextureUnits() {
+    BW_ASSERT_MAIN_THREAD();
     GLint v = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &v);
     return v;
 }
 
 int maxTextureSize() {
+    BW_ASSERT_MAIN_THREAD();
     GLint v = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
     return v;

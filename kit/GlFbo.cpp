@@ -3,6 +3,7 @@
 #include "kit/Errors.h"
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 
 #include <epoxy/gl.h>
 
@@ -30,6 +31,7 @@ private:
 }  // namespace
 
 std::shared_ptr<Fbo> Fbo::create(int w, int h, const FboFormat& format) {
+    BW_ASSERT_MAIN_THREAD();
     detail::requireContext("Frame buffer");
     if (w < 1 || h < 1 || w > maxTextureSize() || h > maxTextureSize())
         throw GlError("Frame buffer size out of range: " + std::to_string(w) + " x " + std::to_string(h));
@@ -69,31 +71,37 @@ std::shared_ptr<Fbo> Fbo::create(int w, int h, const FboFormat& format) {
 }
 
 Fbo::~Fbo() {
+    BW_ASSERT_MAIN_THREAD();
     if (!detail::isCurrent(context_)) return;
     if (id_) glDeleteFramebuffers(1, &id_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
 }
 
 bool Fbo::inCurrentContext() const {
+    BW_ASSERT_MAIN_THREAD();
     return detail::isCurrent(context_);
 }
 
 void Fbo::bind() const {
+    BW_ASSERT_MAIN_THREAD();
     // Bound for drawing: what the colour texture holds is about to change.
     texture_->noteWritten();
     glBindFramebuffer(GL_FRAMEBUFFER, id_);
 }
 void Fbo::unbindAll() {
+    BW_ASSERT_MAIN_THREAD();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 unsigned Fbo::current() {
+    BW_ASSERT_MAIN_THREAD();
     GLint id = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &id);
     return static_cast<unsigned>(id);
 }
 
 ScopedFbo::ScopedFbo(const Fbo& fbo) : previousViewport_(viewport()) {
+    BW_ASSERT_MAIN_THREAD();
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead_);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw_);
     fbo.bind();
@@ -103,6 +111,7 @@ ScopedFbo::ScopedFbo(const Fbo& fbo) : previousViewport_(viewport()) {
 }
 
 ScopedFbo::~ScopedFbo() {
+    BW_ASSERT_MAIN_THREAD();
     popMatrices();
     setViewport(previousViewport_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead_));

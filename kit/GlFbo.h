@@ -3,6 +3,7 @@
 // context current.
 
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <memory>
@@ -24,13 +25,16 @@ public:
     Fbo(const Fbo&) = delete;
     Fbo& operator=(const Fbo&) = delete;
 
-    int width() const { return texture_->width(); }
-    int height() const { return texture_->height(); }
-    ivec2 size() const { return texture_->size(); }
-    Area bounds() const { return {0, 0, width(), height()}; }
-    unsigned id() const { return id_; }
+    int width() const { return BW_ON_MAIN_THREAD(texture_->width()); }
+    int height() const { return BW_ON_MAIN_THREAD(texture_->height()); }
+    ivec2 size() const { return BW_ON_MAIN_THREAD(texture_->size()); }
+    Area bounds() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {0, 0, width(), height()};
+    }
+    unsigned id() const { return BW_ON_MAIN_THREAD(id_); }
     // The colour texture; it stays valid after the frame buffer is gone.
-    const TextureRef& texture() const { return texture_; }
+    const TextureRef& texture() const { return BW_ON_MAIN_THREAD(texture_); }
     // Whether it belongs to the GL context current now (a buffer outlives its context as a dead
     // name that must not be bound).
     bool inCurrentContext() const;

@@ -2,6 +2,7 @@
 
 #include "kit/Errors.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -59,6 +60,7 @@ void withProgram(GLuint id, F&& f) {
 }  // namespace
 
 std::shared_ptr<Program> Program::create(const std::string& vertexSource, const std::string& fragmentSource) {
+    BW_ASSERT_MAIN_THREAD();
     detail::requireContext("Shader program");
     GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
     GLuint fs = 0;
@@ -88,23 +90,28 @@ std::shared_ptr<Program> Program::create(const std::string& vertexSource, const 
 }
 
 Program::~Program() {
+    BW_ASSERT_MAIN_THREAD();
     if (id_ && detail::isCurrent(context_)) glDeleteProgram(id_);
 }
 
 void Program::bind() const {
+    BW_ASSERT_MAIN_THREAD();
     glUseProgram(id_);
 }
 void Program::unbind() {
+    BW_ASSERT_MAIN_THREAD();
     glUseProgram(0);
 }
 
 unsigned Program::current() {
+    BW_ASSERT_MAIN_THREAD();
     GLint id = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &id);
     return static_cast<unsigned>(id);
 }
 
 int Program::uniformLocation(const char* name) const {
+    BW_ASSERT_MAIN_THREAD();
     auto it = locations_.find(name);
     if (it != locations_.end()) return it->second;
     const int location = glGetUniformLocation(id_, name);
@@ -113,51 +120,65 @@ int Program::uniformLocation(const char* name) const {
 }
 
 int Program::attribLocation(const char* name) const {
+    BW_ASSERT_MAIN_THREAD();
     return glGetAttribLocation(id_, name);
 }
 
 template <class F>
 void Program::withLocation(const char* name, F&& f) const {
+    BW_ASSERT_MAIN_THREAD();
     const int location = uniformLocation(name);
     if (location < 0) return;
     withProgram(id_, [&] { f(location); });
 }
 
 void Program::set(const char* name, int v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform1i(l, v); });
 }
 void Program::set(const char* name, float v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform1f(l, v); });
 }
 void Program::set(const char* name, bool v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform1i(l, v ? 1 : 0); });
 }
 void Program::set(const char* name, vec2 v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform2f(l, v.x, v.y); });
 }
 void Program::set(const char* name, vec3 v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform3f(l, v.x, v.y, v.z); });
 }
 void Program::set(const char* name, vec4 v) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform4f(l, v.x, v.y, v.z, v.w); });
 }
 void Program::set(const char* name, const Color& c) const {
+    BW_ASSERT_MAIN_THREAD();
     set(name, vec3(c.r, c.g, c.b));
 }
 void Program::set(const char* name, const ColorA& c) const {
+    BW_ASSERT_MAIN_THREAD();
     set(name, vec4(c.r, c.g, c.b, c.a));
 }
 void Program::set(const char* name, const mat4& m) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(m)); });
 }
 void Program::set(const char* name, const int* values, int count) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform1iv(l, count, values); });
 }
 void Program::set(const char* name, const float* values, int count) const {
+    BW_ASSERT_MAIN_THREAD();
     withLocation(name, [&](int l) { glUniform1fv(l, count, values); });
 }
 
 std::vector<int> currentSamplerUnits() {
+    BW_ASSERT_MAIN_THREAD();
     std::vector<int> units;
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);

@@ -8,6 +8,7 @@
 // Immediate draws set the uniform "kMvp" (mat4) from the kit's matrix stack when the program
 // has it. Layout qualifiers in the sources take precedence over these bindings.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <memory>
@@ -36,14 +37,14 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    unsigned id() const { return id_; }
+    unsigned id() const { return BW_ON_MAIN_THREAD(id_); }
     // Makes this the current program (use ScopedProgram to restore the previous one).
     void bind() const;
     static void unbind();
     // The program currently in use by GL (0 for none).
     static unsigned current();
 
-    bool has(const char* uniform) const { return uniformLocation(uniform) >= 0; }
+    bool has(const char* uniform) const { return BW_ON_MAIN_THREAD(uniformLocation(uniform) >= 0); }
     int uniformLocation(const char* uniform) const;  // -1 when the program has no such uniform
     int attribLocation(const char* attribute) const;
 

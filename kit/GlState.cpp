@@ -3,6 +3,7 @@
 #include "kit/Errors.h"
 #include "kit/GlContext.h"
 #include "kit/GlProgram.h"
+#include "kit/ThreadCheck.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -75,14 +76,17 @@ void enable(GLenum cap, bool on) {
 }  // namespace
 
 Area viewport() {
+    BW_ASSERT_MAIN_THREAD();
     return readBox(GL_VIEWPORT);
 }
 
 void setViewport(const Area& px) {
+    BW_ASSERT_MAIN_THREAD();
     glViewport(px.x1, px.y1, std::max(px.width(), 0), std::max(px.height(), 0));
 }
 
 void clear(const ColorA& color, bool depth) {
+    BW_ASSERT_MAIN_THREAD();
     glClearColor(color.r, color.g, color.b, color.a);
     if (!depth) {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -97,19 +101,23 @@ void clear(const ColorA& color, bool depth) {
 }
 
 ScopedViewport::ScopedViewport(const Area& px) : previous_(viewport()) {
+    BW_ASSERT_MAIN_THREAD();
     setViewport(px);
 }
 ScopedViewport::~ScopedViewport() {
+    BW_ASSERT_MAIN_THREAD();
     setViewport(previous_);
 }
 
 ScopedScissor::ScopedScissor(const Area& px)
     : wasEnabled_(glIsEnabled(GL_SCISSOR_TEST)), previous_(readBox(GL_SCISSOR_BOX)) {
+    BW_ASSERT_MAIN_THREAD();
     glEnable(GL_SCISSOR_TEST);
     glScissor(px.x1, px.y1, std::max(px.width(), 0), std::max(px.height(), 0));
 }
 
 ScopedScissor::~ScopedScissor() {
+    BW_ASSERT_MAIN_THREAD();
     glScissor(previous_.x1, previous_.y1, previous_.width(), previous_.height());
     enable(GL_SCISSOR_TEST, wasEnabled_);
 }
@@ -117,6 +125,7 @@ ScopedScissor::~ScopedScissor() {
 ScopedBlend::ScopedBlend(bool on, BlendFactor src, BlendFactor dst, BlendFactor srcAlpha,
                          BlendFactor dstAlpha)
     : wasEnabled_(glIsEnabled(GL_BLEND)) {
+    BW_ASSERT_MAIN_THREAD();
     glGetIntegerv(GL_BLEND_SRC_RGB, &previous_[0]);
     glGetIntegerv(GL_BLEND_DST_RGB, &previous_[1]);
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &previous_[2]);
@@ -126,11 +135,13 @@ ScopedBlend::ScopedBlend(bool on, BlendFactor src, BlendFactor dst, BlendFactor 
 }
 
 ScopedBlend::~ScopedBlend() {
+    BW_ASSERT_MAIN_THREAD();
     glBlendFuncSeparate(previous_[0], previous_[1], previous_[2], previous_[3]);
     enable(GL_BLEND, wasEnabled_);
 }
 
 ScopedDepth::ScopedDepth(bool test, bool write) : wasTest_(glIsEnabled(GL_DEPTH_TEST)) {
+    BW_ASSERT_MAIN_THREAD();
     GLboolean mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     wasWrite_ = mask == GL_TRUE;
@@ -139,18 +150,23 @@ ScopedDepth::ScopedDepth(bool test, bool write) : wasTest_(glIsEnabled(GL_DEPTH_
 }
 
 ScopedDepth::~ScopedDepth() {
+    BW_ASSERT_MAIN_THREAD();
     enable(GL_DEPTH_TEST, wasTest_);
     glDepthMask(wasWrite_ ? GL_TRUE : GL_FALSE);
 }
 
-ScopedProgram::ScopedProgram(const Program& program) : ScopedProgram(&program) {}
+ScopedProgram::ScopedProgram(const Program& program) : ScopedProgram(&program) {
+    BW_ASSERT_MAIN_THREAD();
+}
 
 ScopedProgram::ScopedProgram(const Program* program) {
+    BW_ASSERT_MAIN_THREAD();
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous_);
     glUseProgram(program ? program->id() : 0);
 }
 
 ScopedProgram::~ScopedProgram() {
+    BW_ASSERT_MAIN_THREAD();
     glUseProgram(static_cast<GLuint>(previous_));
 }
 

@@ -3,6 +3,7 @@
 #include "kit/Errors.h"
 #include "kit/GlDraw.h"
 #include "kit/GlState.h"
+#include "kit/ThreadCheck.h"
 
 #include <epoxy/gl.h>
 
@@ -71,6 +72,7 @@ void upload(const Surface& s, bool allocate) {
 }  // namespace
 
 std::shared_ptr<Texture> Texture::create(const Surface& surface, const TexFormat& format) {
+    BW_ASSERT_MAIN_THREAD();
     checkSize(surface.width(), surface.height());
     std::shared_ptr<Texture> t(new Texture);
     t->width_ = surface.width();
@@ -88,6 +90,7 @@ std::shared_ptr<Texture> Texture::create(const Surface& surface, const TexFormat
 }
 
 std::shared_ptr<Texture> Texture::create(int w, int h, const TexFormat& format) {
+    BW_ASSERT_MAIN_THREAD();
     checkSize(w, h);
     std::shared_ptr<Texture> t(new Texture);
     t->width_ = w;
@@ -113,10 +116,12 @@ bool isPowerOfTwo(int n) {
 }  // namespace
 
 SamplingKey Texture::samplingKey() const {
+    BW_ASSERT_MAIN_THREAD();
     return {alpha_, format_, isPowerOfTwo(width_), isPowerOfTwo(height_)};
 }
 
 std::optional<SamplingKey> boundSamplingKey(int unit) {
+    BW_ASSERT_MAIN_THREAD();
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -158,10 +163,12 @@ std::optional<SamplingKey> boundSamplingKey(int unit) {
 }
 
 Texture::~Texture() {
+    BW_ASSERT_MAIN_THREAD();
     if (id_ && detail::isCurrent(context_)) glDeleteTextures(1, &id_);
 }
 
 void Texture::applyFormat() const {
+    BW_ASSERT_MAIN_THREAD();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, glMinFilter(format_.minFilter, format_.mipmap));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                     format_.magFilter == TexFilter::Nearest ? GL_NEAREST : GL_LINEAR);
@@ -170,6 +177,7 @@ void Texture::applyFormat() const {
 }
 
 void Texture::update(const Surface& surface) {
+    BW_ASSERT_MAIN_THREAD();
     if (surface.width() != width_ || surface.height() != height_ || surface.hasAlpha() != alpha_)
         throw GlError("Texture::update with a surface of another size or format");
     TempBind bind(id_);
@@ -179,11 +187,13 @@ void Texture::update(const Surface& surface) {
 }
 
 void Texture::noteWritten() {
+    BW_ASSERT_MAIN_THREAD();
     static std::atomic<uint64_t> writes{0};
     version_ = ++writes;
 }
 
 void Texture::setWrap(Wrap s, Wrap t) {
+    BW_ASSERT_MAIN_THREAD();
     format_.wrapS = s;
     format_.wrapT = t;
     TempBind bind(id_);
@@ -192,6 +202,7 @@ void Texture::setWrap(Wrap s, Wrap t) {
 }
 
 void Texture::setFilters(TexFilter min, TexFilter mag) {
+    BW_ASSERT_MAIN_THREAD();
     format_.minFilter = min;
     format_.magFilter = mag;
     TempBind bind(id_);
@@ -199,21 +210,25 @@ void Texture::setFilters(TexFilter min, TexFilter mag) {
 }
 
 void Texture::bind(int unit) const {
+    BW_ASSERT_MAIN_THREAD();
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, id_);
 }
 
 void Texture::unbind(int unit) {
+    BW_ASSERT_MAIN_THREAD();
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 Rect Texture::texCoords(const Area& a) const {
+    BW_ASSERT_MAIN_THREAD();
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
     return {a.x1 / w, 1.0f - a.y1 / h, a.x2 / w, 1.0f - a.y2 / h};
 }
 
 Surface Texture::read() const {
+    BW_ASSERT_MAIN_THREAD();
     Surface s(width_, height_, alpha_);
     TempBind bind(id_);
     GLint previousAlign = 4;
@@ -226,6 +241,7 @@ Surface Texture::read() const {
 }
 
 ScopedTextureBind::ScopedTextureBind(const Texture& texture, int unit) : unit_(unit) {
+    BW_ASSERT_MAIN_THREAD();
     glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive_);
     glActiveTexture(GL_TEXTURE0 + unit);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture_);
@@ -233,6 +249,7 @@ ScopedTextureBind::ScopedTextureBind(const Texture& texture, int unit) : unit_(u
 }
 
 ScopedTextureBind::~ScopedTextureBind() {
+    BW_ASSERT_MAIN_THREAD();
     glActiveTexture(GL_TEXTURE0 + unit_);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture_));
     glActiveTexture(static_cast<GLenum>(previousActive_));

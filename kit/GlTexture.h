@@ -7,6 +7,7 @@
 // textures of frame buffers drawn with top-left window matrices follow the same rule.
 
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <cstdint>
@@ -66,20 +67,23 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    ivec2 size() const { return {width_, height_}; }
-    bool hasAlpha() const { return alpha_; }
-    unsigned id() const { return id_; }
-    const TexFormat& format() const { return format_; }
+    int width() const { return BW_ON_MAIN_THREAD(width_); }
+    int height() const { return BW_ON_MAIN_THREAD(height_); }
+    ivec2 size() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {width_, height_};
+    }
+    bool hasAlpha() const { return BW_ON_MAIN_THREAD(alpha_); }
+    unsigned id() const { return BW_ON_MAIN_THREAD(id_); }
+    const TexFormat& format() const { return BW_ON_MAIN_THREAD(format_); }
     SamplingKey samplingKey() const;
     // Always false: kit textures are stored bottom-up.
-    bool isTopDown() const { return false; }
+    bool isTopDown() const { return BW_ON_MAIN_THREAD(false); }
     // Changes whenever the contents may have changed: at creation, on update, and each time a
     // frame buffer drawing into it is bound. No two contents of any textures of the process share
     // a number, so a (texture, version) pair kept by a cache stays safe to compare even after the
     // texture is gone and its address is used again.
-    uint64_t contentVersion() const { return version_; }
+    uint64_t contentVersion() const { return BW_ON_MAIN_THREAD(version_); }
 
     // Replaces the contents with a surface of the same size and channels (GlError otherwise);
     // mipmaps are made again when the texture has them.

@@ -1,6 +1,7 @@
 #include "kit/GlyphAtlas.h"
 
 #include "kit/Errors.h"
+#include "kit/ThreadCheck.h"
 
 #include <algorithm>
 #include <string>
@@ -81,6 +82,7 @@ const GlyphAtlas::Entry* GlyphAtlas::find(uint32_t glyph) const {
 }
 
 const gl::TextureRef& GlyphAtlas::pageTexture(int page) {
+    BW_ASSERT_MAIN_THREAD();
     gl::TextureRef& t = textures_.at(static_cast<size_t>(page));
     if (!t) t = gl::Texture::create(pages_[static_cast<size_t>(page)], gl::TexFormat{}.mipmapped());
     return t;

@@ -4,9 +4,15 @@
 //
 // BW_ASSERT_MAIN_THREAD() stops a debug build (the test build among them) at the first call from any
 // other thread; a release build compiles it to nothing. Any thread may call onMainThread(). Where a
-// header says that its object, or one of its members, is for the main thread, every such member
-// defined out of line starts with the check, so that a note that stops being true fails a test; a
-// one-line inline accessor may go without it unless the header says otherwise.
+// header says that its object, or one of its members, is for the main thread, every such member starts
+// with the check, inline accessors, setters and forwarders as much as those defined out of line, so
+// that a note that stops being true fails a test.
+//
+// BW_ON_MAIN_THREAD(expression) is the check for a member whose body is one expression, and keeps it
+// on one line: it checks, then gives the expression itself, so a reference stays a reference to the
+// same object. A release build compiles it to the parenthesised expression.
+//     const std::string& getName() const { return BW_ON_MAIN_THREAD(name_); }
+//     void setWidth(float width) { BW_ON_MAIN_THREAD(width_ = width); }
 //
 // Some objects are made on another thread and then handed to the main thread: a worker reads or
 // computes them without touching anything the main thread uses, and the main thread takes them once
@@ -58,10 +64,13 @@ private:
 
 #ifdef NDEBUG
 #define BW_ASSERT_MAIN_THREAD() ((void)0)
+#define BW_ON_MAIN_THREAD(...) (__VA_ARGS__)
 #define BW_ASSERT_OWNER_THREAD(handOver) ((void)0)
 #define BW_ASSERT_MAIN_THREAD_OF(handOver) ((void)0)
 #else
 #define BW_ASSERT_MAIN_THREAD() assert(::kit::onMainThread() && "this object is for the main thread only")
+// Variadic, so that an expression with a comma outside parentheses (a template argument list) passes.
+#define BW_ON_MAIN_THREAD(...) (BW_ASSERT_MAIN_THREAD(), (__VA_ARGS__))
 #define BW_ASSERT_OWNER_THREAD(handOver) \
     assert((handOver).ownedHere() &&     \
            "this object is the main thread's, or the thread's that made it until the main thread takes it")

@@ -2,6 +2,7 @@
 
 #include "kit/Errors.h"
 #include "kit/GlContext.h"
+#include "kit/ThreadCheck.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -68,6 +69,7 @@ void setGlAttributes(const GlSettings& gl) {
 }  // namespace
 
 Window::Window(const WindowSettings& settings, const GlSettings& gl) : title_(settings.title) {
+    BW_ASSERT_MAIN_THREAD();
     // Balanced in close(); SDL counts the users of a subsystem.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw WindowError(std::string("Cannot start the video subsystem: ") + SDL_GetError());
@@ -115,10 +117,12 @@ Window::Window(const WindowSettings& settings, const GlSettings& gl) : title_(se
 }
 
 Window::~Window() {
+    BW_ASSERT_MAIN_THREAD();
     close();
 }
 
 void Window::close() {
+    BW_ASSERT_MAIN_THREAD();
     if (!native_) return;
     if (cursorHidden_) showCursor();
     gl::setContextAlive(false);
@@ -131,50 +135,61 @@ void Window::close() {
 }
 
 ivec2 Window::size() const {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_GetWindowSize(native_, &lastSize_.x, &lastSize_.y);
     return lastSize_;
 }
 
 ivec2 Window::pixelSize() const {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_GL_GetDrawableSize(native_, &lastPixelSize_.x, &lastPixelSize_.y);
     return lastPixelSize_;
 }
 
 ivec2 Window::pos() const {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_GetWindowPosition(native_, &lastPos_.x, &lastPos_.y);
     return lastPos_;
 }
 
 void Window::setSize(ivec2 size) {
+    BW_ASSERT_MAIN_THREAD();
     if (native_ && size.x > 0 && size.y > 0) SDL_SetWindowSize(native_, size.x, size.y);
 }
 
 void Window::setPos(ivec2 pos) {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_SetWindowPosition(native_, pos.x, pos.y);
 }
 
 void Window::setBorderless(bool borderless) {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_SetWindowBordered(native_, borderless ? SDL_FALSE : SDL_TRUE);
 }
 
 bool Window::borderless() const {
+    BW_ASSERT_MAIN_THREAD();
     return native_ && (SDL_GetWindowFlags(native_) & SDL_WINDOW_BORDERLESS);
 }
 
 void Window::setTitle(const std::string& title) {
+    BW_ASSERT_MAIN_THREAD();
     title_ = title;
     if (native_) SDL_SetWindowTitle(native_, title.c_str());
 }
 
 std::string Window::title() const {
+    BW_ASSERT_MAIN_THREAD();
     return title_;
 }
 
 bool Window::visible() const {
+    BW_ASSERT_MAIN_THREAD();
     return native_ && (SDL_GetWindowFlags(native_) & SDL_WINDOW_SHOWN);
 }
 
 float Window::contentScale() const {
+    BW_ASSERT_MAIN_THREAD();
     ivec2 points = size();
     ivec2 pixels = pixelSize();
     float ratio =
@@ -183,6 +198,7 @@ float Window::contentScale() const {
 }
 
 Display Window::display() const {
+    BW_ASSERT_MAIN_THREAD();
     auto list = displays();
     int index = native_ ? SDL_GetWindowDisplayIndex(native_) : 0;
     for (const auto& d : list)
@@ -191,28 +207,34 @@ Display Window::display() const {
 }
 
 void Window::showCursor() {
+    BW_ASSERT_MAIN_THREAD();
     SDL_ShowCursor(SDL_ENABLE);
     cursorHidden_ = false;
 }
 
 void Window::hideCursor() {
+    BW_ASSERT_MAIN_THREAD();
     SDL_ShowCursor(SDL_DISABLE);
     cursorHidden_ = true;
 }
 
 void Window::swapBuffers() {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_GL_SwapWindow(native_);
 }
 
 void Window::makeCurrent() {
+    BW_ASSERT_MAIN_THREAD();
     if (native_) SDL_GL_MakeCurrent(native_, context_);
 }
 
 uint32_t Window::id() const {
+    BW_ASSERT_MAIN_THREAD();
     return native_ ? SDL_GetWindowID(native_) : 0;
 }
 
 unsigned long Window::nativeX11Id() const {
+    BW_ASSERT_MAIN_THREAD();
     if (!native_) return 0;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -10,6 +10,7 @@
 #include "kit/Display.h"
 #include "kit/Events.h"
 #include "kit/Signal.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <optional>
@@ -54,16 +55,22 @@ public:
     Window& operator=(const Window&) = delete;
 
     ivec2 size() const;
-    int width() const { return size().x; }
-    int height() const { return size().y; }
+    int width() const { return BW_ON_MAIN_THREAD(size().x); }
+    int height() const { return BW_ON_MAIN_THREAD(size().y); }
     ivec2 pixelSize() const;
     ivec2 pos() const;
     // Setting the size makes the application's resize() run before its next update.
     void setSize(ivec2 size);
-    void setSize(int w, int h) { setSize(ivec2{w, h}); }
+    void setSize(int w, int h) {
+        BW_ASSERT_MAIN_THREAD();
+        setSize(ivec2{w, h});
+    }
     // Desktop coordinates of the top-left corner of the client area.
     void setPos(ivec2 pos);
-    void setPos(int x, int y) { setPos(ivec2{x, y}); }
+    void setPos(int x, int y) {
+        BW_ASSERT_MAIN_THREAD();
+        setPos(ivec2{x, y});
+    }
     void setBorderless(bool borderless);
     bool borderless() const;
     void setTitle(const std::string& title);
@@ -76,7 +83,7 @@ public:
 
     void showCursor();
     void hideCursor();
-    bool cursorHidden() const { return cursorHidden_; }
+    bool cursorHidden() const { return BW_ON_MAIN_THREAD(cursorHidden_); }
 
     // Emitted before the application's own mouseMove / mouseDrag handler sees the event.
     Signal<MouseEvent&> mouseMoved;
@@ -92,7 +99,7 @@ public:
     unsigned long nativeX11Id() const;
     // Releases the GL context, then the native window. Called after the application object is gone.
     void close();
-    bool isOpen() const { return native_ != nullptr; }
+    bool isOpen() const { return BW_ON_MAIN_THREAD(native_ != nullptr); }
 
 private:
     SDL_Window* native_ = nullptr;

@@ -25,6 +25,7 @@
 #include "kit/Display.h"
 #include "kit/GlTexture.h"
 #include "kit/Log.h"
+#include "kit/ThreadCheck.h"
 #include "project/UserQuestion.h"
 #include "show/KxExport.h"
 #include "show/QpoiGenerator.h"
@@ -120,14 +121,16 @@ public:
     // Return is chosen, after the dialog has closed.
     static void askWithConfirmDialog(const Question& question, AnswerCallback onAnswer);
 
-    int getStartupPhase() const { return startupPhase; }
-    Gui& getGui() { return *gui; }
-    const std::shared_ptr<TrackList>& getTrackList() const { return trackList; }
-    const std::shared_ptr<History>& getHistory() const { return history; }
-    const std::shared_ptr<DeviceList>& getDeviceList() const { return deviceList; }
-    const std::shared_ptr<Waveform>& getWaveform() const { return waveform; }
-    const std::shared_ptr<ProjectManager>& getProjectManager() const { return projectManager; }
-    const std::shared_ptr<ProjectTree>& getProjectTree() const { return projectTree; }
+    int getStartupPhase() const { return BW_ON_MAIN_THREAD(startupPhase); }
+    Gui& getGui() { return BW_ON_MAIN_THREAD(*gui); }
+    const std::shared_ptr<TrackList>& getTrackList() const { return BW_ON_MAIN_THREAD(trackList); }
+    const std::shared_ptr<History>& getHistory() const { return BW_ON_MAIN_THREAD(history); }
+    const std::shared_ptr<DeviceList>& getDeviceList() const { return BW_ON_MAIN_THREAD(deviceList); }
+    const std::shared_ptr<Waveform>& getWaveform() const { return BW_ON_MAIN_THREAD(waveform); }
+    const std::shared_ptr<ProjectManager>& getProjectManager() const {
+        return BW_ON_MAIN_THREAD(projectManager);
+    }
+    const std::shared_ptr<ProjectTree>& getProjectTree() const { return BW_ON_MAIN_THREAD(projectTree); }
 
 private:
     // Removes the run's log file sink once everything else, the working folders' closing entries

@@ -11,6 +11,7 @@
 #include "core/EventLists.h"
 #include "core/KeyShortcut.h"
 #include "core/ShortcutListenerList.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -37,8 +38,8 @@ public:
     // Pushes the id of every matching row, then calls every matching entry of the shortcut list.
     void dispatch(const kit::KeyEvent& event);
 
-    const std::vector<Action>& actions() const { return actions_; }
-    const ShortcutListenerList& callbacks() const { return callbacks_; }
+    const std::vector<Action>& actions() const { return BW_ON_MAIN_THREAD(actions_); }
+    const ShortcutListenerList& callbacks() const { return BW_ON_MAIN_THREAD(callbacks_); }
 
 private:
     std::vector<Action> actions_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -41,7 +42,7 @@ public:
     // playhead for a second.
     void noteUserScroll();
 
-    bool devicesRunning() const { return devicesRunning_; }
+    bool devicesRunning() const { return BW_ON_MAIN_THREAD(devicesRunning_); }
 
 private:
     double now() const;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comm/UploadOutcome.h"
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 
 namespace bw {
@@ -42,65 +43,91 @@ public:
 
     virtual std::string getName() = 0;
     virtual std::string getFirmware() = 0;
-    virtual bool isFirmwareOutdated() { return false; }
+    virtual bool isFirmwareOutdated() { return BW_ON_MAIN_THREAD(false); }
     virtual std::string getResolutionText() = 0;
-    virtual int getProgress() { return -1; }
-    virtual void selectAndPing() {}
-    virtual void select() {}
-    virtual void deselect() {}
-    virtual bool isSelected() { return false; }
-    virtual bool isBusy() { return false; }
-    virtual bool takeChanged() { return false; }
-    virtual bool takeStatusChanged() { return false; }
+    virtual int getProgress() { return BW_ON_MAIN_THREAD(-1); }
+    virtual void selectAndPing() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void select() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void deselect() { BW_ASSERT_MAIN_THREAD(); }
+    virtual bool isSelected() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isBusy() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool takeChanged() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool takeStatusChanged() { return BW_ON_MAIN_THREAD(false); }
     virtual DeviceType getDeviceType() = 0;
-    virtual void setWaiting() {}
-    virtual bool isWaiting() { return false; }
-    virtual bool isUploading() { return false; }
+    virtual void setWaiting() { BW_ASSERT_MAIN_THREAD(); }
+    virtual bool isWaiting() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isUploading() { return BW_ON_MAIN_THREAD(false); }
     // The script is shared, not copied: every prop of a many-prop upload reads the same string.
     virtual void uploadQpoiSequence(int /*bank*/, const std::string& /*name*/,
-                                    const std::shared_ptr<const std::string>& /*script*/, int32_t /*size*/) {}
-    virtual void uploadZeqSequence(int /*bank*/, const ZeqCommandList& /*list*/) {}
+                                    const std::shared_ptr<const std::string>& /*script*/, int32_t /*size*/) {
+        BW_ASSERT_MAIN_THREAD();
+    }
+    virtual void uploadZeqSequence(int /*bank*/, const ZeqCommandList& /*list*/) { BW_ASSERT_MAIN_THREAD(); }
     // Ends the waiting without an upload. The upload manager uses it for every kind when it lets a
     // handle go unserved, so that the device can be chosen again.
-    virtual void stopWaiting() {}
-    virtual bool isOnline() { return true; }
+    virtual void stopWaiting() { BW_ASSERT_MAIN_THREAD(); }
+    virtual bool isOnline() { return BW_ON_MAIN_THREAD(true); }
     // The name in getBankNames at `bank`; "" for a bank it does not list.
     virtual std::string getBankName(int bank);
-    virtual std::vector<std::string> getBankNames() { return {}; }
-    virtual int getStatusCode() { return STATUS_READY; }
-    virtual void setName(const std::string& /*name*/) {}
-    virtual void eraseAll() {}
-    virtual int getMemorySize() { return -1; }
-    virtual std::vector<int32_t> getBankSizes() { return {}; }
-    virtual int getUploadBank() { return 0; }
-    virtual std::string takeErrorMessage() { return {}; }
+    virtual std::vector<std::string> getBankNames() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual int getStatusCode() { return BW_ON_MAIN_THREAD(STATUS_READY); }
+    virtual void setName(const std::string& /*name*/) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void eraseAll() { BW_ASSERT_MAIN_THREAD(); }
+    virtual int getMemorySize() { return BW_ON_MAIN_THREAD(-1); }
+    virtual std::vector<int32_t> getBankSizes() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual int getUploadBank() { return BW_ON_MAIN_THREAD(0); }
+    virtual std::string takeErrorMessage() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
     // How the last upload into the device ended; the device keeps it, so it outlives the handle and the
     // device's row.
-    virtual UploadOutcome::Result getUploadOutcome() { return {}; }
-    virtual bool isNew() { return false; }
-    virtual void clearNew() {}
-    virtual bool isQpoi() { return false; }
-    virtual bool isKx2() { return false; }
-    virtual bool isSlave() { return false; }
-    virtual bool isMaster() { return false; }
-    virtual void setActive(bool /*active*/) {}
-    virtual bool isActive() { return false; }
-    virtual bool isServiceSelected() { return false; }
-    virtual void setServiceSelected() {}
-    virtual float getBatteryLevel() { return -1.0f; }
-    virtual std::string getMemoryUsageText() { return "N/A"; }
-    virtual std::string getTypeCodeText() { return "N/A"; }
-    virtual std::string getTemperatureText() { return {}; }
-    virtual std::string getPid() { return {}; }
-    virtual std::string getUserString() { return {}; }
-    virtual std::shared_ptr<KxFactorySettings> getFactorySettings() { return nullptr; }
-    virtual std::string getStatusText() { return {}; }
-    virtual void ping() {}
-    virtual void removeFromGroup() {}
-    virtual std::shared_ptr<Kx2Device> getKx2Device() { return nullptr; }
-    virtual std::shared_ptr<QpoiDevice> getQpoiDevice() { return nullptr; }
-    virtual std::shared_ptr<SlaveDevice> getSlaveDevice() { return nullptr; }
-    virtual std::shared_ptr<RemoteDevice> getRemoteDevice() { return nullptr; }
+    virtual UploadOutcome::Result getUploadOutcome() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual bool isNew() { return BW_ON_MAIN_THREAD(false); }
+    virtual void clearNew() { BW_ASSERT_MAIN_THREAD(); }
+    virtual bool isQpoi() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isKx2() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isSlave() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isMaster() { return BW_ON_MAIN_THREAD(false); }
+    virtual void setActive(bool /*active*/) { BW_ASSERT_MAIN_THREAD(); }
+    virtual bool isActive() { return BW_ON_MAIN_THREAD(false); }
+    virtual bool isServiceSelected() { return BW_ON_MAIN_THREAD(false); }
+    virtual void setServiceSelected() { BW_ASSERT_MAIN_THREAD(); }
+    virtual float getBatteryLevel() { return BW_ON_MAIN_THREAD(-1.0f); }
+    virtual std::string getMemoryUsageText() { return BW_ON_MAIN_THREAD("N/A"); }
+    virtual std::string getTypeCodeText() { return BW_ON_MAIN_THREAD("N/A"); }
+    virtual std::string getTemperatureText() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual std::string getPid() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual std::string getUserString() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual std::shared_ptr<KxFactorySettings> getFactorySettings() { return BW_ON_MAIN_THREAD(nullptr); }
+    virtual std::string getStatusText() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
+    virtual void ping() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void removeFromGroup() { BW_ASSERT_MAIN_THREAD(); }
+    virtual std::shared_ptr<Kx2Device> getKx2Device() { return BW_ON_MAIN_THREAD(nullptr); }
+    virtual std::shared_ptr<QpoiDevice> getQpoiDevice() { return BW_ON_MAIN_THREAD(nullptr); }
+    virtual std::shared_ptr<SlaveDevice> getSlaveDevice() { return BW_ON_MAIN_THREAD(nullptr); }
+    virtual std::shared_ptr<RemoteDevice> getRemoteDevice() { return BW_ON_MAIN_THREAD(nullptr); }
 
     // The upload relation holding the handle is done with it (set by a paired prop's stopWaiting).
     bool served = false;

@@ -31,6 +31,7 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
 #include "kit/Serial.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -106,7 +107,7 @@ public:
     bool isRemoteFilterSet();
     void setOpenedDialog();
     void setClosedDialog();
-    int getOpenDialogCount() const { return openDialogs_; }
+    int getOpenDialogCount() const { return BW_ON_MAIN_THREAD(openDialogs_); }
     // The service dialog shows only the devices on USB.
     std::atomic<bool> usbFilter{false};
 

@@ -5,6 +5,7 @@
 
 #include "comm/Kx2Device.h"
 #include "comm/PropHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -31,10 +32,10 @@ public:
     void eraseAll() override;
     int getMemorySize() override;
     std::vector<int32_t> getBankSizes() override;
-    bool isKx2() override { return true; }
+    bool isKx2() override { return BW_ON_MAIN_THREAD(true); }
     std::string getUserString() override;
     std::shared_ptr<KxFactorySettings> getFactorySettings() override;
-    std::shared_ptr<Kx2Device> getKx2Device() override { return device_; }
+    std::shared_ptr<Kx2Device> getKx2Device() override { return BW_ON_MAIN_THREAD(device_); }
 };
 
 }  // namespace bw

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "comm/DeviceHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -15,17 +16,17 @@ public:
     std::string getName() override;
     std::string getFirmware() override;
     bool isFirmwareOutdated() override;
-    std::string getResolutionText() override { return "NONE"; }
+    std::string getResolutionText() override { return BW_ON_MAIN_THREAD("NONE"); }
     bool takeChanged() override;
     bool takeStatusChanged() override;
-    DeviceType getDeviceType() override { return DeviceType(); }
+    DeviceType getDeviceType() override { return BW_ON_MAIN_THREAD(DeviceType()); }
     bool isOnline() override;
-    bool isMaster() override { return true; }
+    bool isMaster() override { return BW_ON_MAIN_THREAD(true); }
     bool isServiceSelected() override;
     void setServiceSelected() override;
     std::string getStatusText() override;
     void ping() override;
-    std::shared_ptr<RemoteDevice> getRemoteDevice() override { return remote_; }
+    std::shared_ptr<RemoteDevice> getRemoteDevice() override { return BW_ON_MAIN_THREAD(remote_); }
 
 private:
     std::shared_ptr<RemoteDevice> remote_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "comm/DeviceHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -13,10 +14,10 @@ class PairingHandle : public DeviceHandle {
 public:
     explicit PairingHandle(std::string label) : label_(std::move(label)) {}
 
-    std::string getName() override { return label_; }
-    std::string getFirmware() override { return "NONE"; }
-    std::string getResolutionText() override { return "NONE"; }
-    DeviceType getDeviceType() override { return DeviceType(); }
+    std::string getName() override { return BW_ON_MAIN_THREAD(label_); }
+    std::string getFirmware() override { return BW_ON_MAIN_THREAD("NONE"); }
+    std::string getResolutionText() override { return BW_ON_MAIN_THREAD("NONE"); }
+    DeviceType getDeviceType() override { return BW_ON_MAIN_THREAD(DeviceType()); }
 
 private:
     std::string label_;

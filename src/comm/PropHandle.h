@@ -12,23 +12,26 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
 template <class Device>
 class PropHandle : public DeviceHandle {
 public:
-    bool isFirmwareOutdated() override { return device_->isFirmwareOutdated(); }
-    void select() override { device_->selected = true; }
-    bool isSelected() override { return device_->selected; }
-    bool takeChanged() override { return device_->takeChanged(); }
-    bool isWaiting() override { return device_->waiting; }
-    bool isUploading() override { return device_->uploading; }
-    UploadOutcome::Result getUploadOutcome() override { return device_->uploadOutcome.get(); }
-    bool isNew() override { return device_->isNew; }
-    void clearNew() override { device_->isNew = false; }
-    void setActive(bool active) override { device_->active = active; }
-    bool isActive() override { return device_->active; }
+    bool isFirmwareOutdated() override { return BW_ON_MAIN_THREAD(device_->isFirmwareOutdated()); }
+    void select() override { BW_ON_MAIN_THREAD(device_->selected = true); }
+    bool isSelected() override { return BW_ON_MAIN_THREAD(device_->selected); }
+    bool takeChanged() override { return BW_ON_MAIN_THREAD(device_->takeChanged()); }
+    bool isWaiting() override { return BW_ON_MAIN_THREAD(device_->waiting); }
+    bool isUploading() override { return BW_ON_MAIN_THREAD(device_->uploading); }
+    UploadOutcome::Result getUploadOutcome() override {
+        return BW_ON_MAIN_THREAD(device_->uploadOutcome.get());
+    }
+    bool isNew() override { return BW_ON_MAIN_THREAD(device_->isNew); }
+    void clearNew() override { BW_ON_MAIN_THREAD(device_->isNew = false); }
+    void setActive(bool active) override { BW_ON_MAIN_THREAD(device_->active = active); }
+    bool isActive() override { return BW_ON_MAIN_THREAD(device_->active); }
 
 protected:
     explicit PropHandle(std::shared_ptr<Device> device) : device_(std::move(device)) {}
@@ -39,26 +42,29 @@ protected:
 template <class Device>
 class UsbPropHandle : public PropHandle<Device> {
 public:
-    int getProgress() override { return device_->progress; }
+    int getProgress() override { return BW_ON_MAIN_THREAD(device_->progress); }
     void selectAndPing() override {
+        BW_ASSERT_MAIN_THREAD();
         device_->selected = true;
         device_->ping();
     }
     bool isBusy() override {
+        BW_ASSERT_MAIN_THREAD();
         const auto port = device_->getPort();
         return port && port->busy;
     }
-    void stopWaiting() override { device_->waiting = false; }
-    int getUploadBank() override { return device_->uploadBank; }
+    void stopWaiting() override { BW_ON_MAIN_THREAD(device_->waiting = false); }
+    int getUploadBank() override { return BW_ON_MAIN_THREAD(device_->uploadBank); }
     // The pending error text, marked shown; it stays pending until deselect.
     std::string takeErrorMessage() override {
+        BW_ASSERT_MAIN_THREAD();
         auto text = device_->getErrorText();
         if (!text.empty()) device_->errorShown = true;
         return text;
     }
-    bool isServiceSelected() override { return device_->serviceMark; }
-    void setServiceSelected() override { device_->serviceMark = true; }
-    void ping() override { device_->ping(); }
+    bool isServiceSelected() override { return BW_ON_MAIN_THREAD(device_->serviceMark); }
+    void setServiceSelected() override { BW_ON_MAIN_THREAD(device_->serviceMark = true); }
+    void ping() override { BW_ON_MAIN_THREAD(device_->ping()); }
 
 protected:
     using PropHandle<Device>::PropHandle;

@@ -137,6 +137,7 @@ std::string QpoiDevice::getDescription() {
 }
 
 bool QpoiDevice::takeChanged() {
+    BW_ASSERT_MAIN_THREAD();
     const bool wasChanged = changed.exchange(false);
     const int32_t now = progress.load();
     const bool progressed = now != reportedProgress_;

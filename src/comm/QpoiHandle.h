@@ -5,6 +5,7 @@
 
 #include "comm/PropHandle.h"
 #include "comm/QpoiDevice.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -27,12 +28,12 @@ public:
     void eraseAll() override;
     int getMemorySize() override;
     std::vector<int32_t> getBankSizes() override;
-    bool isQpoi() override { return true; }
+    bool isQpoi() override { return BW_ON_MAIN_THREAD(true); }
     // "N/A" while the memory is unknown (or reported as 0).
     std::string getMemoryUsageText() override;
     std::string getTypeCodeText() override;
     std::string getStatusText() override;
-    std::shared_ptr<QpoiDevice> getQpoiDevice() override { return device_; }
+    std::shared_ptr<QpoiDevice> getQpoiDevice() override { return BW_ON_MAIN_THREAD(device_); }
 };
 
 }  // namespace bw

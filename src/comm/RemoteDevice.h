@@ -35,6 +35,7 @@
 #include "comm/RemoteUploader.h"
 #include "comm/SerialDevice.h"
 #include "comm/SlaveList.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -79,7 +80,7 @@ public:
     // Starts a refresh cycle: when the port is open and not busy, marks every paired prop changed and
     // queues "minfo" (once).
     void refresh() override;
-    bool takeChanged() override { return changed.exchange(false); }
+    bool takeChanged() override { return BW_ON_MAIN_THREAD(changed.exchange(false)); }
     // Per frame on the main thread: a requested ping, one pending rename, the status text, the uploader.
     void update() override;
     // Starts the show of the selected bank on every paired prop, from the playhead of the moment.

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include "kit/ThreadCheck.h"
+
 namespace bw {
 
 class AbstractSerial;
@@ -42,11 +44,12 @@ public:
     // Several lines describing the state, for the log.
     virtual std::string getDescription() { return {}; }
     // True once after the device's data changed.
-    virtual bool takeChanged() { return changed.exchange(false); }
+    virtual bool takeChanged() { return BW_ON_MAIN_THREAD(changed.exchange(false)); }
     // True once after the status text changed.
-    bool takeStatusChanged() { return statusChanged.exchange(false); }
-    // The per-frame step on the main thread (the device list calls it under its mutex).
-    virtual void update() {}
+    bool takeStatusChanged() { return BW_ON_MAIN_THREAD(statusChanged.exchange(false)); }
+    // The per-frame step on the main thread (the device list calls it on a copy of its list, without
+    // holding its mutex).
+    virtual void update() { BW_ASSERT_MAIN_THREAD(); }
     // Starts the prop's show from the play bank, brightness, playhead and show marks of the moment.
     virtual void playShow() {}
     // Stops the prop's show.

@@ -6,6 +6,7 @@
 
 #include "comm/PropHandle.h"
 #include "comm/SlaveDevice.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -15,7 +16,7 @@ public:
 
     std::string getName() override;
     std::string getFirmware() override;
-    std::string getResolutionText() override { return "KX"; }
+    std::string getResolutionText() override { return BW_ON_MAIN_THREAD("KX"); }
     int getProgress() override;
     void selectAndPing() override;
     void deselect() override;
@@ -35,7 +36,7 @@ public:
     std::vector<int32_t> getBankSizes() override;
     int getUploadBank() override;
     std::string takeErrorMessage() override;
-    bool isSlave() override { return true; }
+    bool isSlave() override { return BW_ON_MAIN_THREAD(true); }
     bool isServiceSelected() override;
     void setServiceSelected() override;
     float getBatteryLevel() override;
@@ -45,7 +46,7 @@ public:
     std::shared_ptr<KxFactorySettings> getFactorySettings() override;
     void ping() override;
     void removeFromGroup() override;
-    std::shared_ptr<SlaveDevice> getSlaveDevice() override { return device_; }
+    std::shared_ptr<SlaveDevice> getSlaveDevice() override { return BW_ON_MAIN_THREAD(device_); }
 
 private:
     std::shared_ptr<RemoteDevice> remote_;

@@ -11,6 +11,7 @@
 
 #include "core/ElementType.h"
 #include "core/LibraryPick.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -26,6 +27,7 @@ public:
 
     // Appends a callback. An empty function is ignored.
     void add(Callback callback) {
+        BW_ASSERT_MAIN_THREAD();
         if (callback) callbacks_.push_back(std::make_unique<Callback>(std::move(callback)));
     }
 
@@ -33,12 +35,13 @@ public:
     // raised is first called on the next raise. Each callback lives on the heap, so appending during a
     // raise never moves the one that is running.
     void raise(Args... args) const {
+        BW_ASSERT_MAIN_THREAD();
         const std::size_t count = callbacks_.size();
         for (std::size_t i = 0; i < count; ++i) (*callbacks_[i])(args...);
     }
 
-    std::size_t size() const { return callbacks_.size(); }
-    bool empty() const { return callbacks_.empty(); }
+    std::size_t size() const { return BW_ON_MAIN_THREAD(callbacks_.size()); }
+    bool empty() const { return BW_ON_MAIN_THREAD(callbacks_.empty()); }
 
 private:
     std::vector<std::unique_ptr<Callback>> callbacks_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/KeyShortcut.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -20,7 +21,7 @@ public:
     // Calls every matching entry, not only the first.
     void dispatch(const kit::KeyEvent& event) const;
 
-    size_t size() const { return entries_.size(); }
+    size_t size() const { return BW_ON_MAIN_THREAD(entries_.size()); }
 
 private:
     struct Entry {

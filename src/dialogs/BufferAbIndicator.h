@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/BufferIndicatorStyle.h"
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
@@ -39,14 +40,14 @@ public:
     void mouseMove(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
 
-    const std::vector<kit::Rect>& getParts() const { return parts; }
+    const std::vector<kit::Rect>& getParts() const { return BW_ON_MAIN_THREAD(parts); }
     // True when part `index` has A's colour.
     bool isPartA(std::size_t index) const;
     // The letters with the centres of the part edges they name.
     std::vector<Letter> getLetters() const;
     // The same, measured and placed where they are drawn.
     std::vector<Letter> getPlacedLetters() const;
-    const kit::Rect& getBar() const { return bar; }
+    const kit::Rect& getBar() const { return BW_ON_MAIN_THREAD(bar); }
 
 private:
     // Types other than 0, 1 and 2 are cut and coloured as type 1.

@@ -8,6 +8,7 @@
 // outlive the widget. Main thread only.
 
 #include "dialogs/BufferIndicatorStyle.h"
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
@@ -28,9 +29,9 @@ public:
     void mouseMove(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
 
-    const kit::Rect& getSegmentRect() const { return segmentRect; }
-    const kit::Rect& getChipRect() const { return chipRect; }
-    bool showsChip() const { return index == 0; }
+    const kit::Rect& getSegmentRect() const { return BW_ON_MAIN_THREAD(segmentRect); }
+    const kit::Rect& getChipRect() const { return BW_ON_MAIN_THREAD(chipRect); }
+    bool showsChip() const { return BW_ON_MAIN_THREAD(index == 0); }
     // The shader's uniforms for the segment: hue = s / scale - offset along the segment.
     float getHueOffset() const;
     float getHueScale() const;

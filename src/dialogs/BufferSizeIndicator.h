@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/BufferIndicatorStyle.h"
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
@@ -27,11 +28,11 @@ public:
     void mouseMove(kit::MouseEvent& event) override;
     void mouseDrag(kit::MouseEvent& event) override;
 
-    const std::string& getLabel() const { return label; }
+    const std::string& getLabel() const { return BW_ON_MAIN_THREAD(label); }
     // "#" and the last address (buffer size - 1).
     std::string getLastAddressText() const;
-    const kit::Rect& getBar() const { return bar; }
-    bool isHovered() const { return hovered; }
+    const kit::Rect& getBar() const { return BW_ON_MAIN_THREAD(bar); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
 
 private:
     const int* bufferSize;

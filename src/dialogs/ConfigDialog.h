@@ -16,6 +16,7 @@
 #include "dialogs/ConfigOutputContent.h"
 #include "dialogs/ConfigParamContent.h"
 #include "dialogs/ConfigParamControl.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Dialog.h"
 
 namespace bw {
@@ -42,14 +43,20 @@ public:
     void onOpen() override;
     void onClose() override;
 
-    bool isBuilt() const { return built; }
-    const std::shared_ptr<ConfigParamControl>& getControl() const { return control; }
-    const std::shared_ptr<ConfigParamContent>& getParamContent() const { return paramContent; }
-    const std::shared_ptr<ConfigOutputContent>& getOutputContent() const { return outputContent; }
-    const std::shared_ptr<ConfigMenuContent>& getMenuContent() const { return menuContent; }
-    const kit::Rect& getParamsRect() const { return paramsRect; }
-    const kit::Rect& getOutputsRect() const { return outputsRect; }
-    const kit::Rect& getButtonsRect() const { return buttonsRect; }
+    bool isBuilt() const { return BW_ON_MAIN_THREAD(built); }
+    const std::shared_ptr<ConfigParamControl>& getControl() const { return BW_ON_MAIN_THREAD(control); }
+    const std::shared_ptr<ConfigParamContent>& getParamContent() const {
+        return BW_ON_MAIN_THREAD(paramContent);
+    }
+    const std::shared_ptr<ConfigOutputContent>& getOutputContent() const {
+        return BW_ON_MAIN_THREAD(outputContent);
+    }
+    const std::shared_ptr<ConfigMenuContent>& getMenuContent() const {
+        return BW_ON_MAIN_THREAD(menuContent);
+    }
+    const kit::Rect& getParamsRect() const { return BW_ON_MAIN_THREAD(paramsRect); }
+    const kit::Rect& getOutputsRect() const { return BW_ON_MAIN_THREAD(outputsRect); }
+    const kit::Rect& getButtonsRect() const { return BW_ON_MAIN_THREAD(buttonsRect); }
 
 private:
     std::shared_ptr<DeviceList> deviceList;

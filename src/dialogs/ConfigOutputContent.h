@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/ConfigParamControl.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 
 namespace bw {
@@ -33,11 +34,11 @@ public:
     static constexpr const char* LOAD_FAILED_TEXT = "Loading configuration failed";
     static constexpr const char* LOAD_AGAIN_TEXT = "Load again";
 
-    float getPageHeight() const { return pageHeight; }
+    float getPageHeight() const { return BW_ON_MAIN_THREAD(pageHeight); }
     // What the page says instead of the layout while there is none: the load running, or why it
     // failed; empty when it shows the layout (or a layout that may not be edited).
-    const std::string& getStateText() const { return stateText; }
-    float* getColorPhase() { return &colorPhase; }
+    const std::string& getStateText() const { return BW_ON_MAIN_THREAD(stateText); }
+    float* getColorPhase() { return BW_ON_MAIN_THREAD(&colorPhase); }
 
 private:
     std::shared_ptr<ConfigParamControl> control;

@@ -12,6 +12,7 @@
 
 #include "dialogs/ConfigParamControl.h"
 #include "dialogs/ConfigStatusIndicator.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 #include "ui/TextArray.h"
 
@@ -29,10 +30,10 @@ public:
     void resize() override;
     void draw() override;
 
-    const std::shared_ptr<ConfigStatusIndicator>& getStatus() const { return status; }
-    const std::shared_ptr<TextArray>& getNameField() const { return nameField; }
-    float getPageHeight() const { return pageHeight; }
-    const std::string& getDump() const { return dump; }
+    const std::shared_ptr<ConfigStatusIndicator>& getStatus() const { return BW_ON_MAIN_THREAD(status); }
+    const std::shared_ptr<TextArray>& getNameField() const { return BW_ON_MAIN_THREAD(nameField); }
+    float getPageHeight() const { return BW_ON_MAIN_THREAD(pageHeight); }
+    const std::string& getDump() const { return BW_ON_MAIN_THREAD(dump); }
 
 private:
     void takeDump();

@@ -21,6 +21,7 @@
 
 #include "comm/ConfigMessageQueue.h"
 #include "comm/KxFactorySettings.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -37,7 +38,7 @@ public:
 
     struct Segment {
         Segment(int index, int leds, int start, int end);
-        void renewText() { ledsText = std::to_string(leds); }
+        void renewText() { BW_ON_MAIN_THREAD(ledsText = std::to_string(leds)); }
         std::function<void()> swap;  // exchanges start and end: the segment runs the other way
         int leds = 0;
         int start = 0;
@@ -49,7 +50,7 @@ public:
 
     struct Output {
         Output(int strip, int total, int level);
-        void renewText() { totalText = std::to_string(totalLeds); }
+        void renewText() { BW_ON_MAIN_THREAD(totalText = std::to_string(totalLeds)); }
         std::string name;  // "Digital output " and the strip number + 1
         std::vector<SegmentRef> segments;
         std::string totalText;
@@ -62,8 +63,8 @@ public:
     explicit ConfigParamControl(std::shared_ptr<KxFactorySettings> settings);
 
     // True once per reload request.
-    bool takeReload() { return shared->reloadRequested.exchange(false); }
-    bool isReloadRequested() const { return shared->reloadRequested; }
+    bool takeReload() { return BW_ON_MAIN_THREAD(shared->reloadRequested.exchange(false)); }
+    bool isReloadRequested() const { return BW_ON_MAIN_THREAD(shared->reloadRequested); }
     void reloadFromSettings();
     // The per-frame synchronisation of the widgets' values into the edited parameters.
     void update();
@@ -119,14 +120,14 @@ public:
     double brightness = 0;
     bool advanced = false;
 
-    const std::shared_ptr<KxFactorySettings>& getSettings() const { return settings; }
-    const std::shared_ptr<ConfigMessageQueue>& getMessages() const { return messages; }
-    const std::string& getParameterDump() const { return parameterDump; }
-    const std::string& getFileText() const { return fileText; }
-    bool isLayoutChanged() const { return layoutChanged; }
+    const std::shared_ptr<KxFactorySettings>& getSettings() const { return BW_ON_MAIN_THREAD(settings); }
+    const std::shared_ptr<ConfigMessageQueue>& getMessages() const { return BW_ON_MAIN_THREAD(messages); }
+    const std::string& getParameterDump() const { return BW_ON_MAIN_THREAD(parameterDump); }
+    const std::string& getFileText() const { return BW_ON_MAIN_THREAD(fileText); }
+    bool isLayoutChanged() const { return BW_ON_MAIN_THREAD(layoutChanged); }
     // Why the last save, apply or file load was refused or failed, for the dialog to show until the
     // next one succeeds; empty when nothing was refused.
-    const std::string& getNotice() const { return notice; }
+    const std::string& getNotice() const { return BW_ON_MAIN_THREAD(notice); }
 
 private:
     // What a done function may touch after the control is gone.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "comm/ConfigMessageQueue.h"
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
@@ -33,7 +34,7 @@ public:
     bool needsRedraw() override;
 
     // The text shown now; "" when none.
-    std::string getShownText() const { return messages->front(); }
+    std::string getShownText() const { return BW_ON_MAIN_THREAD(messages->front()); }
 
 private:
     std::shared_ptr<ConfigMessageQueue> messages;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/UiComponent.h"
 
@@ -57,10 +58,10 @@ public:
     static const std::array<kit::Color, 5>& segmentColors();
 
     // The last read memory size in kB; -1 while unknown (no device, not read, or not above 0).
-    int getMemorySize() const { return memorySize_; }
+    int getMemorySize() const { return BW_ON_MAIN_THREAD(memorySize_); }
     // One rectangle per bank size read, left to right, relative to the bar's top-left corner and each
     // within the bar; empty while the memory size is unknown or fewer than four sizes were read.
-    const std::vector<kit::Rect>& getSegments() const { return segments_; }
+    const std::vector<kit::Rect>& getSegments() const { return BW_ON_MAIN_THREAD(segments_); }
 
 private:
     void computeSegments();

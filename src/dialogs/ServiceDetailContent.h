@@ -12,6 +12,7 @@
 // The service dialog makes the panes once and owns them. Main thread only; draw with the GL context
 // current.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/ButtonOptions.h"
 #include "ui/Content.h"
@@ -50,17 +51,17 @@ public:
     void resize() override;
     // Remakes the pane's buttons for the device selected now; the dialog calls it whenever it shows
     // the pane.
-    virtual void rebuild() {}
+    virtual void rebuild() { BW_ASSERT_MAIN_THREAD(); }
 
     // The "Update Firmware" button beside a firmware line at `step` below the cursor.
     void addUpdateButton(float step);
     // "Firmware: " and the firmware text, orange while the firmware is outdated.
     void drawFirmwareLine(kit::vec2 position);
 
-    const std::shared_ptr<DeviceHandle>& getHandle() const { return handle; }
-    const std::shared_ptr<ImgButton>& getUpdateButton() const { return updateButton; }
+    const std::shared_ptr<DeviceHandle>& getHandle() const { return BW_ON_MAIN_THREAD(handle); }
+    const std::shared_ptr<ImgButton>& getUpdateButton() const { return BW_ON_MAIN_THREAD(updateButton); }
     // What went wrong with the last command given on this pane, or empty.
-    const std::string& getNotice() const { return notice; }
+    const std::string& getNotice() const { return BW_ON_MAIN_THREAD(notice); }
     void setNotice(std::string text);
     static constexpr float NOTICE_BASELINE = 240;  // of the notice's first line, below the pane's top
     // The pane's command button with this text, or empty.

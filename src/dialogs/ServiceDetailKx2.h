@@ -4,6 +4,7 @@
 // ServiceDetailContent). Main thread only.
 
 #include "dialogs/ServiceDetailContent.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -17,7 +18,7 @@ public:
     void draw() override;
     void rebuild() override;
 
-    const std::shared_ptr<Button>& getFactoryConfigButton() const { return factoryConfig; }
+    const std::shared_ptr<Button>& getFactoryConfigButton() const { return BW_ON_MAIN_THREAD(factoryConfig); }
 
 private:
     std::shared_ptr<Button> factoryConfig;

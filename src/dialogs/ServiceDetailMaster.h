@@ -11,6 +11,7 @@
 // Made and owned by the service dialog (see ServiceDetailContent). Main thread only.
 
 #include "dialogs/ServiceDetailContent.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Combobox.h"
 
 #include <memory>
@@ -32,15 +33,15 @@ public:
     void draw() override;
     void rebuild() override;
 
-    int getPairingStep() const { return pairingStep; }
-    bool isDisabled() const { return disabled; }
-    bool getBroadcastChoice() const { return broadcastChoice; }
-    const std::shared_ptr<RemoteDevice>& getRemote() const { return remote; }
-    const std::shared_ptr<Button>& getAddButton() const { return addToGroup; }
-    const std::shared_ptr<Button>& getAddFinishButton() const { return addFinish; }
-    const std::shared_ptr<Button>& getNewButton() const { return newPairing; }
-    const std::shared_ptr<Button>& getNewFinishButton() const { return newFinish; }
-    const std::shared_ptr<Combobox<bool>>& getModeDropdown() const { return mode; }
+    int getPairingStep() const { return BW_ON_MAIN_THREAD(pairingStep); }
+    bool isDisabled() const { return BW_ON_MAIN_THREAD(disabled); }
+    bool getBroadcastChoice() const { return BW_ON_MAIN_THREAD(broadcastChoice); }
+    const std::shared_ptr<RemoteDevice>& getRemote() const { return BW_ON_MAIN_THREAD(remote); }
+    const std::shared_ptr<Button>& getAddButton() const { return BW_ON_MAIN_THREAD(addToGroup); }
+    const std::shared_ptr<Button>& getAddFinishButton() const { return BW_ON_MAIN_THREAD(addFinish); }
+    const std::shared_ptr<Button>& getNewButton() const { return BW_ON_MAIN_THREAD(newPairing); }
+    const std::shared_ptr<Button>& getNewFinishButton() const { return BW_ON_MAIN_THREAD(newFinish); }
+    const std::shared_ptr<Combobox<bool>>& getModeDropdown() const { return BW_ON_MAIN_THREAD(mode); }
 
 private:
     std::shared_ptr<RemoteDevice> remote;

@@ -5,6 +5,7 @@
 
 #include "dialogs/MemoryIndicator.h"
 #include "dialogs/ServiceDetailContent.h"
+#include "kit/ThreadCheck.h"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ public:
     void draw() override;
     void rebuild() override;
 
-    const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return memory; }
+    const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return BW_ON_MAIN_THREAD(memory); }
 
 private:
     std::shared_ptr<MemoryIndicator> memory;

@@ -5,6 +5,7 @@
 // ServiceDetailContent). Main thread only.
 
 #include "dialogs/ServiceDetailContent.h"
+#include "kit/ThreadCheck.h"
 
 #include <string>
 
@@ -20,7 +21,7 @@ public:
     void draw() override;
     void rebuild() override;
 
-    const std::shared_ptr<Button>& getFactoryConfigButton() const { return factoryConfig; }
+    const std::shared_ptr<Button>& getFactoryConfigButton() const { return BW_ON_MAIN_THREAD(factoryConfig); }
     // "Battery: " and the level in whole percent, cut (not rounded).
     static std::string batteryText(float level);
 

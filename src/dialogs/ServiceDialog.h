@@ -13,6 +13,7 @@
 // thread only; draw and resize with the GL context current.
 
 #include "dialogs/ServiceDetailContent.h"
+#include "kit/ThreadCheck.h"
 #include "ui/Dialog.h"
 
 #include <array>
@@ -51,17 +52,23 @@ public:
     void setWindowsContent();
     void setHooks(ServiceHooks hooks);
 
-    const std::string& getTitle() const { return title; }
-    const std::shared_ptr<ServiceFilterContent>& getFilterContent() const { return filterContent; }
-    const std::shared_ptr<ServiceListContent>& getListContent() const { return listContent; }
-    const std::shared_ptr<ServiceDetailContent>& getPane(Pane pane) const { return panes[pane]; }
+    const std::string& getTitle() const { return BW_ON_MAIN_THREAD(title); }
+    const std::shared_ptr<ServiceFilterContent>& getFilterContent() const {
+        return BW_ON_MAIN_THREAD(filterContent);
+    }
+    const std::shared_ptr<ServiceListContent>& getListContent() const {
+        return BW_ON_MAIN_THREAD(listContent);
+    }
+    const std::shared_ptr<ServiceDetailContent>& getPane(Pane pane) const {
+        return BW_ON_MAIN_THREAD(panes[pane]);
+    }
     // The pane the detail window shows.
-    Pane getShownPane() const { return shownPane; }
-    const kit::Rect& getFilterRect() const { return filterRect; }
-    const kit::Rect& getListRect() const { return listRect; }
-    const kit::Rect& getDetailRect() const { return detailRect; }
+    Pane getShownPane() const { return BW_ON_MAIN_THREAD(shownPane); }
+    const kit::Rect& getFilterRect() const { return BW_ON_MAIN_THREAD(filterRect); }
+    const kit::Rect& getListRect() const { return BW_ON_MAIN_THREAD(listRect); }
+    const kit::Rect& getDetailRect() const { return BW_ON_MAIN_THREAD(detailRect); }
     // Rebuilds so far (tests).
-    int getRebuildCount() const { return rebuilds; }
+    int getRebuildCount() const { return BW_ON_MAIN_THREAD(rebuilds); }
 
 private:
     // What a device is, for noticing a device swapped for another within one scan: the device or

@@ -5,6 +5,7 @@
 // Owned by ServiceDialog, which rebuilds it when the set of devices changes or after a click. Main
 // thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 
 #include <array>
@@ -24,7 +25,7 @@ public:
     ServiceListContent(kit::Rect* area, const kit::Rect* viewport, std::shared_ptr<DeviceList> devices,
                        std::function<void()> refresh, std::function<double()> clock = {});
 
-    void resize() override { layout(); }
+    void resize() override { BW_ON_MAIN_THREAD(layout()); }
     void draw() override;
 
     // New lines for a fresh list of entries.
@@ -32,10 +33,12 @@ public:
     // Sizes the content to its lines and places the bank columns at the viewport's right edge.
     void layout();
 
-    int getLineCount() const { return lineCount; }
+    int getLineCount() const { return BW_ON_MAIN_THREAD(lineCount); }
     std::shared_ptr<ServiceListLine> getLine(int index) const;
     // The column of bank 0..3.
-    const kit::Rect& getColumn(int bank) const { return columns[static_cast<size_t>(bank)]; }
+    const kit::Rect& getColumn(int bank) const {
+        return BW_ON_MAIN_THREAD(columns[static_cast<size_t>(bank)]);
+    }
 
 private:
     std::shared_ptr<DeviceList> devices;

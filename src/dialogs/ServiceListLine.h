@@ -11,6 +11,7 @@
 //
 // Owned by ServiceListContent. Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Focusable.h"
 #include "ui/UiComponent.h"
 
@@ -59,16 +60,16 @@ public:
     // Shows the device's full name in the field and starts editing it.
     void focus() override;
     // Commits the name, as Enter does.
-    void blur() override { commit(); }
+    void blur() override { BW_ON_MAIN_THREAD(commit()); }
 
-    const std::shared_ptr<DeviceHandle>& getHandle() const { return handle; }
+    const std::shared_ptr<DeviceHandle>& getHandle() const { return BW_ON_MAIN_THREAD(handle); }
     const TextArray& getNameField() const;
     bool isEditing() const;
-    const std::array<std::string, 4>& getBankTexts() const { return bankTexts; }
-    const kit::Rect& getBatteryRect() const { return batteryRect; }
-    const kit::Rect& getWarningRect() const { return warningRect; }
-    bool isBlinking() const { return blinking; }
-    const kit::ColorA& getBlinkColor() const { return blinkColor; }
+    const std::array<std::string, 4>& getBankTexts() const { return BW_ON_MAIN_THREAD(bankTexts); }
+    const kit::Rect& getBatteryRect() const { return BW_ON_MAIN_THREAD(batteryRect); }
+    const kit::Rect& getWarningRect() const { return BW_ON_MAIN_THREAD(warningRect); }
+    bool isBlinking() const { return BW_ON_MAIN_THREAD(blinking); }
+    const kit::ColorA& getBlinkColor() const { return BW_ON_MAIN_THREAD(blinkColor); }
     // The width of the battery bar for the current level, 0 when none is drawn.
     float getBatteryBarWidth();
     // The colours the next draw takes: background, text and warning tint.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/Content.h"
 
@@ -50,7 +51,7 @@ public:
 
     // The text of the device line: the active device, or what stands in its place.
     std::string getIndicatorText() const;
-    const std::string& getMessage() const { return message_; }
+    const std::string& getMessage() const { return BW_ON_MAIN_THREAD(message_); }
     // One line of the message as it is drawn: white at FONT_SIZE, its baseline's left end at `at`.
     struct MessageLine {
         std::string text;
@@ -61,9 +62,11 @@ public:
     // others above it, 18 points apart. Lines that would reach the bank buttons are left out and
     // the last one shown ends in "..."; a device's message is far shorter than that room.
     std::vector<MessageLine> layoutMessage() const;
-    const std::array<std::shared_ptr<UploadSelectBank>, 4>& getBankButtons() const { return banks_; }
-    const std::shared_ptr<Button>& getEraseAllButton() const { return eraseAll_; }
-    const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return memory_; }
+    const std::array<std::shared_ptr<UploadSelectBank>, 4>& getBankButtons() const {
+        return BW_ON_MAIN_THREAD(banks_);
+    }
+    const std::shared_ptr<Button>& getEraseAllButton() const { return BW_ON_MAIN_THREAD(eraseAll_); }
+    const std::shared_ptr<MemoryIndicator>& getMemoryIndicator() const { return BW_ON_MAIN_THREAD(memory_); }
 
 private:
     // Whether "Erase all" is offered for the device.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 
 namespace bw {
@@ -51,8 +52,10 @@ public:
     // The identities of the device list's upload handles, in order.
     static std::vector<const void*> uploadIdentities(DeviceList& deviceList);
 
-    const std::vector<std::shared_ptr<UploadSelectDevice>>& getRows() const { return rows_; }
-    int getAnchor() const { return anchor_; }
+    const std::vector<std::shared_ptr<UploadSelectDevice>>& getRows() const {
+        return BW_ON_MAIN_THREAD(rows_);
+    }
+    int getAnchor() const { return BW_ON_MAIN_THREAD(anchor_); }
 
 private:
     std::shared_ptr<DeviceList> deviceList_;

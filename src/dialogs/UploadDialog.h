@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Dialog.h"
 
 namespace bw {
@@ -41,12 +42,12 @@ public:
     void onOpen() override;
     void onClose() override;
 
-    const std::shared_ptr<UploadTracks>& getTracks() const { return tracks_; }
-    const std::shared_ptr<UploadDevices>& getDevices() const { return devices_; }
-    const std::shared_ptr<UploadBanks>& getBanks() const { return banks_; }
-    const kit::Rect& getTracksRect() const { return tracksRect_; }
-    const kit::Rect& getDevicesRect() const { return devicesRect_; }
-    const kit::Rect& getBanksRect() const { return banksRect_; }
+    const std::shared_ptr<UploadTracks>& getTracks() const { return BW_ON_MAIN_THREAD(tracks_); }
+    const std::shared_ptr<UploadDevices>& getDevices() const { return BW_ON_MAIN_THREAD(devices_); }
+    const std::shared_ptr<UploadBanks>& getBanks() const { return BW_ON_MAIN_THREAD(banks_); }
+    const kit::Rect& getTracksRect() const { return BW_ON_MAIN_THREAD(tracksRect_); }
+    const kit::Rect& getDevicesRect() const { return BW_ON_MAIN_THREAD(devicesRect_); }
+    const kit::Rect& getBanksRect() const { return BW_ON_MAIN_THREAD(banksRect_); }
     // The line under the lists that names the devices the last upload did not reach and why; empty
     // when none failed.
     std::string getFailureText() const;

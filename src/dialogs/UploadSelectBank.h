@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Button.h"
 #include "ui/UiComponent.h"
@@ -44,14 +45,14 @@ public:
     // No active device, or the bank's name is empty.
     bool isEmptyBank();
 
-    int getBank() const { return bank_; }
+    int getBank() const { return BW_ON_MAIN_THREAD(bank_); }
     // The name as drawn ("" when the bank is shown as "Empty").
-    const std::string& getShownName() const { return shownName_; }
-    bool hasName() const { return hasName_; }
-    const kit::Rect& getButtonArea() const { return buttonArea_; }
-    const kit::Rect& getSwatch() const { return swatch_; }
-    const std::shared_ptr<Button>& getEraseButton() const { return eraseButton_; }
-    bool isPressed() const { return pressed_; }
+    const std::string& getShownName() const { return BW_ON_MAIN_THREAD(shownName_); }
+    bool hasName() const { return BW_ON_MAIN_THREAD(hasName_); }
+    const kit::Rect& getButtonArea() const { return BW_ON_MAIN_THREAD(buttonArea_); }
+    const kit::Rect& getSwatch() const { return BW_ON_MAIN_THREAD(swatch_); }
+    const std::shared_ptr<Button>& getEraseButton() const { return BW_ON_MAIN_THREAD(eraseButton_); }
+    bool isPressed() const { return BW_ON_MAIN_THREAD(pressed_); }
 
 private:
     const int bank_;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialogs/UploadSelectHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -28,20 +29,20 @@ public:
     bool isSelected() override;
     int getBank() override;
     int getProgress() override;
-    void select() override { dirty = true; }
+    void select() override { BW_ON_MAIN_THREAD(dirty = true); }
     void commitName() override;
     std::string getFullName() override;
     std::string getShownName() override;
     std::string getShortCode() override;
-    bool isInProgress() override { return statusCode_ <= 100; }
+    bool isInProgress() override { return BW_ON_MAIN_THREAD(statusCode_ <= 100); }
     void drawLabel(const kit::ColorA& color) override;
     Colors getColors() override;
     bool canRename() override;
 
     void update() override;
 
-    const std::shared_ptr<DeviceHandle>& getHandle() const { return handle_; }
-    int getStatusCode() const { return statusCode_; }
+    const std::shared_ptr<DeviceHandle>& getHandle() const { return BW_ON_MAIN_THREAD(handle_); }
+    int getStatusCode() const { return BW_ON_MAIN_THREAD(statusCode_); }
 
 private:
     std::shared_ptr<DeviceHandle> handle_;

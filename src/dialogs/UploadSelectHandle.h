@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Focusable.h"
 #include "ui/TextArray.h"
@@ -35,7 +36,7 @@ struct UploadRowRecord {
 class UploadNameField : public TextArray {
 public:
     using TextArray::TextArray;
-    void setTextColor(const kit::ColorA& color) { options.textColor = color; }
+    void setTextColor(const kit::ColorA& color) { BW_ON_MAIN_THREAD(options.textColor = color); }
 };
 
 class UploadSelectHandle : public UiComponent, public Focusable {
@@ -78,19 +79,19 @@ public:
     // 0..100, or a negative value while idle.
     virtual int getProgress() = 0;
     // A left click on the row.
-    virtual void select() {}
+    virtual void select() { BW_ASSERT_MAIN_THREAD(); }
     // Applies the name field's text to the item.
     virtual void commitName() = 0;
     virtual std::string getFullName() = 0;
     // What the row shows while the name is not being edited (shortened to fit).
-    virtual std::string getShownName() { return getFullName(); }
+    virtual std::string getShownName() { return BW_ON_MAIN_THREAD(getFullName()); }
     virtual std::string getShortCode() = 0;
-    virtual bool isInProgress() { return getProgress() >= 0; }
+    virtual bool isInProgress() { return BW_ON_MAIN_THREAD(getProgress() >= 0); }
     // Draws the label box's text (or icon) in the colour.
     virtual void drawLabel(const kit::ColorA& color);
     virtual Colors getColors();
     // Whether a double click may open the name for editing.
-    virtual bool canRename() { return true; }
+    virtual bool canRename() { return BW_ON_MAIN_THREAD(true); }
 
     // ---- UiComponent ----
     void update() override;
@@ -120,17 +121,17 @@ public:
     void drawProgress();
     static kit::Color getBankColor(int bank);
 
-    bool isEditing() const { return nameField_ && nameField_->isEditing(); }
-    bool isHovered() const { return hovered_; }
-    const std::shared_ptr<UploadNameField>& getNameField() const { return nameField_; }
-    const std::string& getLabelText() const { return labelText_; }
-    kit::Rect getLabelBox() const { return labelBox_; }
+    bool isEditing() const { return BW_ON_MAIN_THREAD(nameField_ && nameField_->isEditing()); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered_); }
+    const std::shared_ptr<UploadNameField>& getNameField() const { return BW_ON_MAIN_THREAD(nameField_); }
+    const std::string& getLabelText() const { return BW_ON_MAIN_THREAD(labelText_); }
+    kit::Rect getLabelBox() const { return BW_ON_MAIN_THREAD(labelBox_); }
 
 protected:
     // Commits when an edit was opened since the last commit: a fitted (shortened) name in the field
     // must never become the item's name.
     void commitOpenEdit();
-    void setLabelText(const std::string& text) { labelText_ = text; }
+    void setLabelText(const std::string& text) { BW_ON_MAIN_THREAD(labelText_ = text); }
 
     std::string labelText_;
     std::shared_ptr<UploadNameField> nameField_;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dialogs/UploadSelectHandle.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -24,7 +25,7 @@ public:
                       std::size_t index, std::shared_ptr<TrackList> trackList);
 
     bool isCurrent() override;
-    bool isSelected() override { return false; }
+    bool isSelected() override { return BW_ON_MAIN_THREAD(false); }
     int getBank() override;
     int getProgress() override;
     void select() override;
@@ -33,7 +34,7 @@ public:
     std::string getShortCode() override;
     void drawLabel(const kit::ColorA& color) override;
 
-    const std::shared_ptr<TrackGroup>& getGroup() const { return group_; }
+    const std::shared_ptr<TrackGroup>& getGroup() const { return BW_ON_MAIN_THREAD(group_); }
 
 private:
     std::shared_ptr<TrackList> trackList_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 
 namespace bw {
@@ -29,7 +30,9 @@ public:
     // Makes group 0 current when the view holds groups and none of them is selected.
     void ensureCurrentGroup();
 
-    const std::vector<std::shared_ptr<UploadSelectTrack>>& getRows() const { return rows_; }
+    const std::vector<std::shared_ptr<UploadSelectTrack>>& getRows() const {
+        return BW_ON_MAIN_THREAD(rows_);
+    }
 
 private:
     std::shared_ptr<TrackList> trackList_;

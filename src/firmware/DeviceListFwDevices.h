@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "firmware/FwDevices.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -24,7 +25,7 @@ public:
 
     explicit DeviceListFwDevices(std::shared_ptr<DeviceList> deviceList);
 
-    void setRemoteView(RemoteView view) { remoteView_ = std::move(view); }
+    void setRemoteView(RemoteView view) { BW_ON_MAIN_THREAD(remoteView_ = std::move(view)); }
 
     std::shared_ptr<FwRemote> getRemoteUpdatingFw() override;
     std::shared_ptr<FwRemote> getRemoteForFwUpdate() override;

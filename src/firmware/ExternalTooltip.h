@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 namespace bw {
@@ -30,8 +31,8 @@ public:
     // Written by the buttons while hovered; empty otherwise.
     std::string hoverText;
 
-    const std::string& getShownText() const { return shownText_; }
-    float getAlpha() const { return alpha_; }
+    const std::string& getShownText() const { return BW_ON_MAIN_THREAD(shownText_); }
+    float getAlpha() const { return BW_ON_MAIN_THREAD(alpha_); }
 
 private:
     std::string lastText_;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/Content.h"
 
@@ -43,23 +44,31 @@ public:
     // Shows the components that belong to the wizard's state and kind, hides the others.
     void refreshButtons();
 
-    const std::vector<std::shared_ptr<UiComponent>>& getFamilyButtons() const { return familyButtons; }
-    const std::vector<std::shared_ptr<UiComponent>>& getQpoiMenuButtons() const { return qpoiMenuButtons; }
-    const std::vector<std::shared_ptr<UiComponent>>& getKxMenuButtons() const { return kxMenuButtons; }
-    const std::shared_ptr<Button>& getDoneButton() const { return doneButton; }
-    const std::shared_ptr<Button>& getCancelButton() const { return cancelButton; }
-    const std::shared_ptr<Button>& getSelectFileButton() const { return selectFileButton; }
-    const std::shared_ptr<Button>& getUpdateButton() const { return updateButton; }
-    const std::shared_ptr<Button>& getRetryButton() const { return retryButton; }
-    const std::shared_ptr<Button>& getBootloaderButton() const { return bootloaderButton; }
-    const std::shared_ptr<Button>& getBackButton() const { return backButton; }
-    const std::shared_ptr<UiComponent>& getCheckBox() const { return checkBox; }
-    const std::shared_ptr<ExternalTooltip>& getTooltip() const { return tooltip; }
-    const std::shared_ptr<QpoiSelector>& getQpoiSelector() const { return qpoiSelector; }
-    const std::shared_ptr<UiComponent>& getProgressCircle() const { return progressCircle; }
-    bool isSelectFileDisabled() const { return selectFileDisabled; }
-    bool isUpdateDisabled() const { return updateDisabled; }
-    int getProgress() const { return progress; }
+    const std::vector<std::shared_ptr<UiComponent>>& getFamilyButtons() const {
+        return BW_ON_MAIN_THREAD(familyButtons);
+    }
+    const std::vector<std::shared_ptr<UiComponent>>& getQpoiMenuButtons() const {
+        return BW_ON_MAIN_THREAD(qpoiMenuButtons);
+    }
+    const std::vector<std::shared_ptr<UiComponent>>& getKxMenuButtons() const {
+        return BW_ON_MAIN_THREAD(kxMenuButtons);
+    }
+    const std::shared_ptr<Button>& getDoneButton() const { return BW_ON_MAIN_THREAD(doneButton); }
+    const std::shared_ptr<Button>& getCancelButton() const { return BW_ON_MAIN_THREAD(cancelButton); }
+    const std::shared_ptr<Button>& getSelectFileButton() const { return BW_ON_MAIN_THREAD(selectFileButton); }
+    const std::shared_ptr<Button>& getUpdateButton() const { return BW_ON_MAIN_THREAD(updateButton); }
+    const std::shared_ptr<Button>& getRetryButton() const { return BW_ON_MAIN_THREAD(retryButton); }
+    const std::shared_ptr<Button>& getBootloaderButton() const { return BW_ON_MAIN_THREAD(bootloaderButton); }
+    const std::shared_ptr<Button>& getBackButton() const { return BW_ON_MAIN_THREAD(backButton); }
+    const std::shared_ptr<UiComponent>& getCheckBox() const { return BW_ON_MAIN_THREAD(checkBox); }
+    const std::shared_ptr<ExternalTooltip>& getTooltip() const { return BW_ON_MAIN_THREAD(tooltip); }
+    const std::shared_ptr<QpoiSelector>& getQpoiSelector() const { return BW_ON_MAIN_THREAD(qpoiSelector); }
+    const std::shared_ptr<UiComponent>& getProgressCircle() const {
+        return BW_ON_MAIN_THREAD(progressCircle);
+    }
+    bool isSelectFileDisabled() const { return BW_ON_MAIN_THREAD(selectFileDisabled); }
+    bool isUpdateDisabled() const { return BW_ON_MAIN_THREAD(updateDisabled); }
+    int getProgress() const { return BW_ON_MAIN_THREAD(progress); }
 
 private:
     std::shared_ptr<Button> addBottomButton(const std::string& label, int side, Button::Callback callback,

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "kit/ThreadCheck.h"
 #include "ui/Dialog.h"
 
 namespace bw {
@@ -26,7 +27,7 @@ public:
     void onOpen() override;
     void onClose() override;
 
-    const std::shared_ptr<UpdateFwContent>& getContent() const { return content_; }
+    const std::shared_ptr<UpdateFwContent>& getContent() const { return BW_ON_MAIN_THREAD(content_); }
 
 private:
     std::shared_ptr<UpdateFwManager> wizard_;

@@ -18,7 +18,7 @@
 // success can never turn a failed page into a finished one. A report is failed when it says so or
 // when its page carries the failure mark. What the callbacks report through (onPage,
 // onBootloaderUploaded) and the static helpers may run on any thread; the debug build checks the
-// other members defined out of line.
+// other members.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +31,7 @@
 #include "comm/UpdateKind.h"
 #include "core/FormatedPageData.h"
 #include "firmware/FwDevices.h"
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -99,7 +100,7 @@ public:
     // "Cancel" is offered: while waiting for the device or the file, after a failure, and while a QPOI
     // prop's update waits for its boot loader (nothing is written yet, so nothing is lost).
     bool canCancel();
-    void done();   // "Back" and "Done"
+    void done();  // "Back" and "Done"
 
     // ---- what the device code reports; any thread ----
     void onPage(FormatedText page, bool failed);
@@ -108,12 +109,12 @@ public:
     int getWizardKind() const;
     int getState() const;
     // The page of the last updatePage. Main thread.
-    const FormatedText& getPage() const { return page_; }
-    const FormatedText* getPagePointer() const { return &page_; }
+    const FormatedText& getPage() const { return BW_ON_MAIN_THREAD(page_); }
+    const FormatedText* getPagePointer() const { return BW_ON_MAIN_THREAD(&page_); }
     FormatedText buildPage();
-    FwDevices& getDevices() { return *devices_; }
+    FwDevices& getDevices() { return BW_ON_MAIN_THREAD(*devices_); }
 
-    void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
+    void setFileChooser(FileChooser chooser) { BW_ON_MAIN_THREAD(fileChooser_ = std::move(chooser)); }
 
     // Bound to the window's check box "Select firmware from file:". Main thread.
     bool firmwareFromFile = false;

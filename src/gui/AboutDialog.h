@@ -7,6 +7,7 @@
 // built once by the main window and live for the run. Main thread only; the copy runs there while the
 // user waits.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
@@ -49,7 +50,7 @@ private:
 class AboutDialog : public Dialog {
 public:
     explicit AboutDialog(const DialogOptions& options);
-    const ContentRef& getContent() const { return content; }
+    const ContentRef& getContent() const { return BW_ON_MAIN_THREAD(content); }
 
 private:
     ContentRef content;

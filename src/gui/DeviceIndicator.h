@@ -10,6 +10,7 @@
 // queries take the device-list mutex) or, in tests, from plain functions. The owner (a content)
 // outlives the indicator and keeps its parent and clip rectangles. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/UiComponent.h"
 
@@ -76,16 +77,16 @@ public:
     // The shared icon of the state: "handleUsb.png", "handleRemote.png" or "handleNotInRange.png".
     enum class Icon { Usb, Remote, NotInRange };
 
-    const std::string& getText() const { return statusText; }
-    const std::string& getTooltip() const { return tooltipText; }
-    Icon getIcon() const { return icon; }
-    const kit::ColorA& getIconColor() const { return iconColor; }
-    const kit::ColorA& getTextColor() const { return textColor; }
+    const std::string& getText() const { return BW_ON_MAIN_THREAD(statusText); }
+    const std::string& getTooltip() const { return BW_ON_MAIN_THREAD(tooltipText); }
+    Icon getIcon() const { return BW_ON_MAIN_THREAD(icon); }
+    const kit::ColorA& getIconColor() const { return BW_ON_MAIN_THREAD(iconColor); }
+    const kit::ColorA& getTextColor() const { return BW_ON_MAIN_THREAD(textColor); }
     bool isWarningShown() const;
-    bool isHovered() const { return hovered; }
-    const kit::Rect& getWarningIconRect() const { return warningIconRect; }
-    const kit::Rect& getStatusIconRect() const { return statusIconRect; }
-    kit::vec2 getTextPosition() const { return textPosition; }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
+    const kit::Rect& getWarningIconRect() const { return BW_ON_MAIN_THREAD(warningIconRect); }
+    const kit::Rect& getStatusIconRect() const { return BW_ON_MAIN_THREAD(statusIconRect); }
+    kit::vec2 getTextPosition() const { return BW_ON_MAIN_THREAD(textPosition); }
 
 private:
     int readCount() const;

@@ -15,6 +15,7 @@
 //
 // Made with make_shared (the dialog stack holds it). Main thread only, with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
@@ -85,14 +86,16 @@ public:
     // What a click on item k does after it flipped the item (shift: the Shift key was held).
     void itemClicked(int k, bool shift);
 
-    const Options& getOptions() const { return options; }
-    const std::deque<Item>& getItems() const { return items; }
-    const std::vector<std::shared_ptr<CheckBox>>& getCheckBoxes() const { return checkBoxes; }
-    const std::shared_ptr<TextArray>& getNameField() const { return nameField; }
-    const ContentRef& getMainContent() const { return mainContent; }
-    const kit::Rect& getListRect() const { return listRect; }
-    float getLayoutY() const { return layoutY; }
-    int getAnchorIndex() const { return anchorIndex; }
+    const Options& getOptions() const { return BW_ON_MAIN_THREAD(options); }
+    const std::deque<Item>& getItems() const { return BW_ON_MAIN_THREAD(items); }
+    const std::vector<std::shared_ptr<CheckBox>>& getCheckBoxes() const {
+        return BW_ON_MAIN_THREAD(checkBoxes);
+    }
+    const std::shared_ptr<TextArray>& getNameField() const { return BW_ON_MAIN_THREAD(nameField); }
+    const ContentRef& getMainContent() const { return BW_ON_MAIN_THREAD(mainContent); }
+    const kit::Rect& getListRect() const { return BW_ON_MAIN_THREAD(listRect); }
+    float getLayoutY() const { return BW_ON_MAIN_THREAD(layoutY); }
+    int getAnchorIndex() const { return BW_ON_MAIN_THREAD(anchorIndex); }
 
 private:
     Options options;

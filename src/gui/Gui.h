@@ -16,6 +16,7 @@
 // virtual so that the routing around them can be observed.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
@@ -110,7 +111,7 @@ public:
     // largest texture, then the shared icon textures.
     virtual void loadSharedTextures();
     // The parts built elsewhere; call before setup.
-    void setParts(GuiParts parts) { parts_ = std::move(parts); }
+    void setParts(GuiParts parts) { BW_ON_MAIN_THREAD(parts_ = std::move(parts)); }
     // Builds the windows, their contents and the dialogs, and lays them out.
     virtual void setup(std::shared_ptr<Waveform> waveform, std::shared_ptr<TrackList> trackList,
                        std::shared_ptr<DeviceList> deviceList, std::shared_ptr<UploadManager> uploadManager,
@@ -125,7 +126,7 @@ public:
     void leaveWhatANewDialogCovers();
     // No splitter is hovered any more; the resize pointer goes if the splitters had set it.
     void leaveSplitters();
-    const StatusLine& getStatusLine() const { return statusLine_; }
+    const StatusLine& getStatusLine() const { return BW_ON_MAIN_THREAD(statusLine_); }
     // New project: the windows keep what they show; a view or import dialog still open closes without
     // effect, so that its answer never reaches the new project.
     virtual void reset();
@@ -162,40 +163,51 @@ public:
     bool hasOpenDialog() const;
 
     // ---- state, for the program's other parts and for tests ----
-    const kit::Rect& getWindowRect(GuiWindow which) const { return windowRects_[static_cast<size_t>(which)]; }
-    const std::shared_ptr<Window>& getWindow(GuiWindow which) const {
-        return windows_[static_cast<size_t>(which)];
+    const kit::Rect& getWindowRect(GuiWindow which) const {
+        return BW_ON_MAIN_THREAD(windowRects_[static_cast<size_t>(which)]);
     }
-    const std::vector<std::shared_ptr<Window>>& getWindows() const { return windowList_; }
-    TimelineWindow* getTimelineWindow() const { return timelineWindow_.get(); }
-    ImageLibrary* getImageLibrary() const { return imageLibrary_.get(); }
-    LibraryTools* getLibraryTools() const { return libraryTools_.get(); }
-    MainMenu* getMainMenu() const { return mainMenu_.get(); }
-    StatusBar* getStatusBar() const { return statusBar_.get(); }
+    const std::shared_ptr<Window>& getWindow(GuiWindow which) const {
+        return BW_ON_MAIN_THREAD(windows_[static_cast<size_t>(which)]);
+    }
+    const std::vector<std::shared_ptr<Window>>& getWindows() const { return BW_ON_MAIN_THREAD(windowList_); }
+    TimelineWindow* getTimelineWindow() const { return BW_ON_MAIN_THREAD(timelineWindow_.get()); }
+    ImageLibrary* getImageLibrary() const { return BW_ON_MAIN_THREAD(imageLibrary_.get()); }
+    LibraryTools* getLibraryTools() const { return BW_ON_MAIN_THREAD(libraryTools_.get()); }
+    MainMenu* getMainMenu() const { return BW_ON_MAIN_THREAD(mainMenu_.get()); }
+    StatusBar* getStatusBar() const { return BW_ON_MAIN_THREAD(statusBar_.get()); }
     // The newest import track dialog while it is open.
     std::shared_ptr<FilterDialog> getImportDialog() const;
-    const DialogRef& getDialog(GuiDialog which) const { return dialogRefs_[static_cast<size_t>(which)]; }
-    const kit::Rect& getAppRect() const { return appRect_; }
-    float getLibraryWidth() const { return libraryWidth_; }
-    float getOptionsWidth() const { return optionsWidth_; }
-    float getLowerHeight() const { return lowerHeight_; }
-    kit::vec2 getTargets() const { return {targetLibraryWidth_, targetOptionsWidth_}; }
-    float getTargetLowerHeight() const { return targetLowerHeight_; }
-    bool isAnimating() const { return animating_; }
-    bool isLibrarySnapped() const { return librarySnapped_; }
-    bool isLowerSnapped() const { return lowerSnapped_; }
-    bool isOverLibrarySplitter() const { return overLibrarySplitter_; }
-    bool isOverOptionsSplitter() const { return overOptionsSplitter_; }
-    bool isOverLowerSplitter() const { return overLowerSplitter_; }
-    const kit::Rect& getLibrarySplitterRect() const { return librarySplitterRect_; }
-    const kit::Rect& getOptionsSplitterRect() const { return optionsSplitterRect_; }
-    const kit::Rect& getLowerSplitterRect() const { return lowerSplitterRect_; }
-    kit::Rect getLibraryTabRect() const { return restoreTabRect_.offset(libraryTabPosition_); }
-    kit::Rect getOptionsTabRect() const { return restoreTabRect_.offset(optionsTabPosition_); }
+    const DialogRef& getDialog(GuiDialog which) const {
+        return BW_ON_MAIN_THREAD(dialogRefs_[static_cast<size_t>(which)]);
+    }
+    const kit::Rect& getAppRect() const { return BW_ON_MAIN_THREAD(appRect_); }
+    float getLibraryWidth() const { return BW_ON_MAIN_THREAD(libraryWidth_); }
+    float getOptionsWidth() const { return BW_ON_MAIN_THREAD(optionsWidth_); }
+    float getLowerHeight() const { return BW_ON_MAIN_THREAD(lowerHeight_); }
+    kit::vec2 getTargets() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {targetLibraryWidth_, targetOptionsWidth_};
+    }
+    float getTargetLowerHeight() const { return BW_ON_MAIN_THREAD(targetLowerHeight_); }
+    bool isAnimating() const { return BW_ON_MAIN_THREAD(animating_); }
+    bool isLibrarySnapped() const { return BW_ON_MAIN_THREAD(librarySnapped_); }
+    bool isLowerSnapped() const { return BW_ON_MAIN_THREAD(lowerSnapped_); }
+    bool isOverLibrarySplitter() const { return BW_ON_MAIN_THREAD(overLibrarySplitter_); }
+    bool isOverOptionsSplitter() const { return BW_ON_MAIN_THREAD(overOptionsSplitter_); }
+    bool isOverLowerSplitter() const { return BW_ON_MAIN_THREAD(overLowerSplitter_); }
+    const kit::Rect& getLibrarySplitterRect() const { return BW_ON_MAIN_THREAD(librarySplitterRect_); }
+    const kit::Rect& getOptionsSplitterRect() const { return BW_ON_MAIN_THREAD(optionsSplitterRect_); }
+    const kit::Rect& getLowerSplitterRect() const { return BW_ON_MAIN_THREAD(lowerSplitterRect_); }
+    kit::Rect getLibraryTabRect() const {
+        return BW_ON_MAIN_THREAD(restoreTabRect_.offset(libraryTabPosition_));
+    }
+    kit::Rect getOptionsTabRect() const {
+        return BW_ON_MAIN_THREAD(restoreTabRect_.offset(optionsTabPosition_));
+    }
     bool isLibraryTabShown() const;
     bool isOptionsTabShown() const;
-    const kit::Color& getLibraryTabColor() const { return libraryTabColor_; }
-    const kit::Color& getOptionsTabColor() const { return optionsTabColor_; }
+    const kit::Color& getLibraryTabColor() const { return BW_ON_MAIN_THREAD(libraryTabColor_); }
+    const kit::Color& getOptionsTabColor() const { return BW_ON_MAIN_THREAD(optionsTabColor_); }
     // One step of the splitter animation, as a frame runs it.
     void animateSplitters();
 
@@ -210,7 +222,7 @@ private:
     void dragSplitters(kit::MouseEvent& event);
     void releaseSplitters();
     void doubleClickSplitters();
-    void startAnimation() { animating_ = true; }
+    void startAnimation() { BW_ON_MAIN_THREAD(animating_ = true); }
     float toolsBarsHeight() const;
 
     GuiParts parts_;

@@ -6,6 +6,7 @@
 // Help is the dialog's content; HelpDialog holds it. Both are built once by the main window and live
 // for the run. Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
@@ -28,8 +29,8 @@ public:
     // first baseline lies one line height lower.
     void draw() override;
 
-    const std::string& getText() const { return text; }
-    float getLineHeight() const { return lineHeight; }
+    const std::string& getText() const { return BW_ON_MAIN_THREAD(text); }
+    float getLineHeight() const { return BW_ON_MAIN_THREAD(lineHeight); }
     // The first line's baseline start.
     kit::vec2 textPosition() const;
 
@@ -45,8 +46,8 @@ public:
 
     explicit HelpDialog(const DialogOptions& options);
     void resize() override;
-    const ContentRef& getContent() const { return content; }
-    const kit::Rect& getTextRect() const { return textRect; }
+    const ContentRef& getContent() const { return BW_ON_MAIN_THREAD(content); }
+    const kit::Rect& getTextRect() const { return BW_ON_MAIN_THREAD(textRect); }
 
 private:
     void placeText();

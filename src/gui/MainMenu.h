@@ -12,6 +12,7 @@
 // Built once by the main window and kept for the run. The settings' change callback reaches the menu
 // through a token that dies with it. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 #include "ui/MenuItem.h"
@@ -35,7 +36,7 @@ class ToolbarMenu;
 class FlagMenuItem : public MenuItem {
 public:
     FlagMenuItem(const std::string& text, const bool* flag, bool inverted, int32_t actionId);
-    bool isChecked() const { return flag && *flag != inverted; }
+    bool isChecked() const { return BW_ON_MAIN_THREAD(flag && *flag != inverted); }
     void drawIcons(float iconWidth) override;
 
 private:
@@ -74,13 +75,17 @@ public:
     // The text a recent entry shows: the file or folder name without its last extension.
     static std::string entryText(const std::filesystem::path& path);
 
-    const std::shared_ptr<ToolbarMenu>& getBar() const { return bar; }
+    const std::shared_ptr<ToolbarMenu>& getBar() const { return BW_ON_MAIN_THREAD(bar); }
     // The bar's menu with this title ("File", "Media", ...), or none.
     std::shared_ptr<Menu> getMenu(const std::string& title) const;
-    const std::shared_ptr<SubmenuMenuItem>& getOpenRecentItem() const { return openRecentItem; }
-    const std::shared_ptr<SubmenuMenuItem>& getRecentLibrariesItem() const { return recentLibrariesItem; }
-    const std::shared_ptr<Button>& getDevicesButton() const { return devicesButton; }
-    const std::shared_ptr<Button>& getUploadButton() const { return uploadButton; }
+    const std::shared_ptr<SubmenuMenuItem>& getOpenRecentItem() const {
+        return BW_ON_MAIN_THREAD(openRecentItem);
+    }
+    const std::shared_ptr<SubmenuMenuItem>& getRecentLibrariesItem() const {
+        return BW_ON_MAIN_THREAD(recentLibrariesItem);
+    }
+    const std::shared_ptr<Button>& getDevicesButton() const { return BW_ON_MAIN_THREAD(devicesButton); }
+    const std::shared_ptr<Button>& getUploadButton() const { return BW_ON_MAIN_THREAD(uploadButton); }
 
 private:
     std::shared_ptr<Menu> buildFileMenu();

@@ -14,6 +14,7 @@
 // Built once by the main window; its two event-list callbacks reach it through a token that dies with
 // it. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 
@@ -64,13 +65,15 @@ public:
     // A new project starts: an open view dialog is closed without effect.
     void reset();
 
-    const std::shared_ptr<Dropdown>& getViewDropdown() const { return viewDropdown; }
-    const std::shared_ptr<DeviceIndicator>& getDeviceIndicator() const { return deviceIndicator; }
-    const std::shared_ptr<SimpleText>& getCountsText() const { return countsText; }
-    const std::string& getCountsString() const { return countsString; }
-    const std::string& getCountsTooltip() const { return countsTooltip; }
-    const std::shared_ptr<TextArrayTime>& getStartField() const { return startField; }
-    const std::shared_ptr<TextArrayTime>& getEndField() const { return endField; }
+    const std::shared_ptr<Dropdown>& getViewDropdown() const { return BW_ON_MAIN_THREAD(viewDropdown); }
+    const std::shared_ptr<DeviceIndicator>& getDeviceIndicator() const {
+        return BW_ON_MAIN_THREAD(deviceIndicator);
+    }
+    const std::shared_ptr<SimpleText>& getCountsText() const { return BW_ON_MAIN_THREAD(countsText); }
+    const std::string& getCountsString() const { return BW_ON_MAIN_THREAD(countsString); }
+    const std::string& getCountsTooltip() const { return BW_ON_MAIN_THREAD(countsTooltip); }
+    const std::shared_ptr<TextArrayTime>& getStartField() const { return BW_ON_MAIN_THREAD(startField); }
+    const std::shared_ptr<TextArrayTime>& getEndField() const { return BW_ON_MAIN_THREAD(endField); }
     // The view dialog opened last, while it is open.
     std::shared_ptr<FilterDialog> getOpenViewDialog() const;
 

@@ -148,7 +148,7 @@ public:
     virtual kit::Color getColorEnd() const { return {}; }
     // Renders the kind's texture into its frame buffer now if it has one; otherwise the texture is
     // rendered when first asked for (main thread, GL).
-    virtual void renderTexture() {}
+    virtual void renderTexture() { BW_ASSERT_MAIN_THREAD_OF(handOver); }
     // Draws the element on its track row; origin x is the x of time 0.
     virtual void draw(const kit::Rect& trackRect, float originX, const DeviceType& d, float alpha);
     // Draws the element at a point (elements being dragged or placed), no icons.
@@ -164,7 +164,9 @@ public:
     virtual bool canPlayOn(const DeviceType&) const { return true; }
     virtual double getPatternWidth(const DeviceType& d) = 0;
     virtual double getColumnScale(const DeviceType&) { return 1.0; }
-    virtual void onDeviceTypeChanged(const DeviceType& /*oldType*/, const DeviceType& /*newType*/) {}
+    virtual void onDeviceTypeChanged(const DeviceType& /*oldType*/, const DeviceType& /*newType*/) {
+        BW_ASSERT_MAIN_THREAD_OF(handOver);
+    }
     virtual double getOriginalScale(const DeviceType&) { return 1.0; }
     virtual int32_t getPatternWidthInt(const DeviceType& d);
     virtual double getColumnMicros(const DeviceType& d) { return getScaleMicros(d); }
@@ -176,14 +178,20 @@ public:
     virtual double getLimitedScaleMicros(const DeviceType& d);
     // Pattern periods that fit the element's duration (fractional); 0 on a fresh copy.
     virtual double getRepeats(const DeviceType& d);
-    virtual void setRepeats(double /*repeats*/, const DeviceType&) {}
-    virtual void setLockSizing(bool lock, const DeviceType&) { lockSizing = lock; }
-    virtual void setKeepOriginalSize(bool, const DeviceType&) {}
+    virtual void setRepeats(double /*repeats*/, const DeviceType&) { BW_ASSERT_MAIN_THREAD_OF(handOver); }
+    virtual void setLockSizing(bool lock, const DeviceType&) {
+        BW_ASSERT_MAIN_THREAD_OF(handOver);
+        lockSizing = lock;
+    }
+    virtual void setKeepOriginalSize(bool, const DeviceType&) { BW_ASSERT_MAIN_THREAD_OF(handOver); }
     // (texture width, ROW_HEIGHT); images give their source picture's size.
     virtual kit::ivec2 getTextureSize(const DeviceType& d);
     // Compares times and parameters with the snapshots of the previous call, refreshes every
     // snapshot and tells whether anything differed.
-    virtual bool hasChanged() { return false; }
+    virtual bool hasChanged() {
+        BW_ASSERT_MAIN_THREAD_OF(handOver);
+        return false;
+    }
     // The project image an image element shows; -1 for every other kind.
     virtual int32_t getImageId() const { return -1; }
 
@@ -239,8 +247,10 @@ protected:
     // the current frame. Empty without a GL context.
     kit::gl::TextureRef preparedTexture();
     // A parameter changed: the texture is rendered again before it is next drawn. Like createFbo it
-    // clears reinitPending, so a copy changed before its first draw keeps its snapshots.
+    // clears reinitPending, so a copy changed before its first draw keeps its snapshots. The kinds'
+    // set-up calls use it, so the thread that made the element may call it too.
     void markTextureStale() {
+        BW_ASSERT_OWNER_THREAD(handOver);
         reinitPending = false;
         redrawPending = true;
     }

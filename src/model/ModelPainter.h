@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -47,9 +48,9 @@ public:
 
     // Draws what the 2-D batch holds so far, so that what comes next lies on top of it. A painter
     // that does not batch has nothing to do.
-    virtual void flush() {}
+    virtual void flush() { BW_ASSERT_MAIN_THREAD(); }
     // The same for the element-texture batch.
-    virtual void flushRealtime() {}
+    virtual void flushRealtime() { BW_ASSERT_MAIN_THREAD(); }
 };
 
 // Installs the painter (nullptr removes it). Main thread.

@@ -14,6 +14,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
@@ -63,11 +64,13 @@ public:
     // Ctrl+digit: the repeats of every selected element, switching lock sizing on when `lock`.
     void applyToSelected(double repeats, bool lock);
 
-    bool isShowingPrototype() const { return showingPrototype; }
-    bool isLockSizing() const { return lockSizing; }
-    bool isKeepOriginalSize() const { return keepOriginalSize; }
-    const std::string& getTitle() const { return title; }
-    const std::shared_ptr<AbstractElement>& getLoadedElement() const { return shownElement; }
+    bool isShowingPrototype() const { return BW_ON_MAIN_THREAD(showingPrototype); }
+    bool isLockSizing() const { return BW_ON_MAIN_THREAD(lockSizing); }
+    bool isKeepOriginalSize() const { return BW_ON_MAIN_THREAD(keepOriginalSize); }
+    const std::string& getTitle() const { return BW_ON_MAIN_THREAD(title); }
+    const std::shared_ptr<AbstractElement>& getLoadedElement() const {
+        return BW_ON_MAIN_THREAD(shownElement);
+    }
 
 protected:
     // Steps every element panel's update starts with: false while hidden (nothing is taken or
@@ -132,6 +135,7 @@ public:
 
     // The active element when it is of this kind, else the prototype; sets showingPrototype.
     std::shared_ptr<T> getShownElement() {
+        BW_ASSERT_MAIN_THREAD();
         std::shared_ptr<T> element = std::dynamic_pointer_cast<T>(trackList->getActiveElement());
         showingPrototype = !element;
         return element ? element : prototype;
@@ -140,6 +144,7 @@ public:
     // Loads (force) or applies one parameter.
     template <class V>
     void applyValue(const V& elementValue, V& edited, V& applied, bool force, const Setter<V>& setter) {
+        BW_ASSERT_MAIN_THREAD();
         if (force) {
             edited = elementValue;
             applied = elementValue;
@@ -155,12 +160,13 @@ public:
         applied = edited;
     }
 
-    const std::shared_ptr<T>& getPrototype() const { return prototype; }
+    const std::shared_ptr<T>& getPrototype() const { return BW_ON_MAIN_THREAD(prototype); }
 
 protected:
     // After the parameters were applied (flash and rainbow): a lock-sizing state the user changed
     // goes to the prototype (while shown) and to every selected element.
     void syncLockSizing(bool force, const std::shared_ptr<T>& shown) {
+        BW_ASSERT_MAIN_THREAD();
         if (force) lockSizing = lockSizingSeen = shown->lockSizing;
         if (lockSizing == lockSizingSeen) return;
         if (showingPrototype) prototype->lockSizing = lockSizing;

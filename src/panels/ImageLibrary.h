@@ -14,9 +14,11 @@
 //
 // Built once by the main window with the library window's area and viewport, which outlive it.
 // Main thread only, except the loader thread's body, which touches only its own list, the
-// `pendingThumbnails` (under `mutex`), `stopLoading` and `loading`, and makeThumbnail, which the
-// loader's decoding threads run.
+// `pendingThumbnails` (under `mutex`), `stopLoading` and `loading`; makeThumbnail, which the
+// loader's decoding threads run; and stopRequested, which the loader thread (beforeEachImage) may
+// wait on.
 
+#include "kit/ThreadCheck.h"
 #include "panels/ImgThumbnail.h"
 #include "panels/Library.h"
 #include "project/Settings.h"
@@ -79,13 +81,13 @@ public:
 
     // Waits for the current load to end (benchmarks and tests).
     void waitForLoader();
-    bool isLoading() const { return loading; }
+    bool isLoading() const { return BW_ON_MAIN_THREAD(loading); }
     size_t pendingCount();
 
     // Runs on the loader thread before each picture with the number of pictures taken up so far
     // (tests hold the loader at a known point with it). Set before a load starts.
     std::function<void(int loaded)> beforeEachImage;
-    // Set while a stop of the loader is asked for; waitable (std::atomic::wait).
+    // Set while a stop of the loader is asked for; waitable (std::atomic::wait). Any thread.
     const std::atomic<bool>& stopRequested() const { return stopLoading; }
 
     // Whether a picture of that size may be decoded.

@@ -11,6 +11,7 @@
 //
 // Built once by the options window (key 1), which owns it for the run. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/ImgElement.h"
 #include "panels/ElementOptions.h"
 
@@ -53,21 +54,23 @@ public:
     // The sizing of the default element given to an element new from the library.
     void applyNewElementDefaults(const std::shared_ptr<ImgElement>& e, const DeviceType& d);
 
-    bool isDefaultMode() const { return defaultMode; }
-    bool isPictureMissing() const { return pictureMissing; }
-    const std::string& getSizeText() const { return sizeText; }
-    const std::string& getSizeTooltip() const { return sizeTooltip; }
-    const std::string& getColumnRateText() const { return columnRateText; }
-    const std::string& getColumnRateTooltip() const { return columnRateTooltip; }
-    const std::string& getTitleTooltip() const { return titleTooltip; }
+    bool isDefaultMode() const { return BW_ON_MAIN_THREAD(defaultMode); }
+    bool isPictureMissing() const { return BW_ON_MAIN_THREAD(pictureMissing); }
+    const std::string& getSizeText() const { return BW_ON_MAIN_THREAD(sizeText); }
+    const std::string& getSizeTooltip() const { return BW_ON_MAIN_THREAD(sizeTooltip); }
+    const std::string& getColumnRateText() const { return BW_ON_MAIN_THREAD(columnRateText); }
+    const std::string& getColumnRateTooltip() const { return BW_ON_MAIN_THREAD(columnRateTooltip); }
+    const std::string& getTitleTooltip() const { return BW_ON_MAIN_THREAD(titleTooltip); }
     // The reset buttons of "Sizing", "Transformations" and "Adjustments".
     bool isResetShown(int section) const;
-    const std::shared_ptr<Fader<double>>& getScaleFader() const { return scaleFader; }
-    const std::shared_ptr<Fader<double>>& getRepeatVFader() const { return repeatVFader; }
-    const std::shared_ptr<Fader<double>>& getHoopRepeatVFader() const { return hoopRepeatVFader; }
-    const std::shared_ptr<Fader<float>>& getRecolorFader() const { return recolorFader; }
-    const std::shared_ptr<Fader<float>>& getSpacingFader() const { return spacingFader; }
-    const std::vector<std::shared_ptr<Accordion>>& getSections() const { return sections; }
+    const std::shared_ptr<Fader<double>>& getScaleFader() const { return BW_ON_MAIN_THREAD(scaleFader); }
+    const std::shared_ptr<Fader<double>>& getRepeatVFader() const { return BW_ON_MAIN_THREAD(repeatVFader); }
+    const std::shared_ptr<Fader<double>>& getHoopRepeatVFader() const {
+        return BW_ON_MAIN_THREAD(hoopRepeatVFader);
+    }
+    const std::shared_ptr<Fader<float>>& getRecolorFader() const { return BW_ON_MAIN_THREAD(recolorFader); }
+    const std::shared_ptr<Fader<float>>& getSpacingFader() const { return BW_ON_MAIN_THREAD(spacingFader); }
+    const std::vector<std::shared_ptr<Accordion>>& getSections() const { return BW_ON_MAIN_THREAD(sections); }
 
     // Control values (edited) and the values last loaded or applied, in the panel's units.
     double editedScale = 1.0, appliedScale = 1.0;
@@ -108,7 +111,7 @@ private:
     void updateTexts(const std::shared_ptr<ImgElement>& shown);
     void updateResetButtons(const std::shared_ptr<ImgElement>& shown);
     void setEnabledStates(const std::shared_ptr<ImgElement>& shown);
-    bool isShown(const std::shared_ptr<ImgElement>& e) const { return e == shownElement; }
+    bool isShown(const std::shared_ptr<ImgElement>& e) const { return BW_ON_MAIN_THREAD(e == shownElement); }
 
     void buildHeader();
     void buildSizing();

@@ -9,11 +9,11 @@
 // confirmation) or to put the picture in place of the selected elements.
 //
 // Built on the library's loader threads (the constructors, which do no GL work); everything else on
-// the main thread, which makes the texture on first use (the debug build checks the members defined
-// out of line).
+// the main thread, which makes the texture on first use (the debug build checks the other members).
 
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImageStore.h"
 #include "model/ImgElement.h"
 #include "panels/Thumbnail.h"
@@ -48,11 +48,11 @@ public:
     // The picture decoded again from the file, alpha premultiplied. Raises what the loader raises.
     kit::SurfaceRef loadFullSurface() const;
 
-    const std::filesystem::path& getPath() const { return path; }
-    kit::ivec2 getImageSize() const { return imageSize; }
-    const kit::SurfaceRef& getPreviewSurface() const { return previewSurface; }
-    kit::Rect getDragRect() const { return dragRect; }
-    kit::Area getDragArea() const { return dragArea; }
+    const std::filesystem::path& getPath() const { return BW_ON_MAIN_THREAD(path); }
+    kit::ivec2 getImageSize() const { return BW_ON_MAIN_THREAD(imageSize); }
+    const kit::SurfaceRef& getPreviewSurface() const { return BW_ON_MAIN_THREAD(previewSurface); }
+    kit::Rect getDragRect() const { return BW_ON_MAIN_THREAD(dragRect); }
+    kit::Area getDragArea() const { return BW_ON_MAIN_THREAD(dragArea); }
 
     // Whether the element was made from a tile and has not yet taken the image panel's defaults;
     // take clears the mark. Main thread only.

@@ -3,6 +3,7 @@
 // the element stores it (a spacing of 0 reads as 1). Built once by the options window; main thread
 // only.
 
+#include "kit/ThreadCheck.h"
 #include "model/KxDotsElement.h"
 #include "panels/ElementOptions.h"
 
@@ -25,8 +26,8 @@ public:
     float editedSpacing = 1;
     float appliedSpacing = 1;
 
-    const std::shared_ptr<Fader<float>>& getSpacingFader() const { return spacingFader; }
-    const std::shared_ptr<ColorEdit>& getColorEdit() const { return colorEdit; }
+    const std::shared_ptr<Fader<float>>& getSpacingFader() const { return BW_ON_MAIN_THREAD(spacingFader); }
+    const std::shared_ptr<ColorEdit>& getColorEdit() const { return BW_ON_MAIN_THREAD(colorEdit); }
 
 private:
     std::shared_ptr<Fader<float>> spacingFader;

@@ -3,6 +3,7 @@
 // with its frequency, number of repeats and lock sizing, a preview strip of one period, and the
 // colour swap. Built once by the options window; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/KxFlashElement.h"
 #include "panels/TwoColorOptions.h"
 
@@ -37,9 +38,11 @@ public:
     double appliedRepeats = 0;
     std::string frequency;
 
-    const std::shared_ptr<Fader<double>>& getPeriodFader() const { return periodFader; }
-    const std::shared_ptr<Fader<double>>& getRatioFader() const { return ratioFader; }
-    const std::shared_ptr<TextArrayNumeric<double>>& getRepeatsField() const { return repeatsField; }
+    const std::shared_ptr<Fader<double>>& getPeriodFader() const { return BW_ON_MAIN_THREAD(periodFader); }
+    const std::shared_ptr<Fader<double>>& getRatioFader() const { return BW_ON_MAIN_THREAD(ratioFader); }
+    const std::shared_ptr<TextArrayNumeric<double>>& getRepeatsField() const {
+        return BW_ON_MAIN_THREAD(repeatsField);
+    }
 
 private:
     void loadPeriodAndRepeats(const std::shared_ptr<KxFlashElement>& shown);

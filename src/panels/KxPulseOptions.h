@@ -2,6 +2,7 @@
 // The option panel of pulse elements: the colour and the period (24 ms, the pulse itself, and up).
 // Built once by the options window; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/KxPulseElement.h"
 #include "panels/ElementOptions.h"
 
@@ -26,7 +27,7 @@ public:
     int editedPeriod = KxPulseElement::DEFAULT_PERIOD;
     int appliedPeriod = KxPulseElement::DEFAULT_PERIOD;
 
-    const std::shared_ptr<Fader<int>>& getPeriodFader() const { return periodFader; }
+    const std::shared_ptr<Fader<int>>& getPeriodFader() const { return BW_ON_MAIN_THREAD(periodFader); }
 
 private:
     std::shared_ptr<Fader<int>> periodFader;

@@ -3,6 +3,7 @@
 // and value), the period of one circle, number of repeats and lock sizing, and a preview strip drawn
 // with the element's own hue shader. Built once by the options window; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/KxRainbowElement.h"
 #include "panels/ElementOptions.h"
 
@@ -31,8 +32,10 @@ public:
     double editedRepeats = 0;
     double appliedRepeats = 0;
 
-    const std::shared_ptr<Fader<int>>& getPeriodFader() const { return periodFader; }
-    const std::shared_ptr<TextArrayNumeric<double>>& getRepeatsField() const { return repeatsField; }
+    const std::shared_ptr<Fader<int>>& getPeriodFader() const { return BW_ON_MAIN_THREAD(periodFader); }
+    const std::shared_ptr<TextArrayNumeric<double>>& getRepeatsField() const {
+        return BW_ON_MAIN_THREAD(repeatsField);
+    }
 
 private:
     void loadPeriodAndRepeats(const std::shared_ptr<KxRainbowElement>& shown);

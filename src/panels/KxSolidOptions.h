@@ -2,6 +2,7 @@
 // The option panel of solid elements: one colour, edited in a colour editor, shown in a swatch.
 // Built once by the options window; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/KxSolidElement.h"
 #include "panels/ElementOptions.h"
 
@@ -21,7 +22,7 @@ public:
 
     kit::Color editedColor{};
     kit::Color appliedColor{};
-    const std::shared_ptr<ColorEdit>& getColorEdit() const { return colorEdit; }
+    const std::shared_ptr<ColorEdit>& getColorEdit() const { return BW_ON_MAIN_THREAD(colorEdit); }
 
 private:
     std::shared_ptr<ColorEdit> colorEdit;

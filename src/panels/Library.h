@@ -7,6 +7,7 @@
 // Built once by the main window with the library window's area and viewport, which outlive it.
 // Main thread only, except `loading`, which a loader thread may set.
 
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "panels/Thumbnail.h"
 #include "ui/Content.h"
@@ -41,8 +42,10 @@ public:
     // Places the thumbnails in the grid and sizes the area to it.
     void layout();
 
-    const std::vector<std::shared_ptr<Thumbnail>>& getThumbnails() const { return thumbnails; }
-    int getColumns() const { return columns; }
+    const std::vector<std::shared_ptr<Thumbnail>>& getThumbnails() const {
+        return BW_ON_MAIN_THREAD(thumbnails);
+    }
+    int getColumns() const { return BW_ON_MAIN_THREAD(columns); }
 
     std::atomic<bool> loading{false};
 

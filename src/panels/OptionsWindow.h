@@ -11,6 +11,7 @@
 // Owned by the main window for the run. Main thread only, with the GL context current.
 
 #include "core/ElementType.h"
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "panels/ElementOptions.h"
 #include "ui/ScrollableWindow.h"
@@ -28,7 +29,7 @@ public:
 
     // Shows the panel registered under the key; an unknown key changes nothing.
     void showPanel(int32_t key);
-    void showPanel(ElementType kind) { showPanel(static_cast<int32_t>(kind)); }
+    void showPanel(ElementType kind) { BW_ON_MAIN_THREAD(showPanel(static_cast<int32_t>(kind))); }
     // Adds the panel to the window (which makes it the active content) and registers it.
     void addPanel(int32_t key, const ContentRef& panel);
 
@@ -36,9 +37,9 @@ public:
     ContentRef getPanel(int32_t key) const;
     template <class P>
     std::shared_ptr<P> getPanel(ElementType kind) const {
-        return std::dynamic_pointer_cast<P>(getPanel(static_cast<int32_t>(kind)));
+        return BW_ON_MAIN_THREAD(std::dynamic_pointer_cast<P>(getPanel(static_cast<int32_t>(kind))));
     }
-    const std::shared_ptr<TrackList>& getTrackList() const { return trackList; }
+    const std::shared_ptr<TrackList>& getTrackList() const { return BW_ON_MAIN_THREAD(trackList); }
 
 private:
     std::shared_ptr<TrackList> trackList;

@@ -8,11 +8,12 @@
 //
 // Always held by a shared pointer; owned by its library. Main thread only, except that the image
 // library's loader thread makes picture tiles (the constructors) before it hands them over; the
-// debug build checks the other members defined out of line.
+// debug build checks the other members.
 
 #include "core/ElementType.h"
 #include "core/LibraryPick.h"
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/ImageStore.h"
@@ -45,7 +46,7 @@ public:
     // A new element of the tile's kind; the caller sets start and end.
     virtual std::shared_ptr<AbstractElement> createElement(ImageStore& store) = 0;
     // Every frame, after the fade: picks up changes of what the picture shows.
-    virtual void refresh() {}
+    virtual void refresh() { BW_ASSERT_MAIN_THREAD(); }
 
     void update();
     void mouseMove(kit::MouseEvent& event);
@@ -57,7 +58,7 @@ public:
     void layoutLabel();
     void drawLabel();
 
-    ElementType getKind() const { return kind; }
+    ElementType getKind() const { return BW_ON_MAIN_THREAD(kind); }
     // The tile as the timeline and the model keep it: its id (unique for the run) and kind. From
     // this call on, find() knows the tile until it is destroyed. Main thread.
     LibraryPick pick();
@@ -65,17 +66,17 @@ public:
     static Thumbnail* find(uint64_t tileId);
     // The element a pick's tile makes (createElement); null when the tile has gone.
     static std::shared_ptr<AbstractElement> makeElement(const LibraryPick& pick, ImageStore& store);
-    const std::string& getLabel() const { return label; }
-    const std::string& getDrawnLabel() const { return labelText.text; }
-    kit::vec2 getPosition() const { return position; }
-    void setPosition(kit::vec2 p) { position = p; }
-    bool isPressed() const { return pressed; }
-    float getFade() const { return fade; }
-    kit::vec2 getDragPosition() const { return dragPosition; }
+    const std::string& getLabel() const { return BW_ON_MAIN_THREAD(label); }
+    const std::string& getDrawnLabel() const { return BW_ON_MAIN_THREAD(labelText.text); }
+    kit::vec2 getPosition() const { return BW_ON_MAIN_THREAD(position); }
+    void setPosition(kit::vec2 p) { BW_ON_MAIN_THREAD(position = p); }
+    bool isPressed() const { return BW_ON_MAIN_THREAD(pressed); }
+    float getFade() const { return BW_ON_MAIN_THREAD(fade); }
+    kit::vec2 getDragPosition() const { return BW_ON_MAIN_THREAD(dragPosition); }
     // The changed flag, cleared by the call.
     bool takeChanged();
     // The picture's rectangle at the position.
-    kit::Rect pictureRect() const { return imageRect.offset(position); }
+    kit::Rect pictureRect() const { return BW_ON_MAIN_THREAD(imageRect.offset(position)); }
     // Where the dragged copy's top-left corner goes: the timeline x of the mouse time, the mouse y.
     kit::vec2 draggedPosition() const;
 

@@ -11,6 +11,7 @@
 // TrackPanelBase holds the name field and the type drop-down that both show. Built once by the
 // options window, which owns them for the run. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -41,9 +42,11 @@ public:
 
     void draw() override;
 
-    const std::shared_ptr<TextArray>& getNameField() const { return nameField; }
-    const std::shared_ptr<Combobox<DeviceType>>& getDeviceCombobox() const { return deviceCombobox; }
-    const std::shared_ptr<CheckBox>& getLimitCheckBox() const { return limitCheckBox; }
+    const std::shared_ptr<TextArray>& getNameField() const { return BW_ON_MAIN_THREAD(nameField); }
+    const std::shared_ptr<Combobox<DeviceType>>& getDeviceCombobox() const {
+        return BW_ON_MAIN_THREAD(deviceCombobox);
+    }
+    const std::shared_ptr<CheckBox>& getLimitCheckBox() const { return BW_ON_MAIN_THREAD(limitCheckBox); }
 
     DeviceType deviceType;
     DeviceType lastDeviceType;
@@ -111,10 +114,18 @@ public:
     double scaleOne = 0;
     float rpm = 0;
 
-    const std::shared_ptr<TextArrayNumeric<int>>& getLedCountField() const { return ledCountField; }
-    const std::shared_ptr<TextArrayNumeric<float>>& getLedDensityField() const { return ledDensityField; }
-    const std::shared_ptr<TextArrayNumeric<double>>& getScaleOneField() const { return scaleOneField; }
-    const std::shared_ptr<TextArrayNumeric<float>>& getRpmField() const { return rpmField; }
+    const std::shared_ptr<TextArrayNumeric<int>>& getLedCountField() const {
+        return BW_ON_MAIN_THREAD(ledCountField);
+    }
+    const std::shared_ptr<TextArrayNumeric<float>>& getLedDensityField() const {
+        return BW_ON_MAIN_THREAD(ledDensityField);
+    }
+    const std::shared_ptr<TextArrayNumeric<double>>& getScaleOneField() const {
+        return BW_ON_MAIN_THREAD(scaleOneField);
+    }
+    const std::shared_ptr<TextArrayNumeric<float>>& getRpmField() const {
+        return BW_ON_MAIN_THREAD(rpmField);
+    }
 
 private:
     // What the number fields last applied; an edit that ends without a change applies nothing.
@@ -125,7 +136,10 @@ private:
         float rpm;
         bool operator==(const Values&) const = default;
     };
-    Values current() const { return {ledCount, ledDensity, firstLedDistance, scaleOne, rpm}; }
+    Values current() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {ledCount, ledDensity, firstLedDistance, scaleOne, rpm};
+    }
     void onFieldEditEnded();
 
     Values applied{};

@@ -10,6 +10,7 @@
 
 #include "core/ActionQueue.h"
 #include "kit/Files.h"
+#include "kit/ThreadCheck.h"
 #include "panels/ElementOptions.h"
 #include "ui/ButtonOptions.h"
 #include "ui/ColorEdit.h"
@@ -52,6 +53,7 @@ public:
     }
 
     void mouseMove(kit::MouseEvent& event) override {
+        BW_ASSERT_MAIN_THREAD();
         if (!this->active) return;
         const kit::vec2 p = utils::getMousePos(event);
         const bool overStart = distance2(p, START_CENTER) <= radius(false) * radius(false);
@@ -63,11 +65,13 @@ public:
     }
 
     void mouseDrag(kit::MouseEvent& event) override {
+        BW_ASSERT_MAIN_THREAD();
         if (!this->active) return;
         for (const auto& c : mouseReceivers()) c->mouseDrag(event);
     }
 
     void mouseDown(kit::MouseEvent& event) override {
+        BW_ASSERT_MAIN_THREAD();
         if (!this->active) return;
         const kit::vec2 p = utils::getMousePos(event);
         if (this->areaRect && this->areaRect->contains(p)) {
@@ -80,6 +84,7 @@ public:
     }
 
     void mouseUp(kit::MouseEvent& event) override {
+        BW_ASSERT_MAIN_THREAD();
         if (!this->active) return;
         for (const auto& c : mouseReceivers()) c->mouseUp(event);
         elementChangedListeners.raise(false);
@@ -87,17 +92,22 @@ public:
 
     // The edited side: false the start colour, true the end colour.
     void setEditedSide(bool end) {
+        BW_ASSERT_MAIN_THREAD();
         editingEnd = end;
         this->resize();
     }
-    void switchEditedSide() { setEditedSide(!editingEnd); }
-    bool isEditingEnd() const { return editingEnd; }
-    bool isHoveringStart() const { return hoverStart; }
-    bool isHoveringEnd() const { return hoverEnd; }
-    float radius(bool end) const { return end == editingEnd ? EDITED_RADIUS : OTHER_RADIUS; }
-    const std::shared_ptr<ColorEdit>& drawnEditor() const { return editingEnd ? endEdit : startEdit; }
-    const std::shared_ptr<ColorEdit>& getStartEdit() const { return startEdit; }
-    const std::shared_ptr<ColorEdit>& getEndEdit() const { return endEdit; }
+    void switchEditedSide() { BW_ON_MAIN_THREAD(setEditedSide(!editingEnd)); }
+    bool isEditingEnd() const { return BW_ON_MAIN_THREAD(editingEnd); }
+    bool isHoveringStart() const { return BW_ON_MAIN_THREAD(hoverStart); }
+    bool isHoveringEnd() const { return BW_ON_MAIN_THREAD(hoverEnd); }
+    float radius(bool end) const {
+        return BW_ON_MAIN_THREAD(end == editingEnd ? EDITED_RADIUS : OTHER_RADIUS);
+    }
+    const std::shared_ptr<ColorEdit>& drawnEditor() const {
+        return BW_ON_MAIN_THREAD(editingEnd ? endEdit : startEdit);
+    }
+    const std::shared_ptr<ColorEdit>& getStartEdit() const { return BW_ON_MAIN_THREAD(startEdit); }
+    const std::shared_ptr<ColorEdit>& getEndEdit() const { return BW_ON_MAIN_THREAD(endEdit); }
 
     kit::Color editedStart{};
     kit::Color editedEnd{};
@@ -107,6 +117,7 @@ public:
 protected:
     // Exchanges the panel's two colours without passing the exchange on through the setters.
     void swapEditedColors() {
+        BW_ASSERT_MAIN_THREAD();
         std::swap(editedStart, editedEnd);
         appliedStart = editedStart;
         appliedEnd = editedEnd;
@@ -115,6 +126,7 @@ protected:
 
     // The components other than the two editors, in list order.
     std::vector<std::shared_ptr<UiComponent>> controls() const {
+        BW_ASSERT_MAIN_THREAD();
         std::vector<std::shared_ptr<UiComponent>> list;
         for (const auto& c : this->components)
             if (c != startEdit && c != endEdit) list.push_back(c);
@@ -122,6 +134,7 @@ protected:
     }
 
     std::vector<std::shared_ptr<UiComponent>> mouseReceivers() const {
+        BW_ASSERT_MAIN_THREAD();
         std::vector<std::shared_ptr<UiComponent>> list = controls();
         list.push_back(drawnEditor());
         return list;
@@ -129,6 +142,7 @@ protected:
 
     // Background circles, hover rings and the two swatches.
     void drawSwatches() const {
+        BW_ASSERT_MAIN_THREAD();
         const kit::ColorA background = ElementOptionsBase::BACKGROUND;
         Draw::fillCircle(this->at(START_CENTER), radius(false) + 3, background);
         Draw::fillCircle(this->at(END_CENTER), radius(true) + 3, background);
@@ -139,11 +153,15 @@ protected:
     }
 
     void drawControls() const {
+        BW_ASSERT_MAIN_THREAD();
         for (const auto& c : controls()) c->draw();
     }
 
     // The preview strip between the swatches.
-    kit::Rect stripRect() const { return {this->at({45, 57}), this->at({175, 67})}; }
+    kit::Rect stripRect() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {this->at({45, 57}), this->at({175, 67})};
+    }
 
     std::shared_ptr<ColorEdit> startEdit;
     std::shared_ptr<ColorEdit> endEdit;
@@ -154,6 +172,7 @@ protected:
 
 private:
     float distance2(kit::vec2 p, kit::vec2 offset) const {
+        BW_ASSERT_MAIN_THREAD();
         const kit::vec2 d = p - this->at(offset);
         return d.x * d.x + d.y * d.y;
     }

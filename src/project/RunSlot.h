@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/ThreadCheck.h"
 #include "project/FileStamp.h"
 
 namespace bw {
@@ -64,13 +65,13 @@ public:
     RunSlot(const RunSlot&) = delete;
     RunSlot& operator=(const RunSlot&) = delete;
 
-    bool held() const { return fd_ >= 0; }
-    int index() const { return index_; }
+    bool held() const { return BW_ON_MAIN_THREAD(fd_ >= 0); }
+    int index() const { return BW_ON_MAIN_THREAD(index_); }
     // This copy's autosave file; empty while the work on offer is not answered yet (it is that very
     // file) and without a slot.
     std::filesystem::path autosaveFile() const;
     // The work on offer at this start, until answered.
-    const std::optional<Offer>& offer() const { return offer_; }
+    const std::optional<Offer>& offer() const { return BW_ON_MAIN_THREAD(offer_); }
     // The user restored or declined the offer: it is not made again, and this copy's own mark and
     // autosaves take over the slot.
     void offerAnswered();

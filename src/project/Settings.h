@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -47,8 +48,12 @@ public:
     void addRecentProject(const std::filesystem::path& path);
     void addRecentLibraryDir(const std::filesystem::path& path);
     // Oldest first.
-    const std::vector<std::filesystem::path>& getRecentProjects() const { return recentProjects_; }
-    const std::vector<std::filesystem::path>& getRecentLibraryDirs() const { return recentLibraryDirs_; }
+    const std::vector<std::filesystem::path>& getRecentProjects() const {
+        return BW_ON_MAIN_THREAD(recentProjects_);
+    }
+    const std::vector<std::filesystem::path>& getRecentLibraryDirs() const {
+        return BW_ON_MAIN_THREAD(recentLibraryDirs_);
+    }
 
     // Called after every change of either recent list; set by the main menu.
     std::function<void()> onRecentChanged;
@@ -57,10 +62,10 @@ public:
     static constexpr const char* UNREADABLE_MESSAGE =
         "The settings could not be read: running on defaults, the settings file is left unchanged.";
     // The file was there but could not be read; nothing is written to it during this run.
-    bool isUnreadable() const { return unreadable_; }
+    bool isUnreadable() const { return BW_ON_MAIN_THREAD(unreadable_); }
     // As read by setup: the file said the last run crashed ("appCrashed") or closed with unsaved work
     // in the autosave ("restoreAutosave").
-    bool lastRunLeftWork() const { return lastRunLeftWork_; }
+    bool lastRunLeftWork() const { return BW_ON_MAIN_THREAD(lastRunLeftWork_); }
 
 private:
     void addRecent(std::vector<std::filesystem::path>& list, const std::filesystem::path& path);

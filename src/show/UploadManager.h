@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -41,7 +42,7 @@ public:
     // Once per frame, main thread: advances every upload and drops the finished ones.
     virtual void update();
 
-    std::size_t getRelationCount() const { return relations_.size(); }
+    std::size_t getRelationCount() const { return BW_ON_MAIN_THREAD(relations_.size()); }
 
     // One device an upload did not reach, kept after the device has gone.
     struct Failure {
@@ -50,8 +51,8 @@ public:
     };
     // The failures of the uploads since the last upload command (or since clearFailures), in the
     // order they became known, also of devices unplugged meanwhile: the upload dialog shows them.
-    const std::vector<Failure>& getFailures() const { return failures_; }
-    void clearFailures() { failures_.clear(); }
+    const std::vector<Failure>& getFailures() const { return BW_ON_MAIN_THREAD(failures_); }
+    void clearFailures() { BW_ON_MAIN_THREAD(failures_.clear()); }
 
 private:
     std::shared_ptr<DeviceList> deviceList_;

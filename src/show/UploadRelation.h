@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 
 namespace bw {
@@ -44,10 +45,10 @@ public:
 
     // Nothing left to do: no device waiting or uploading, no generator.
     bool isFinished() const;
-    std::size_t getHandleCount() const { return handles_.size(); }
+    std::size_t getHandleCount() const { return BW_ON_MAIN_THREAD(handles_.size()); }
     // The failures (device name, short reason) that became known since the last call, in order.
     std::vector<std::pair<std::string, std::string>> takeNewFailures();
-    std::size_t getGeneratorCount() const { return qpoiGenerators_.size(); }
+    std::size_t getGeneratorCount() const { return BW_ON_MAIN_THREAD(qpoiGenerators_.size()); }
 
 private:
     // The handle's type with the track's own column-time limit.

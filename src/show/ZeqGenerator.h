@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/ThreadCheck.h"
 #include "model/DeviceType.h"
 
 namespace bw {
@@ -27,7 +28,7 @@ public:
     // stored; false when the group has no track or the show could not be made.
     bool generate(const DeviceType& key);
 
-    bool isDone() const { return done_; }
+    bool isDone() const { return BW_ON_MAIN_THREAD(done_); }
 
 private:
     bool done_ = false;

@@ -13,6 +13,7 @@
 // half rectangle), the clip rectangle (its viewport), the track list and the settings. Main thread
 // only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/TrackList.h"
@@ -57,11 +58,11 @@ public:
     // The drawings of one frame, in drawing order (what draw renders).
     std::vector<PropDrawing> planDrawing();
 
-    void setFollowPlayhead(bool follow) { followPlayhead = follow; }
-    bool isFollowingPlayhead() const { return followPlayhead; }
-    bool isElementEditing() const { return elementEditing; }
-    bool getBeginAndEnd() const { return beginAndEnd; }
-    void setClock(PreviewClock clock) { this->clock = std::move(clock); }
+    void setFollowPlayhead(bool follow) { BW_ON_MAIN_THREAD(followPlayhead = follow); }
+    bool isFollowingPlayhead() const { return BW_ON_MAIN_THREAD(followPlayhead); }
+    bool isElementEditing() const { return BW_ON_MAIN_THREAD(elementEditing); }
+    bool getBeginAndEnd() const { return BW_ON_MAIN_THREAD(beginAndEnd); }
+    void setClock(PreviewClock clock) { BW_ON_MAIN_THREAD(this->clock = std::move(clock)); }
 
 private:
     std::shared_ptr<Track> currentTrack(int channel) const;

@@ -11,6 +11,7 @@
 //
 // Made and owned by the timeline window. Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 
@@ -93,21 +94,25 @@ public:
     void refreshMouseTime();
     // Whether the view should scroll by itself while the pointer is past an edge of the area: a drag
     // of the ruler's marks or of a tool that moves, sizes, places or selects along that axis is on.
-    bool wantsEdgeScroll() const { return wantsHorizontalEdgeScroll() || wantsVerticalEdgeScroll(); }
+    bool wantsEdgeScroll() const {
+        return BW_ON_MAIN_THREAD(wantsHorizontalEdgeScroll() || wantsVerticalEdgeScroll());
+    }
     bool wantsHorizontalEdgeScroll() const;
     bool wantsVerticalEdgeScroll() const;
 
     // The tool in a slot (null while the slot is empty). A later tool plugs in with setTool.
     const std::shared_ptr<TrackEventManager>& getTool(ToolSlot slot) const;
     void setTool(ToolSlot slot, std::shared_ptr<TrackEventManager> tool);
-    const std::shared_ptr<SelectionOrigin>& getSelectionOrigin() const { return selectionOrigin; }
-    TrackHandleMoving* getHandleMoving() const { return handleMoving.get(); }
-    TrackHandleSelection* getHandleSelection() const { return handleSelection.get(); }
+    const std::shared_ptr<SelectionOrigin>& getSelectionOrigin() const {
+        return BW_ON_MAIN_THREAD(selectionOrigin);
+    }
+    TrackHandleMoving* getHandleMoving() const { return BW_ON_MAIN_THREAD(handleMoving.get()); }
+    TrackHandleSelection* getHandleSelection() const { return BW_ON_MAIN_THREAD(handleSelection.get()); }
     // Tools whose drags snap register with it (addPointTool, setEdgeClient).
-    SnappingManager* getSnapping() const { return snapping.get(); }
+    SnappingManager* getSnapping() const { return BW_ON_MAIN_THREAD(snapping.get()); }
     // True while the hint is drawn: the active view lists no group.
     bool showsHint() const;
-    const SimpleText& getHint() const { return *hint; }
+    const SimpleText& getHint() const { return BW_ON_MAIN_THREAD(*hint); }
 
 private:
     void createTools();

@@ -8,6 +8,7 @@
 // Owned by the track area; main thread only. Call registerWithTrackList once after construction
 // (the listeners hold the tool weakly, so they may outlive it).
 
+#include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "timeline/TrackEventManager.h"
 
@@ -22,8 +23,11 @@ public:
     using TrackEventManager::TrackEventManager;
 
     // Draws the copies being edited, while the track list draws.
-    virtual void drawEditedElements() {}
-    virtual std::vector<std::shared_ptr<AbstractElement>> getEditedElements() { return {}; }
+    virtual void drawEditedElements() { BW_ASSERT_MAIN_THREAD(); }
+    virtual std::vector<std::shared_ptr<AbstractElement>> getEditedElements() {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
 
     void registerWithTrackList();
 

@@ -16,6 +16,7 @@
 // program-wide list and the track list's filters hold the tool weakly).
 
 #include "core/LibraryPick.h"
+#include "kit/ThreadCheck.h"
 #include "model/ImageStore.h"
 #include "model/TrackList.h"
 #include "timeline/TrackEventManager.h"
@@ -59,11 +60,11 @@ public:
     // The union of the target tracks' rectangles clipped to the viewport; false without targets.
     bool getTargetOutline(kit::Rect& outline) const;
 
-    const TrackList::TrackVector& getTargetTracks() const { return targetTracks; }
-    const std::shared_ptr<AbstractElement>& getNewElement() const { return newElement; }
+    const TrackList::TrackVector& getTargetTracks() const { return BW_ON_MAIN_THREAD(targetTracks); }
+    const std::shared_ptr<AbstractElement>& getNewElement() const { return BW_ON_MAIN_THREAD(newElement); }
     // The pick being dragged; its tile id is 0 when there is none.
-    const LibraryPick& getPick() const { return pick; }
-    int32_t getLastDropTime() const { return lastDropTime; }
+    const LibraryPick& getPick() const { return BW_ON_MAIN_THREAD(pick); }
+    int32_t getLastDropTime() const { return BW_ON_MAIN_THREAD(lastDropTime); }
 
 private:
     LibraryPick pick;

@@ -20,6 +20,7 @@
 //
 // The last tool of the track area's chain; made and owned by the track area. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/ElementSet.h"
 #include "timeline/EditingElementsManager.h"
 
@@ -46,9 +47,9 @@ public:
     std::vector<std::shared_ptr<AbstractElement>> getEditedElements() override;
 
     // The element being edited (empty while idle) and the rows the commit will fill.
-    const ElementPtr& getEdited() const { return edited; }
-    int32_t getFromTrack() const { return fromTrack; }
-    int32_t getToTrack() const { return toTrack; }
+    const ElementPtr& getEdited() const { return BW_ON_MAIN_THREAD(edited); }
+    int32_t getFromTrack() const { return BW_ON_MAIN_THREAD(fromTrack); }
+    int32_t getToTrack() const { return BW_ON_MAIN_THREAD(toTrack); }
 
 private:
     void beginEdit();
@@ -75,8 +76,8 @@ private:
     void extendRange(int32_t step);
     void showRange();
     std::vector<int32_t> collectDirectedPoints(int direction, int32_t time) const;
-    int32_t rangeFirst() const { return std::min(fromTrack, toTrack); }
-    int32_t rangeLast() const { return std::max(fromTrack, toTrack); }
+    int32_t rangeFirst() const { return BW_ON_MAIN_THREAD(std::min(fromTrack, toTrack)); }
+    int32_t rangeLast() const { return BW_ON_MAIN_THREAD(std::max(fromTrack, toTrack)); }
     int32_t trackCount() const;
 
     int32_t playingMargin = PLAYING_MARGIN;

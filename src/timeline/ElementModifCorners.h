@@ -12,6 +12,7 @@
 //
 // Made and owned by the track area. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "timeline/TrackEventManager.h"
@@ -57,11 +58,13 @@ public:
     // The pointer image announcing it (-1: the system arrow).
     static int pointerFor(ElementType kind, bool shift);
 
-    const std::shared_ptr<AbstractElement>& getHoveredElement() const { return hoveredElement; }
-    int getCorner() const { return corner; }
-    int32_t getCornerTime() const { return cornerTime; }
-    const kit::Color& getLeftColor() const { return leftColor; }
-    const kit::Color& getRightColor() const { return rightColor; }
+    const std::shared_ptr<AbstractElement>& getHoveredElement() const {
+        return BW_ON_MAIN_THREAD(hoveredElement);
+    }
+    int getCorner() const { return BW_ON_MAIN_THREAD(corner); }
+    int32_t getCornerTime() const { return BW_ON_MAIN_THREAD(cornerTime); }
+    const kit::Color& getLeftColor() const { return BW_ON_MAIN_THREAD(leftColor); }
+    const kit::Color& getRightColor() const { return BW_ON_MAIN_THREAD(rightColor); }
 
 private:
     bool findCorner(kit::vec2 p, bool shift);

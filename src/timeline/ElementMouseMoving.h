@@ -15,6 +15,7 @@
 // Owned by the track area; main thread only. The clock (seconds) is injectable for tests. Call
 // registerWithTrackList once after construction (the track list holds the tool weakly).
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/ElementSet.h"
@@ -89,6 +90,7 @@ public:
     // filters through which the track list reports the moved elements as its selection.
     void registerWithTrackList();
     void setClock(Clock value) {
+        BW_ASSERT_MAIN_THREAD();
         if (value) clock = std::move(value);
     }
 
@@ -106,8 +108,8 @@ public:
 
     // ---------------------------------------------------------------- for the snapping manager
     // The block's earliest start and latest end relative to the mouse time, ms.
-    int32_t getStartOffset() const { return startOffset; }
-    int32_t getEndOffset() const { return endOffset; }
+    int32_t getStartOffset() const { return BW_ON_MAIN_THREAD(startOffset); }
+    int32_t getEndOffset() const { return BW_ON_MAIN_THREAD(endOffset); }
     // Extra snap points while copying: where the originals stay. Empty otherwise.
     std::vector<int32_t> getCopySnapTimes() const;
     // Which edges of the block lie on a snap point; colours the edge lines.
@@ -123,16 +125,16 @@ public:
     void duplicateElements();
 
     // ---------------------------------------------------------------- state
-    bool isPressed() const { return pressed; }
-    bool isCopyMode() const { return copyMode; }
+    bool isPressed() const { return BW_ON_MAIN_THREAD(pressed); }
+    bool isCopyMode() const { return BW_ON_MAIN_THREAD(copyMode); }
     // A paste or duplicate is following the pointer (until its drop or cancel).
-    bool isPasting() const { return pasting; }
-    int32_t getTargetRow() const { return targetRow; }
-    bool isOverTracks() const { return overTracks; }
-    const std::vector<MovingGroup>& getGroups() const { return groups; }
-    const std::vector<TrackElements>& getClipboard() const { return clipboard; }
-    const AnimatedColor& getStartLineColor() const { return startLineColor; }
-    const AnimatedColor& getEndLineColor() const { return endLineColor; }
+    bool isPasting() const { return BW_ON_MAIN_THREAD(pasting); }
+    int32_t getTargetRow() const { return BW_ON_MAIN_THREAD(targetRow); }
+    bool isOverTracks() const { return BW_ON_MAIN_THREAD(overTracks); }
+    const std::vector<MovingGroup>& getGroups() const { return BW_ON_MAIN_THREAD(groups); }
+    const std::vector<TrackElements>& getClipboard() const { return BW_ON_MAIN_THREAD(clipboard); }
+    const AnimatedColor& getStartLineColor() const { return BW_ON_MAIN_THREAD(startLineColor); }
+    const AnimatedColor& getEndLineColor() const { return BW_ON_MAIN_THREAD(endLineColor); }
     // The time the grab point now lies at: the grab time while the hold applies or Shift is held,
     // else the (possibly snapped) mouse time.
     int32_t getMoveTime() const;

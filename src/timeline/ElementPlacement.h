@@ -13,6 +13,7 @@
 //
 // Owned by the track area; main thread only. Call registerWithTrackList once after construction.
 
+#include "kit/ThreadCheck.h"
 #include "model/TrackList.h"
 #include "timeline/EditingElementsManager.h"
 
@@ -47,11 +48,13 @@ public:
     void drawEditedElements() override;
     std::vector<std::shared_ptr<AbstractElement>> getEditedElements() override;
 
-    const std::shared_ptr<AbstractElement>& getTemplate() const { return templateElement; }
-    const TrackList::TrackVector& getTargetTracks() const { return targetTracks; }
-    const std::vector<std::shared_ptr<AbstractElement>>& getCopies() const { return copies; }
-    bool isShiftHeld() const { return shiftHeld; }
-    int32_t getAnchor() const { return anchor; }
+    const std::shared_ptr<AbstractElement>& getTemplate() const { return BW_ON_MAIN_THREAD(templateElement); }
+    const TrackList::TrackVector& getTargetTracks() const { return BW_ON_MAIN_THREAD(targetTracks); }
+    const std::vector<std::shared_ptr<AbstractElement>>& getCopies() const {
+        return BW_ON_MAIN_THREAD(copies);
+    }
+    bool isShiftHeld() const { return BW_ON_MAIN_THREAD(shiftHeld); }
+    int32_t getAnchor() const { return BW_ON_MAIN_THREAD(anchor); }
 
 private:
     void followPointer(kit::MouseEvent& event);

@@ -12,6 +12,7 @@
 //
 // Owned by the track area; main thread only. Call registerWithTrackList once after construction.
 
+#include "kit/ThreadCheck.h"
 #include "model/AbstractElement.h"
 #include "timeline/EditingElementsManager.h"
 
@@ -75,11 +76,11 @@ public:
     // Takes the elements to resize out of their tracks (first drag, or a double click).
     void prepareResizing();
 
-    bool isHovered() const { return hovered; }
-    int32_t getEdgeMode() const { return edgeMode; }
-    int32_t getPressTime() const { return pressTime; }
-    bool isShift() const { return shift; }
-    const std::vector<ResizedTrack>& getResizedTracks() const { return resizedTracks; }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
+    int32_t getEdgeMode() const { return BW_ON_MAIN_THREAD(edgeMode); }
+    int32_t getPressTime() const { return BW_ON_MAIN_THREAD(pressTime); }
+    bool isShift() const { return BW_ON_MAIN_THREAD(shift); }
+    const std::vector<ResizedTrack>& getResizedTracks() const { return BW_ON_MAIN_THREAD(resizedTracks); }
 
 private:
     void computeEdgeMode();

@@ -15,6 +15,7 @@
 // Made and owned by the track area; call registerWithTrackList once after construction. Main
 // thread only.
 
+#include "kit/ThreadCheck.h"
 #include "model/ElementSet.h"
 #include "timeline/AnimatedColor.h"
 #include "timeline/SnappingManager.h"
@@ -55,19 +56,19 @@ public:
     bool cancel() override;
 
     // While a stretch runs: its moving edge, for snapping.
-    bool isEdgeDragging() const override { return isActive(); }
+    bool isEdgeDragging() const override { return BW_ON_MAIN_THREAD(isActive()); }
     // The moving edge of the stretched span, for snapping.
     int32_t getSnapEdgeTime() const override;
     // Colours the span lines: magenta where an edge snapped.
     void setSnapped(bool snapped) override;
 
-    int getEdgeMode() const { return edgeMode; }
-    bool isHovered() const { return hovered; }
-    bool isStaggered() const { return staggered; }
-    int32_t getTargetTrack() const { return targetTrack; }
-    const std::vector<TrackElements>& getWorking() const { return working; }
-    const AnimatedColor& getStartLineColor() const { return startLineColor; }
-    const AnimatedColor& getEndLineColor() const { return endLineColor; }
+    int getEdgeMode() const { return BW_ON_MAIN_THREAD(edgeMode); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
+    bool isStaggered() const { return BW_ON_MAIN_THREAD(staggered); }
+    int32_t getTargetTrack() const { return BW_ON_MAIN_THREAD(targetTrack); }
+    const std::vector<TrackElements>& getWorking() const { return BW_ON_MAIN_THREAD(working); }
+    const AnimatedColor& getStartLineColor() const { return BW_ON_MAIN_THREAD(startLineColor); }
+    const AnimatedColor& getEndLineColor() const { return BW_ON_MAIN_THREAD(endLineColor); }
 
 private:
     void hoverTest(kit::vec2 p);

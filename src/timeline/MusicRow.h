@@ -9,6 +9,7 @@
 // it. The music work itself is the Waveform's. Main thread only; draw with the GL context current.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 
@@ -33,7 +34,7 @@ public:
     // Load (file dialog) and remove actions, Escape while loading, the buffering dots.
     void update() override;
     // The rectangles belong to the window; nothing to lay out.
-    void resize() override {}
+    void resize() override { BW_ASSERT_MAIN_THREAD(); }
     // Tooltips: the file name over the row with music, "Load Music..." over the button without.
     void mouseMove(kit::MouseEvent& event) override;
     // While a press in the row lasts the playhead follows globMouseTime, wherever the pointer is.
@@ -44,11 +45,11 @@ public:
     void mouseUp(kit::MouseEvent& event) override;
     void show() override;
     void draw() override;
-    void drawOverlay() override {}
+    void drawOverlay() override { BW_ASSERT_MAIN_THREAD(); }
     // True when the waveform changed or the row was marked dirty; both are consumed.
     bool needsRedraw() override;
 
-    bool isDragging() const { return dragging_; }
+    bool isDragging() const { return BW_ON_MAIN_THREAD(dragging_); }
     // The load button in window coordinates.
     kit::Rect buttonRect() const;
     // The file extensions the music dialog offers: those the audio decoder reads.

@@ -19,6 +19,7 @@
 // Built once by the main window with its window's rectangles, which outlive it. Main thread only;
 // draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/TrackList.h"
 #include "project/PreviewSettings.h"
@@ -43,8 +44,8 @@ class ImgToggle;
 class PreviewRpmField : public TextArrayNumeric<float> {
 public:
     using TextArrayNumeric<float>::TextArrayNumeric;
-    void setDefaultText(const std::string& s) { defaultText = s; }
-    const std::string& getDefaultText() const { return defaultText; }
+    void setDefaultText(const std::string& s) { BW_ON_MAIN_THREAD(defaultText = s); }
+    const std::string& getDefaultText() const { return BW_ON_MAIN_THREAD(defaultText); }
 };
 
 class Preview : public Content {
@@ -72,20 +73,30 @@ public:
     // The wall clock of the monitors that loop the active element.
     void setClock(const PreviewClock& clock);
 
-    const std::shared_ptr<AnimatedMonitor>& getAnimatedMonitor() const { return animatedMonitor; }
-    const std::shared_ptr<StaticMonitor>& getStaticMonitor() const { return staticMonitor; }
-    const std::shared_ptr<VerticalMonitor>& getVerticalMonitor() const { return verticalMonitor; }
-    const std::shared_ptr<SquareMonitor>& getSquareMonitor() const { return squareMonitor; }
-    const std::shared_ptr<PreviewRpmField>& getPoiField() const { return poiField; }
-    const std::shared_ptr<PreviewRpmField>& getHoopField() const { return hoopField; }
-    const std::shared_ptr<PreviewRpmField>& getVexaField() const { return vexaField; }
-    const std::shared_ptr<PreviewRpmField>& getDeviceField() const { return deviceField; }
-    const std::shared_ptr<ImgToggle>& getPlayToggle() const { return playToggle; }
-    const std::vector<std::shared_ptr<WindowSwitch>>& getSwitches() const { return switches; }
-    float getDeviceRpm() const { return deviceRpm; }
-    const kit::Rect& getVerticalRect() const { return verticalRect; }
-    const kit::Rect& getHalfRect() const { return halfRect; }
-    const kit::Rect& getSquareRect() const { return squareRect; }
+    const std::shared_ptr<AnimatedMonitor>& getAnimatedMonitor() const {
+        return BW_ON_MAIN_THREAD(animatedMonitor);
+    }
+    const std::shared_ptr<StaticMonitor>& getStaticMonitor() const {
+        return BW_ON_MAIN_THREAD(staticMonitor);
+    }
+    const std::shared_ptr<VerticalMonitor>& getVerticalMonitor() const {
+        return BW_ON_MAIN_THREAD(verticalMonitor);
+    }
+    const std::shared_ptr<SquareMonitor>& getSquareMonitor() const {
+        return BW_ON_MAIN_THREAD(squareMonitor);
+    }
+    const std::shared_ptr<PreviewRpmField>& getPoiField() const { return BW_ON_MAIN_THREAD(poiField); }
+    const std::shared_ptr<PreviewRpmField>& getHoopField() const { return BW_ON_MAIN_THREAD(hoopField); }
+    const std::shared_ptr<PreviewRpmField>& getVexaField() const { return BW_ON_MAIN_THREAD(vexaField); }
+    const std::shared_ptr<PreviewRpmField>& getDeviceField() const { return BW_ON_MAIN_THREAD(deviceField); }
+    const std::shared_ptr<ImgToggle>& getPlayToggle() const { return BW_ON_MAIN_THREAD(playToggle); }
+    const std::vector<std::shared_ptr<WindowSwitch>>& getSwitches() const {
+        return BW_ON_MAIN_THREAD(switches);
+    }
+    float getDeviceRpm() const { return BW_ON_MAIN_THREAD(deviceRpm); }
+    const kit::Rect& getVerticalRect() const { return BW_ON_MAIN_THREAD(verticalRect); }
+    const kit::Rect& getHalfRect() const { return BW_ON_MAIN_THREAD(halfRect); }
+    const kit::Rect& getSquareRect() const { return BW_ON_MAIN_THREAD(squareRect); }
 
 private:
     void chooseRpmField();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -35,11 +36,11 @@ public:
     // Clamps the track index to the listed tracks, or unsets the origin when there are none.
     void validate();
 
-    int32_t getTrackIndex() const { return trackIndex; }
-    int32_t getAnchor() const { return anchor; }
-    int32_t getSpanStart() const { return spanStart; }
-    int32_t getSpanEnd() const { return spanEnd; }
-    bool isSet() const { return placed; }
+    int32_t getTrackIndex() const { return BW_ON_MAIN_THREAD(trackIndex); }
+    int32_t getAnchor() const { return BW_ON_MAIN_THREAD(anchor); }
+    int32_t getSpanStart() const { return BW_ON_MAIN_THREAD(spanStart); }
+    int32_t getSpanEnd() const { return BW_ON_MAIN_THREAD(spanEnd); }
+    bool isSet() const { return BW_ON_MAIN_THREAD(placed); }
 
 private:
     std::shared_ptr<TrackList> trackList;

@@ -22,6 +22,7 @@
 
 #include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "timeline/GroupMonitor.h"
 
@@ -54,12 +55,12 @@ public:
     void resize() override;
     bool needsRedraw() override;
 
-    const std::vector<kit::Rect>& getSquares() const { return rects; }
+    const std::vector<kit::Rect>& getSquares() const { return BW_ON_MAIN_THREAD(rects); }
     // The kept picture of the squares, once drawn with a GL context.
-    const kit::gl::FboRef& getPicture() const { return picture; }
+    const kit::gl::FboRef& getPicture() const { return BW_ON_MAIN_THREAD(picture); }
 
 protected:
-    kit::Rect pressRect(size_t i) const override { return rects[i]; }
+    kit::Rect pressRect(size_t i) const override { return BW_ON_MAIN_THREAD(rects[i]); }
 
 private:
     // What one track's band of a square shows: a texture as it was then, the pending grey, or
@@ -71,7 +72,7 @@ private:
         uint64_t version = 0;
         bool pending = false;
         bool operator==(const Band& o) const {
-            return id == o.id && version == o.version && pending == o.pending;
+            return BW_ON_MAIN_THREAD(id == o.id && version == o.version && pending == o.pending);
         }
     };
     struct GroupLook {

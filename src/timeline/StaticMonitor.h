@@ -10,6 +10,7 @@
 // Owned by the preview panel, which lends it the parent rectangle (the half rectangle), the clip
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/DeviceType.h"
 #include "model/TrackList.h"
@@ -43,9 +44,9 @@ public:
     // The drawings of one frame, in drawing order (what draw renders).
     std::vector<PropDrawing> planDrawing();
 
-    void setFollowPlayhead(bool follow) { followPlayhead = follow; }
-    bool isFollowingPlayhead() const { return followPlayhead; }
-    void setClock(PreviewClock clock) { this->clock = std::move(clock); }
+    void setFollowPlayhead(bool follow) { BW_ON_MAIN_THREAD(followPlayhead = follow); }
+    bool isFollowingPlayhead() const { return BW_ON_MAIN_THREAD(followPlayhead); }
+    void setClock(PreviewClock clock) { BW_ON_MAIN_THREAD(this->clock = std::move(clock)); }
 
 private:
     kit::Rect wantedSize() const;

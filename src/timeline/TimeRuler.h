@@ -10,6 +10,7 @@
 // never marks an event handled. Main thread only; draw and drawOverlay with the GL context current.
 
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "timeline/AnimatedColor.h"
 #include "ui/Content.h"
@@ -88,13 +89,13 @@ public:
     // Stable sort by time, then drop every marker whose time equals its predecessor's.
     static void sortMarkers();
 
-    const kit::Rect& getRulerRect() const { return rulerRect; }
-    const kit::Rect& getMarkerBand() const { return markerBand; }
-    const kit::Rect& getHandleBand() const { return handleBand; }
-    const AnimatedColor& getHighlightColor() const { return highlightColor; }
-    const kit::Color& getPlayheadColor() const { return playheadColor; }
-    const std::vector<int32_t>& getSnapTimes() const { return snapTimes; }
-    int32_t getLastClickedMarker() const { return lastClickedMarker; }
+    const kit::Rect& getRulerRect() const { return BW_ON_MAIN_THREAD(rulerRect); }
+    const kit::Rect& getMarkerBand() const { return BW_ON_MAIN_THREAD(markerBand); }
+    const kit::Rect& getHandleBand() const { return BW_ON_MAIN_THREAD(handleBand); }
+    const AnimatedColor& getHighlightColor() const { return BW_ON_MAIN_THREAD(highlightColor); }
+    const kit::Color& getPlayheadColor() const { return BW_ON_MAIN_THREAD(playheadColor); }
+    const std::vector<int32_t>& getSnapTimes() const { return BW_ON_MAIN_THREAD(snapTimes); }
+    int32_t getLastClickedMarker() const { return BW_ON_MAIN_THREAD(lastClickedMarker); }
 
 private:
     void layout();

@@ -12,6 +12,7 @@
 //
 // Made once by the main window and kept for the run; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 
 #include <functional>
@@ -42,15 +43,21 @@ public:
     // Until one is installed the menu is a flat list of the prop types.
     void setNewTrackMenu(std::shared_ptr<Menu> menu);
 
-    const std::shared_ptr<Dropdown>& getNewTrackDropdown() const { return newTrack; }
-    const std::shared_ptr<PlayBankButton>& getRunButton() const { return runButton; }
-    const std::shared_ptr<Combobox<int>>& getBankDropdown() const { return bank; }
-    const std::shared_ptr<Combobox<int>>& getBrightnessDropdown() const { return brightness; }
-    const std::shared_ptr<TextArrayTime>& getCurrentTimeField() const { return currentTime; }
-    const std::shared_ptr<TextArrayTime>& getStartField() const { return startField; }
-    const std::shared_ptr<TextArrayTime>& getDurationField() const { return durationField; }
-    int getStartValue() const { return startValue; }
-    int getDurationValue() const { return durationValue; }
+    const std::shared_ptr<Dropdown>& getNewTrackDropdown() const { return BW_ON_MAIN_THREAD(newTrack); }
+    const std::shared_ptr<PlayBankButton>& getRunButton() const { return BW_ON_MAIN_THREAD(runButton); }
+    const std::shared_ptr<Combobox<int>>& getBankDropdown() const { return BW_ON_MAIN_THREAD(bank); }
+    const std::shared_ptr<Combobox<int>>& getBrightnessDropdown() const {
+        return BW_ON_MAIN_THREAD(brightness);
+    }
+    const std::shared_ptr<TextArrayTime>& getCurrentTimeField() const {
+        return BW_ON_MAIN_THREAD(currentTime);
+    }
+    const std::shared_ptr<TextArrayTime>& getStartField() const { return BW_ON_MAIN_THREAD(startField); }
+    const std::shared_ptr<TextArrayTime>& getDurationField() const {
+        return BW_ON_MAIN_THREAD(durationField);
+    }
+    int getStartValue() const { return BW_ON_MAIN_THREAD(startValue); }
+    int getDurationValue() const { return BW_ON_MAIN_THREAD(durationValue); }
 
 private:
     void buildControls();

@@ -15,6 +15,7 @@
 
 #include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/ScrollableWindow.h"
 
@@ -68,19 +69,21 @@ public:
     void setMusicRow(const ContentRef& row);
     // Tells whether a row header's name field is being edited; action 61 activates those rows. Set
     // by whoever makes the headers; without it action 61 only scrolls.
-    void setHeaderEditingQuery(std::function<bool(TrackHeader&)> query) { headerEditing = std::move(query); }
+    void setHeaderEditingQuery(std::function<bool(TrackHeader&)> query) {
+        BW_ON_MAIN_THREAD(headerEditing = std::move(query));
+    }
 
-    kit::Rect* getContentRectPointer() { return &areaRect; }
-    const kit::Rect* getMusicRectPointer() const { return &musicRect; }
-    const kit::Rect& getContentRect() const { return areaRect; }
-    const kit::Rect& getView() const { return viewRect; }
-    const kit::Rect& getRulerRect() const { return rulerRect; }
-    const kit::Rect& getTrackAreaRect() const { return trackAreaRect; }
-    const kit::Rect& getMusicRect() const { return musicRect; }
-    TimeRuler& getRuler() { return *ruler; }
-    Composition& getComposition() { return *composition; }
-    bool isEdgeScrolling() const { return edgeLeft || edgeRight || edgeUp || edgeDown; }
-    kit::vec2 getEdgeScrollSpeed() const { return edgeSpeed; }
+    kit::Rect* getContentRectPointer() { return BW_ON_MAIN_THREAD(&areaRect); }
+    const kit::Rect* getMusicRectPointer() const { return BW_ON_MAIN_THREAD(&musicRect); }
+    const kit::Rect& getContentRect() const { return BW_ON_MAIN_THREAD(areaRect); }
+    const kit::Rect& getView() const { return BW_ON_MAIN_THREAD(viewRect); }
+    const kit::Rect& getRulerRect() const { return BW_ON_MAIN_THREAD(rulerRect); }
+    const kit::Rect& getTrackAreaRect() const { return BW_ON_MAIN_THREAD(trackAreaRect); }
+    const kit::Rect& getMusicRect() const { return BW_ON_MAIN_THREAD(musicRect); }
+    TimeRuler& getRuler() { return BW_ON_MAIN_THREAD(*ruler); }
+    Composition& getComposition() { return BW_ON_MAIN_THREAD(*composition); }
+    bool isEdgeScrolling() const { return BW_ON_MAIN_THREAD(edgeLeft || edgeRight || edgeUp || edgeDown); }
+    kit::vec2 getEdgeScrollSpeed() const { return BW_ON_MAIN_THREAD(edgeSpeed); }
 
 private:
     void createFrameBuffers();
@@ -89,7 +92,7 @@ private:
     void updateContentOrigin();
     void updateEdgeScroll(kit::vec2 pointer);
     void takeActions();
-    float viewWidth() const { return viewRect.width(); }
+    float viewWidth() const { return BW_ON_MAIN_THREAD(viewRect.width()); }
 
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<Waveform> waveform;

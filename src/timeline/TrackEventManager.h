@@ -10,6 +10,7 @@
 #include "core/KeyShortcut.h"
 #include "core/ShortcutListenerList.h"
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 
 #include <functional>
 #include <memory>
@@ -25,23 +26,23 @@ public:
     TrackEventManager(const TrackEventManager&) = delete;
     TrackEventManager& operator=(const TrackEventManager&) = delete;
 
-    virtual bool isActive() const { return active; }
-    virtual void setActive(bool value) { active = value; }
-    virtual void mouseDown(kit::MouseEvent&) {}
-    virtual void mouseUp(kit::MouseEvent&) {}
-    virtual void mouseMove(kit::MouseEvent&) {}
-    virtual void mouseDrag(kit::MouseEvent&) {}
-    virtual void mouseDoubleClick(kit::MouseEvent&) {}
-    virtual void mouseWheel(kit::MouseEvent&) {}
+    virtual bool isActive() const { return BW_ON_MAIN_THREAD(active); }
+    virtual void setActive(bool value) { BW_ON_MAIN_THREAD(active = value); }
+    virtual void mouseDown(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseUp(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseMove(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDrag(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDoubleClick(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseWheel(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
     // Shortcuts, then Escape: marked handled when cancel had something to abandon.
     virtual void keyDown(kit::KeyEvent& event);
-    virtual void keyUp(kit::KeyEvent&) {}
+    virtual void keyUp(kit::KeyEvent&) { BW_ASSERT_MAIN_THREAD(); }
     // Overlays, every frame after the track area is drawn.
-    virtual void draw() {}
+    virtual void draw() { BW_ASSERT_MAIN_THREAD(); }
     // Every frame after the track list's update.
-    virtual void update() {}
+    virtual void update() { BW_ASSERT_MAIN_THREAD(); }
     // Abandons the operation in progress; true when there was one.
-    virtual bool cancel() { return false; }
+    virtual bool cancel() { return BW_ON_MAIN_THREAD(false); }
 
     void addShortcut(const KeyShortcut& shortcut, std::function<void()> callback);
 

@@ -9,6 +9,7 @@
 // name-editing tool collects it with takeCommittedName and stores it. Main thread only.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "model/TrackHeader.h"
 #include "ui/FocusGroup.h"
@@ -45,7 +46,7 @@ public:
     void offset(kit::vec2 delta) override;
     void setDeviceType(const DeviceType& type) override;
     void updateName() override;
-    void fitNameWidth() override { fitNameWidthValue(); }
+    void fitNameWidth() override { BW_ON_MAIN_THREAD(fitNameWidthValue()); }
     float fitNameWidthValue();
 
     // Focusable: focusing starts editing the name; blur commits it.
@@ -69,15 +70,17 @@ public:
     // The name the user committed since the last call, if any.
     std::optional<std::string> takeCommittedName();
 
-    bool isEditing() const { return nameField.isEditing(); }
+    bool isEditing() const { return BW_ON_MAIN_THREAD(nameField.isEditing()); }
     bool isHit(kit::vec2 point) const;
-    bool isHovered() const { return hovered; }
-    const kit::Rect& getBounds() const { return bounds; }
-    const kit::Rect& getCodeBox() const { return codeBox; }
-    const std::string& getCode() const { return code; }
-    std::string getShownName() const { return nameField.getText(); }
-    TextArray& getNameField() { return nameField; }
-    void setOwnFocusGroup(std::shared_ptr<FocusGroup> group) { setFocusGroup(std::move(group)); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
+    const kit::Rect& getBounds() const { return BW_ON_MAIN_THREAD(bounds); }
+    const kit::Rect& getCodeBox() const { return BW_ON_MAIN_THREAD(codeBox); }
+    const std::string& getCode() const { return BW_ON_MAIN_THREAD(code); }
+    std::string getShownName() const { return BW_ON_MAIN_THREAD(nameField.getText()); }
+    TextArray& getNameField() { return BW_ON_MAIN_THREAD(nameField); }
+    void setOwnFocusGroup(std::shared_ptr<FocusGroup> group) {
+        BW_ON_MAIN_THREAD(setFocusGroup(std::move(group)));
+    }
 
 private:
     void showFullName();

@@ -7,6 +7,7 @@
 //
 // Owned by the track area; main thread only. The clock (seconds) is injectable for tests.
 
+#include "kit/ThreadCheck.h"
 #include "timeline/TrackEventManager.h"
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
     explicit TrackHandleMoving(std::shared_ptr<TrackList> trackList, Clock clock = {});
 
     void setClock(Clock value) {
+        BW_ASSERT_MAIN_THREAD();
         if (value) clock = std::move(value);
     }
     void arm(kit::vec2 point, float threshold);
@@ -40,9 +42,9 @@ public:
     float dropLineY() const;
     void drop();
 
-    bool isMoving() const { return moving; }
-    bool isCopying() const { return copying; }
-    int32_t getDropIndex() const { return dropIndex; }
+    bool isMoving() const { return BW_ON_MAIN_THREAD(moving); }
+    bool isCopying() const { return BW_ON_MAIN_THREAD(copying); }
+    int32_t getDropIndex() const { return BW_ON_MAIN_THREAD(dropIndex); }
 
 private:
     void setCopying(bool value);

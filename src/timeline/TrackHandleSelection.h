@@ -7,6 +7,7 @@
 //
 // Owned by the track area; main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "timeline/TrackEventManager.h"
 
 namespace bw {
@@ -29,7 +30,7 @@ public:
     void press(kit::vec2 point, unsigned mods);
     void applySelection(kit::vec2 point, unsigned mods);
     void syncAnchor();
-    int32_t getAnchor() const { return anchor; }
+    int32_t getAnchor() const { return BW_ON_MAIN_THREAD(anchor); }
 
 private:
     std::shared_ptr<TrackHandleMoving> moving;

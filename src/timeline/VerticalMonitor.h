@@ -8,6 +8,7 @@
 // Owned by the preview panel, which lends it the parent rectangle (the vertical rectangle), the clip
 // rectangle, the track list and the settings. Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "timeline/GroupMonitor.h"
 #include "timeline/PropDrawing.h"
@@ -44,12 +45,12 @@ public:
 
     // The bars' drawings of one frame, in drawing order.
     std::vector<PropDrawing> planDrawing();
-    const std::vector<kit::Rect>& getColumns() const { return rects; }
-    float getPitch() const { return pitch; }
+    const std::vector<kit::Rect>& getColumns() const { return BW_ON_MAIN_THREAD(rects); }
+    float getPitch() const { return BW_ON_MAIN_THREAD(pitch); }
 
 protected:
     // A bar is picked up to HOVER_EXTENT above or below it, as narrow as it is.
-    kit::Rect pressRect(size_t i) const override { return hoverRect(i); }
+    kit::Rect pressRect(size_t i) const override { return BW_ON_MAIN_THREAD(hoverRect(i)); }
 
 private:
     void layout();

@@ -10,10 +10,11 @@
 // thread is joined, at the latest by the destructor.
 //
 // Threads: every public member is for the main thread but isMusicFile, which any thread may call; the
-// debug build checks those defined out of line. The loading threads share the data mutex
+// debug build checks them. The loading threads share the data mutex
 // (the player, the output, the line and the program-wide music values) and the atomic flags with it.
 
 #include "kit/AudioPlayer.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "project/ProjectMusic.h"
 #include "timeline/MusicOutput.h"
@@ -72,12 +73,12 @@ public:
     // Abandons a running load and removes the music; the file becomes the path and the project's
     // music file, and nothing is posted.
     void keepMusicFile(const std::filesystem::path& file) override;
-    bool isLoading() const override { return loading_; }
+    bool isLoading() const override { return BW_ON_MAIN_THREAD(loading_); }
     // True when the file's extension (any letter case) names a format the decoder reads.
     static bool isMusicFile(const std::filesystem::path& file);
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
-    std::filesystem::path projectMusicFile() const override { return projectFile_; }
+    std::filesystem::path projectMusicFile() const override { return BW_ON_MAIN_THREAD(projectFile_); }
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
     // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and
@@ -90,11 +91,11 @@ public:
     enum class LoadStage { Started, Installing, Ended };
     using LoadHook = std::function<void(const std::filesystem::path& file, LoadStage stage)>;
     // Main thread, while no load runs.
-    void setLoadHook(LoadHook hook) { loadHook_ = std::move(hook); }
+    void setLoadHook(LoadHook hook) { BW_ON_MAIN_THREAD(loadHook_ = std::move(hook)); }
 
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return BW_ON_MAIN_THREAD(loaded_); }
     // The path as last given to loadMusic (kept after reset and failures).
-    const std::filesystem::path& getPath() const { return path_; }
+    const std::filesystem::path& getPath() const { return BW_ON_MAIN_THREAD(path_); }
     // The file name of the path with non-ASCII bytes as "_" while loaded or loading, else "".
     std::string getFileName() const;
     // The loaded player (empty without music). For tests and diagnostics.
@@ -110,8 +111,8 @@ public:
     static constexpr kit::ColorA BUTTON_HOVER_COLOR{0.13f, 0.84f, 0.7f, 1};
     static constexpr int BUFFERING_FRAMES = 20;  // frames per step of the "buffering" dots
 
-    bool isButtonHovered() const { return buttonHovered_; }
-    void setButtonHovered(bool hovered) { buttonHovered_ = hovered; }
+    bool isButtonHovered() const { return BW_ON_MAIN_THREAD(buttonHovered_); }
+    void setButtonHovered(bool hovered) { BW_ON_MAIN_THREAD(buttonHovered_ = hovered); }
     // While loaded: the line with time 0 at origin.x and its top at origin.y, at globZoom, for the
     // visible range globVisibleStart to globVisibleEnd. GL context current.
     void draw(kit::vec2 origin);
@@ -120,9 +121,9 @@ public:
     void drawLoadButton(kit::vec2 origin);
     // Once per frame: while loading, one more dot every 20 frames (none again after three).
     void animateBuffering();
-    const std::string& getBufferingDots() const { return dots_; }
+    const std::string& getBufferingDots() const { return BW_ON_MAIN_THREAD(dots_); }
     // True once after every change the music row must show.
-    bool takeChanged() { return changed_.exchange(false); }
+    bool takeChanged() { return BW_ON_MAIN_THREAD(changed_.exchange(false)); }
 
 private:
     void tLoadMusic(uint64_t id, std::filesystem::path file, std::shared_ptr<MusicOutput> output, int rate);

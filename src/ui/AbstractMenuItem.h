@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "core/KeyShortcut.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/DrawableBase.h"
 #include "ui/TextLabel.h"
@@ -29,41 +30,44 @@ public:
     AbstractMenuItem& operator=(const AbstractMenuItem&) = delete;
 
     // Chooses the item; true when something ran.
-    virtual bool activate() { return false; }
-    virtual float height() const { return 24; }
+    virtual bool activate() { return BW_ON_MAIN_THREAD(false); }
+    virtual float height() const { return BW_ON_MAIN_THREAD(24); }
     // The width of the text in points (0 for kinds that show none).
-    virtual float textWidth() const { return 0; }
-    virtual bool hasSubmenu() const { return false; }
-    virtual std::shared_ptr<Menu> getSubmenu() const { return {}; }
+    virtual float textWidth() const { return BW_ON_MAIN_THREAD(0); }
+    virtual bool hasSubmenu() const { return BW_ON_MAIN_THREAD(false); }
+    virtual std::shared_ptr<Menu> getSubmenu() const {
+        BW_ASSERT_MAIN_THREAD();
+        return {};
+    }
     // Draws the item in its rect; iconWidth is the width of the menu's left icon column.
-    virtual void draw(float /*iconWidth*/) {}
-    virtual void drawIcons(float /*iconWidth*/) {}
+    virtual void draw(float /*iconWidth*/) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void drawIcons(float /*iconWidth*/) { BW_ASSERT_MAIN_THREAD(); }
 
-    const kit::Rect& getRect() const { return rect; }
-    void setRect(const kit::Rect& r) { rect = r; }
-    bool isEnabled() const { return enabled; }
-    void setEnabled(bool on) { enabled = on; }
-    bool isHighlighted() const { return highlighted; }
-    void setHighlighted(bool on) { highlighted = on; }
+    const kit::Rect& getRect() const { return BW_ON_MAIN_THREAD(rect); }
+    void setRect(const kit::Rect& r) { BW_ON_MAIN_THREAD(rect = r); }
+    bool isEnabled() const { return BW_ON_MAIN_THREAD(enabled); }
+    void setEnabled(bool on) { BW_ON_MAIN_THREAD(enabled = on); }
+    bool isHighlighted() const { return BW_ON_MAIN_THREAD(highlighted); }
+    void setHighlighted(bool on) { BW_ON_MAIN_THREAD(highlighted = on); }
 
-    const TextLabel& getLabel() const { return label; }
-    const std::string& getText() const { return label.text; }
-    void setText(const std::string& text) { label.setText(text); }
-    void setTextColor(const kit::ColorA& color) { label.setColor(color); }
+    const TextLabel& getLabel() const { return BW_ON_MAIN_THREAD(label); }
+    const std::string& getText() const { return BW_ON_MAIN_THREAD(label.text); }
+    void setText(const std::string& text) { BW_ON_MAIN_THREAD(label.setText(text)); }
+    void setTextColor(const kit::ColorA& color) { BW_ON_MAIN_THREAD(label.setColor(color)); }
 
-    const KeyShortcut& getShortcut() const { return shortcut; }
+    const KeyShortcut& getShortcut() const { return BW_ON_MAIN_THREAD(shortcut); }
 
     // Replace the left or right icon; an empty reference removes it.
-    void setIcon(std::shared_ptr<DrawableBase> icon) { leftIcon = std::move(icon); }
-    void setRightIcon(std::shared_ptr<DrawableBase> icon) { rightIcon = std::move(icon); }
-    const std::shared_ptr<DrawableBase>& getIcon() const { return leftIcon; }
-    const std::shared_ptr<DrawableBase>& getRightIcon() const { return rightIcon; }
+    void setIcon(std::shared_ptr<DrawableBase> icon) { BW_ON_MAIN_THREAD(leftIcon = std::move(icon)); }
+    void setRightIcon(std::shared_ptr<DrawableBase> icon) { BW_ON_MAIN_THREAD(rightIcon = std::move(icon)); }
+    const std::shared_ptr<DrawableBase>& getIcon() const { return BW_ON_MAIN_THREAD(leftIcon); }
+    const std::shared_ptr<DrawableBase>& getRightIcon() const { return BW_ON_MAIN_THREAD(rightIcon); }
     // 0 without an icon.
-    float leftIconWidth() const { return leftIcon ? leftIcon->getWidth() : 0; }
-    float rightIconWidth() const { return rightIcon ? rightIcon->getWidth() : 0; }
+    float leftIconWidth() const { return BW_ON_MAIN_THREAD(leftIcon ? leftIcon->getWidth() : 0); }
+    float rightIconWidth() const { return BW_ON_MAIN_THREAD(rightIcon ? rightIcon->getWidth() : 0); }
 
-    const kit::Color& getHighlightColor() const { return highlightColor; }
-    void setHighlightColor(const kit::Color& color) { highlightColor = color; }
+    const kit::Color& getHighlightColor() const { return BW_ON_MAIN_THREAD(highlightColor); }
+    void setHighlightColor(const kit::Color& color) { BW_ON_MAIN_THREAD(highlightColor = color); }
 
 protected:
     kit::Rect rect;

@@ -12,6 +12,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 #include "ui/SimpleText.h"
 #include "ui/TextureIcon.h"
@@ -41,7 +42,7 @@ public:
 
     // Sets the state; calls the toggle callback when asked to notify; lays out.
     void setOpen(bool open, bool notify);
-    bool isOpen() const { return open; }
+    bool isOpen() const { return BW_ON_MAIN_THREAD(open); }
 
     void update() override;
     void draw() override;
@@ -56,20 +57,22 @@ public:
     void keyUp(kit::KeyEvent& event) override;
     bool needsRedraw() override;
 
-    const std::shared_ptr<Content>& getBody() const { return body; }
-    kit::Rect* getBodyRect() { return &bodyRect; }
-    const kit::Rect* getBodyClip() const { return &bodyClip; }
-    const kit::Rect* getHeaderRect() const { return &headerRect; }
-    const kit::Rect& getIconRect() const { return iconRect; }
-    const SimpleText& getTitle() const { return *title; }
-    std::vector<std::shared_ptr<UiComponent>>& getHeaderComponents() { return headerComponents; }
-    bool isHovered() const { return hovered; }
+    const std::shared_ptr<Content>& getBody() const { return BW_ON_MAIN_THREAD(body); }
+    kit::Rect* getBodyRect() { return BW_ON_MAIN_THREAD(&bodyRect); }
+    const kit::Rect* getBodyClip() const { return BW_ON_MAIN_THREAD(&bodyClip); }
+    const kit::Rect* getHeaderRect() const { return BW_ON_MAIN_THREAD(&headerRect); }
+    const kit::Rect& getIconRect() const { return BW_ON_MAIN_THREAD(iconRect); }
+    const SimpleText& getTitle() const { return BW_ON_MAIN_THREAD(*title); }
+    std::vector<std::shared_ptr<UiComponent>>& getHeaderComponents() {
+        return BW_ON_MAIN_THREAD(headerComponents);
+    }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
 
     // Called after a press on the header opened or closed the section.
     std::function<void()> toggleCallback;
 
 private:
-    float bodyHeight() const { return body->getSize().y; }
+    float bodyHeight() const { return BW_ON_MAIN_THREAD(body->getSize().y); }
 
     bool open = false;
     std::shared_ptr<Content> body;

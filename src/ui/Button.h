@@ -10,6 +10,7 @@
 //
 // Main thread only. The bound bool and string belong to the owner, who outlives the button.
 
+#include "kit/ThreadCheck.h"
 #include "ui/ButtonOptions.h"
 #include "ui/TextLabel.h"
 #include "ui/UiComponent.h"
@@ -51,14 +52,14 @@ public:
     // leaves or the button hides. An empty text leaves the target alone.
     void setHoverText(std::string* target, const std::string& text);
 
-    const kit::ColorA& getCurrentBackground() const { return currentBackground; }
-    const kit::ColorA& getCurrentTextColor() const { return currentTextColor; }
-    bool isHovered() const { return hovered; }
-    bool isPressed() const { return pressed; }
-    kit::vec2 getTextPosition() const { return textPosition; }
-    const TextLabel& getLabel() const { return label; }
-    int getId() const { return id; }
-    bool isInert() const { return hasDisabledFlag && disabledFlag && *disabledFlag; }
+    const kit::ColorA& getCurrentBackground() const { return BW_ON_MAIN_THREAD(currentBackground); }
+    const kit::ColorA& getCurrentTextColor() const { return BW_ON_MAIN_THREAD(currentTextColor); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
+    bool isPressed() const { return BW_ON_MAIN_THREAD(pressed); }
+    kit::vec2 getTextPosition() const { return BW_ON_MAIN_THREAD(textPosition); }
+    const TextLabel& getLabel() const { return BW_ON_MAIN_THREAD(label); }
+    int getId() const { return BW_ON_MAIN_THREAD(id); }
+    bool isInert() const { return BW_ON_MAIN_THREAD(hasDisabledFlag && disabledFlag && *disabledFlag); }
 
 protected:
     // Runs the button's action: the callback, else the id callback, else the action id. A button

@@ -9,6 +9,7 @@
 //
 // Main thread only. The bool belongs to the owner, who outlives the check box.
 
+#include "kit/ThreadCheck.h"
 #include "ui/ImgToggle.h"
 #include "ui/UiComponent.h"
 
@@ -55,13 +56,13 @@ public:
 
     void addListener(Listener listener);
 
-    const ImgToggle& getBox() const { return box; }
-    float getLabelWidth() const { return labelWidth; }
+    const ImgToggle& getBox() const { return BW_ON_MAIN_THREAD(box); }
+    float getLabelWidth() const { return BW_ON_MAIN_THREAD(labelWidth); }
     // Baseline start of the label.
     kit::vec2 getTextPosition() const;
 
 private:
-    bool boxAtRight() const { return options.boxAlign == 1; }
+    bool boxAtRight() const { return BW_ON_MAIN_THREAD(options.boxAlign == 1); }
 
     CheckBoxOptions options;
     float labelWidth = 0;

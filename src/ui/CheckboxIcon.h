@@ -6,6 +6,7 @@
 //
 // Main thread only; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 
 namespace bw {
@@ -15,7 +16,7 @@ public:
     CheckboxIcon() = default;
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return 24; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(24); }
 
     static kit::Rect markSquare(const kit::Rect& rect);
 };

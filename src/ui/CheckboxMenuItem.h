@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/MenuItem.h"
 
 #include <string>
@@ -17,7 +18,7 @@ public:
 
     void drawIcons(float iconWidth) override;
 
-    bool* getValue() const { return value; }
+    bool* getValue() const { return BW_ON_MAIN_THREAD(value); }
 
 private:
     bool* value;

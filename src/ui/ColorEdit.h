@@ -8,6 +8,7 @@
 // The editor offers no callback: the owner watches its colour each frame. The colour must outlive
 // the editor. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/ColorEditOptions.h"
 #include "ui/UiComponent.h"
@@ -40,11 +41,11 @@ public:
     void keyUp(kit::KeyEvent& e) override;
     bool needsRedraw() override;
 
-    const std::shared_ptr<ColorWheel>& getWheel() const { return wheel; }
-    const std::shared_ptr<ColorHistoryComponent>& getSwatches() const { return swatches; }
-    const std::shared_ptr<TextArrayColor>& getRedField() const { return red; }
-    const std::shared_ptr<TextArrayColor>& getGreenField() const { return green; }
-    const std::shared_ptr<TextArrayColor>& getBlueField() const { return blue; }
+    const std::shared_ptr<ColorWheel>& getWheel() const { return BW_ON_MAIN_THREAD(wheel); }
+    const std::shared_ptr<ColorHistoryComponent>& getSwatches() const { return BW_ON_MAIN_THREAD(swatches); }
+    const std::shared_ptr<TextArrayColor>& getRedField() const { return BW_ON_MAIN_THREAD(red); }
+    const std::shared_ptr<TextArrayColor>& getGreenField() const { return BW_ON_MAIN_THREAD(green); }
+    const std::shared_ptr<TextArrayColor>& getBlueField() const { return BW_ON_MAIN_THREAD(blue); }
 
 private:
     std::shared_ptr<ColorWheel> wheel;

@@ -2,6 +2,7 @@
 // A colour swatch: a disc of radius 5 centred in the owner's rectangle, always in the normal colour.
 // 20 points wide. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 
 namespace bw {
@@ -11,7 +12,7 @@ public:
     explicit ColorIndicator(const kit::Color& color);
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return 20; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(20); }
 };
 
 }  // namespace bw

@@ -9,6 +9,7 @@
 // the wheel. Main thread only, with the GL context of the window being drawn.
 
 #include "kit/GlProgram.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/ColorEditOptions.h"
 #include "ui/UiComponent.h"
@@ -34,22 +35,22 @@ public:
     void keyDown(kit::KeyEvent& e) override;
     void keyUp(kit::KeyEvent& e) override;
 
-    float getHue() const { return hue; }
-    float getSaturation() const { return saturation; }
-    float getValue() const { return value; }
-    float getAngle() const { return angle; }
-    float getOuterRadius() const { return outerRadius; }
-    float getInnerRadius() const { return innerRadius; }
+    float getHue() const { return BW_ON_MAIN_THREAD(hue); }
+    float getSaturation() const { return BW_ON_MAIN_THREAD(saturation); }
+    float getValue() const { return BW_ON_MAIN_THREAD(value); }
+    float getAngle() const { return BW_ON_MAIN_THREAD(angle); }
+    float getOuterRadius() const { return BW_ON_MAIN_THREAD(outerRadius); }
+    float getInnerRadius() const { return BW_ON_MAIN_THREAD(innerRadius); }
     // The triangle's circumradius.
-    float getTriangleRadius() const { return triangleRadius; }
-    kit::vec2 getCenter() const { return center; }
-    kit::vec2 getSelectorPosition() const { return selectorPosition; }
-    kit::vec2 getRingMarkerPosition() const { return ringMarkerPosition; }
+    float getTriangleRadius() const { return BW_ON_MAIN_THREAD(triangleRadius); }
+    kit::vec2 getCenter() const { return BW_ON_MAIN_THREAD(center); }
+    kit::vec2 getSelectorPosition() const { return BW_ON_MAIN_THREAD(selectorPosition); }
+    kit::vec2 getRingMarkerPosition() const { return BW_ON_MAIN_THREAD(ringMarkerPosition); }
     // Absolute, turned by the hue: hue corner, black corner, white corner.
-    const std::array<kit::vec2, 3>& getRotatedCorners() const { return rotatedCorners; }
-    bool isDraggingRing() const { return draggingRing; }
-    bool isDraggingTriangle() const { return draggingTriangle; }
-    bool isDiscrete() const { return discrete; }
+    const std::array<kit::vec2, 3>& getRotatedCorners() const { return BW_ON_MAIN_THREAD(rotatedCorners); }
+    bool isDraggingRing() const { return BW_ON_MAIN_THREAD(draggingRing); }
+    bool isDraggingTriangle() const { return BW_ON_MAIN_THREAD(draggingTriangle); }
+    bool isDiscrete() const { return BW_ON_MAIN_THREAD(discrete); }
 
 private:
     void rebuildMesh();

@@ -10,6 +10,7 @@
 //
 // Main thread only. The value belongs to the owner, who outlives the combo box.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Dropdown.h"
 #include "ui/MenuItem.h"
 
@@ -41,12 +42,13 @@ public:
           lastShown(bound ? *bound : T{}) {}
 
     std::shared_ptr<AbstractMenuItem> addItem(std::shared_ptr<AbstractMenuItem> item) override {
-        return Dropdown::addItem(std::move(item));
+        return BW_ON_MAIN_THREAD(Dropdown::addItem(std::move(item)));
     }
 
     // A choice that writes the value into the bound value and shows its text at once; with
     // registerOption the text is also recorded for the value (addOption).
     std::shared_ptr<MenuItem> addItem(const std::string& text, const T& choice, bool registerOption = true) {
+        BW_ASSERT_MAIN_THREAD();
         // The choice lives in this combo box's list, so the combo box outlives its callback.
         auto item = std::make_shared<MenuItem>(text, [this, choice] {
             if (value) *value = choice;
@@ -60,12 +62,14 @@ public:
     // Records the text for the value; a value that has a text keeps its first one. When the value
     // is the bound one, the field shows the recorded text.
     void addOption(const std::string& text, const T& option) {
+        BW_ASSERT_MAIN_THREAD();
         const auto [it, added] = options.emplace(ComboboxKey<T>::of(option), text);
         (void)added;
         if (value && ComboboxKey<T>::of(option) == ComboboxKey<T>::of(*value)) setText(it->second);
     }
 
     void update() override {
+        BW_ASSERT_MAIN_THREAD();
         Dropdown::update();
         if (!value || *value == lastShown) return;
         lastShown = *value;
@@ -75,7 +79,7 @@ public:
         }
     }
 
-    const std::map<Key, std::string>& getOptions() const { return options; }
+    const std::map<Key, std::string>& getOptions() const { return BW_ON_MAIN_THREAD(options); }
 
 private:
     T* value;

@@ -15,6 +15,7 @@
 //
 // Main thread only, with the GL context current (the dialog's window renders through a buffer).
 
+#include "kit/ThreadCheck.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
 #include "ui/TextArrayNumeric.h"
@@ -81,13 +82,15 @@ public:
     // Sizes the dialog to its message and buttons for the current window, then lays it out.
     void resize() override;
 
-    const std::string& getMessage() const { return message; }
+    const std::string& getMessage() const { return BW_ON_MAIN_THREAD(message); }
     // The message as drawn: wrapped where a line is too wide.
-    const std::string& getShownMessage() const { return shownMessage; }
-    int getNumberValue() const { return numberValue; }
-    float getButtonsWidth() const { return buttonsWidth; }
-    const ContentRef& getContent() const { return content; }
-    const std::shared_ptr<TextArrayNumeric<int>>& getNumberField() const { return numberField; }
+    const std::string& getShownMessage() const { return BW_ON_MAIN_THREAD(shownMessage); }
+    int getNumberValue() const { return BW_ON_MAIN_THREAD(numberValue); }
+    float getButtonsWidth() const { return BW_ON_MAIN_THREAD(buttonsWidth); }
+    const ContentRef& getContent() const { return BW_ON_MAIN_THREAD(content); }
+    const std::shared_ptr<TextArrayNumeric<int>>& getNumberField() const {
+        return BW_ON_MAIN_THREAD(numberField);
+    }
 
 private:
     // Sizes the rect to hold the message (wrapped where needed) and the buttons added so far.

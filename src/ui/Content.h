@@ -10,6 +10,7 @@
 // Main thread only; `draw` with the GL context current.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/UiComponent.h"
 
@@ -57,23 +58,25 @@ public:
     // Re-stacks the appended components from the top margin.
     void relayoutColumn();
 
-    bool isActive() const { return active; }
-    bool isDirty() const { return dirty; }
-    void setDirty() { dirty = true; }
-    bool isScrollResetPending() const { return scrollResetPending; }
-    void setScrollResetPending(bool pending) { scrollResetPending = pending; }
+    bool isActive() const { return BW_ON_MAIN_THREAD(active); }
+    bool isDirty() const { return BW_ON_MAIN_THREAD(dirty); }
+    void setDirty() { BW_ON_MAIN_THREAD(dirty = true); }
+    bool isScrollResetPending() const { return BW_ON_MAIN_THREAD(scrollResetPending); }
+    void setScrollResetPending(bool pending) { BW_ON_MAIN_THREAD(scrollResetPending = pending); }
     // (0, 0) means as large as the viewport.
-    kit::vec2 getSize() const { return size; }
-    void setSize(kit::vec2 newSize) { size = newSize; }
-    kit::vec2 getScrollOffset() const { return scrollOffset; }
-    void setScrollOffset(kit::vec2 offset) { scrollOffset = offset; }
-    const kit::ColorA& getBackgroundColor() const { return backgroundColor; }
-    void setBackgroundColor(const kit::ColorA& color) { backgroundColor = color; }
-    int getTopMargin() const { return topMargin; }
-    void setTopMargin(int margin) { topMargin = margin; }
-    const std::vector<std::shared_ptr<UiComponent>>& getComponents() const { return components; }
-    const kit::Rect* getAreaRect() const { return areaRect; }
-    const kit::Rect* getViewportRect() const { return viewportRect; }
+    kit::vec2 getSize() const { return BW_ON_MAIN_THREAD(size); }
+    void setSize(kit::vec2 newSize) { BW_ON_MAIN_THREAD(size = newSize); }
+    kit::vec2 getScrollOffset() const { return BW_ON_MAIN_THREAD(scrollOffset); }
+    void setScrollOffset(kit::vec2 offset) { BW_ON_MAIN_THREAD(scrollOffset = offset); }
+    const kit::ColorA& getBackgroundColor() const { return BW_ON_MAIN_THREAD(backgroundColor); }
+    void setBackgroundColor(const kit::ColorA& color) { BW_ON_MAIN_THREAD(backgroundColor = color); }
+    int getTopMargin() const { return BW_ON_MAIN_THREAD(topMargin); }
+    void setTopMargin(int margin) { BW_ON_MAIN_THREAD(topMargin = margin); }
+    const std::vector<std::shared_ptr<UiComponent>>& getComponents() const {
+        return BW_ON_MAIN_THREAD(components);
+    }
+    const kit::Rect* getAreaRect() const { return BW_ON_MAIN_THREAD(areaRect); }
+    const kit::Rect* getViewportRect() const { return BW_ON_MAIN_THREAD(viewportRect); }
 
     // ---- helpers over a list of contents ----
     static void updateAll(const ContentList& contents);

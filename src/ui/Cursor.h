@@ -22,6 +22,7 @@
 #include "kit/GlTexture.h"
 #include "kit/Signal.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/TextLabel.h"
 
@@ -106,14 +107,14 @@ public:
     static bool hasImage(int32_t id);
     static const std::map<int32_t, PointerImage>& images();
 
-    bool systemPointerHidden() const { return systemPointerHidden_; }
-    int32_t lastAppliedId() const { return lastAppliedId_; }
-    int32_t tooltipState() const { return tooltipState_; }
-    float tooltipAlpha() const { return tooltipAlpha_; }
-    const std::string& tooltipText() const { return tooltipLabel_.text; }
-    const kit::Rect& tooltipHotRect() const { return tooltipHotRect_; }
-    const kit::Rect& tooltipBox() const { return tooltipBox_; }
-    kit::vec2 mousePos() const { return mousePos_; }
+    bool systemPointerHidden() const { return BW_ON_MAIN_THREAD(systemPointerHidden_); }
+    int32_t lastAppliedId() const { return BW_ON_MAIN_THREAD(lastAppliedId_); }
+    int32_t tooltipState() const { return BW_ON_MAIN_THREAD(tooltipState_); }
+    float tooltipAlpha() const { return BW_ON_MAIN_THREAD(tooltipAlpha_); }
+    const std::string& tooltipText() const { return BW_ON_MAIN_THREAD(tooltipLabel_.text); }
+    const kit::Rect& tooltipHotRect() const { return BW_ON_MAIN_THREAD(tooltipHotRect_); }
+    const kit::Rect& tooltipBox() const { return BW_ON_MAIN_THREAD(tooltipBox_); }
+    kit::vec2 mousePos() const { return BW_ON_MAIN_THREAD(mousePos_); }
 
 private:
     explicit Cursor(std::shared_ptr<kit::Window> window);

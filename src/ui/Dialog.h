@@ -13,6 +13,7 @@
 // GL context current.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/DialogCloseButton.h"
 #include "ui/Window.h"
@@ -89,11 +90,11 @@ public:
     // A failure the program tells in full (postStatusInFull) while this dialog is the front open one,
     // where the user is looking. The status line tells it too; a dialog with a place for such a text
     // shows it there. Nothing by default.
-    virtual void showNotice(const std::string& /*text*/) {}
+    virtual void showNotice(const std::string& /*text*/) { BW_ASSERT_MAIN_THREAD(); }
     // Subclasses prepare their contents.
-    virtual void onOpen() {}
+    virtual void onOpen() { BW_ASSERT_MAIN_THREAD(); }
     // Subclasses release what they hold, or ask to leave the stack.
-    virtual void onClose() {}
+    virtual void onClose() { BW_ASSERT_MAIN_THREAD(); }
 
     // Centres the rect in the application window (the minimum wins over the window's size).
     void updateRect();
@@ -105,16 +106,16 @@ public:
     void show();
     void close();
 
-    bool isOpen() const { return showing; }
-    const kit::Rect& getRect() const { return rect; }
-    bool isRemoveFromStack() const { return removeFromStack; }
-    void setRemoveFromStack(bool remove) { removeFromStack = remove; }
-    bool isCloseButtonShown() const { return closeButtonShown; }
-    void setCloseButtonShown(bool shown) { closeButtonShown = shown; }
-    bool isCloseOnOutsideClick() const { return closeOnOutsideClick; }
-    void setCloseOnOutsideClick(bool close) { closeOnOutsideClick = close; }
-    const DialogCloseButton& getCloseButton() const { return closeButton; }
-    const std::vector<std::shared_ptr<Window>>& getWindows() const { return windows; }
+    bool isOpen() const { return BW_ON_MAIN_THREAD(showing); }
+    const kit::Rect& getRect() const { return BW_ON_MAIN_THREAD(rect); }
+    bool isRemoveFromStack() const { return BW_ON_MAIN_THREAD(removeFromStack); }
+    void setRemoveFromStack(bool remove) { BW_ON_MAIN_THREAD(removeFromStack = remove); }
+    bool isCloseButtonShown() const { return BW_ON_MAIN_THREAD(closeButtonShown); }
+    void setCloseButtonShown(bool shown) { BW_ON_MAIN_THREAD(closeButtonShown = shown); }
+    bool isCloseOnOutsideClick() const { return BW_ON_MAIN_THREAD(closeOnOutsideClick); }
+    void setCloseOnOutsideClick(bool close) { BW_ON_MAIN_THREAD(closeOnOutsideClick = close); }
+    const DialogCloseButton& getCloseButton() const { return BW_ON_MAIN_THREAD(closeButton); }
+    const std::vector<std::shared_ptr<Window>>& getWindows() const { return BW_ON_MAIN_THREAD(windows); }
 
     // ---- the program-wide stack ----
     // Puts the dialog at the front; the others keep their order behind it.

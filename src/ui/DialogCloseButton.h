@@ -8,6 +8,7 @@
 //
 // Main thread; draw with the GL context current.
 
+#include "kit/ThreadCheck.h"
 #include "ui/ImgButton.h"
 
 namespace bw {
@@ -23,7 +24,7 @@ public:
     // Drops any hover or pressed look (a dialog that opens does this).
     void resetColor();
 
-    const kit::ColorA& getCurrentColor() const { return currentBackground; }
+    const kit::ColorA& getCurrentColor() const { return BW_ON_MAIN_THREAD(currentBackground); }
 };
 
 }  // namespace bw

@@ -6,6 +6,7 @@
 //
 // The base draws nothing and is 0 wide; the kinds derive from it. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -16,10 +17,10 @@ public:
     virtual ~DrawableBase() = default;
 
     virtual void draw(const kit::Rect& rect, bool enabled, bool hovered);
-    virtual float getWidth() const { return 0; }
-    virtual void setColor(const kit::Color& color) { normalColor = color; }
-    virtual void setHoverColor(const kit::Color& color) { hoverColor = color; }
-    virtual void setDisabledColor(const kit::Color& color) { disabledColor = color; }
+    virtual float getWidth() const { return BW_ON_MAIN_THREAD(0); }
+    virtual void setColor(const kit::Color& color) { BW_ON_MAIN_THREAD(normalColor = color); }
+    virtual void setHoverColor(const kit::Color& color) { BW_ON_MAIN_THREAD(hoverColor = color); }
+    virtual void setDisabledColor(const kit::Color& color) { BW_ON_MAIN_THREAD(disabledColor = color); }
 
     // The normal colour, the hover colour while hovered, the disabled colour while the owner is
     // disabled (disabled wins over hovered); alpha 1.

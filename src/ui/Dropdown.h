@@ -9,6 +9,7 @@
 //
 // Main thread only; hold dropdowns by shared references (an open dropdown is the open pop-up).
 
+#include "kit/ThreadCheck.h"
 #include "ui/ToolbarMenu.h"
 
 #include <memory>
@@ -36,12 +37,12 @@ public:
     // The field's item covers the whole field.
     void layoutItems() override;
 
-    const std::shared_ptr<ToolbarMenuItem>& getItem() const { return item; }
-    std::shared_ptr<Menu> getMenu() const { return item->getSubmenu(); }
-    const std::string& getText() const { return item->getText(); }
+    const std::shared_ptr<ToolbarMenuItem>& getItem() const { return BW_ON_MAIN_THREAD(item); }
+    std::shared_ptr<Menu> getMenu() const { return BW_ON_MAIN_THREAD(item->getSubmenu()); }
+    const std::string& getText() const { return BW_ON_MAIN_THREAD(item->getText()); }
 
 protected:
-    bool hasMinWidth() const { return minWidth != -1; }
+    bool hasMinWidth() const { return BW_ON_MAIN_THREAD(minWidth != -1); }
 
     std::shared_ptr<ToolbarMenuItem> item;
 };

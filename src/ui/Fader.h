@@ -11,6 +11,7 @@
 //
 // The owner keeps the value alive for the fader's life. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/TextArrayNumeric.h"
 #include "ui/UiComponent.h"
@@ -68,13 +69,13 @@ public:
     void setEnabled(bool enabled) override;
     void setHidden(bool hidden) override;
 
-    const std::shared_ptr<TextArrayNumeric<T>>& getEntry() const { return entry; }
-    const kit::Rect& getTrackRect() const { return trackRect; }
-    float getKnobPos() const { return knobPos; }
-    const std::vector<float>& getStops() const { return stops; }
-    T getDefaultValue() const { return defaultValue; }
-    bool isDragging() const { return dragging; }
-    bool isHovered() const { return hovered; }
+    const std::shared_ptr<TextArrayNumeric<T>>& getEntry() const { return BW_ON_MAIN_THREAD(entry); }
+    const kit::Rect& getTrackRect() const { return BW_ON_MAIN_THREAD(trackRect); }
+    float getKnobPos() const { return BW_ON_MAIN_THREAD(knobPos); }
+    const std::vector<float>& getStops() const { return BW_ON_MAIN_THREAD(stops); }
+    T getDefaultValue() const { return BW_ON_MAIN_THREAD(defaultValue); }
+    bool isDragging() const { return BW_ON_MAIN_THREAD(dragging); }
+    bool isHovered() const { return BW_ON_MAIN_THREAD(hovered); }
 
 private:
     void layoutTrack();

@@ -6,6 +6,7 @@
 // the next. Main thread only.
 
 #include <memory>
+#include "kit/ThreadCheck.h"
 
 namespace bw {
 
@@ -19,17 +20,19 @@ public:
     // editing.
     virtual void focus();
     // Ends editing and commits the value; nothing in the base.
-    virtual void blur() {}
+    virtual void blur() { BW_ASSERT_MAIN_THREAD(); }
 
     // True when this widget has an id and it is the focused one. A widget that was never set up
     // (id -1) is never focused, also while nothing is (globFocusedId -1).
     bool isFocused() const;
-    int getFocusId() const { return focusId; }
+    int getFocusId() const { return BW_ON_MAIN_THREAD(focusId); }
 
     // Joins the Tab order of a group. The member shares the group with its creator and the other
     // members; it does not add itself to the group's members (the creator calls FocusGroup::add).
-    void setFocusGroup(std::shared_ptr<FocusGroup> group) { focusGroup = std::move(group); }
-    const std::shared_ptr<FocusGroup>& getFocusGroup() const { return focusGroup; }
+    void setFocusGroup(std::shared_ptr<FocusGroup> group) {
+        BW_ON_MAIN_THREAD(focusGroup = std::move(group));
+    }
+    const std::shared_ptr<FocusGroup>& getFocusGroup() const { return BW_ON_MAIN_THREAD(focusGroup); }
 
 protected:
     Focusable() = default;

@@ -6,6 +6,7 @@
 // A picture given as encoded bytes becomes a white-tinted TextureIcon; a picture that cannot be
 // decoded raises the kit's ImageError out of the constructor. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 #include "ui/DrawableBase.h"
 
@@ -32,8 +33,8 @@ public:
     void draw() override;
 
     // Relative to the button's position.
-    const kit::Rect& getImageRect() const { return imageRect; }
-    const DrawableRef& getIcon() const { return icon; }
+    const kit::Rect& getImageRect() const { return BW_ON_MAIN_THREAD(imageRect); }
+    const DrawableRef& getIcon() const { return BW_ON_MAIN_THREAD(icon); }
 
 protected:
     // Background and label, shared by the image button kinds.

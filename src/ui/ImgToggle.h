@@ -3,6 +3,7 @@
 // picture while the bool is true and its "off" picture otherwise. The bool belongs to the owner,
 // who outlives the toggle. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/ImgButton.h"
 
 namespace bw {
@@ -18,7 +19,7 @@ public:
 
     void draw() override;
 
-    const DrawableRef& getOffIcon() const { return offIcon; }
+    const DrawableRef& getOffIcon() const { return BW_ON_MAIN_THREAD(offIcon); }
 
 private:
     bool* value;

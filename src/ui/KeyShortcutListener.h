@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "core/KeyShortcut.h"
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 #include <functional>
@@ -22,7 +23,7 @@ public:
     // then marks the event handled.
     void keyDown(kit::KeyEvent& event) override;
 
-    const KeyShortcut& getShortcut() const { return shortcut; }
+    const KeyShortcut& getShortcut() const { return BW_ON_MAIN_THREAD(shortcut); }
 
 private:
     KeyShortcut shortcut;

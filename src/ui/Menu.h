@@ -22,6 +22,7 @@
 // Main thread only. Menus are meant to be held by shared references (the open-pop-up reference
 // needs one); a menu that is not cannot become the open pop-up.
 
+#include "kit/ThreadCheck.h"
 #include "ui/AbstractMenuItem.h"
 #include "ui/MenuItem.h"
 #include "ui/MenuOptions.h"
@@ -70,7 +71,7 @@ public:
     // The width and height the items need, in points. (Not the size rect, which getBounds shows.)
     virtual kit::vec2 getSize() const;
     // Runs as a menu closes, after its submenu closed.
-    virtual void onClose() {}
+    virtual void onClose() { BW_ASSERT_MAIN_THREAD(); }
     // Writes the items' rects from the bounds.
     virtual void layoutItems();
     // Where the item's submenu opens, before it is kept inside the window.
@@ -101,22 +102,24 @@ public:
     void openSubmenu(AbstractMenuItem* item);
     void closeSubmenu();
 
-    const std::vector<std::shared_ptr<AbstractMenuItem>>& getItems() const { return items; }
-    AbstractMenuItem* getOpenItem() const { return openItem; }
+    const std::vector<std::shared_ptr<AbstractMenuItem>>& getItems() const {
+        return BW_ON_MAIN_THREAD(items);
+    }
+    AbstractMenuItem* getOpenItem() const { return BW_ON_MAIN_THREAD(openItem); }
     // The menu of the open item, or an empty reference.
     std::shared_ptr<Menu> getOpenSubmenu() const;
     // The width of the column left of the texts: the icon column width or the widest left icon.
     float leftColumnWidth() const;
 
-    bool getHoverOpensSubmenus() const { return hoverOpensSubmenus; }
-    void setHoverOpensSubmenus(bool on) { hoverOpensSubmenus = on; }
-    bool getCloseOnChoice() const { return closeOnChoice; }
-    void setCloseOnChoice(bool on) { closeOnChoice = on; }
-    float getMinWidth() const { return minWidth; }
-    void setMinWidth(float width) { minWidth = width; }
-    float getIconWidth() const { return iconWidth; }
-    const kit::Color& getBackgroundColor() const { return backgroundColor; }
-    const kit::Color& getHighlightColor() const { return highlightColor; }
+    bool getHoverOpensSubmenus() const { return BW_ON_MAIN_THREAD(hoverOpensSubmenus); }
+    void setHoverOpensSubmenus(bool on) { BW_ON_MAIN_THREAD(hoverOpensSubmenus = on); }
+    bool getCloseOnChoice() const { return BW_ON_MAIN_THREAD(closeOnChoice); }
+    void setCloseOnChoice(bool on) { BW_ON_MAIN_THREAD(closeOnChoice = on); }
+    float getMinWidth() const { return BW_ON_MAIN_THREAD(minWidth); }
+    void setMinWidth(float width) { BW_ON_MAIN_THREAD(minWidth = width); }
+    float getIconWidth() const { return BW_ON_MAIN_THREAD(iconWidth); }
+    const kit::Color& getBackgroundColor() const { return BW_ON_MAIN_THREAD(backgroundColor); }
+    const kit::Color& getHighlightColor() const { return BW_ON_MAIN_THREAD(highlightColor); }
 
 protected:
     // Sizes the menu, puts its top-left corner at the point, keeps it inside the window and lays

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/AbstractMenuItem.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ public:
     // Runs every callback in order; false when there is none. A callback may rebuild or drop the
     // menu that holds this item, so nothing of the item is touched after the first callback ran.
     bool activate() override;
-    float textWidth() const override { return label.size.x; }
+    float textWidth() const override { return BW_ON_MAIN_THREAD(label.size.x); }
     void draw(float iconWidth) override;
     void drawIcons(float iconWidth) override;
 
@@ -34,7 +35,7 @@ public:
     // and with 24 points to spare on its right.
     MenuItem& makeShortcutText(const KeyShortcut& key);
 
-    std::size_t callbackCount() const { return callbacks.size(); }
+    std::size_t callbackCount() const { return BW_ON_MAIN_THREAD(callbacks.size()); }
 
 protected:
     std::vector<Callback> callbacks;

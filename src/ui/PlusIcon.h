@@ -3,6 +3,7 @@
 // rectangle. Neither the owner's states nor the drawable's colours change it. 24 points wide.
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ public:
     PlusIcon() = default;
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return 24; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(24); }
 };
 
 std::shared_ptr<PlusIcon> makePlusIcon();

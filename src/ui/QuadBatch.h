@@ -21,6 +21,7 @@
 #include "kit/GlProgram.h"
 #include "kit/GlState.h"
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -47,8 +48,8 @@ public:
 
     // The number of slots a batch may use: the driver's texture units, 1 to MAX.
     void setCapacity(int units);
-    uint32_t capacity() const { return capacity_; }
-    uint32_t count() const { return count_; }
+    uint32_t capacity() const { return BW_ON_MAIN_THREAD(capacity_); }
+    uint32_t count() const { return BW_ON_MAIN_THREAD(count_); }
     // The texture's slot + 1, or 0 when it is not in the table.
     uint32_t find(const kit::gl::TextureRef& texture) const;
     // Whether the texture can join the batch: a slot is free and the batch's textures, if any,
@@ -68,7 +69,7 @@ public:
     // The sampler array's unit numbers 0 .. capacity − 1.
     std::array<int, MAX> units() const;
     // Starts a new batch; the references stay until overwritten.
-    void restart() { count_ = 0; }
+    void restart() { BW_ON_MAIN_THREAD(count_ = 0); }
     // Drops every reference (at cleanup).
     void release();
 
@@ -108,6 +109,7 @@ public:
     // the batch released, so a later init() can retry.
     void init(uint32_t maxQuads, const char* vertexShaderResource, const char* fragmentShaderResource,
               std::string_view samplingCase, std::initializer_list<QuadAttribute> attributes) {
+        BW_ASSERT_MAIN_THREAD();
         maxQuads_ = maxQuads;
         vertices_.assign(static_cast<std::size_t>(maxQuads) * 4, Vertex{});
         writePos_ = 0;
@@ -143,6 +145,7 @@ public:
 
     // Drops the pending quads, the GPU objects and the slot table's references.
     void release() {
+        BW_ASSERT_MAIN_THREAD();
         vertices_.clear();
         vertices_.shrink_to_fit();
         writePos_ = 0;
@@ -154,15 +157,16 @@ public:
         for (auto& p : programs_) p.reset();
     }
 
-    bool ready() const { return !vertices_.empty(); }
-    bool full() const { return indexCount_ >= maxQuads_ * 6; }
-    uint32_t pendingQuads() const { return indexCount_ / 6; }
-    TextureSlots& slots() { return slots_; }
-    const TextureSlots& slots() const { return slots_; }
+    bool ready() const { return BW_ON_MAIN_THREAD(!vertices_.empty()); }
+    bool full() const { return BW_ON_MAIN_THREAD(indexCount_ >= maxQuads_ * 6); }
+    uint32_t pendingQuads() const { return BW_ON_MAIN_THREAD(indexCount_ / 6); }
+    TextureSlots& slots() { return BW_ON_MAIN_THREAD(slots_); }
+    const TextureSlots& slots() const { return BW_ON_MAIN_THREAD(slots_); }
 
     // The four vertices of the next quad, to be written by the caller. The batch must be ready and
     // not full.
     Vertex* appendQuad() {
+        BW_ASSERT_MAIN_THREAD();
         Vertex* quad = &vertices_[writePos_];
         writePos_ += 4;
         indexCount_ += 6;
@@ -175,6 +179,7 @@ public:
     // The program samples only as many units as the batch reaches (a power of two): the switch
     // that picks a fragment's slot costs a software renderer a sample of every case it has.
     uint32_t draw(const kit::mat4& modelViewProjection) {
+        BW_ASSERT_MAIN_THREAD();
         const uint32_t used = slots_.count();
         {
             const uint32_t span = slots_.settleSpan();
@@ -200,6 +205,7 @@ public:
 private:
     // The program whose sampler array has `span` entries (a power of two up to the capacity).
     const kit::gl::Program& program(uint32_t span) {
+        BW_ASSERT_MAIN_THREAD();
         uint32_t level = 0;
         while ((1u << level) < span) ++level;
         kit::gl::ProgramRef& p = programs_[level];

@@ -11,6 +11,7 @@
 // anew on every use.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/UiComponent.h"
 
@@ -66,14 +67,14 @@ public:
     void mouseUp(kit::MouseEvent& e) override;
     void mouseWheel(kit::MouseEvent& e) override;
 
-    int getFirstRow() const { return firstRow; }
-    float getScroll() const { return scroll; }
-    float getScrollTarget() const { return scrollTarget; }
-    int getHoveredRow() const { return hoveredRow; }
-    const kit::Rect& getHeaderRect() const { return headerRect; }
-    const kit::Rect& getListRect() const { return listRect; }
-    const kit::Rect& getFooterRect() const { return footerRect; }
-    const kit::Rect& getScrollBarRect() const { return scrollBarRect; }
+    int getFirstRow() const { return BW_ON_MAIN_THREAD(firstRow); }
+    float getScroll() const { return BW_ON_MAIN_THREAD(scroll); }
+    float getScrollTarget() const { return BW_ON_MAIN_THREAD(scrollTarget); }
+    int getHoveredRow() const { return BW_ON_MAIN_THREAD(hoveredRow); }
+    const kit::Rect& getHeaderRect() const { return BW_ON_MAIN_THREAD(headerRect); }
+    const kit::Rect& getListRect() const { return BW_ON_MAIN_THREAD(listRect); }
+    const kit::Rect& getFooterRect() const { return BW_ON_MAIN_THREAD(footerRect); }
+    const kit::Rect& getScrollBarRect() const { return BW_ON_MAIN_THREAD(scrollBarRect); }
     // The absolute row of item i at the current scroll.
     kit::Rect rowRect(int i) const;
     // The thumb before it is shrunk for drawing; empty when every item fits.

@@ -11,6 +11,7 @@
 //
 // Main thread only, with the GL context current for construction, draw and resize.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Scrollbar.h"
 #include "ui/Window.h"
 
@@ -41,8 +42,8 @@ public:
     // Lays the active content and the bars out again.
     void refreshActiveContent();
 
-    bool isCollapsed() const { return collapsed; }
-    kit::vec2 getScrollOffset() const { return scrollOffset; }
+    bool isCollapsed() const { return BW_ON_MAIN_THREAD(collapsed); }
+    kit::vec2 getScrollOffset() const { return BW_ON_MAIN_THREAD(scrollOffset); }
 
     Scrollbar verticalBar;
     Scrollbar horizontalBar;

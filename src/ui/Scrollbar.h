@@ -12,6 +12,7 @@
 // Main thread only; draw with the GL context current.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -104,9 +105,9 @@ public:
 private:
     // The bar's axis of the bound offset; a scratch value before setup.
     float& axisOffset();
-    float axisOf(kit::vec2 p) const { return vertical ? p.y : p.x; }
+    float axisOf(kit::vec2 p) const { return BW_ON_MAIN_THREAD(vertical ? p.y : p.x); }
     // content length - view length (negative when the content is the shorter).
-    float scrollRange() const { return getContentLength() - getViewLength(); }
+    float scrollRange() const { return BW_ON_MAIN_THREAD(getContentLength() - getViewLength()); }
     float clampTarget(float value) const;
     // Thumb length, free track and position from the lengths and the offset.
     void sizeThumb();

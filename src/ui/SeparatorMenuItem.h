@@ -2,6 +2,7 @@
 // A thin line between groups of menu items: 10 points high, never enabled, chooses nothing.
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/AbstractMenuItem.h"
 
 namespace bw {
@@ -10,7 +11,7 @@ class SeparatorMenuItem : public AbstractMenuItem {
 public:
     SeparatorMenuItem();
 
-    float height() const override { return 10; }
+    float height() const override { return BW_ON_MAIN_THREAD(10); }
     void draw(float iconWidth) override;
 };
 

@@ -7,6 +7,7 @@
 // Main thread only. The bound string must outlive the component (the copying constructor binds to a
 // copy of its own).
 
+#include "kit/ThreadCheck.h"
 #include "ui/UiComponent.h"
 
 #include <memory>
@@ -47,10 +48,10 @@ public:
     void resize() override;
     void mouseMove(kit::MouseEvent& event) override;
 
-    const std::string& getDisplayedText() const { return displayed; }
-    float getTextWidth() const { return textWidth; }
-    float getTextHeight() const { return textHeight; }
-    kit::vec2 getTextPosition() const { return textPosition; }
+    const std::string& getDisplayedText() const { return BW_ON_MAIN_THREAD(displayed); }
+    float getTextWidth() const { return BW_ON_MAIN_THREAD(textWidth); }
+    float getTextHeight() const { return BW_ON_MAIN_THREAD(textHeight); }
+    kit::vec2 getTextPosition() const { return BW_ON_MAIN_THREAD(textPosition); }
 
     // The text as shown within maxWidth points at font size 13: whole when it fits, else cut at the
     // end (by whole UTF-8 characters) with "..." appended; empty when not even "..." fits.

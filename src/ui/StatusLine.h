@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/StatusMessageQueue.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 namespace bw {
@@ -49,14 +50,14 @@ public:
 
     // The texts posted in full that the last update took, joined by blanks in posting order (a
     // failure and its reason), or empty: the main window gives them to the open dialog as well.
-    const std::string& getToldInFull() const { return toldInFull; }
+    const std::string& getToldInFull() const { return BW_ON_MAIN_THREAD(toldInFull); }
 
-    int32_t getFrameCounter() const { return frameCounter; }
-    const std::string& getCurrentMessage() const { return currentMessage; }
-    const std::vector<std::string>& getPendingLines() const { return pendingLines; }
+    int32_t getFrameCounter() const { return BW_ON_MAIN_THREAD(frameCounter); }
+    const std::string& getCurrentMessage() const { return BW_ON_MAIN_THREAD(currentMessage); }
+    const std::vector<std::string>& getPendingLines() const { return BW_ON_MAIN_THREAD(pendingLines); }
     // The latest progress label and percentage posted (-1: none since the start).
-    const std::string& getProgressText() const { return progressText; }
-    int32_t getProgress() const { return progress; }
+    const std::string& getProgressText() const { return BW_ON_MAIN_THREAD(progressText); }
+    int32_t getProgress() const { return BW_ON_MAIN_THREAD(progress); }
 
 private:
     StatusMessageQueue& queue;

@@ -4,6 +4,7 @@
 // while hovered, dark grey while disabled (disabled wins); the drawable's colours play no part.
 // 24 points wide. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 
 #include <array>
@@ -18,7 +19,7 @@ public:
     explicit SubmenuIndicator(int orientation);
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return 24; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(24); }
 
     // Apex first, then the two base corners.
     std::array<kit::vec2, 3> triangle(const kit::Rect& rect) const;

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/MenuItem.h"
 
 #include <memory>
@@ -16,10 +17,10 @@ class SubmenuMenuItem : public MenuItem {
 public:
     SubmenuMenuItem(const std::string& text, std::shared_ptr<Menu> submenu);
 
-    bool hasSubmenu() const override { return submenu != nullptr; }
-    std::shared_ptr<Menu> getSubmenu() const override { return submenu; }
+    bool hasSubmenu() const override { return BW_ON_MAIN_THREAD(submenu != nullptr); }
+    std::shared_ptr<Menu> getSubmenu() const override { return BW_ON_MAIN_THREAD(submenu); }
     // Replaces the menu; the owner closes the old one first if it is open.
-    void setSubmenu(std::shared_ptr<Menu> menu) { submenu = std::move(menu); }
+    void setSubmenu(std::shared_ptr<Menu> menu) { BW_ON_MAIN_THREAD(submenu = std::move(menu)); }
 
 protected:
     std::shared_ptr<Menu> submenu;

@@ -10,6 +10,7 @@
 //
 // Main thread only: built, updated, drawn and fed events on the user-interface thread.
 
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Focusable.h"
 #include "ui/TextLabel.h"
@@ -108,7 +109,7 @@ public:
     void updateLayout();
     // An empty label still leaves the label gap in front of the box.
     void setLabel(const std::string& label);
-    std::string getText() const { return text.text; }
+    std::string getText() const { return BW_ON_MAIN_THREAD(text.text); }
     void setEnterCallback(std::function<void()> callback);
 
     void startEditing();
@@ -123,7 +124,7 @@ public:
 
     void update() override;
     void draw() override;
-    void resize() override { updateLayout(); }
+    void resize() override { BW_ON_MAIN_THREAD(updateLayout()); }
     void mouseMove(kit::MouseEvent& e) override;
     void mouseDrag(kit::MouseEvent& e) override;
     void mouseDown(kit::MouseEvent& e) override;
@@ -134,7 +135,7 @@ public:
     void placeText();
     // The width centred text is placed by; a field whose digits should stand still while they change
     // gives a fixed width here.
-    virtual float centringWidth(float shownWidth) const { return shownWidth; }
+    virtual float centringWidth(float shownWidth) const { return BW_ON_MAIN_THREAD(shownWidth); }
     // Up and Down (with Shift for the larger step); nothing in a plain text field.
     virtual void increment(bool shift);
     virtual void decrement(bool shift);
@@ -145,7 +146,7 @@ public:
 
     // A focus group moves the keyboard here: editing with the whole text selected, caret at the end.
     void focus() override;
-    void blur() override { endEditing(); }
+    void blur() override { BW_ON_MAIN_THREAD(endEditing()); }
 
     // The width of a text as the caret sees it: spaces count as "!".
     static kit::vec2 measureEditText(const std::string& s);
@@ -154,14 +155,14 @@ public:
     // The index whose caret position is nearest x; ties go to the smaller index.
     int indexAtX(float x) const;
     // The box in absolute points.
-    kit::Rect getBox() const { return boxRect.offset(boxPosition); }
+    kit::Rect getBox() const { return BW_ON_MAIN_THREAD(boxRect.offset(boxPosition)); }
 
-    bool isEditing() const { return editing; }
-    int getCaret() const { return caret; }
-    int getSelectionStart() const { return selectionStart; }
-    int getSelectionEnd() const { return selectionEnd; }
-    kit::vec2 getTextPosition() const { return textPosition; }
-    const TextArrayOptions& getOptions() const { return options; }
+    bool isEditing() const { return BW_ON_MAIN_THREAD(editing); }
+    int getCaret() const { return BW_ON_MAIN_THREAD(caret); }
+    int getSelectionStart() const { return BW_ON_MAIN_THREAD(selectionStart); }
+    int getSelectionEnd() const { return BW_ON_MAIN_THREAD(selectionEnd); }
+    kit::vec2 getTextPosition() const { return BW_ON_MAIN_THREAD(textPosition); }
+    const TextArrayOptions& getOptions() const { return BW_ON_MAIN_THREAD(options); }
 
     // Runs at every end of editing; owners assign it directly.
     std::function<void()> editEndCallback;
@@ -180,8 +181,8 @@ protected:
     void copySelection();
     void pasteText();
     void pressEnter();
-    bool hasSelection() const { return selectionStart != selectionEnd; }
-    int length() const { return static_cast<int>(text.text.size()); }
+    bool hasSelection() const { return BW_ON_MAIN_THREAD(selectionStart != selectionEnd); }
+    int length() const { return BW_ON_MAIN_THREAD(static_cast<int>(text.text.size())); }
     // Re-measures the text after an in-place edit and lays the field out again.
     void textChanged();
     // The size of "0" at the field's font size, measured once.

@@ -7,6 +7,7 @@
 // The limits apply to typed values and to the keys, not to what the owner writes. The owner keeps
 // the value alive for the field's life. Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/TextArray.h"
 
 #include <type_traits>
@@ -36,9 +37,9 @@ public:
     // precision and written with six significant digits.
     std::string toText(T v) const;
 
-    T* getValue() const { return value; }
-    T getMin() const { return min; }
-    T getMax() const { return max; }
+    T* getValue() const { return BW_ON_MAIN_THREAD(value); }
+    T getMin() const { return BW_ON_MAIN_THREAD(min); }
+    T getMax() const { return BW_ON_MAIN_THREAD(max); }
 
     T step = 0;       // Up and Down
     T shiftStep = 0;  // Shift with Up and Down

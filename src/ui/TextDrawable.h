@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 #include "ui/TextLabel.h"
 
@@ -26,9 +27,9 @@ public:
     TextDrawable(const std::string& text, int alignment, const kit::Color& color);
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return indent + label.size.x + rightPadding; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(indent + label.size.x + rightPadding); }
 
-    const TextLabel& getLabel() const { return label; }
+    const TextLabel& getLabel() const { return BW_ON_MAIN_THREAD(label); }
 
 private:
     TextLabel label;

@@ -8,6 +8,7 @@
 // remeasure().
 
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <string>
@@ -37,7 +38,7 @@ public:
     // Places the baseline's left end: anchor 0 at x, 1 centred on x, 2 ending at x (any other
     // value acts as 0). Uses the last measured width, so set the text first.
     void setPosition(kit::vec2 point, int anchor = 0);
-    void setColor(const kit::ColorA& newColor) { color = newColor; }
+    void setColor(const kit::ColorA& newColor) { BW_ON_MAIN_THREAD(color = newColor); }
     // The label with a valid glyph layout, laid out first when needed.
     TextLabel& getLayout();
     // Appends the glyphs at offset + position to Draw's batch.

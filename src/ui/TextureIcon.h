@@ -11,6 +11,7 @@
 
 #include "kit/GlTexture.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 #include "ui/DrawableBase.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     TextureIcon(kit::gl::TextureRef texture, const kit::Color& tint);
 
     void draw(const kit::Rect& rect, bool enabled, bool hovered) override;
-    float getWidth() const override { return 24; }
+    float getWidth() const override { return BW_ON_MAIN_THREAD(24); }
 
     // The square the icon fills inside the rectangle.
     static kit::Rect iconSquare(const kit::Rect& rect);

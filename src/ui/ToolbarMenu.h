@@ -13,6 +13,7 @@
 //
 // Main thread only; hold bars by shared references (an active bar is the open pop-up).
 
+#include "kit/ThreadCheck.h"
 #include "ui/Menu.h"
 #include "ui/ToolbarMenuItem.h"
 
@@ -44,9 +45,9 @@ public:
     // Activates the first item that has a menu: pulls it down, or closes the bar when it is active.
     void activateFirstSubmenuItem();
 
-    bool isActive() const { return hoverOpensSubmenus; }
-    float getBarHeight() const { return barHeight; }
-    int getOpenDirection() const { return openDirection; }
+    bool isActive() const { return BW_ON_MAIN_THREAD(hoverOpensSubmenus); }
+    float getBarHeight() const { return BW_ON_MAIN_THREAD(barHeight); }
+    int getOpenDirection() const { return BW_ON_MAIN_THREAD(openDirection); }
 
 protected:
     // What clicking a bar item does: switches the bar on (pulling the item's menu down) or off.

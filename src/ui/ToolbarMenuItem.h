@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "kit/ThreadCheck.h"
 #include "ui/SubmenuMenuItem.h"
 
 #include <memory>
@@ -18,11 +19,11 @@ public:
     // openDirection as in MenuOptions: 1 the menu opens below the bar, 0 above it.
     ToolbarMenuItem(const std::string& text, std::shared_ptr<Menu> submenu, int openDirection);
 
-    float textWidth() const override { return label.size.x; }
+    float textWidth() const override { return BW_ON_MAIN_THREAD(label.size.x); }
     void draw(float iconWidth) override;
     void drawIcons(float iconWidth) override;
 
-    int getOpenDirection() const { return openDirection; }
+    int getOpenDirection() const { return BW_ON_MAIN_THREAD(openDirection); }
 
 private:
     int openDirection;

@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include "kit/Events.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 
 #include <functional>
@@ -43,21 +44,21 @@ public:
     UiComponent& operator=(const UiComponent&) = delete;
 
     // Once per frame.
-    virtual void update() {}
-    virtual void draw() {}
+    virtual void update() { BW_ASSERT_MAIN_THREAD(); }
+    virtual void draw() { BW_ASSERT_MAIN_THREAD(); }
     // Drawn after every window, straight to the screen, so it is not confined to its window.
-    virtual void drawOverlay() {}
+    virtual void drawOverlay() { BW_ASSERT_MAIN_THREAD(); }
     // Called by the parent after the parent rectangle changed.
-    virtual void resize() { updatePosition(); }
+    virtual void resize() { BW_ON_MAIN_THREAD(updatePosition()); }
 
-    virtual void mouseMove(kit::MouseEvent&) {}
-    virtual void mouseDrag(kit::MouseEvent&) {}
-    virtual void mouseDown(kit::MouseEvent&) {}
-    virtual void mouseUp(kit::MouseEvent&) {}
-    virtual void mouseWheel(kit::MouseEvent&) {}
-    virtual void mouseDoubleClick(kit::MouseEvent&) {}
-    virtual void keyDown(kit::KeyEvent&) {}
-    virtual void keyUp(kit::KeyEvent&) {}
+    virtual void mouseMove(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDrag(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDown(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseUp(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseWheel(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void mouseDoubleClick(kit::MouseEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void keyDown(kit::KeyEvent&) { BW_ASSERT_MAIN_THREAD(); }
+    virtual void keyUp(kit::KeyEvent&) { BW_ASSERT_MAIN_THREAD(); }
 
     // The dirty flag, cleared by the call.
     virtual bool needsRedraw();
@@ -79,21 +80,21 @@ public:
     // Asks every component (never stopping early, so every flag is cleared); true if any was dirty.
     static bool anyNeedsRedraw(const std::vector<std::shared_ptr<UiComponent>>& components);
 
-    const kit::Rect& getBounds() const { return bounds; }
-    const kit::Rect& getSize() const { return size; }
-    float getWidth() const { return size.x2 - size.x1; }
-    float getHeight() const { return size.y2 - size.y1; }
-    kit::vec2 getPosition() const { return position; }
-    kit::vec2 getOffset() const { return offset; }
-    int getHorizontalAlign() const { return horizontalAlign; }
-    int getVerticalAlign() const { return verticalAlign; }
-    const kit::Rect* getParentRect() const { return parentRect; }
-    const kit::Rect* getClipRect() const { return clipRect; }
-    bool isEnabled() const { return enabled; }
-    bool isHidden() const { return hidden; }
+    const kit::Rect& getBounds() const { return BW_ON_MAIN_THREAD(bounds); }
+    const kit::Rect& getSize() const { return BW_ON_MAIN_THREAD(size); }
+    float getWidth() const { return BW_ON_MAIN_THREAD(size.x2 - size.x1); }
+    float getHeight() const { return BW_ON_MAIN_THREAD(size.y2 - size.y1); }
+    kit::vec2 getPosition() const { return BW_ON_MAIN_THREAD(position); }
+    kit::vec2 getOffset() const { return BW_ON_MAIN_THREAD(offset); }
+    int getHorizontalAlign() const { return BW_ON_MAIN_THREAD(horizontalAlign); }
+    int getVerticalAlign() const { return BW_ON_MAIN_THREAD(verticalAlign); }
+    const kit::Rect* getParentRect() const { return BW_ON_MAIN_THREAD(parentRect); }
+    const kit::Rect* getClipRect() const { return BW_ON_MAIN_THREAD(clipRect); }
+    bool isEnabled() const { return BW_ON_MAIN_THREAD(enabled); }
+    bool isHidden() const { return BW_ON_MAIN_THREAD(hidden); }
     // Peeks at the dirty flag without clearing it.
-    bool isDirty() const { return dirty; }
-    void setDirty() { dirty = true; }
+    bool isDirty() const { return BW_ON_MAIN_THREAD(dirty); }
+    void setDirty() { BW_ON_MAIN_THREAD(dirty = true); }
 
 protected:
     // The subclass sets the size rect and then calls resize (or updatePosition).

@@ -15,6 +15,7 @@
 #include "kit/Events.h"
 #include "kit/GlFbo.h"
 #include "kit/GlTexture.h"
+#include "kit/ThreadCheck.h"
 #include "kit/Types.h"
 #include "ui/Content.h"
 
@@ -54,9 +55,9 @@ public:
     // A resize that goes on over many frames: between the two calls the window draws without its
     // buffer and resize does not rebuild it. updateLayout rebuilds it and marks the active contents
     // dirty so that the next frame re-renders.
-    void requestLayout() { layoutPending = true; }
+    void requestLayout() { BW_ON_MAIN_THREAD(layoutPending = true); }
     void updateLayout();
-    bool isLayoutPending() const { return layoutPending; }
+    bool isLayoutPending() const { return BW_ON_MAIN_THREAD(layoutPending); }
 
     // Sizes `buffer` to `rect` in device pixels: nothing when the size is empty or unchanged, else a
     // new buffer (nearest sampling, clamped) and every content marked dirty.
@@ -68,15 +69,15 @@ public:
                       kit::gl::TextureRef& bufferTexture);
 
     // What a content of this window is built with: the area it writes and the viewport it shows.
-    kit::Rect* getAreaRectPointer() { return &areaRect; }
-    const kit::Rect* getViewRectPointer() const { return &viewRect; }
-    const kit::Rect* getRect() const { return rect; }
-    const kit::Rect& getAreaRect() const { return areaRect; }
-    const kit::Rect& getViewRect() const { return viewRect; }
-    const ContentList& getContents() const { return contents; }
-    const ContentRef& getActiveContent() const { return activeContent; }
-    const kit::gl::FboRef& getBuffer() const { return buffer; }
-    const kit::gl::TextureRef& getBufferTexture() const { return bufferTexture; }
+    kit::Rect* getAreaRectPointer() { return BW_ON_MAIN_THREAD(&areaRect); }
+    const kit::Rect* getViewRectPointer() const { return BW_ON_MAIN_THREAD(&viewRect); }
+    const kit::Rect* getRect() const { return BW_ON_MAIN_THREAD(rect); }
+    const kit::Rect& getAreaRect() const { return BW_ON_MAIN_THREAD(areaRect); }
+    const kit::Rect& getViewRect() const { return BW_ON_MAIN_THREAD(viewRect); }
+    const ContentList& getContents() const { return BW_ON_MAIN_THREAD(contents); }
+    const ContentRef& getActiveContent() const { return BW_ON_MAIN_THREAD(activeContent); }
+    const kit::gl::FboRef& getBuffer() const { return BW_ON_MAIN_THREAD(buffer); }
+    const kit::gl::TextureRef& getBufferTexture() const { return BW_ON_MAIN_THREAD(bufferTexture); }
 
 protected:
     // Stores the pointer, copies the rect into the area and view rects and makes a first buffer of

@@ -3,6 +3,7 @@
 // pushes its action id on a press. The switch never writes the selection; its owner does, usually
 // when it takes the action id. Main thread only; the selection belongs to the owner.
 
+#include "kit/ThreadCheck.h"
 #include "ui/Button.h"
 
 namespace bw {
@@ -15,7 +16,7 @@ public:
 
     void draw() override;
 
-    bool isSelected() const { return selection && *selection == value; }
+    bool isSelected() const { return BW_ON_MAIN_THREAD(selection && *selection == value); }
 
 private:
     int value;

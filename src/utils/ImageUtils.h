@@ -4,6 +4,7 @@
 #include "kit/GlFbo.h"
 #include "kit/Image.h"
 #include "kit/Surface.h"
+#include "kit/ThreadCheck.h"
 
 #include <optional>
 
@@ -28,8 +29,8 @@ public:
     FboBinding(const FboBinding&) = delete;
     FboBinding& operator=(const FboBinding&) = delete;
 
-    bool bound() const { return scope_.has_value(); }
-    void release() { scope_.reset(); }
+    bool bound() const { return BW_ON_MAIN_THREAD(scope_.has_value()); }
+    void release() { BW_ON_MAIN_THREAD(scope_.reset()); }
 
 private:
     std::optional<kit::gl::ScopedFbo> scope_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #ifndef NDEBUG
@@ -23,7 +25,42 @@ Answers askOnNewThread(const kit::HandOver& handOver) {
     return a;
 }
 
+// Accessors written the way the main-thread objects write theirs.
+class Labelled {
+public:
+    const std::string& label() const { return BW_ON_MAIN_THREAD(label_); }
+    std::string& label() { return BW_ON_MAIN_THREAD(label_); }
+    void setCount(int count) { BW_ON_MAIN_THREAD(count_ = count); }
+    int count() const { return BW_ON_MAIN_THREAD(count_); }
+    std::map<int, std::string> table() const {
+        return BW_ON_MAIN_THREAD(std::map<int, std::string>{{count_, label_}});
+    }
+
+private:
+    std::string label_ = "first";
+    int count_ = 0;
+};
+
 }  // namespace
+
+// The one-line check gives the expression itself: a reference accessor hands out the member, not a
+// copy or a temporary, and a setter's assignment happens once.
+TEST(ThreadCheck, TheOneLineCheckGivesTheExpressionItself) {
+    Labelled object;
+    const Labelled& constObject = object;
+    EXPECT_EQ(&object.label(), &constObject.label());
+    object.label() = "second";
+    EXPECT_EQ(constObject.label(), "second");
+    object.setCount(3);
+    EXPECT_EQ(object.count(), 3);
+    EXPECT_EQ(object.table().at(3), "second");
+}
+
+TEST(ThreadCheckDeathTest, TheOneLineCheckStopsAnotherThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Labelled object;
+    EXPECT_DEATH(std::thread([&] { (void)object.count(); }).join(), "for the main thread only");
+}
 
 TEST(ThreadCheck, TheMainThreadIsTheOneThatLoadedTheProgram) {
     EXPECT_TRUE(kit::onMainThread());
