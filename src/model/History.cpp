@@ -32,7 +32,7 @@ void History::setup(std::shared_ptr<TrackList> list) {
     BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("history setup ");
     trackList = std::move(list);
-    takeSnapshot();
+    takeSnapshot(++lastContent);
 }
 
 void History::clear() {
@@ -51,7 +51,7 @@ void History::clear() {
 void History::reset() {
     BW_ASSERT_MAIN_THREAD();
     clear();
-    takeSnapshot();
+    takeSnapshot(++lastContent);
 }
 
 void History::update() {
@@ -85,10 +85,11 @@ void History::push() {
     const bool significant = trackList->wasSignificantChange();
     if (significant && stepCount != 0) globSaved = false;
     updateWindowTitle();
+    const uint64_t previous = ring[static_cast<size_t>(index)].content;
     if (undoCount < capacity - 1) undoCount += 1;
     redoCount = 0;
     index = (index + 1) % capacity;
-    takeSnapshot();
+    takeSnapshot(significant && stepCount != 0 ? ++lastContent : previous);
     if (significant) {
         autosaveStepCount += 1;
         stepCount += 1;
@@ -102,14 +103,6 @@ void History::pushNow() {
     push();
 }
 
-void History::pushNowWithCopies(
-    std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies) {
-    BW_ASSERT_MAIN_THREAD();
-    offeredCopies = std::move(copies);
-    pushNow();
-    offeredCopies.clear();
-}
-
 void History::discardLastStep() {
     BW_ASSERT_MAIN_THREAD();
     if (undoCount > 0) {
@@ -119,15 +112,55 @@ void History::discardLastStep() {
     redoCount = 0;
 }
 
-void History::recordSetUp() {
+void History::recordSetUp(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies) {
     BW_ASSERT_MAIN_THREAD();
-    if (stepCount == 0) stepCount = 1;
+    clear();
+    offeredCopies = std::move(copies);
+    takeSnapshot(++lastContent);
+    offeredCopies.clear();
+    stepCount = 1;
+    pending = false;
+    // The set-up's own changes (rows added or emptied) are no edit for the next change check to report.
+    if (trackList) trackList->checkModified();
 }
 
-void History::takeSnapshot() {
+void History::markUnsaved() {
+    BW_ASSERT_MAIN_THREAD();
+    if (globSaved.load()) ring[static_cast<size_t>(index)].saveStamp = globLastSaveTime;
+    globSaved = false;
+    updateWindowTitle();
+}
+
+void History::forgetSaved() {
+    BW_ASSERT_MAIN_THREAD();
+    for (HistoryEntry& entry : ring) entry.saveStamp = -1;
+}
+
+bool History::isAtSavedStep() const {
+    BW_ASSERT_MAIN_THREAD();
+    return ring[static_cast<size_t>(index)].saveStamp == globLastSaveTime;
+}
+
+uint64_t History::currentContent() const {
+    BW_ASSERT_MAIN_THREAD();
+    return ring[static_cast<size_t>(index)].content;
+}
+
+void History::markSaved(uint64_t content, double stamp) {
+    BW_ASSERT_MAIN_THREAD();
+    if (content == 0) return;
+    // Only the recorded range: a slot beyond it is forgotten and will be written over.
+    for (int32_t i = -undoCount; i <= redoCount; ++i) {
+        HistoryEntry& entry = ring[static_cast<size_t>(((index + i) % capacity + capacity) % capacity)];
+        if (entry.content == content) entry.saveStamp = stamp;
+    }
+}
+
+void History::takeSnapshot(uint64_t content) {
     BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     HistoryEntry entry;
+    entry.content = content;
     entry.showStart = globShowStart;
     entry.showEnd = globShowEnd;
     entry.playhead = globPlayhead;
@@ -163,7 +196,8 @@ void History::restoreSnapshot() {
     BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const HistoryEntry& entry = ring[static_cast<size_t>(index)];
-    globSaved = globLastSaveTime == entry.saveStamp;
+    // The music is not part of a step: a step saved with other music than the show's now is not saved.
+    globSaved = globLastSaveTime == entry.saveStamp && globMusicAsSaved;
     updateWindowTitle();
 
     TrackList& list = *trackList;

@@ -5,7 +5,9 @@
 // A step is recorded when the track list's change check reports a change after an edit.
 //
 // Each slot also carries the stamp of the save it matches, so undoing back to the saved state makes
-// the project saved again.
+// the project saved again, and what a save would write of it (its content), so that a save that ends
+// after further steps still marks the step it wrote as saved, and the project saved only when that step
+// is still the one shown. The music is no part of a step: globMusicAsSaved says whether it matches too.
 //
 // Cloning every element of a large show holds the main thread, so a caller that already has copies of
 // the model's elements (the open makes them on its reading thread) may offer them for the next step;
@@ -13,7 +15,8 @@
 //
 // The application makes one history (make_shared), binds it to the track list with setup, calls
 // update once per frame and restarts it with reset for every new or opened project, after the
-// track list was reset, so that the first slot holds the new project's empty model.
+// track list was reset, so that an undo can never bring back the previous project. Once the new project
+// is set up or the file read into the model, recordSetUp starts the history again from that state.
 //
 // Main thread only, every member checked by the debug build. A save's snapshot shares the elements of
 // the current step, which nothing changes any more, with a save thread that reads them.
@@ -57,6 +60,9 @@ struct HistoryViewState {
 
 struct HistoryEntry {
     double saveStamp = -1;  // stamp of the save this state matches; -1 none
+    // What a save would write of this state: a new number for every significant step, the previous
+    // slot's for a minor one (a selection), so that a save can find every slot it wrote. 0 empty slot.
+    uint64_t content = 0;
     int32_t showStart = 0;  // ms
     int32_t showEnd = 0;    // ms
     int32_t playhead = 0;   // ms
@@ -89,16 +95,32 @@ public:
     void push();
     // Records a step at once, without the track list's change check.
     void pushNow();
-    // Records a step at once, as pushNow does, taking for each track listed the copies offered instead
-    // of cloning its elements. The copies must be equal to the track's elements, in order, and used by
-    // nothing else; a list of another length is ignored and the track cloned.
-    void pushNowWithCopies(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies);
     // Forgets the newest step without restoring anything (after a project import); empties redo.
     void discardLastStep();
-    // The loading of a project or the set-up of a new one has ended. When it recorded no significant
-    // step of its own (a new project, a file with nothing in it), the state in the current slot counts
-    // as that first step now, so that the user's first edit is the one that makes the project unsaved.
-    void recordSetUp();
+    // The loading of a project or the set-up of a new one has ended: the model as it stands now is the
+    // project's first state. The ring starts again from it, so that no undo goes back past it (to the
+    // empty model from before the read), and it counts as the first significant step, so that the
+    // user's first edit is the one that makes the project unsaved. For each track listed, the copies
+    // offered are kept instead of cloning its elements: they must be equal to the track's elements, in
+    // order, and used by nothing else; a list of another length is ignored and the track cloned.
+    // Nothing stays pending, and the model's change check starts from here.
+    void recordSetUp(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies = {});
+
+    // ---- the saved state beside the steps ----
+    // The project stops counting as saved while the model stays as it is (tracks about to be imported,
+    // the music changed): when it counted as saved, the step shown now is remembered as the saved one,
+    // so that an undo back to it can find it. Rebuilds the window title.
+    void markUnsaved();
+    // No recorded step matches the project's file any more (the file was changed on disk by another
+    // program or copy): no undo or redo makes the project saved until the next save.
+    void forgetSaved();
+    // The step shown now is the one the last save or open left as saved.
+    bool isAtSavedStep() const;
+    // What a save would write of the step shown now (HistoryEntry::content).
+    uint64_t currentContent() const;
+    // A save of the content landed with the stamp: every recorded step holding that content becomes
+    // the saved state. The steps may have moved on since the save began.
+    void markSaved(uint64_t content, double stamp);
 
     // Called at the end of every undo or redo restore (the timeline brings the restored selection
     // into view). Empty by default.
@@ -147,7 +169,8 @@ public:
     int32_t stepCount = 0;
 
 private:
-    void takeSnapshot();
+    // Into the current slot, holding the given content (HistoryEntry::content).
+    void takeSnapshot(uint64_t content);
     void restoreSnapshot();
 
     std::shared_ptr<TrackList> trackList;
@@ -160,6 +183,7 @@ private:
     bool redoRequested = false;
     bool undoRequested = false;
     std::function<void()> afterRestore;
+    uint64_t lastContent = 0;  // the newest HistoryEntry::content handed out
     // Copies offered for the step being recorded; empty otherwise.
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> offeredCopies;
     // The program-wide lists keep the history's callbacks for the whole run; they reach it through

@@ -169,6 +169,7 @@ void ProjectManager::newProjectStep() {
     resetProject();
     // The new project's empty show is its first step, so the user's first edit makes it unsaved.
     if (history_) history_->recordSetUp();
+    if (projectTree_) projectTree_->takeMusicAsSaved();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
     globSaved = true;
@@ -297,7 +298,12 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
         zoomToDuration(globShowEnd.load() + 10000);
         recordLoadedProject();
     } else {
-        globSaved = false;
+        // The step before the import is still the saved one when it was: undoing the import makes
+        // the project saved again.
+        if (history_)
+            history_->markUnsaved();
+        else
+            globSaved = false;
         globImportProjectDir = folder;
         if (history_ && trackList_ && !history_->isPending() && trackList_->checkModified())
             history_->setPending();
@@ -330,13 +336,13 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
 
 void ProjectManager::recordLoadedProject() {
     BW_ASSERT_MAIN_THREAD();
-    if (!history_ || !trackList_) return;
-    // The open's step is recorded now, from the copies the reading thread made, rather than by the next
-    // frame's history update cloning the whole show on the main thread.
-    auto copies = projectTree_ ? projectTree_->takeOpenedCopies()
-                               : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{};
-    if (trackList_->checkModified() || history_->isPending()) history_->pushNowWithCopies(std::move(copies));
-    history_->recordSetUp();
+    if (projectTree_) projectTree_->takeMusicAsSaved();
+    if (!history_) return;
+    // The history starts from the project as read, and from the copies the reading thread made rather
+    // than by cloning the whole show on the main thread. No undo goes back to the empty model.
+    history_->recordSetUp(projectTree_
+                              ? projectTree_->takeOpenedCopies()
+                              : std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>>{});
 }
 
 std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() const {
@@ -492,10 +498,8 @@ bool ProjectManager::changedOnDisk(const fs::path& path) const {
     return !projectTree_ || projectTree_->lastPlaced(path) != onDisk;
 }
 
-std::string ProjectManager::overwriteConcern(const fs::path& path) const {
+std::string ProjectManager::overwriteConcern(const fs::path& path, bool changed) const {
     BW_ASSERT_MAIN_THREAD();
-    const bool bound = !globUntitled.load() && path == globProjectPath;
-    const bool changed = bound && changedOnDisk(path);
     const bool elsewhere = runSlot_ && runSlot_->isOpenElsewhere(path);
     const std::string name = path.filename().string();
     const std::string changedText = name + " was changed on disk since this window opened or last saved it.";
@@ -508,7 +512,9 @@ std::string ProjectManager::overwriteConcern(const fs::path& path) const {
 void ProjectManager::saveChecked(const fs::path& path) {
     BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
-    const std::string concern = overwriteConcern(path);
+    const bool changed = !globUntitled.load() && path == globProjectPath && changedOnDisk(path);
+    if (changed) fileChangedOnDisk(path);
+    const std::string concern = overwriteConcern(path, changed);
     if (concern.empty()) {
         saveTo(path);
         return;
@@ -532,6 +538,19 @@ void ProjectManager::saveChecked(const fs::path& path) {
             postStatusMessage("Not saved: " + path.filename().string());
         }
     });
+}
+
+void ProjectManager::fileChangedOnDisk(const fs::path& path) {
+    BW_ASSERT_MAIN_THREAD();
+    // The file no longer holds what the window shows, whatever the user answers now: the work counts
+    // as unsaved (a quit keeps it for the next start) until a save of it lands.
+    KIT_LOG_INFO("The project's file changed on disk: " << path.string());
+    if (history_) {
+        history_->forgetSaved();
+        history_->autosaveStepCount += 1;
+    }
+    globSaved = false;
+    updateWindowTitle();
 }
 
 void ProjectManager::saveTo(const fs::path& path) {
@@ -584,7 +603,11 @@ void ProjectManager::onExit() {
     // A project still being read never became the current one: it is dropped, and what is kept is
     // the project the user still had.
     if (projectTree_) projectTree_->cancelOpen();
-    const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty());
+    // Saves still running decide first whether the project is saved.
+    if (projectTree_) projectTree_->joinSaveThreads();
+    // Music alone is work too: a show that has nothing but its music is kept.
+    const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty()) &&
+                       (!projectTree_ || !projectTree_->hasMusic());
     if (projectTree_) {
         if (!globSaved.load() && !empty) projectTree_->autosave();
         projectTree_->joinSaveThreads();

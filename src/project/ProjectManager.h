@@ -14,6 +14,10 @@
 // command (new, open, import, restore, save, save as) is refused with WAIT_FOR_OPEN_TEXT, since it
 // would race the open for the model and the current file. The older format is read at once.
 //
+// The project counts as saved (no " (unsaved)" in the title, nothing kept at the quit) exactly when what
+// a save would write, the music included, is what its file holds as this copy last read or wrote it; a
+// file found changed on disk holds none of it any more, whatever the user answers.
+//
 // A save never replaces, unasked, a file that another running copy of the program has open, nor the
 // project's own file when it changed on disk since this copy last read or wrote it (another copy or
 // another program saved it): the user chooses to save anyway, to save as another file, or not to save.
@@ -115,8 +119,10 @@ private:
     // project's file changed on disk.
     void saveChecked(const std::filesystem::path& path);
     // Why saving to the path needs the user's word, as the question's first lines; empty when it
-    // does not.
-    std::string overwriteConcern(const std::filesystem::path& path) const;
+    // does not. `changed`: the path is the project's file and it changed on disk.
+    std::string overwriteConcern(const std::filesystem::path& path, bool changed) const;
+    // The project's file was found changed on disk: the project stops counting as saved.
+    void fileChangedOnDisk(const std::filesystem::path& path);
     // The project's file is on disk as another program or copy left it, not as this copy last read or
     // wrote it.
     bool changedOnDisk(const std::filesystem::path& path) const;

@@ -159,16 +159,25 @@ void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
     if (isPathBusy(target.string()) && changes == 0) return;
     if (history_) history_->autosaveStepCount = 0;
+    const double stampBefore = globLastSaveTime;
     globLastSaveTime = now();
     postStatusMessage("Saving...");
     const std::string fileName = target.filename().string();
+    // Whether the project now counts as saved is the main thread's to decide once the file is in
+    // place (settleSave): edits may have come while the save ran.
     SaveJob* job = startSave(target, [this, fileName] {
         globUntitled = false;
-        globSaved = true;
         // The title is built from main-thread state; the main thread rebuilds it in update().
         titleRequested_ = true;
         postStatusMessage("Saved " + fileName, true);
     });
+    if (job) {
+        job->projectSave = true;
+        job->content = history_ ? history_->currentContent() : 0;
+        job->music = musicPath();
+        job->stamp = globLastSaveTime;
+        job->stampBefore = stampBefore;
+    }
     if (!onEnd) return;
     if (job)
         job->onEnd = std::move(onEnd);
@@ -207,8 +216,11 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
         ++pathUsers_[target.string()];
     }
     try {
-        job->thread = std::thread(&ProjectTree::tSaveProject, this, target, std::cref(*job->data),
-                                  std::move(completion), ticket);
+        job->thread = std::thread([this, target, &data = *job->data, completion = std::move(completion),
+                                   ticket, &ended = job->ended]() mutable {
+            tSaveProject(target, data, std::move(completion), ticket);
+            ended = true;
+        });
     } catch (const std::exception& e) {
         logSaveFailure("File not saved, the save could not start.", e);
         {
@@ -348,6 +360,7 @@ void ProjectTree::reapSaveThreads() {
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
     }
+    settleSaves();
     takeOutcomes();
     saveThreads_.clear();
 }
@@ -357,8 +370,65 @@ void ProjectTree::joinSaveThreads() {
     for (auto& job : saveThreads_) {
         if (job->thread.joinable()) job->thread.join();
     }
+    settleSaves();
     takeOutcomes();
     saveThreads_.clear();
+}
+
+void ProjectTree::settleSaves() {
+    BW_ASSERT_MAIN_THREAD();
+    // In the order the saves were started, which is the order in which they land on one file.
+    for (auto& job : saveThreads_) {
+        if (job->settled || !job->ended.load()) continue;
+        job->settled = true;
+        if (job->projectSave) settleSave(*job);
+    }
+}
+
+void ProjectTree::settleSave(SaveJob& job) {
+    BW_ASSERT_MAIN_THREAD();
+    if (!job.landed->load()) {
+        // The file holds what it held before: the saved step is the one before this save, unless a
+        // newer save has been started since and will tell.
+        if (globLastSaveTime == job.stamp) globLastSaveTime = job.stampBefore;
+        return;
+    }
+    if (history_) history_->markSaved(job.content, job.stamp);
+    savedMusic_ = job.music;
+    globMusicAsSaved = musicPath() == savedMusic_;
+    // The file holds the step the save took; the project is saved only while that is what is shown.
+    const bool shown = !history_ || history_->currentContent() == job.content;
+    if (shown && globMusicAsSaved) globSaved = true;
+    updateWindowTitle();
+}
+
+void ProjectTree::takeMusicAsSaved() {
+    BW_ASSERT_MAIN_THREAD();
+    savedMusic_ = musicPath();
+    seenMusic_ = savedMusic_;
+    globMusicAsSaved = true;
+}
+
+void ProjectTree::watchMusic() {
+    BW_ASSERT_MAIN_THREAD();
+    const fs::path music = musicPath();
+    if (music == seenMusic_) return;
+    seenMusic_ = music;
+    globMusicAsSaved = music == savedMusic_;
+    if (!globMusicAsSaved) {
+        KIT_LOG_INFO("The music changed: the project is unsaved");
+        if (history_) {
+            history_->markUnsaved();
+            // Work the autosave keeps, as an edit is.
+            history_->autosaveStepCount += 1;
+        } else {
+            globSaved = false;
+            updateWindowTitle();
+        }
+    } else if (history_ && history_->isAtSavedStep()) {
+        globSaved = true;
+        updateWindowTitle();
+    }
 }
 
 void ProjectTree::update() {
@@ -367,7 +437,9 @@ void ProjectTree::update() {
         serveOpen();
     else if (leftover_)
         releaseLeftover();
+    settleSaves();
     reapSaveThreads();
+    watchMusic();
     // Told after the reap, outside it, so that what the callbacks start is not reaped with them.
     for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);
     if (titleRequested_.exchange(false)) updateWindowTitle();

@@ -86,6 +86,10 @@ public:
     using SaveEnded = std::function<void(bool landed)>;
     // Starts a save of the project to the target. Nothing happens when a save of the same target is
     // running and nothing significant changed since (onEnd is then never called).
+    // Once the file is in place the step the save wrote becomes the saved one, and the project counts
+    // as saved when that step and the music are still what the window shows (the main thread decides,
+    // from update or joinSaveThreads, as edits may have come in the meantime). A save that fails leaves
+    // the project as it counted before.
     virtual void saveProject(const std::filesystem::path& target, SaveEnded onEnd = {});
     // Starts a save to this copy's autosave file (see setAutosaveTarget).
     virtual void autosave();
@@ -98,8 +102,15 @@ public:
     // Once per frame: shows the progress of a running open or applies it once read, joins finished
     // save threads, applies a window title a save asked for, and autosaves when due.
     virtual void update();
-    // Waits until every save has finished and joins its thread.
+    // Waits until every save has finished and joins its thread; what they brought about for the saved
+    // state is settled.
     void joinSaveThreads();
+    // The show's music is what the project's file holds now: a new project's none, or the music of the
+    // file just read. From here on a change of the music (loaded, removed) makes the project unsaved,
+    // until it is back to this or saved.
+    void takeMusicAsSaved();
+    // The project has music, loaded, loading or kept without being playable here.
+    bool hasMusic() const;
     // The snapshot a save works on. Posts "Music file doesn't exist." when the music file has gone.
     // Cloning every element of a large show would hold the main thread for tens of milliseconds, so
     // a track whose elements the undo history's current step holds as they are now (as the document
@@ -215,8 +226,8 @@ public:
     }
 
     // Copies of the elements of the project just opened, by track, made mostly on the reading thread, for
-    // the history's step of the open (History::pushNowWithCopies). Given once, to the open's finished
-    // callback; empty at any other time and for tracks the open had to mend.
+    // the history's first state of the opened project (History::recordSetUp). Given once, to the open's
+    // finished callback; empty at any other time and for tracks the open had to mend.
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> takeOpenedCopies() {
         BW_ASSERT_MAIN_THREAD();
         auto taken = std::move(openedCopies_);
@@ -233,6 +244,15 @@ private:
         std::thread thread;
         SaveEnded onEnd;  // main thread
         std::shared_ptr<std::atomic<bool>> landed = std::make_shared<std::atomic<bool>>(false);
+        std::atomic<bool> ended{false};  // set by the save thread as it ends
+        // Main thread: a save of the project (not an autosave), what it wrote (the history's content
+        // and the music file), its stamp and the one before it, and whether its end was settled.
+        bool projectSave = false;
+        uint64_t content = 0;
+        std::filesystem::path music;
+        double stamp = 0;
+        double stampBefore = 0;
+        bool settled = false;
     };
     struct LoadedElement;
     struct LoadedTrack;
@@ -242,8 +262,13 @@ private:
     // Pictures read, by the ids the document gives them; null for one that could not be read.
     using Pictures = std::map<int32_t, kit::SurfaceRef>;
 
-    bool hasMusic() const;
     std::filesystem::path musicPath() const;
+    // Main thread: what the ended saves bring about for the saved state (see saveProject).
+    void settleSaves();
+    void settleSave(SaveJob& job);
+    // Main thread, every frame: a change of the music since the last look makes the project unsaved,
+    // or saved again when it is back to the saved music on the saved step.
+    void watchMusic();
     // The job started, or null when no thread could be started.
     SaveJob* startSave(const std::filesystem::path& target, Completion completion,
                        std::string autosaveOf = {});
@@ -316,6 +341,8 @@ private:
     std::vector<std::pair<SaveEnded, bool>> endedSaves_;  // main thread: reported by update()
 
     double autosaveStamp_ = 0;
+    std::filesystem::path savedMusic_;                   // main thread: the music the project's file holds
+    std::filesystem::path seenMusic_;                    // main thread: the music at the last look
     std::string lastAutosaveOf_;                         // main thread
     std::vector<StatusMessage> loadProblems_;            // main thread
     std::vector<std::string> loadChanges_;               // main thread

@@ -180,9 +180,9 @@ TEST_F(ProjectManagerTest, OpeningMakesTheFileTheCurrentProject) {
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened Show.BWP"}));
 }
 
-// The opened show is one undo step of its own, whose copies no later edit reaches: for a tidy track, for
+// The opened show is the history's first state, whose copies no later edit reaches: for a tidy track, for
 // one the open had to mend (overlapping elements) and for pictures.
-TEST_F(ProjectManagerTest, TheOpenedShowIsOneUndoStepThatLaterEditsDoNotReach) {
+TEST_F(ProjectManagerTest, TheOpenedShowIsTheFirstUndoStateThatLaterEditsDoNotReach) {
     writePicture(dir / "src" / "p.png", 90);
     auto element = [](int type, int start, int end, const std::string& more) {
         return R"({"type":)" + std::to_string(type) + R"(,"startTime":)" + std::to_string(start) +
@@ -206,9 +206,8 @@ TEST_F(ProjectManagerTest, TheOpenedShowIsOneUndoStepThatLaterEditsDoNotReach) {
     finishOpen();
     ASSERT_EQ(groupNames(), (std::vector<std::string>{"Tidy", "Mended", "Pictures"}));
     const std::string opened = dump();
-    const int32_t undos = history->getUndoCount();
     history->update();
-    EXPECT_EQ(history->getUndoCount(), undos) << "the open recorded a second step";
+    EXPECT_EQ(history->getUndoCount(), 0) << "nothing to undo past the open";
 
     // Edits in place, committed as the editing tools commit them.
     for (const auto& group : trackList->getGroups(true))
@@ -834,6 +833,195 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
     EXPECT_TRUE(holds(savedDocument(c), "Another copy's"));
     EXPECT_TRUE(holds(savedDocument(dir / "d.bwp"), "Mine"));
     EXPECT_EQ(globProjectPath, dir / "d.bwp");
+}
+
+// The saved mark tells the truth through every command that moves it: after each step of the walk,
+// the project counts as saved exactly when what a save would write (the document and the music) is
+// what the project's file holds, read back from the file; an untitled project is saved while it is a
+// new project's empty show.
+TEST_F(ProjectManagerTest, TheSavedMarkSaysWhetherTheFileHoldsWhatTheWindowShows) {
+    const fs::path a = dir / "a.bwp";
+    const fs::path b = savedProject("Imported", dir / "b.bwp");
+    const fs::path theirs = savedProject("Theirs", dir / "theirs.bwp");
+    const fs::path song = dir / "song.wav";
+    kit::writeFile(song, "the song's bytes");
+    kit::writeFile(dir / "file", "x");  // a folder of this name cannot be made: saves into it fail
+    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+
+    // One frame of the main loop, a second long: the history records the edits and the tree settles
+    // saves and looks at the music.
+    const auto frame = [&] {
+        clock += 1;
+        history->update();
+        tree->update();
+    };
+    const auto edit = [&](const std::string& name) {
+        trackList->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
+        trackList->getGroups(true).back()->setName(name);
+        frame();
+    };
+    const auto undo = [&] {
+        history->requestUndo();
+        frame();
+    };
+    const auto redo = [&] {
+        history->requestRedo();
+        frame();
+    };
+    const auto settle = [&] {
+        tree->joinSaveThreads();
+        frame();
+    };
+    const auto open = [&](const fs::path& file, bool asOpen) {
+        if (asOpen)
+            manager->openProject(file);
+        else
+            manager->importProject(file);
+        finishOpen();
+        frame();
+    };
+    std::string newShow;  // a new project's document
+    const auto fileHoldsTheShow = [&] {
+        const std::string shown = dump();
+        if (globUntitled.load()) return shown == newShow;
+        if (shown != savedDocument(globProjectPath)) return false;
+        const fs::path music = waveform->projectMusicFile();
+        return music.empty() ||
+               readArchiveEntry(globProjectPath, music.filename().string()) == kit::readFile(music);
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a fresh start",
+         [&] {
+             manager->newProject();
+             newShow = dump();
+         }},
+        {"an edit", [&] { edit("First"); }},
+        {"undo", undo},
+        {"undo past the start", undo},
+        {"redo", redo},
+        {"Save As a.bwp",
+         [&] {
+             dialogAnswer = a;
+             manager->saveAs();
+             kit::pollDialog();
+             settle();
+         }},
+        {"an edit", [&] { edit("Second"); }},
+        {"New, confirmed",
+         [&] {
+             answer = "Create";
+             manager->newProject();
+             frame();
+         }},
+        {"a key release after New",
+         [&] {
+             if (!history->isPending() && trackList->checkModified()) history->setPending();
+             frame();
+         }},
+        {"open a.bwp", [&] { open(a, true); }},
+        {"undo past the open", undo},
+        {"an edit", [&] { edit("Third"); }},
+        {"undo", undo},
+        {"undo past the open", undo},
+        {"redo", redo},
+        {"undo", undo},
+        {"import b.bwp", [&] { open(b, false); }},
+        {"undo the import", undo},
+        {"undo past the open", undo},
+        {"load music",
+         [&] {
+             waveform->loadMusic(song, true);
+             frame();
+         }},
+        {"an edit", [&] { edit("Fourth"); }},
+        {"undo the edit: the music still differs", undo},
+        {"remove the music",
+         [&] {
+             waveform->reset();
+             frame();
+         }},
+        {"load music and save",
+         [&] {
+             waveform->loadMusic(song, true);
+             frame();
+             manager->save();
+             settle();
+         }},
+        {"remove the music",
+         [&] {
+             waveform->reset();
+             frame();
+         }},
+        {"the same music again",
+         [&] {
+             waveform->loadMusic(song, true);
+             frame();
+         }},
+        {"an edit while the save runs",
+         [&] {
+             manager->save();
+             trackList->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
+             history->update();
+             settle();
+         }},
+        {"undo the edit made while saving", undo},
+        {"an edit, then a save that fails",
+         [&] {
+             edit("Fifth");
+             dialogAnswer = dir / "file" / "b.bwp";
+             manager->saveAs();
+             kit::pollDialog();
+             settle();
+         }},
+        {"undo after the failed save", undo},
+        {"a.bwp replaced by another program; Ctrl+S, Cancel",
+         [&] {
+             kit::writeFile(a, kit::readFile(theirs));
+             answer = "Cancel";
+             manager->save();
+             settle();
+         }},
+        {"redo", redo},
+        {"undo", undo},
+        {"quit, start again and restore the work",
+         [&] {
+             const std::string work = dump();
+             manager->onExit();
+             restartAndRestore();
+             frame();
+             EXPECT_EQ(dump(), work) << "the work came back";
+         }},
+        {"undo past the restore", undo},
+        {"Ctrl+S, Save anyway",
+         [&] {
+             answer = ProjectManager::SAVE_ANYWAY_TEXT;
+             manager->save();
+             settle();
+         }},
+        {"New, then load music",
+         [&] {
+             manager->newProject();
+             waveform->loadMusic(song, true);
+             frame();
+         }},
+        {"quit, start again and restore the music",
+         [&] {
+             manager->onExit();
+             restartAndRestore();
+             frame();
+             EXPECT_EQ(waveform->projectMusicFile().filename(), song.filename()) << "the music came back";
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(globSaved.load(), fileHoldsTheShow()) << dump();
+    }
 }
 
 // Work restored into the file its run had open keeps what that run knew of the file: unchanged since,

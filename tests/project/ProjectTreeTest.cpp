@@ -14,6 +14,7 @@
 #include "model/KxPulseElement.h"
 #include "model/KxRainbowElement.h"
 #include "project/ProjectFixture.h"
+#include "support/Eventually.h"
 
 namespace bw::test {
 namespace {
@@ -712,7 +713,8 @@ TEST_F(ProjectTreeTest, AFinishedSaveAsksForTheTitleOnTheMainThread) {
     globSaved = false;
     updateWindowTitle();
     tree->saveProject(dir / "titled.bwp");
-    tree->joinSaveThreads();
+    // The save thread has done all it does: the title is still the main thread's to rebuild.
+    ASSERT_TRUE(eventually([&] { return tree->getRunningSaves() == 0; }));
     EXPECT_NE(wantedWindowTitle().find("(unsaved)"), std::string::npos);
     tree->update();
     EXPECT_EQ(wantedWindowTitle().find("(unsaved)"), std::string::npos);

@@ -16,6 +16,7 @@ void resetShowState() {
     globUntitled = true;
     globSaved = true;
     globLastSaveTime = 0;
+    globMusicAsSaved = true;
 }
 
 }  // namespace bw::test
