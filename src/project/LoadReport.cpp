@@ -32,8 +32,9 @@ float channel(float c, bool& changed) {
 
 }  // namespace
 
-void LoadReport::note(const std::string& what) {
+void LoadReport::note(const std::string& what, int changes) {
     BW_ASSERT_OWNER_THREAD(handOver_);
+    changes_ += changes;
     for (auto& [text, count] : notes_) {
         if (text == what) {
             ++count;
@@ -181,7 +182,7 @@ void LoadReport::insertElements(Track& track, const std::vector<std::shared_ptr<
     }
 
     const auto add = [&](int n, const std::string& what) {
-        if (n > 0) note(where + ": " + elements(n) + " " + what);
+        if (n > 0) note(where + ": " + elements(n) + " " + what, n);
     };
     add(outOfOrder, "out of time order, sorted");
     add(empty, "of zero length, dropped");

@@ -30,8 +30,14 @@ class AbstractElement;
 
 class LoadReport {
 public:
-    // Counts one change; the same text again only raises its count.
-    void note(const std::string& what);
+    // Counts `changes` changes (elements or values) under one text; the same text again only raises its
+    // count.
+    void note(const std::string& what, int changes = 1);
+    // How many elements and values were changed or left out, whatever the texts that name them.
+    int getChangeCount() const {
+        BW_ASSERT_MAIN_THREAD_OF(handOver_);
+        return changes_;
+    }
     bool empty() const {
         BW_ASSERT_OWNER_THREAD(handOver_);
         return notes_.empty();
@@ -58,6 +64,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, int>> notes_;
+    int changes_ = 0;
     [[no_unique_address]] kit::HandOver handOver_;  // the reading thread until the main thread takes it
 };
 

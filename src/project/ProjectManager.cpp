@@ -330,7 +330,7 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
     if (changes.size() > LISTED_CHANGES)
         text += "\n...and " + std::to_string(changes.size() - LISTED_CHANGES) + " more (see the log)";
     text += "\n\nSaving keeps the project as it is shown now.";
-    postStatus(statustext::readWithChanges(changes.size(), name));
+    postStatus(statustext::readWithChanges(static_cast<size_t>(projectTree_->lastLoadChangeCount()), name));
     askUser(Question{text, {{"Ok", false}}, 0}, [](int) {});
 }
 

@@ -224,6 +224,11 @@ public:
         BW_ASSERT_MAIN_THREAD();
         return loadChanges_;
     }
+    // How many elements and values the last read changed or left out (a text above may name several).
+    int lastLoadChangeCount() const {
+        BW_ASSERT_MAIN_THREAD();
+        return loadChangeCount_;
+    }
 
     // Copies of the elements of the project just opened, by track, made mostly on the reading thread, for
     // the history's first state of the opened project (History::recordSetUp). Given once, to the open's
@@ -346,6 +351,7 @@ private:
     std::string lastAutosaveOf_;                         // main thread
     std::vector<StatusMessage> loadProblems_;            // main thread
     std::vector<std::string> loadChanges_;               // main thread
+    int loadChangeCount_ = 0;                            // main thread
     std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
     std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
     // Main thread: an ended open whose read (the document's elements, the pictures' previews, the

@@ -456,6 +456,7 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     lastAutosaveOf_ = project.autosaveOf;
     loadProblems_.clear();
     loadChanges_.clear();
+    loadChangeCount_ = 0;
     openedCopies_.clear();
     if (beforeApply) beforeApply();
     try {
@@ -470,6 +471,7 @@ bool ProjectTree::applyRead(const fs::path& path, LoadedProject& project, bool o
     appliedTracks_.clear();
     project.report.log(path.filename().string());
     loadChanges_ = project.report.getNotes();
+    loadChangeCount_ = project.report.getChangeCount();
     // A line per picture while the status line keeps them all; past that the first ones and how many
     // more (the log names every one).
     const std::vector<std::string>& unreadable = project.unreadablePictures;

@@ -642,6 +642,23 @@ TEST_F(ProjectManagerTest, WhatTheReadChangedIsToldWhenTheProjectOpens) {
         << questions[0];
     EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened covered.bwp", "2 changes in covered.bwp"}));
 
+    // The status line counts the elements left out, not the lines that name them: two of one unknown
+    // kind share a line.
+    const std::string leftOut =
+        R"({"tracks":[{"name":"Left","device":136,"newGroup":true,"elements":[)"
+        R"({"type":9,"startTime":0,"endTime":100},{"type":9,"startTime":200,"endTime":300},)"
+        R"({"type":1,"startTime":400,"endTime":500,"id":7,"scale":1,"spacing":0,"lockSizing":false}]}],)"
+        R"("images":null,"music":null,"formatVersion":4,"solution":{"start":0,"end":900,"repeat":false},)"
+        R"("markers":null})";
+    writeArchive(dir / "e2.bwp", {{PROJECT_JSON_NAME, leftOut}});
+    questions.clear();
+    manager->openProject(dir / "e2.bwp");
+    finishOpen();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("element of unknown kind 9 left out (2 times)"), std::string::npos)
+        << questions[0];
+    EXPECT_EQ(takeMessages(), (std::vector<std::string>{"Opened e2.bwp", "3 changes in e2.bwp"}));
+
     questions.clear();
     manager->openProject(savedProject("Whole", dir / "whole.bwp"));
     finishOpen();
