@@ -94,7 +94,6 @@ void configuratorAnswer(const std::string& answer) {
     bw::ConfigParamControl control(settings);
     control.reloadFromSettings();
     control.settle();
-    (void)control.layoutProblem();
     using bw::KxFactorySettings;
     require(control.bufferSize <= KxFactorySettings::MAX_LED_COUNT, "a buffer past its bound");
     for (const auto& output : control.outputs) {

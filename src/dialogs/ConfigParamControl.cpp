@@ -233,41 +233,6 @@ void ConfigParamControl::update() {
     }
 }
 
-std::string ConfigParamControl::layoutProblem() const {
-    BW_ASSERT_MAIN_THREAD();
-    const KxFactorySettings& s = *settings;
-    if (!s.isLoaded() || !s.canEditLayout()) return {};
-    struct Run {
-        int output, low, high;
-    };
-    int last = -1;
-    for (int n = 0; n < MAX_STRIPS; ++n)
-        if (s.getStripSize(n) > 0 || s.getVmn(n, 0) > 0) last = n;
-    std::vector<Run> runs;
-    for (int n = 0; n <= last; ++n) {
-        const int count = s.getVmnCount(n);
-        if (s.getStripSize(n) <= 0) return "output " + std::to_string(n + 1) + " has no LEDs";
-        for (int i = 0; i < count; ++i) {
-            const int from = s.getVmf(n, i);
-            const int to = s.getVmt(n, i);
-            runs.push_back({n, std::min(from, to), std::max(from, to)});
-        }
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        for (std::size_t j = i + 1; j < runs.size(); ++j) {
-            const Run& a = runs[i];
-            const Run& b = runs[j];
-            if (a.low > b.high || b.low > a.high) continue;
-            KIT_LOG_WARNING("Outputs " << a.output + 1 << " and " << b.output + 1 << " share address #"
-                                       << std::max(a.low, b.low));
-            if (a.output == b.output) return "output " + std::to_string(a.output + 1) + " overlaps itself";
-            return "outputs " + std::to_string(a.output + 1) + " and " + std::to_string(b.output + 1) +
-                   " overlap";
-        }
-    }
-    return {};
-}
-
 void ConfigParamControl::settle() {
     BW_ASSERT_MAIN_THREAD();
     // The cascade of one edit takes a few frames (counts, then sizes, then the buffer and the
@@ -395,11 +360,6 @@ void ConfigParamControl::applyToDevice() {
         settings->apply(nullptr);
         return;
     }
-    if (const std::string problem = layoutProblem(); !problem.empty()) {
-        KIT_LOG_WARNING("Configuration not applied: " << problem);
-        tell("Not applied: " + problem);
-        return;
-    }
     if (!beginTransfer()) return;
     notice.clear();
     settings->apply(finishTransfer());
@@ -432,8 +392,7 @@ bool ConfigParamControl::saveToPath(std::filesystem::path path) {
     if (path.empty()) return false;
     if (path.extension() != FILE_EXTENSION) path.replace_extension(FILE_EXTENSION);
     const std::string name = path.filename().string();
-    // The file holds every edited parameter as it stands, whatever the layout: it reaches the prop
-    // only through "Apply to device", which judges the layout then.
+    // The file holds every edited parameter as it stands, whatever the layout.
     settle();
     const std::string text = settings->toText();
     bool written = false;

@@ -29,7 +29,6 @@ class ConfigParamControl {
 public:
     static constexpr int MAX_OUTPUTS_ADDED = 2;  // "+ Add output" stops at two outputs
     static constexpr int MAX_SEGMENT_INDEX = 15;
-    static constexpr int MAX_STRIPS = 3;
     static constexpr int LEDS_WITHOUT_CAP = 150;
     // A configuration file is a few kilobytes; anything far larger is not one.
     static constexpr std::uintmax_t MAX_FILE_SIZE = 64 * 1024;
@@ -70,8 +69,10 @@ public:
     void update();
     // "Load from device": re-reads every parameter, dropping unapplied edits.
     void loadListOfParams();
-    // "Apply to device": writes the changed parameters, then re-reads the prop. A layout with a
-    // problem is not applied, and the status line says why.
+    // "Apply to device": writes the changed parameters, whatever the layout, then re-reads the prop.
+    // A prop may itself report an empty strip in front of a used one, or segments that share
+    // addresses (one picture on two strips); refusing those would leave it unable to take even a new
+    // name or brightness.
     void applyToDevice();
     // Whether a load or an apply of this prop's settings is running.
     bool isBusy() const;
@@ -82,11 +83,6 @@ public:
     void addSegment(int output);
     void removeSegment(int output);
 
-    // Why the edited layout must not reach the prop, in a few words for the status line
-    // ("output 1 has no LEDs", "outputs 1 and 2 overlap"); empty when it may. Every output up to the
-    // last one that has LEDs or a segment needs LEDs, and no two segments may share an address. A
-    // layout the prop does not let us edit is not judged.
-    std::string layoutProblem() const;
     // Runs the synchronisation until the edited parameters stop changing, so that what is saved or
     // applied holds every count, size and the buffer size that the last edit implies.
     void settle();
@@ -95,8 +91,8 @@ public:
     // when the control has gone by then).
     void saveToFile();
     void loadFromFile();
-    // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote; a
-    // layout with a problem is not written, and the status line says why.
+    // The same without the dialog; an empty path does nothing. saveToPath answers whether it wrote,
+    // and the status line says so either way.
     bool saveToPath(std::filesystem::path path);
     void loadFromPath(const std::filesystem::path& path);
 

@@ -1,6 +1,6 @@
 // devsim: runs one simulated device by hand and prints the port to open, until interrupted.
 //
-//   devsim [--ports-file FILE] kx2 [--pid ID]
+//   devsim [--ports-file FILE] kx2 [--pid ID] [--layout LAYOUT]
 //   devsim [--ports-file FILE] qpoi
 //   devsim [--ports-file FILE] remote [--props N] [--boot] [--update-mode]
 //   ... [--misbehave MODE]
@@ -25,18 +25,26 @@
 // With --ports-file the device's port is also listed in FILE (and taken out again at the end); a
 // program started with SHOWCRAFT_EXTRA_PORTS=FILE then finds the device as if it were plugged in.
 //
+// --layout sets up the KX2 prop's LED outputs otherwise than its one strip of 144 LEDs without
+// segments: "empty-first" (strip 0 without LEDs in front of strip 1, whose one segment maps addresses
+// 0 to 143) or "shared" (strips 0 and 1 of 72 LEDs each on the same addresses 0 to 71, one picture
+// shown twice). The prop reports them as they are, as a prop set up that way does.
+//
 // SIGUSR1 makes the device fall silent and, sent again, answer again (kill -USR1 <pid>).
 //
 // While it runs, devsim prints every command line the device receives ("<- ...") and, whenever it
-// changes, what the device stores ("stored: ..."), so a run by hand shows what reached the device.
+// changes, what the device stores ("stored: ..."): its shows, and a KX2 prop's configuration
+// parameters as "stored: key=value" when they change, so a run by hand shows what reached the device.
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -88,6 +96,13 @@ std::vector<std::string> storedShows(const bw::devsim::DeviceSim& sim) {
     return lines;
 }
 
+// The configuration parameters a KX2 prop stores, for the by-hand record of what an apply changed;
+// empty for other devices.
+std::map<std::string, std::string> storedParams(const bw::devsim::DeviceSim& sim) {
+    if (const auto* kx2 = dynamic_cast<const bw::devsim::Kx2Sim*>(&sim)) return kx2->prop().params();
+    return {};
+}
+
 // A command line as printed: binary bytes escaped, long lines cut.
 std::string printable(const std::string& line) {
     std::string out;
@@ -109,8 +124,8 @@ std::string printable(const std::string& line) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: devsim [--ports-file FILE] kx2 [--pid ID] | qpoi | remote [--props N] [--boot] "
-                 "[--update-mode] [--misbehave MODE]\n");
+                 "usage: devsim [--ports-file FILE] kx2 [--pid ID] [--layout empty-first|shared] | qpoi | "
+                 "remote [--props N] [--boot] [--update-mode] [--misbehave MODE]\n");
     return 2;
 }
 
@@ -127,6 +142,21 @@ std::string productId(const std::string& arg) {
     return id;
 }
 
+// The parameters of a layout named by "--layout"; empty for a name it does not know.
+std::vector<std::pair<std::string, std::string>> layoutParams(const std::string& name) {
+    if (name == "empty-first")
+        return {{"ls0-sz", "0"},
+                {"ls1-sz", "144"},
+                {"ls1-vmn.0", "144"},
+                {"ls1-vmf.0", "0"},
+                {"ls1-vmt.0", "143"}};
+    if (name == "shared")
+        return {{"buf-sz", "72"},    {"ls0-sz", "72"},    {"ls0-vmn.0", "72"},
+                {"ls0-vmf.0", "0"},  {"ls0-vmt.0", "71"}, {"ls1-sz", "72"},
+                {"ls1-vmn.0", "72"}, {"ls1-vmf.0", "0"},  {"ls1-vmt.0", "71"}};
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +164,7 @@ int main(int argc, char** argv) {
     std::string portsFile;
     int props = 2;
     std::string pid;
+    std::string layout;
     bool boot = false;
     bool updateMode = false;
     std::string misbehave;
@@ -145,6 +176,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--pid") == 0 && i + 1 < argc) {
             pid = productId(argv[++i]);
             if (pid.empty()) return usage();
+        } else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+            layout = argv[++i];
+            if (layoutParams(layout).empty()) return usage();
         } else if (std::strcmp(argv[i], "--props") == 0 && i + 1 < argc) {
             props = std::atoi(argv[++i]);
             if (props < 0 || props > 31) return usage();
@@ -160,7 +194,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (kind.empty() || (!pid.empty() && kind != "kx2")) return usage();
+    if (kind.empty() || ((!pid.empty() || !layout.empty()) && kind != "kx2")) return usage();
     if ((boot || updateMode) && kind != "remote") return usage();
     if (updateMode && props < 1) return usage();
 
@@ -174,6 +208,9 @@ int main(int argc, char** argv) {
             bw::devsim::Kx2Sim::Options options;
             if (!pid.empty()) options.prop.pid = pid;
             auto kx2 = std::make_unique<bw::devsim::Kx2Sim>(options);
+            kx2->editProp([&layout](bw::devsim::KxProp& prop) {
+                for (const auto& [key, value] : layoutParams(layout)) prop.setParam(key, value);
+            });
             if (misbehave == "bare-header") {
                 kx2->failNext("fW e", 1 << 30, "\r\n");
             } else if (misbehave == "refuse-header") {
@@ -252,6 +289,7 @@ int main(int argc, char** argv) {
     std::string shown;
     std::size_t commandsShown = 0;
     std::vector<std::string> storedShown;
+    std::map<std::string, std::string> paramsShown = storedParams(*sim);
     try {
         int silenceToggles = 0;
         while (!globInterrupted) {
@@ -263,6 +301,13 @@ int main(int argc, char** argv) {
             for (const auto& command : sim->commandsFrom(commandsShown)) {
                 std::printf("<- %s\n", printable(command).c_str());
                 ++commandsShown;
+            }
+            if (const auto params = storedParams(*sim); params != paramsShown) {
+                for (const auto& [key, value] : params)
+                    if (const auto was = paramsShown.find(key);
+                        was == paramsShown.end() || was->second != value)
+                        std::printf("stored: %s=%s\n", printable(key).c_str(), printable(value).c_str());
+                paramsShown = params;
             }
             const auto stored = storedShows(*sim);
             if (stored != storedShown) {

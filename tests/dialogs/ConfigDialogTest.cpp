@@ -1,6 +1,7 @@
 // The KX2 configurator against simulated props: opening on the marked prop, the layout of its
 // windows and buttons, the status line's timing, and the whole road of a configuration: load, change,
-// apply, read back from the prop, save to ".kcfg" and load the file into a prop behind the remote.
+// apply, read back from the prop, save to ".kcfg" and load the file into a prop behind the remote;
+// layouts a prop may hold (empty strips, shared addresses) applied as they are.
 
 #include "dialogs/ConfigDialog.h"
 
@@ -237,11 +238,14 @@ TEST_F(ConfigDialogTest, LoadChangeApplySaveAndLoadTheFileIntoAPropBehindTheRemo
     EXPECT_EQ(sims.remote.findProp("5A0001")->prop().param("ustr"), "prop1") << "the other prop is untouched";
 }
 
-TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNotAppliedButSavesAsItStands) {
+TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsAppliedAndSavedAsItStands) {
     // The file the lost outputs used to leave: strip 0 without LEDs in front of a strip 1.
     TempDir dir;
-    std::ofstream(dir / "lost.kcfg", std::ios::binary)
-        << "ls0-sz:0\r\nls1-sz:144\r\nls1-vmn.0:144\r\nls1-vmf.0:144\r\nls1-vmt.0:287\r\n";
+    const std::map<std::string, std::string> lost{
+        {"ls0-sz", "0"}, {"ls1-sz", "144"}, {"ls1-vmn.0", "144"}, {"ls1-vmf.0", "144"}, {"ls1-vmt.0", "287"}};
+    std::ofstream file(dir / "lost.kcfg", std::ios::binary);
+    for (const auto& [key, value] : lost) file << key << ":" << value << "\r\n";
+    file.close();
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(dialog->isBuilt());
     auto control = dialog->getControl();
@@ -249,23 +253,12 @@ TEST_F(ConfigDialogTest, AFileThatEmptiesAnOutputIsNotAppliedButSavesAsItStands)
     ASSERT_TRUE(framesUntil([&] { return control->getSettings()->isLoaded() && !control->isBusy(); }));
     control->loadFromPath(dir / "lost.kcfg");
     frames(3);
-    const std::size_t received = sims.kx2.commands().size();
     click(button("Apply to device"));
-    frames(3);
-    EXPECT_FALSE(control->isBusy());
-    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
-    EXPECT_EQ(sims.kx2.prop().param("ls0-sz"), "144");
-    EXPECT_EQ(sims.kx2.prop().param("ls1-sz"), "0");
-    const auto& status = dialog->getParamContent()->getStatus();
-    ASSERT_TRUE(framesUntil([&] { return status->getShownText() == "Not applied: output 1 has no LEDs"; }));
+    ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
+    for (const auto& [key, value] : lost) EXPECT_EQ(sims.kx2.prop().param(key), value) << key;
+    EXPECT_TRUE(control->getNotice().empty());
     EXPECT_TRUE(control->saveToPath(dir / "again.kcfg"));
     EXPECT_TRUE(std::filesystem::exists(dir / "again.kcfg"));
-
-    // The longest reasons fit the status line's page beside its scroll bar.
-    const float room = dialog->getParamsRect().x2 - 12 - status->getBounds().x1;
-    for (const char* text : {"Not applied: outputs 2 and 3 overlap", "Not applied: output 3 overlaps itself",
-                             "Not applied: output 3 has no LEDs"})
-        EXPECT_LE(Draw::measureText(text, 13).x, room) << text;
 }
 
 // A load that fails leaves the reason on the outputs page, with the way to load again, however the
@@ -382,30 +375,114 @@ TEST_F(ConfigDialogTest, APropWithoutSegmentsOpensAsReportedAndAppliesOnlyWhatCh
     EXPECT_EQ(sims.kx2.prop().configSaves(), saves + 1);
 }
 
-TEST_F(ConfigDialogTest, KeepsWhyAnApplyWasRefused) {
+// A prop that itself reports an empty strip in front of a used one, or two strips on the same
+// addresses, takes a brightness change: only that is written, and the layout stays as it was.
+TEST_F(ConfigDialogTest, APropReportingAnEmptyStripOrSharedAddressesTakesABrightnessChange) {
+    const std::string brightness = "cw brcfg=0x00001C38";
+    const std::string stripLevel = "=0x00000238";  // each shown output's "cfg" follows the brightness
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> layout;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"strip 0 empty in front of strip 1",
+         {{"ls0-sz", "0"}, {"ls1-sz", "144"}, {"ls1-vmn.0", "144"}, {"ls1-vmf.0", "0"}, {"ls1-vmt.0", "143"}},
+         {brightness}},
+        {"strips 0 and 1 on the same addresses",
+         {{"buf-sz", "72"},
+          {"ls0-sz", "72"},
+          {"ls0-vmn.0", "72"},
+          {"ls0-vmt.0", "71"},
+          {"ls1-sz", "72"},
+          {"ls1-vmn.0", "72"},
+          {"ls1-vmt.0", "71"}},
+         {brightness, "cw ls0-cfg" + stripLevel, "cw ls1-cfg" + stripLevel}},
+    };
+    for (const auto& c : cases) {
+        // A prop whose product id offers the configurator in the service dialog.
+        Kx2Sim::Options options;
+        options.prop.pid = "F030";
+        Kx2Sim sim(options);
+        sim.editProp([&](KxProp& p) {
+            for (const auto& [key, value] : c.layout) p.setParam(key, value);
+        });
+        const auto reported = sim.prop().params();
+        sims.ports.plug(sim.portPath(), FakePorts::PROP_ID);
+        std::shared_ptr<DeviceHandle> prop;
+        ASSERT_TRUE(eventually([&] {
+            for (const auto& h : devices->getServiceHandles())
+                if (const auto kx2 = h->getKx2Device();
+                    kx2 && kx2->isInitialized() && kx2->getMainVariables().pid == "F030")
+                    prop = h;
+            return prop != nullptr;
+        })) << c.what;
+        dialog->open(prop);
+        ASSERT_TRUE(dialog->isBuilt()) << c.what;
+        auto control = dialog->getControl();
+        ASSERT_TRUE(framesUntil([&] { return control->getSettings()->isLoaded() && !control->isBusy(); }));
+        frames(3);
+        EXPECT_TRUE(control->getSettings()->getChangedParams().empty()) << "shown as reported: " << c.what;
+
+        control->brightness = 50;
+        frames(2);
+        const std::size_t received = sim.commands().size();
+        const int saves = sim.prop().configSaves();
+        click(button("Apply to device"));
+        ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
+        frames(2);
+        std::vector<std::string> sent;
+        // The configuration's own commands (the prop's worker may read its banks in between).
+        for (const std::string& command : sim.commandsFrom(received))
+            if (command.starts_with("c")) sent.push_back(command);
+        std::vector<std::string> expectedSent = c.writes;
+        expectedSent.insert(expectedSent.end(), {"csf", "cu", "clf", "cp"});
+        EXPECT_EQ(sent, expectedSent) << c.what;
+        auto expected = reported;
+        for (const std::string& write : c.writes) {
+            const auto eq = write.find('=');
+            expected[write.substr(3, eq - 3)] = write.substr(eq + 1);
+        }
+        EXPECT_EQ(sim.prop().params(), expected) << "the brightness, and the layout as it was: " << c.what;
+        EXPECT_EQ(sim.prop().configSaves(), saves + 1) << c.what;
+        EXPECT_EQ(control->brightness, 50) << c.what;
+        EXPECT_TRUE(control->getSettings()->getChangedParams().empty()) << "read back as written: " << c.what;
+        EXPECT_EQ(control->getNotice(), "") << c.what;
+
+        dialog->close();
+        sims.ports.unplug(sim.portPath());
+        ASSERT_TRUE(eventually([&] { return devices->getKx2Devices().size() == 1; })) << c.what;
+    }
+}
+
+TEST_F(ConfigDialogTest, KeepsWhyAnApplyWasRefusedUntilOneGoesThrough) {
     dialog->open(handle(&DeviceHandle::isKx2));
     ASSERT_TRUE(framesUntil([&] { return dialog->getControl()->outputs.size() == 1u; }));
     auto control = dialog->getControl();
-    control->addOutput();
-    frames(3);
-    ASSERT_EQ(control->outputs.size(), 2u);
-    control->outputs[1]->segments[0]->start = 0;
-    frames(3);
-    const std::size_t received = sims.kx2.commands().size();
-    click(button("Apply to device"));
-    frames(2);
-    EXPECT_EQ(control->getNotice(), "Not applied: outputs 1 and 2 overlap");
-    EXPECT_EQ(sims.kx2.commands().size(), received) << "nothing reached the prop";
-    control->removeOutput();
-    frames(3);
-
     control->userString = "Stage left";
     frames(2);
     sims.kx2.failNext("cw ustr", 1, "E3");
     click(button("Apply to device"));
     ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && !control->getNotice().empty(); }));
+    frames(3);
     EXPECT_EQ(control->getNotice(), "Sim prop refused ustr (E3)");
     EXPECT_EQ(sims.kx2.prop().param("ustr"), "sim");
+
+    // A second output on the first one's addresses, as a mirrored pair of strips has it, goes through.
+    control->addOutput();
+    frames(3);
+    ASSERT_EQ(control->outputs.size(), 2u);
+    control->outputs[1]->segments[0]->start = 0;
+    control->outputs[1]->segments[0]->end = 143;
+    frames(4);
+    click(button("Apply to device"));
+    ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
+    frames(2);
+    EXPECT_EQ(control->getNotice(), "");
+    const KxProp stored = sims.kx2.prop();
+    EXPECT_EQ(stored.param("ls1-vmf.0"), "0");
+    EXPECT_EQ(stored.param("ls1-vmt.0"), "143");
+    EXPECT_EQ(stored.param("ls1-sz"), "144");
+    EXPECT_EQ(stored.param("buf-sz"), "144");
 }
 
 TEST_F(ConfigDialogTest, ThreeOutputsScrollDownwardsAndStayClearOfTheScrollBar) {

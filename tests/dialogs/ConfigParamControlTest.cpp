@@ -252,43 +252,44 @@ TEST(ConfigParamControlTest, AnAddedOutputAndTheAdvancedToggleKeepEveryOutputInT
     }
 }
 
-TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsSavedButNotApplied) {
+// Layouts a prop may report itself: the file keeps them whole, and an apply writes the user's change
+// and leaves them as they are.
+TEST(ConfigParamControlTest, AnOutputWithoutLedsOrSharingAddressesIsSavedAndApplied) {
     struct Case {
+        const char* what;
         std::vector<int> sizes;
         std::vector<Seg> segments;
-        std::string problem;
+        std::size_t outputs;  // as the configurator shows the layout
     };
     const Case cases[] = {
-        // The file the lost outputs used to leave: strip 0 empty in front of strip 1.
-        {{0, 144}, {{1, 0, 144, 144, 287}}, "output 1 has no LEDs"},
-        {{144}, {}, ""},  // a strip without segments, as the prop reported it
-        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 30, 89}}, "outputs 1 and 2 overlap"},
-        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 59}}, "outputs 1 and 2 overlap"},  // backwards
-        {{60}, {{0, 0, 30, 0, 29}, {0, 1, 30, 29, 58}}, "output 1 overlaps itself"},
-        {{60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 60}}, ""},
+        // The file the lost outputs used to leave.
+        {"strip 0 empty in front of strip 1", {0, 144}, {{1, 0, 144, 144, 287}}, 0},
+        {"a strip without segments", {144}, {}, 1},
+        {"outputs sharing addresses", {60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 30, 89}}, 2},
+        {"a backwards output sharing addresses", {60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 59}}, 2},
+        {"an output overlapping itself", {60}, {{0, 0, 30, 0, 29}, {0, 1, 30, 29, 58}}, 1},
+        {"outputs apart", {60, 60}, {{0, 0, 60, 0, 59}, {1, 0, 60, 119, 60}}, 2},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
         int top = 0;
         for (const Seg& s : c.segments) top = std::max({top, s.vmf + 1, s.vmt + 1});
         Rig rig(layout(c.sizes, c.segments, top));
-        const Params before = rig.prop->stored;
+        Params expected = rig.prop->stored;
+        expected["ustr"] = "changed";
         rig.control.userString = "changed";  // something to apply
         rig.frames(1);
-        EXPECT_EQ(rig.control.layoutProblem(), c.problem);
-        // The file keeps every parameter whatever the layout; only the prop is spared it.
-        EXPECT_TRUE(rig.control.saveToPath(dir / "a.kcfg")) << c.problem;
-        EXPECT_EQ(readFile(dir / "a.kcfg"), rig.control.getSettings()->toText()) << c.problem;
+        EXPECT_TRUE(rig.control.saveToPath(dir / "a.kcfg")) << c.what;
+        EXPECT_EQ(readPairs(dir / "a.kcfg"), expected) << c.what;
         rig.control.applyToDevice();
-        if (c.problem.empty()) {
-            EXPECT_EQ(rig.prop->stored["ustr"], "changed");
-            continue;
-        }
-        EXPECT_EQ(rig.prop->stored, before) << c.problem;
-        EXPECT_EQ(rig.prop->loads, 1) << "no apply started: " << c.problem;
-        const Texts messages = rig.messages();
-        EXPECT_EQ(Texts(messages.end() - 2, messages.end()),
-                  (Texts{"Not applied: " + c.problem, "Not applied: " + c.problem}));
+        EXPECT_EQ(rig.prop->stored, expected) << c.what;
+        EXPECT_EQ(rig.prop->loads, 2) << "read back after the apply: " << c.what;
+        EXPECT_EQ(rig.messages().back(), "Configuration loaded") << c.what;
+        EXPECT_TRUE(rig.control.getNotice().empty()) << c.what;
+        // What was read back shows as before and has nothing left to write.
+        rig.frames(3);
+        EXPECT_EQ(rig.control.outputs.size(), c.outputs) << c.what;
+        EXPECT_TRUE(rig.prop->getChangedParams().empty()) << c.what;
     }
 }
 
