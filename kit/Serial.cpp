@@ -312,14 +312,26 @@ std::string Port::readLine(size_t max, char eol) {
 }
 
 size_t Port::write(std::string_view bytes) {
+    return write(bytes, {});
+}
+
+size_t Port::write(std::string_view bytes, const std::function<bool()>& giveUp) {
     requireOpen("write failed");
     size_t done = 0;
+    bool givenUp = false;  // once yes, the caller's condition is not asked again
+    const auto askGiveUp = [&] {
+        if (!givenUp && giveUp) givenUp = giveUp();
+        return givenUp;
+    };
     auto deadline = deadlineAfter(timeouts_.write);
     while (done < bytes.size()) {
+        if (askGiveUp() && done == 0) return 0;
         ssize_t r = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (r > 0) {
             done += static_cast<size_t>(r);
-            deadline = deadlineAfter(timeouts_.write);
+            // A write given up after it began only finishes: a device that trickles must not keep the
+            // caller, who waits for it to let go, past one time-out.
+            if (!givenUp) deadline = deadlineAfter(timeouts_.write);
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -330,7 +342,9 @@ size_t Port::write(std::string_view bytes) {
                               " of " + std::to_string(bytes.size()) + " written)");
         }
         pollfd p{fd_, POLLOUT, 0};
-        int pr = ::poll(&p, 1, pollTimeout(deadline));
+        int wait = pollTimeout(deadline);
+        if (giveUp && !givenUp) wait = std::min(wait, static_cast<int>(GIVE_UP_SLICE.count()));
+        int pr = ::poll(&p, 1, wait);
         if (pr < 0 && errno != EINTR) fail("write failed", errno);
         if (pr > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLOUT)) {
             throw SerialError(name_ + ": write failed: the device hung up");

@@ -60,6 +60,8 @@ private:
 // computation can overflow into a wait that ends at once or never.
 inline constexpr std::chrono::milliseconds NO_LIMIT = std::chrono::milliseconds::max();
 inline constexpr std::chrono::milliseconds LONGEST_WAIT = std::chrono::hours(24);
+// The longest a write that may be given up waits for room in the line before it asks again.
+inline constexpr std::chrono::milliseconds GIVE_UP_SLICE{20};
 
 // How long the port's operations wait (each value may be NO_LIMIT). A zero read time-out makes read()
 // return what has already arrived. A line, though, is waited for up to `line`, so that a line whose
@@ -107,6 +109,13 @@ public:
     // Writes all bytes and returns their number; SerialError when the device stops taking bytes for
     // longer than the write time-out or fails.
     size_t write(std::string_view bytes);
+    // The same, but the caller may give the write up: `giveUp` is asked on the calling thread before
+    // each attempt and, while the line has no room, at least every GIVE_UP_SLICE. Once it says yes
+    // while no byte has gone out, the write returns 0 and has written nothing. A write that has begun
+    // is finished instead, since the rest of a torn command would run into the next one; its time-out
+    // is then no longer renewed by progress, so it ends within one write time-out of the yes. An empty
+    // function never gives up.
+    size_t write(std::string_view bytes, const std::function<bool()>& giveUp);
     // Bytes written that the device has not taken yet (the output queue); 0 where the system keeps no
     // such queue (a pseudo-terminal hands them straight to the other side's input).
     size_t queued();

@@ -77,9 +77,13 @@ std::size_t AbstractSerial::available() {
 }
 
 std::size_t AbstractSerial::write(std::string_view text) {
+    return write(text, {});
+}
+
+std::size_t AbstractSerial::write(std::string_view text, const std::function<bool()>& giveUp) {
     if (!usable()) return 0;
     try {
-        return port_->write(text);
+        return port_->write(text, giveUp);
     } catch (const std::exception& e) {
         fail("Failed write data", e);
         return 0;

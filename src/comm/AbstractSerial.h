@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,11 @@ public:
     std::size_t available();
     // Writes the whole text; returns the number of bytes written (0 on failure).
     std::size_t write(std::string_view text);
+    // The same, but given up when `giveUp` says yes before the first byte has gone out (asked on the
+    // calling thread, at least every kit::serial::GIVE_UP_SLICE while the device takes no bytes): then
+    // 0, nothing written, nothing logged, and the port stays usable. A text whose first bytes are out is
+    // finished, within one write deadline of the yes (see kit::serial::Port::write).
+    std::size_t write(std::string_view text, const std::function<bool()>& giveUp);
     // Bytes written that the device has not taken yet (0 on failure, and where the system cannot tell).
     std::size_t queued();
     // The next waiting byte as a one-character text; "" when none is waiting.

@@ -604,17 +604,28 @@ void QpoiDevice::setUpdateFw(const std::string& image, const std::string& fileNa
 
 void QpoiDevice::tRequestRestart() {
     std::lock_guard device(deviceMutex_);
-    // The user may have given up while another exchange held the port: the prop stays as it is.
-    if (!waitingForBootloader) return;
     const auto port = getPort();
-    if (!port || port->write("R55\n") == 0) {
-        endBootloaderWait(port && !portVanished(*port) ? "Error, cannot write data"
-                                                       : "Error, device is disconnected");
+    std::size_t written = 0;
+    {
+        std::lock_guard restart(restartMutex_);
+        // The user may have given up while another exchange held the port: the prop stays as it is.
+        if (!waitingForBootloader) return;
+        if (timing_.beforeRestartCommand) timing_.beforeRestartCommand();
+        // An end of the wait clears the flag before it waits for this lock: a command that the prop has
+        // not started to take is given up then, and the end does not wait for a prop that takes nothing.
+        if (port) written = port->write("R55\n", [this] { return !waitingForBootloader; });
+        if (written != 0) {
+            std::lock_guard lock(stateMutex_);
+            bootDeadline_ = std::chrono::steady_clock::now() + timing_.bootloaderStart;
+        }
+    }
+    if (written != 0) {
+        KIT_LOG_INFO("Qpoi asked to restart into its boot loader");
         return;
     }
-    KIT_LOG_INFO("Qpoi asked to restart into its boot loader");
-    std::lock_guard lock(stateMutex_);
-    bootDeadline_ = std::chrono::steady_clock::now() + timing_.bootloaderStart;
+    // Does nothing when the command was given up because the wait had ended.
+    endBootloaderWait(port && !portVanished(*port) ? "Error, cannot write data"
+                                                   : "Error, device is disconnected");
 }
 
 void QpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort) {
@@ -675,13 +686,16 @@ void QpoiDevice::cancelUpdate() {
 }
 
 void QpoiDevice::endBootloaderWait(const std::string& failure) {
+    // Cleared first: it is what makes a restart command under way give up (tRequestRestart).
     if (!waitingForBootloader.exchange(false)) return;
     if (!failure.empty()) KIT_LOG_ERROR("Update Qpoi FW: " << failure);
     updateProgress = -1;
     statusChanged = true;
-    // The prop may still run its application on this port (it ignored the restart): it is usable again.
-    if (const auto port = getPort()) port->busy = false;
     {
+        // Past this lock the restart worker has either written its command or will find the wait over.
+        std::lock_guard restart(restartMutex_);
+        // The prop may still run its application on this port (it ignored the restart): it is usable again.
+        if (const auto port = getPort()) port->busy = false;
         std::lock_guard lock(stateMutex_);
         updateGuard_.reset();
     }

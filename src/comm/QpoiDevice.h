@@ -15,7 +15,8 @@
 // nothing while the port is busy. `refresh` runs on the scan thread and only when it gets the mutex at
 // once, so that it never reads an operation's answers. The plain state
 // values are atomics; the bank list, the error text and the firmware-update fields are behind a small
-// lock of their own. No call on the main thread ever waits for the prop.
+// lock of their own. No call on the main thread waits for the prop, but for one bounded case: a Cancel
+// that meets the restart command on its way out (see cancelUpdate).
 //
 // Waits. Every read of the prop has a deadline (Timing). A prop that stays silent past it frees its
 // port, and the operation ends with an error text for the user instead of hanging.
@@ -71,6 +72,10 @@ public:
         // answer, which a busy machine may delay past the pause.
         std::function<void(AbstractSerial& port, const std::string& command, std::chrono::milliseconds pause)>
             answerPause;
+        // Called, when set, by the worker that asks for the restart into the boot loader, once it has
+        // decided to write the command and before it writes it; an end of the wait that comes meanwhile
+        // waits for it to return. Tests hold the worker there to place a Cancel.
+        std::function<void()> beforeRestartCommand;
     };
 
     // The pauses between a short request and the read of its answer. A prop answers within a few
@@ -186,7 +191,10 @@ public:
     // Scan thread: a QPOI application turned up while this device's own port had gone: the prop was
     // restarted (power-cycled) without entering its boot loader.
     void applicationReturned();
-    // Main thread: the user gave up waiting; nothing is reported.
+    // Main thread: the user gave up waiting; nothing is reported. Once it has returned the restart
+    // command never reaches the prop: one still waiting for room in the line is given up (within
+    // kit::serial::GIVE_UP_SLICE), and only one whose first bytes are already out is waited for (at
+    // most the port's write deadline), so that no torn command is left on the line.
     void cancelUpdate();
     // The page shown while the update runs; while the prop has not yet restarted into its boot loader
     // it says so (BOOTLOADER_WAIT_TEXT).
@@ -235,13 +243,15 @@ private:
     void tPlayShow(int number);
     void tBlink();
     // Writes the restart command unless the wait was given up meanwhile; starts the wait's clock.
+    // Decides and writes under restartMutex_, and gives the write up when the wait ends meanwhile.
     void tRequestRestart();
     void tUpdateFw();
     void startPlayThread(int number);
     enum class RecordAnswer { ACKNOWLEDGED, REFUSED, SILENT, GARBLED, UNASKED, PORT_LOST };
     // Waits for the boot loader's answer to one record (see BootAnswer), at most Timing::bootAnswer.
     RecordAnswer waitRecordAnswer(AbstractSerial& port, int& errors);
-    // Ends the wait for the boot loader; reports `failure` unless it is empty.
+    // Ends the wait for the boot loader; reports `failure` unless it is empty. Returns once no restart
+    // command can go out any more (see cancelUpdate); the application's port is free again by then.
     void endBootloaderWait(const std::string& failure);
     // A greeting is shown up to this many characters.
     static constexpr std::size_t MAX_SHOWN_GREETING = 24;
@@ -260,6 +270,10 @@ private:
 
     Timing timing_;
     std::mutex deviceMutex_;
+    // Held by the restart worker from its decision to the end of its write, and by every end of the wait
+    // for the boot loader while it frees the port, so that no end lets the restart command out after it.
+    // Lock order: deviceMutex_, then restartMutex_, then stateMutex_.
+    std::mutex restartMutex_;
     mutable std::mutex stateMutex_;  // guards the members below
     std::array<QpoiBank, 4> banks_;
     std::string errorText_;

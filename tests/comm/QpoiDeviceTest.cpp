@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,7 +61,9 @@ Lines receivedSoFar(AbstractSerial& port, QpoiSim& sim) {
     EXPECT_EQ(port.readline(test::WAIT_LIMIT), sim.identification() + "\r\n");
     EXPECT_GT(markers(), before);
     Lines all = sim.commands();
-    all.erase(std::find(all.rbegin(), all.rend(), "v").base() - 1, all.end());
+    // A prop that left its application (it restarted) never got the marker: then everything counts.
+    if (const auto marker = std::find(all.rbegin(), all.rend(), "v"); marker != all.rend())
+        all.erase(marker.base() - 1, all.end());
     return all;
 }
 
@@ -558,6 +561,27 @@ protected:
         std::lock_guard lock(mutex);
         return pages;
     }
+    // The prop stops reading (after the first byte of the filling) and the line fills up: a write then
+    // waits for room until the prop reads again or goes, for as long as the test's limit.
+    void takeNoBytes() {
+        sim->stopReadingAfter(1);
+        const auto serial = port->getSerial();
+        kit::serial::Timeouts timeouts = serial->timeouts();
+        timeouts.write = 20ms;
+        serial->setTimeouts(timeouts);
+        std::size_t filled = 0;
+        for (int refused = 0; refused < 5;) {
+            ASSERT_LT(filled, std::size_t{1} << 20) << "the line never filled";
+            try {
+                filled += serial->write("\n");
+                refused = 0;
+            } catch (const kit::SerialError&) {
+                ++refused;
+            }
+        }
+        timeouts.write = test::WAIT_LIMIT;
+        serial->setTimeouts(timeouts);
+    }
     bool reported() { return !takePages().empty(); }
     std::string firstTitle() {
         const auto p = takePages();
@@ -617,27 +641,6 @@ TEST_F(QpoiFirmwareTest, TheRestartCommandNeverHoldsTheCaller) {
         sim->sendUnasked("1:\r\n2:\r\n3:\r\n4:\r\n");
         exchange.join();
     };
-    // The prop stops reading (after the first byte of the filling) and the line fills up: a write then
-    // waits until the prop goes.
-    const auto takeNoBytes = [&] {
-        sim->stopReadingAfter(1);
-        const auto serial = port->getSerial();
-        kit::serial::Timeouts timeouts = serial->timeouts();
-        timeouts.write = 20ms;
-        serial->setTimeouts(timeouts);
-        std::size_t filled = 0;
-        for (int refused = 0; refused < 5;) {
-            ASSERT_LT(filled, std::size_t{1} << 20) << "the line never filled";
-            try {
-                filled += serial->write("\n");
-                refused = 0;
-            } catch (const kit::SerialError&) {
-                ++refused;
-            }
-        }
-        timeouts.write = test::WAIT_LIMIT;
-        serial->setTimeouts(timeouts);
-    };
     struct Case {
         const char* what;
         std::function<void()> hold;     // before the update starts
@@ -648,7 +651,7 @@ TEST_F(QpoiFirmwareTest, TheRestartCommandNeverHoldsTheCaller) {
     const std::vector<Case> cases = {
         {"held by another exchange", holdWithExchange, false, answerExchange, Outcome::FINISHED},
         {"given up while held", holdWithExchange, true, answerExchange, Outcome::CANCELLED},
-        {"taking no bytes", takeNoBytes, false, [&] { sim->unplug(); }, Outcome::DISCONNECTED},
+        {"taking no bytes", [&] { takeNoBytes(); }, false, [&] { sim->unplug(); }, Outcome::DISCONNECTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -691,6 +694,60 @@ TEST_F(QpoiFirmwareTest, TheRestartCommandNeverHoldsTheCaller) {
                 break;
         }
         EXPECT_EQ(takePages().size(), c.outcome == Outcome::CANCELLED ? 0u : 1u);
+    }
+}
+
+// A Cancel that meets the restart command after the worker has decided to send it: once Cancel has
+// returned the prop never gets "R55" and stays in its application, its port serves it again, and
+// nothing is reported, as for a Cancel before the worker ran. The worker is held where it has decided
+// (the test's hook); with a prop that takes no bytes it goes on into a write that waits for room.
+TEST_F(QpoiFirmwareTest, ACancelKeepsTheRestartCommandItMeetsFromTheProp) {
+    for (const bool lineFull : {false, true}) {
+        SCOPED_TRACE(lineFull ? "during a write that waits for room" : "between the decision and the write");
+        connect();
+        pages.clear();
+        if (lineFull) {
+            ASSERT_NO_FATAL_FAILURE(takeNoBytes());
+        }
+        std::atomic<bool> decided{false};
+        std::promise<void> letGo;
+        const std::shared_future<void> goOn = letGo.get_future().share();
+        timing.beforeRestartCommand = [&, goOn] {
+            decided = true;
+            if (!lineFull) goOn.wait_for(test::WAIT_LIMIT);
+        };
+        device->setTiming(timing);
+        start(image(3, "\n"));
+        ASSERT_TRUE(eventually([&] { return decided.load(); }));
+        // The held worker is let go once Cancel has begun (the wait is over), while Cancel waits for it.
+        std::jthread letGoOnCancel;
+        if (!lineFull)
+            letGoOnCancel = std::jthread([&] {
+                EXPECT_TRUE(eventually([&] { return !device->isWaitingForBootloader(); }));
+                letGo.set_value();
+            });
+
+        const auto cancelled = std::chrono::steady_clock::now();
+        device->cancelUpdate();
+        if (lineFull) {
+            // Cancel gave the waiting command up rather than wait for the write's deadline (the test's
+            // limit). The prop reads again: whatever the port still holds reaches it now.
+            EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::WAIT_LIMIT);
+            sim->resumeReading();
+        }
+        EXPECT_FALSE(device->isWaitingForBootloader());
+        EXPECT_FALSE(port->busy);
+        ASSERT_TRUE(eventually([&] { return device->runningOperations() == 0; }));
+
+        const Lines received = receivedSoFar(*port, *sim);
+        ASSERT_EQ(std::count(received.begin(), received.end(), "R55"), 0);
+        EXPECT_EQ(sim->received().find("R5"), std::string::npos);
+        EXPECT_FALSE(sim->inBootLoader());
+        EXPECT_FALSE(reported());
+        EXPECT_EQ(device->updateProgress.load(), -1);
+        // The port is free for the next operation.
+        device->ping();
+        EXPECT_TRUE(eventually([&] { return sim->ledColours().size() == 4; }));
     }
 }
 

@@ -40,6 +40,8 @@ public:
     void unplug();
     void unplugAfter(std::size_t bytes);
     void stopReadingAfter(std::size_t bytes);
+    // The device reads again after stopReadingAfter: what waits in the line arrives.
+    void resumeReading() { readUpTo(0); }
     // Unplug during a transfer: once `skip` earlier commands that begin with `prefix` have passed, the
     // next one is taken and the device unplugs after `bytes` further bytes (a cable pulled mid-show).
     void unplugDuring(std::string prefix, std::size_t bytes, int skip = 0);

@@ -313,6 +313,32 @@ TEST(SerialPort, WriteThatCannotFinishIsAnError) {
     EXPECT_THROW(port.write(std::string(1'000'000, 'z')), SerialError);
 }
 
+// A write that may be given up, on a line with no room: it asks again while it waits for room (not
+// only at its deadline), and once given up it has put nothing of its text into the line.
+TEST(SerialPort, AWriteGivenUpBeforeItsFirstByteLeavesNothingInTheLine) {
+    Pty pty;
+    Port port(pty.name());
+    // Nobody reads the other end: the line takes bytes until it is full.
+    port.setTimeouts(Timeouts{0ms, 0ms, 20ms});
+    size_t filled = 0;
+    for (int refused = 0; refused < 5;) {
+        try {
+            filled += port.write("z");
+            refused = 0;
+        } catch (const SerialError&) {
+            ++refused;
+        }
+    }
+    port.setTimeouts(patient());
+    int asked = 0;
+    EXPECT_EQ(port.write("R55\n", [&] { return ++asked == 3; }), 0u);
+    EXPECT_EQ(asked, 3);
+    // The line held the filling alone: the next text follows it directly.
+    EXPECT_EQ(pty.receive(filled), std::string(filled, 'z'));
+    EXPECT_EQ(port.write("!"), 1u);
+    EXPECT_EQ(pty.receive(1), "!");
+}
+
 TEST(SerialPort, HangUpIsAnErrorNotSilence) {
     Pty pty;
     Port port(pty.name());
