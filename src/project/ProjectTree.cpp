@@ -177,6 +177,9 @@ void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
         job->music = musicPath();
         job->stamp = globLastSaveTime;
         job->stampBefore = stampBefore;
+    } else {
+        // Nothing was written: the saved step is still the one before.
+        globLastSaveTime = stampBefore;
     }
     if (!onEnd) return;
     if (job)
