@@ -97,7 +97,7 @@ public:
     void keepMusicFile(const fs::path& file) override { file_ = file; }
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return file_; }
-    fs::path projectMusicFile() const override { return file_; }
+    const fs::path& projectMusicFile() const override { return file_; }
 
 private:
     fs::path file_;

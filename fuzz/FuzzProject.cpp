@@ -37,7 +37,10 @@ public:
     void keepMusicFile(const fs::path&) override {}
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return {}; }
-    fs::path projectMusicFile() const override { return {}; }
+    const fs::path& projectMusicFile() const override { return none_; }
+
+private:
+    fs::path none_;
 };
 
 struct World {

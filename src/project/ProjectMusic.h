@@ -25,7 +25,7 @@ public:
     // The music file the project holds: the last file given to loadMusic that existed, whether or not
     // it can be played here (no sound output, a format this machine does not read), until the music is
     // removed. Saves keep it, so that opening and saving a project on such a machine keeps its music.
-    virtual std::filesystem::path projectMusicFile() const = 0;
+    virtual const std::filesystem::path& projectMusicFile() const = 0;
 };
 
 }  // namespace bw

@@ -414,7 +414,9 @@ void ProjectTree::takeMusicAsSaved() {
 
 void ProjectTree::watchMusic() {
     BW_ASSERT_MAIN_THREAD();
-    const fs::path music = musicPath();
+    if (!waveform_) return;
+    // Every frame: compared in place, nothing copied until it changed.
+    const fs::path& music = waveform_->projectMusicFile();
     if (music == seenMusic_) return;
     seenMusic_ = music;
     globMusicAsSaved = music == savedMusic_;

@@ -78,7 +78,7 @@ public:
     static bool isMusicFile(const std::filesystem::path& file);
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
-    std::filesystem::path projectMusicFile() const override { return BW_ON_MAIN_THREAD(projectFile_); }
+    const std::filesystem::path& projectMusicFile() const override { return BW_ON_MAIN_THREAD(projectFile_); }
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
     // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and

@@ -45,7 +45,7 @@ public:
     void keepMusicFile(const fs::path& file) override { path = file; }
     void reset() override { path.clear(); }
     fs::path musicPath() const override { return path; }
-    fs::path projectMusicFile() const override { return path; }
+    const fs::path& projectMusicFile() const override { return path; }
     fs::path path;
 };
 
