@@ -126,6 +126,14 @@ protected:
             return condition();
         });
     }
+    // The configuration commands the prop received from the `from`th on; the prop's worker may read
+    // its banks in between.
+    static std::vector<std::string> configCommands(const Kx2Sim& sim, std::size_t from) {
+        std::vector<std::string> commands;
+        for (const std::string& command : sim.commandsFrom(from))
+            if (command.starts_with("c")) commands.push_back(command);
+        return commands;
+    }
     std::shared_ptr<Button> button(const std::string& text) const {
         for (const auto& c : dialog->getMenuContent()->getComponents())
             if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->getLabel().text == text) return b;
@@ -362,12 +370,9 @@ TEST_F(ConfigDialogTest, APropWithoutSegmentsOpensAsReportedAndAppliesOnlyWhatCh
     const int saves = sims.kx2.prop().configSaves();
     click(button("Apply to device"));
     ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
-    std::vector<std::string> writes;
-    // The configuration's own commands (the prop's worker may read its banks in between).
-    for (const std::string& command : sims.kx2.commandsFrom(received))
-        if (command.starts_with("c")) writes.push_back(command);
-    EXPECT_EQ(writes, (std::vector<std::string>{"cw brcfg=0x00001C38", "cw ls0-cfg=0x00000238", "csf", "cu",
-                                                "clf", "cp"}));
+    EXPECT_EQ(
+        configCommands(sims.kx2, received),
+        (std::vector<std::string>{"cw brcfg=0x00001C38", "cw ls0-cfg=0x00000238", "csf", "cu", "clf", "cp"}));
     auto expected = reported;
     expected["brcfg"] = "0x00001C38";
     expected["ls0-cfg"] = "0x00000238";
@@ -430,13 +435,9 @@ TEST_F(ConfigDialogTest, APropReportingAnEmptyStripOrSharedAddressesTakesABright
         click(button("Apply to device"));
         ASSERT_TRUE(framesUntil([&] { return !control->isBusy() && control->getSettings()->isLoaded(); }));
         frames(2);
-        std::vector<std::string> sent;
-        // The configuration's own commands (the prop's worker may read its banks in between).
-        for (const std::string& command : sim.commandsFrom(received))
-            if (command.starts_with("c")) sent.push_back(command);
         std::vector<std::string> expectedSent = c.writes;
         expectedSent.insert(expectedSent.end(), {"csf", "cu", "clf", "cp"});
-        EXPECT_EQ(sent, expectedSent) << c.what;
+        EXPECT_EQ(configCommands(sim, received), expectedSent) << c.what;
         auto expected = reported;
         for (const std::string& write : c.writes) {
             const auto eq = write.find('=');
