@@ -134,6 +134,15 @@ ElementVector cloneElementVector(const ElementVector& elements) {
     return copies;
 }
 
+std::vector<TrackElements> cloneNonEmptyRecords(const std::vector<TrackElements>& tracks) {
+    BW_ASSERT_MAIN_THREAD();
+    std::vector<TrackElements> copies;
+    for (const TrackElements& r : tracks) {
+        if (!r.elements.empty()) copies.push_back({r.track, cloneElementVector(r.elements)});
+    }
+    return copies;
+}
+
 std::vector<int32_t> collectTimePoints(const ElementVector& elements) {
     BW_ASSERT_MAIN_THREAD();
     std::vector<int32_t> points{globShowStart, globShowEnd};

@@ -62,6 +62,9 @@ int32_t getActiveDurationInTracks(const std::vector<TrackElements>& tracks);
 std::set<int32_t> collectImageIds(const std::vector<TrackElements>& tracks);
 // Element i of the result is a clone of element i.
 ElementVector cloneElementVector(const ElementVector& elements);
+// The records that hold elements, in order, each with clones of its elements in their order; records
+// without elements are left out.
+std::vector<TrackElements> cloneNonEmptyRecords(const std::vector<TrackElements>& tracks);
 // The times elements can be moved to with the keys: show start and end, every start and end of the
 // elements, and the markers while they are shown; ascending, without duplicates.
 std::vector<int32_t> collectTimePoints(const ElementVector& elements);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "core/ActionQueue.h"
@@ -646,6 +647,21 @@ void TrackList::addDurationFilter(std::function<int32_t(int32_t)> callback) {
     if (!callback) return;
     durationFilters_.push_back({std::move(callback), 0});
     sortByPriority(durationFilters_);
+}
+
+void TrackList::addHeldElementsProvider(std::function<std::vector<TrackElements>()> provider) {
+    BW_ASSERT_MAIN_THREAD();
+    if (provider) heldElementsProviders_.push_back(std::move(provider));
+}
+
+std::vector<TrackElements> TrackList::heldElements() const {
+    BW_ASSERT_MAIN_THREAD();
+    std::vector<TrackElements> held;
+    for (const auto& provider : heldElementsProviders_) {
+        std::vector<TrackElements> more = provider();
+        held.insert(held.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return held;
 }
 
 // --------------------------------------------------------------------------- layout and drawing

@@ -28,6 +28,7 @@
 #include "kit/Types.h"
 #include "model/AbstractElement.h"
 #include "model/DeviceType.h"
+#include "model/ElementSet.h"
 #include "model/ImageStore.h"
 #include "model/Track.h"
 #include "model/TrackFilter.h"
@@ -211,6 +212,18 @@ public:
     void addActiveElementFilter(std::function<ElementPtr(ElementPtr)> callback);
     void addSelectionStartFilter(std::function<int32_t(int32_t)> callback);
     void addDurationFilter(std::function<int32_t(int32_t)> callback);
+    // An editing tool that takes elements out of their tracks for the length of a gesture registers
+    // this once: the list keeps the callback for its whole life (a new project keeps it too), so it
+    // should hold its tool weakly and return nothing once the tool is gone. A null callback is
+    // ignored.
+    void addHeldElementsProvider(std::function<std::vector<TrackElements>()> provider);
+    // The elements an editing gesture has taken out of their tracks and not yet put back, each with
+    // the track it was taken from and at the times it had there (copies the caller may keep); empty
+    // while no gesture holds any. What every provider returns, in registration order. A save taken
+    // during a drag writes these where they were, so that the file never lacks an element the
+    // window shows. The track is compared by identity; a row deleted during the gesture may leave
+    // one that is no longer in the list.
+    std::vector<TrackElements> heldElements() const;
 
     // ---------------------------------------------------------------- layout and drawing
     float getContentHeight() const;
@@ -357,6 +370,7 @@ private:
     std::vector<ActiveElementFilter> activeElementFilters_;
     std::vector<IntFilter> selectionStartFilters_;
     std::vector<IntFilter> durationFilters_;
+    std::vector<std::function<std::vector<TrackElements>()>> heldElementsProviders_;
     bool redrawPending_ = false;
     bool significantChange_ = false;
     bool minorChange_ = false;

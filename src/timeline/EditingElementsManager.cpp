@@ -27,6 +27,10 @@ void EditingElementsManager::registerWithTrackList() {
         auto self = weak.lock();
         return self ? self->filterSelectionStart(s) : s;
     });
+    trackList->addHeldElementsProvider([weak] {
+        const auto self = weak.lock();
+        return self ? self->getHeldElements() : std::vector<TrackElements>{};
+    });
 }
 
 std::shared_ptr<AbstractElement> EditingElementsManager::filterActiveElement(

@@ -35,6 +35,12 @@ std::vector<std::shared_ptr<AbstractElement>> ElementKeyMoving::getEditedElement
     return {edited};
 }
 
+std::vector<TrackElements> ElementKeyMoving::getHeldElements() const {
+    BW_ASSERT_MAIN_THREAD();
+    if (!edited || !heldFrom) return {};
+    return {{heldFrom, {heldOriginal->clone()}}};
+}
+
 // ---------------------------------------------------------------- events
 
 void ElementKeyMoving::keyDown(kit::KeyEvent& event) {
@@ -218,6 +224,14 @@ void ElementKeyMoving::beginEdit() {
     if (!active || index < 0) return;
     edited = active;
     fromTrack = toTrack = index;
+    // The edit changes the element in place, so a copy keeps it as the track had it.
+    for (const auto& track : trackList->getTracks()) {
+        const auto& elements = track->getElements();
+        if (std::find(elements.begin(), elements.end(), edited) == elements.end()) continue;
+        heldFrom = track;
+        heldOriginal = edited->clone();
+        break;
+    }
     trackList->deselectAllElements();
     trackList->selectElement(edited);
     trackList->deleteSelectedElements(true);
@@ -247,6 +261,8 @@ void ElementKeyMoving::commitEdit() {
     trackList->syncCurrentGroupsFromTracks();
     setActive(false);
     edited.reset();
+    heldFrom.reset();
+    heldOriginal.reset();
     trackList->markDirty();
 }
 

@@ -45,6 +45,8 @@ public:
     void keyUp(kit::KeyEvent& event) override;
     void draw() override;
     std::vector<std::shared_ptr<AbstractElement>> getEditedElements() override;
+    // While an edit runs: the edited element as it was in the track it was taken from.
+    std::vector<TrackElements> getHeldElements() const override;
 
     // The element being edited (empty while idle) and the rows the commit will fill.
     const ElementPtr& getEdited() const { return BW_ON_MAIN_THREAD(edited); }
@@ -82,6 +84,9 @@ private:
 
     int32_t playingMargin = PLAYING_MARGIN;
     ElementPtr edited;
+    // The track the edited element was taken from and a copy of it as it was there, until the commit.
+    std::shared_ptr<Track> heldFrom;
+    ElementPtr heldOriginal;
     int32_t fromTrack = 0;
     int32_t toTrack = 0;
     std::shared_ptr<SelectionOrigin> selectionOrigin;

@@ -121,6 +121,12 @@ void ElementMouseMoving::registerWithTrackList() {
         if (auto self = weak.lock()) ids.merge(collectImageIds(self->clipboard));
         return ids;
     });
+    // The taken selection is out of its tracks until the drop, with or without Ctrl (a copy drag draws
+    // the originals in place but takes them out too); a paste alone holds nothing of the show.
+    trackList->addHeldElementsProvider([weak] {
+        const auto self = weak.lock();
+        return self ? cloneNonEmptyRecords(self->originals) : std::vector<TrackElements>{};
+    });
     trackList->addDrawListener([weak] {
         if (auto self = weak.lock()) self->drawOriginals();
     });

@@ -86,8 +86,9 @@ public:
 
     explicit ElementMouseMoving(std::shared_ptr<TrackList> trackList, Clock clock = {});
 
-    // Registers the image ids of the clipboard, the drawing of the originals while copying and the
-    // filters through which the track list reports the moved elements as its selection.
+    // Registers the image ids of the clipboard, the dragged elements' originals as held out of the
+    // show, the drawing of the originals while copying and the filters through which the track list
+    // reports the moved elements as its selection.
     void registerWithTrackList();
     void setClock(Clock value) {
         BW_ASSERT_MAIN_THREAD();

@@ -44,6 +44,19 @@ std::vector<std::shared_ptr<AbstractElement>> ElementResizing::getEditedElements
     return edited;
 }
 
+std::vector<TrackElements> ElementResizing::getHeldElements() const {
+    BW_ASSERT_MAIN_THREAD();
+    std::vector<TrackElements> held;
+    for (const ResizedTrack& t : resizedTracks) {
+        ElementVector copies;
+        for (const ResizeRun& run : t.runs) {
+            for (const ResizeEntry& entry : run.entries) copies.push_back(entry.original->clone());
+        }
+        if (!copies.empty()) held.push_back({t.track, std::move(copies)});
+    }
+    return held;
+}
+
 // ---------------------------------------------------------------------------------------- hover
 
 void ElementResizing::mouseMove(kit::MouseEvent& event) {
@@ -175,7 +188,7 @@ void ElementResizing::prepareResizing() {
                 resized.runs.back().end = e->endTime;
             }
             resized.runs.back().entries.push_back(
-                {e, e->startTime, e->endTime, -1.0, -1.0, e->getRepeats(type)});
+                {e, e->startTime, e->endTime, -1.0, -1.0, e->getRepeats(type), e->clone()});
         }
         if (kept != track->getElements().size()) {
             // The track removes its selected elements only, and every unselected element stays, so

@@ -7,8 +7,9 @@
 // marker, the show start or end. The release puts the elements back through the insertion rule,
 // which trims or removes whatever they now overlap; Escape restores the times of the drag's start.
 //
-// While a drag is under way the resized elements are held here, outside their tracks. The snapping
-// manager may move the mouse time onto a snap point before this tool reads it.
+// While a drag is under way the resized elements are held here, outside their tracks; the track
+// list reports them, as they were taken, to a save made meanwhile. The snapping manager may move the
+// mouse time onto a snap point before this tool reads it.
 //
 // Owned by the track area; main thread only. Call registerWithTrackList once after construction.
 
@@ -31,6 +32,9 @@ struct ResizeEntry {
     double relStart = -1.0;  // start and end as fractions of the stretched span
     double relEnd = -1.0;
     double repeats = 0;  // repeat count for the track's prop type when it was taken
+    // A copy of the element as it was taken: the drag changes the element itself (its times, and the
+    // pattern's scale when it is lock-sized), and a save meanwhile must write it as the track had it.
+    std::shared_ptr<AbstractElement> original;
 };
 
 // A maximal sequence of taken elements of one track, each starting where the previous one ends.
@@ -72,6 +76,8 @@ public:
     void drawEditedElements() override;
     // The held elements, track by track and run by run; empty when idle.
     std::vector<std::shared_ptr<AbstractElement>> getEditedElements() override;
+    // While a drag holds them: the taken elements per track as they were there, in track order.
+    std::vector<TrackElements> getHeldElements() const override;
 
     // Takes the elements to resize out of their tracks (first drag, or a double click).
     void prepareResizing();

@@ -36,6 +36,11 @@ void ElementVerticalResizing::registerWithTrackList() {
     trackList->addDrawListener([weak] {
         if (auto self = weak.lock(); self && self->active) self->drawPreview();
     });
+    // The stretched selection is out of its tracks from the press until the release or Escape.
+    trackList->addHeldElementsProvider([weak] {
+        const auto self = weak.lock();
+        return self ? cloneNonEmptyRecords(self->originals) : std::vector<TrackElements>{};
+    });
     trackList->addActiveElementFilter([weak](ElementPtr e) {
         auto self = weak.lock();
         if (!self || !self->active) return e;

@@ -39,8 +39,8 @@ public:
     static constexpr float LINE_OVERHANG = 51;     // px the span lines reach below the viewport
 
     explicit ElementVerticalResizing(std::shared_ptr<TrackList> trackList);
-    // The draw listener and the filters through which the track list reports the elements being
-    // stretched; they hold the tool weakly.
+    // The draw listener, the selection held out of the show during a stretch and the filters through
+    // which the track list reports the elements being stretched; they hold the tool weakly.
     void registerWithTrackList();
 
     void setActive(bool value) override;

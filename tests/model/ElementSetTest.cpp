@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "support/FakeElement.h"
 #include "model/Track.h"
+#include "support/FakeElement.h"
 
 namespace bw {
 namespace {
@@ -185,6 +185,19 @@ TEST_F(ElementSetTest, ClonesAndTimePoints) {
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_NE(copies[0], v[0]);
     EXPECT_EQ(timedOf(copies), timedOf(v));
+
+    // Records without elements are left out; the others keep their track and order.
+    const kit::Rect bounds{0, 0, 1000, 100};
+    const auto a = std::make_shared<Track>(&bounds, &bounds, 0.0f);
+    const auto b = std::make_shared<Track>(&bounds, &bounds, 0.0f);
+    const std::vector<TrackElements> records{{a, {}}, {b, v}, {a, vectorOf({{3000, 4000, 7}})}};
+    const std::vector<TrackElements> kept = cloneNonEmptyRecords(records);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].track, b);
+    EXPECT_EQ(timedOf(kept[0].elements), timedOf(v));
+    EXPECT_NE(kept[0].elements[1], v[1]);
+    EXPECT_EQ(kept[1].track, a);
+    EXPECT_EQ(timedOf(kept[1].elements), (std::vector<Timed>{{3000, 4000, 7}}));
 
     globShowEnd = 2500;
     globMarkers = {{300, 300, false, true}, {1000, 1000, false, false}};

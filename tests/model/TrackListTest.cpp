@@ -10,9 +10,9 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
-#include "support/TrackListFixture.h"
 #include "show/DataCacheList.h"
 #include "support/Actions.h"
+#include "support/TrackListFixture.h"
 
 namespace bw {
 namespace {
@@ -375,6 +375,42 @@ TEST_F(TrackListTest, PriorityListsFoldInRegistrationOrder) {
     EXPECT_EQ(list->getActiveElementDuration(), 51);
     list->addSelectionStartFilter(nullptr);  // ignored
     EXPECT_EQ(list->getSelectionStart(), 20);
+}
+
+// The tools' held elements come back as each provider gives them, in registration order, and the
+// providers stay registered through a new project as the other callbacks do.
+TEST_F(TrackListTest, HeldElementsJoinEveryProviderInRegistrationOrder) {
+    buildThreeRows();
+    EXPECT_TRUE(list->heldElements().empty());
+    const auto tracks = list->getTracks(true);
+    const auto first = test::FakeElement::make(100, 200, 1);
+    const auto second = test::FakeElement::make(300, 400, 2);
+    const auto third = test::FakeElement::make(500, 600, 3);
+    auto holding = std::make_shared<bool>(true);
+    list->addHeldElementsProvider([holding, tracks, first] {
+        if (!*holding) return std::vector<TrackElements>{};
+        return std::vector<TrackElements>{{tracks[2], {first}}};
+    });
+    list->addHeldElementsProvider(nullptr);  // ignored
+    list->addHeldElementsProvider([] { return std::vector<TrackElements>{}; });
+    list->addHeldElementsProvider([tracks, second, third] {
+        return std::vector<TrackElements>{{tracks[0], {second, third}}, {tracks[1], {}}};
+    });
+    const auto describeHeld = [this] {
+        std::vector<std::pair<std::shared_ptr<Track>, std::vector<int>>> out;
+        for (const TrackElements& r : list->heldElements()) {
+            std::vector<int> tags;
+            for (const auto& e : r.elements) tags.push_back(asFake(e)->tag);
+            out.emplace_back(r.track, tags);
+        }
+        return out;
+    };
+    using Held = std::vector<std::pair<std::shared_ptr<Track>, std::vector<int>>>;
+    EXPECT_EQ(describeHeld(), (Held{{tracks[2], {1}}, {tracks[0], {2, 3}}, {tracks[1], {}}}));
+
+    *holding = false;
+    list->reset();
+    EXPECT_EQ(describeHeld(), (Held{{tracks[0], {2, 3}}, {tracks[1], {}}}));
 }
 
 // ----------------------------------------------------------------------------- row operations
