@@ -294,9 +294,10 @@ TEST_F(QpoiDeviceTest, AShowThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
 TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     connect();
     // The prop is held between pieces for as long as the test looks; the program waits for it as long.
-    QpoiDevice::Timing patient;
-    patient.answerLine = test::WAIT_LIMIT;
-    device->setTiming(patient);
+    // The fixture's wait for short answers stays: the bank list read after the upload is then the
+    // prop's whole answer, however late a loaded machine delivers it past the driver's pause.
+    timing.answerLine = test::WAIT_LIMIT;
+    device->setTiming(timing);
     kit::serial::Timeouts timeouts = port->getSerial()->timeouts();
     timeouts.write = test::WAIT_LIMIT;
     port->getSerial()->setTimeouts(timeouts);
@@ -341,6 +342,9 @@ TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     EXPECT_EQ(sim->banks()[2].name, "My show");
     EXPECT_EQ(sim->banks()[2].script, show);
     EXPECT_EQ(device->getBanks()[2].name, "My show");  // banks read again afterwards
+    EXPECT_EQ(device->getBanks()[2].size, 293);
+    // Read once, with the pauses a prop is given: the list, then the memory.
+    EXPECT_EQ(takePauses(), (Pauses{{"d", 10ms}, {"n", 10ms}}));
     EXPECT_EQ(device->getErrorText(), "");
     EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
     EXPECT_EQ(sim->commands().front(), "w3,My show");
