@@ -76,7 +76,9 @@ void ConfigDialog::onOpen() {
     for (const auto& w : windows) w->resize();
 
     control->loadListOfParams();
-    control->takeReload();  // the load over USB has ended already; its reload is this one
+    // The pages are built below. A load still running on another thread asks at its end for the reload
+    // that shows what it read.
+    control->takeReload();
     control->reloadFromSettings();
     outputContent->build();
     paramContent->build();

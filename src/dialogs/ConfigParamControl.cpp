@@ -111,6 +111,7 @@ void ConfigParamControl::reloadFromSettings() {
     // What an apply that has just ended left to say stays on the dialog until the next action.
     if (shared->transferEnded.exchange(false)) notice = settings->getApplyError();
     outputs.clear();
+    boundToSettings = false;
     // A running load empties and refills the maps on its own thread; its end asks for another reload.
     if (!settings->isLoaded() || isBusy()) return;
     userString = settings->getUserString(KxFactorySettings::EDITED_VALUES);
@@ -130,6 +131,7 @@ void ConfigParamControl::reloadFromSettings() {
                 i, settings->getVmn(n, i), settings->getVmf(n, i), settings->getVmt(n, i)));
         outputs.push_back(output);
     }
+    boundToSettings = true;
 }
 
 int ConfigParamControl::largestAddress() const {
@@ -175,6 +177,10 @@ void ConfigParamControl::update() {
     // A running load or apply rewrites the maps on its own thread; the values shown are refilled
     // when it has ended.
     if (!settings->isLoaded() || isBusy()) return;
+    if (!boundToSettings) {
+        shared->reloadRequested = true;
+        return;
+    }
     KxFactorySettings& s = *settings;
     if (s.canEditLayout()) {
         if (advanced != lastAdvanced) {
@@ -328,7 +334,10 @@ bool ConfigParamControl::beginTransfer() {
     BW_ASSERT_MAIN_THREAD();
     // The remote's state machine drops a request that comes while it works, done function and all.
     const auto* remote = dynamic_cast<const RemoteFactorySettings*>(settings.get());
-    if ((!remote || !remote->isBusy()) && markBusy(settings)) return true;
+    if ((!remote || !remote->isBusy()) && markBusy(settings)) {
+        boundToSettings = false;
+        return true;
+    }
     messages->addMessage(BUSY_TEXT);
     return false;
 }
@@ -337,9 +346,11 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
     BW_ASSERT_MAIN_THREAD();
     return [state = shared, props = settings.get(), then = std::move(then)] {
         if (then) then();
-        releaseBusy(props);
+        // Asked before the busy mark goes: a reload arriving after the synchronisation has resumed
+        // would throw away whatever the user changed in between.
         state->transferEnded = true;
         state->reloadRequested = true;
+        releaseBusy(props);
     };
 }
 

@@ -9,8 +9,9 @@
 // Made by ConfigDialog at every opening and shared with its pages. Main thread only, except the done
 // functions of loads and applies, which may run on the settings' worker threads: they only set the
 // atomic reload request and release the busy mark. One load or apply per prop at a time: another is
-// refused while one runs, and the per-frame synchronisation pauses until it has ended, so that the
-// maps being rewritten by the worker are not written from the main thread at the same time.
+// refused while one runs, and the per-frame synchronisation pauses until it has ended and the values
+// have been read again, so that the maps being rewritten by the worker are not written from the main
+// thread at the same time, and what the worker read is not overwritten by what the widgets held before.
 
 #include <atomic>
 #include <filesystem>
@@ -65,7 +66,9 @@ public:
     bool takeReload() { return BW_ON_MAIN_THREAD(shared->reloadRequested.exchange(false)); }
     bool isReloadRequested() const { return BW_ON_MAIN_THREAD(shared->reloadRequested); }
     void reloadFromSettings();
-    // The per-frame synchronisation of the widgets' values into the edited parameters.
+    // The per-frame synchronisation of the widgets' values into the edited parameters. It waits for a
+    // reload that has read the settings' present parameters, and asks for one when a transfer has
+    // ended without it.
     void update();
     // "Load from device": re-reads every parameter, dropping unapplied edits.
     void loadListOfParams();
@@ -138,7 +141,7 @@ private:
     void requestLayoutReload();
     // Marks the prop busy, or posts BUSY_TEXT and answers false when it is busy already.
     bool beginTransfer();
-    // The done function of a transfer: runs `then`, releases the busy mark and asks for a reload.
+    // The done function of a transfer: runs `then`, asks for a reload, then releases the busy mark.
     KxFactorySettings::Completion finishTransfer(std::function<void()> then = nullptr);
     void postTwice(const std::string& text);
     // Posts the text and keeps it as the notice.
@@ -149,6 +152,11 @@ private:
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     bool lastAdvanced = false;
     bool layoutChanged = false;
+    // Whether the bound values were read from the parameters the settings hold now. A transfer
+    // rewrites them on the worker, and its end may fall between a frame's look at the reload request
+    // and its synchronisation; until the reload has read them, the bound values are defaults or those
+    // of the previous load, and writing them back would apply values never read from the prop.
+    bool boundToSettings = false;
     std::string parameterDump;
     std::string fileText;
     std::string notice;

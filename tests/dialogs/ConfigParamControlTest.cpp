@@ -466,5 +466,51 @@ TEST(ConfigParamControlTest, OneTransferAtATimeAndTheSynchronisationWaitsForIt) 
     EXPECT_FALSE(control.isBusy());
 }
 
+// A transfer ends on the prop's worker, so its end may fall between a frame's look at the reload request
+// and its synchronisation. The values the widgets hold then were never read from the prop (defaults at
+// the opening, the edits before an apply): they must not be written back as changes.
+TEST(ConfigParamControlTest, ATransferEndingBeforeTheReloadLeavesTheParametersAsTheyWereRead) {
+    auto prop = std::make_shared<MemoryProp>(layout({60}, {{0, 0, 60, 0, 59}}, 60));
+    prop->holdLoads = true;
+    ConfigParamControl control(prop);
+    control.loadListOfParams();
+    ASSERT_TRUE(control.takeReload());
+    control.reloadFromSettings();  // as the opening does, while the load still runs
+    prop->finishLoad();
+    control.update();
+    EXPECT_TRUE(prop->getChangedParams().empty()) << "the opening's load";
+    ASSERT_TRUE(control.takeReload());
+    control.reloadFromSettings();
+    EXPECT_EQ(control.bufferSize, 60);
+    EXPECT_EQ(control.userString, "prop");
+
+    // An apply after which the prop holds another name than the one sent, as a refused write leaves it.
+    control.userString = "Stage left";
+    control.applyToDevice();
+    prop->stored["ustr"] = "kept";
+    prop->finishLoad();
+    control.update();
+    EXPECT_TRUE(prop->getChangedParams().empty()) << "the apply's load";
+    EXPECT_EQ(prop->getParam("ustr"), "kept");
+    ASSERT_TRUE(control.takeReload());
+    control.reloadFromSettings();
+    EXPECT_EQ(control.userString, "kept");
+
+    // A dialog reopened while the closed one's apply runs: that apply's end asks the new control for
+    // nothing, so the new control asks for its own reload before it writes.
+    control.userString = "Stage right";
+    control.applyToDevice();
+    ConfigParamControl reopened(prop);
+    reopened.loadListOfParams();  // refused: the prop is busy
+    reopened.takeReload();
+    reopened.reloadFromSettings();
+    prop->finishLoad();
+    reopened.update();
+    EXPECT_TRUE(prop->getChangedParams().empty()) << "the closed dialog's apply";
+    ASSERT_TRUE(reopened.takeReload());
+    reopened.reloadFromSettings();
+    EXPECT_EQ(reopened.userString, "Stage right");
+}
+
 }  // namespace
 }  // namespace bw
