@@ -93,14 +93,22 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 class MusicFile : public ProjectMusic {
 public:
     explicit MusicFile(fs::path file) : file_(std::move(file)) {}
-    void loadMusic(const fs::path& file, bool) override { file_ = file; }
-    void keepMusicFile(const fs::path& file) override { file_ = file; }
+    void loadMusic(const fs::path& file, bool) override {
+        file_ = file;
+        ++changes_;
+    }
+    void keepMusicFile(const fs::path& file) override {
+        file_ = file;
+        ++changes_;
+    }
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return file_; }
     const fs::path& projectMusicFile() const override { return file_; }
+    uint64_t musicChanges() const override { return changes_; }
 
 private:
     fs::path file_;
+    uint64_t changes_ = 0;
 };
 
 // A show of `rows` rows × ELEMENTS_PER_ROW elements of every kind in turn, the pictures taking the

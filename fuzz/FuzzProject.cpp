@@ -38,6 +38,7 @@ public:
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return {}; }
     const fs::path& projectMusicFile() const override { return none_; }
+    uint64_t musicChanges() const override { return 0; }
 
 private:
     fs::path none_;

@@ -251,6 +251,9 @@ void BwShowcraft3App::postSetup() {
         gui->chooseImportedTracks(names, std::move(onConfirm));
     });
     history->setup(trackList);
+    // The start: the untitled project's "file" is the empty show the history now begins with, so the
+    // New that follows has nothing unsaved to ask about.
+    projectTree->fileHoldsShown({}, std::nullopt);
     timeControl.setup(waveform, deviceList);
     projectManager->newProject();
 

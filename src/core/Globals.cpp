@@ -38,7 +38,6 @@ int32_t globMaxImageWidth = 8192;
 std::atomic<bool> globUntitled{true};
 std::atomic<bool> globSaved{true};
 double globLastSaveTime = 0.0;
-bool globMusicAsSaved = true;
 double globLastAutosaveTime = -1.0;
 std::filesystem::path globRestoreProjectPath;
 

@@ -60,11 +60,10 @@ extern int32_t globMaxImageWidth;    // px; 8192 until the graphics driver's lim
 
 // Project state.
 extern std::atomic<bool> globUntitled;  // true at start; also written by a save thread
-extern std::atomic<bool> globSaved;     // true at start; the main thread decides it, any may read it
-extern double globLastSaveTime;         // application-clock seconds
-// The show's music is the one the project's file holds (as this copy last read or wrote it); an undo
-// back to the saved step makes the project saved only then. Main thread.
-extern bool globMusicAsSaved;
+// The project's file holds what the window shows. True at start; from then on only the project tree
+// writes it, deriving it from its record of what the file holds (SavedState); any thread may read it.
+extern std::atomic<bool> globSaved;
+extern double globLastSaveTime;      // application-clock seconds: when the last save was asked for
 extern double globLastAutosaveTime;  // application-clock seconds, -1 at start
 extern std::filesystem::path globRestoreProjectPath;
 

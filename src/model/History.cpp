@@ -81,10 +81,7 @@ void History::update() {
 void History::push() {
     BW_ASSERT_MAIN_THREAD();
     if (!pending || !trackList) return;
-    if (globSaved) ring[static_cast<size_t>(index)].saveStamp = globLastSaveTime;
     const bool significant = trackList->wasSignificantChange();
-    if (significant && stepCount != 0) globSaved = false;
-    updateWindowTitle();
     const uint64_t previous = ring[static_cast<size_t>(index)].content;
     if (undoCount < capacity - 1) undoCount += 1;
     redoCount = 0;
@@ -124,36 +121,9 @@ void History::recordSetUp(std::map<const Track*, std::vector<std::shared_ptr<Abs
     if (trackList) trackList->checkModified();
 }
 
-void History::markUnsaved() {
-    BW_ASSERT_MAIN_THREAD();
-    if (globSaved.load()) ring[static_cast<size_t>(index)].saveStamp = globLastSaveTime;
-    globSaved = false;
-    updateWindowTitle();
-}
-
-void History::forgetSaved() {
-    BW_ASSERT_MAIN_THREAD();
-    for (HistoryEntry& entry : ring) entry.saveStamp = -1;
-}
-
-bool History::isAtSavedStep() const {
-    BW_ASSERT_MAIN_THREAD();
-    return ring[static_cast<size_t>(index)].saveStamp == globLastSaveTime;
-}
-
 uint64_t History::currentContent() const {
     BW_ASSERT_MAIN_THREAD();
     return ring[static_cast<size_t>(index)].content;
-}
-
-void History::markSaved(uint64_t content, double stamp) {
-    BW_ASSERT_MAIN_THREAD();
-    if (content == 0) return;
-    // Only the recorded range: a slot beyond it is forgotten and will be written over.
-    for (int32_t i = -undoCount; i <= redoCount; ++i) {
-        HistoryEntry& entry = ring[static_cast<size_t>(((index + i) % capacity + capacity) % capacity)];
-        if (entry.content == content) entry.saveStamp = stamp;
-    }
 }
 
 void History::takeSnapshot(uint64_t content) {
@@ -196,9 +166,6 @@ void History::restoreSnapshot() {
     BW_ASSERT_MAIN_THREAD();
     if (!trackList) return;
     const HistoryEntry& entry = ring[static_cast<size_t>(index)];
-    // The music is not part of a step: a step saved with other music than the show's now is not saved.
-    globSaved = globLastSaveTime == entry.saveStamp && globMusicAsSaved;
-    updateWindowTitle();
 
     TrackList& list = *trackList;
     // Kept so that pictures still used outside the rows (a copied element, say) survive the swap.

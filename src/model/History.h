@@ -4,10 +4,10 @@
 // range) kept in a ring of 200 slots; undo and redo rebuild the model from the neighbouring slot.
 // A step is recorded when the track list's change check reports a change after an edit.
 //
-// Each slot also carries the stamp of the save it matches, so undoing back to the saved state makes
-// the project saved again, and what a save would write of it (its content), so that a save that ends
-// after further steps still marks the step it wrote as saved, and the project saved only when that step
-// is still the one shown. The music is no part of a step: globMusicAsSaved says whether it matches too.
+// Each slot also carries what a save would write of it (its content): a number that a new step gets
+// when it changes what the document holds, and that a minor step (a selection) keeps. The project file
+// is known to hold one content, so the project counts as saved whenever the step shown holds that
+// content (the project tree derives it; the history never decides it).
 //
 // Cloning every element of a large show holds the main thread, so a caller that already has copies of
 // the model's elements (the open makes them on its reading thread) may offer them for the next step;
@@ -59,9 +59,9 @@ struct HistoryViewState {
 };
 
 struct HistoryEntry {
-    double saveStamp = -1;  // stamp of the save this state matches; -1 none
     // What a save would write of this state: a new number for every significant step, the previous
-    // slot's for a minor one (a selection), so that a save can find every slot it wrote. 0 empty slot.
+    // slot's for a minor one (a selection) and for the first significant step after a reset. Numbers
+    // are never handed out twice in a run. 0: an empty slot.
     uint64_t content = 0;
     int32_t showStart = 0;  // ms
     int32_t showEnd = 0;    // ms
@@ -106,21 +106,8 @@ public:
     // Nothing stays pending, and the model's change check starts from here.
     void recordSetUp(std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> copies = {});
 
-    // ---- the saved state beside the steps ----
-    // The project stops counting as saved while the model stays as it is (tracks about to be imported,
-    // the music changed): when it counted as saved, the step shown now is remembered as the saved one,
-    // so that an undo back to it can find it. Rebuilds the window title.
-    void markUnsaved();
-    // No recorded step matches the project's file any more (the file was changed on disk by another
-    // program or copy): no undo or redo makes the project saved until the next save.
-    void forgetSaved();
-    // The step shown now is the one the last save or open left as saved.
-    bool isAtSavedStep() const;
     // What a save would write of the step shown now (HistoryEntry::content).
     uint64_t currentContent() const;
-    // A save of the content landed with the stamp: every recorded step holding that content becomes
-    // the saved state. The steps may have moved on since the save began.
-    void markSaved(uint64_t content, double stamp);
 
     // Called at the end of every undo or redo restore (the timeline brings the restored selection
     // into view). Empty by default.

@@ -133,9 +133,15 @@ void ProjectManager::setRunSlot(std::shared_ptr<RunSlot> slot) {
 
 void ProjectManager::bindingChanged() {
     BW_ASSERT_MAIN_THREAD();
+    if (projectTree_) projectTree_->refreshSaved();
     if (!runSlot_) return;
     const fs::path bound = globUntitled.load() ? fs::path() : globProjectPath;
-    runSlot_->setProjectPath(bound, bound == knownPath_ ? knownStamp_ : std::nullopt);
+    runSlot_->setProjectPath(bound, projectTree_ ? projectTree_->knownStamp(bound) : std::nullopt);
+}
+
+bool ProjectManager::isSaved() const {
+    BW_ASSERT_MAIN_THREAD();
+    return projectTree_ ? projectTree_->refreshSaved() : globSaved.load();
 }
 
 bool ProjectManager::refusedWhileOpening() const {
@@ -155,7 +161,7 @@ bool ProjectManager::isOpening() const {
 void ProjectManager::newProject() {
     BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
-    if (globSaved.load()) {
+    if (isSaved()) {
         newProjectStep();
         return;
     }
@@ -169,13 +175,11 @@ void ProjectManager::newProjectStep() {
     resetProject();
     // The new project's empty show is its first step, so the user's first edit makes it unsaved.
     if (history_) history_->recordSetUp();
-    if (projectTree_) projectTree_->takeMusicAsSaved();
     selectedKindListeners.raise(ElementType::Empty);
     globUntitled = true;
-    globSaved = true;
     globLastSaveTime = 0;
-    knownPath_.clear();
-    knownStamp_.reset();
+    // The untitled project's "file" is the empty show just set up.
+    if (projectTree_) projectTree_->fileHoldsShown({}, std::nullopt);
     // The settings must stop naming the previous project at once: a crash from here on must not
     // restore this project's autosave into that file.
     if (settings_) settings_->save(true);
@@ -205,7 +209,7 @@ void ProjectManager::openProject(const fs::path& path) {
         postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
         return;
     }
-    if (globSaved.load()) {
+    if (isSaved()) {
         openByExtension(path, true);
         return;
     }
@@ -247,6 +251,9 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
             *wasReset = true;
         });
     }
+    // A save of this very file still running could land while it is read, and the window would then
+    // take the file for what it read: the save lands first.
+    if (open && projectTree_ && projectTree_->isPathBusy(path.string())) projectTree_->joinSaveThreads();
     if (ext == "." + EXT_PROJECT && projectTree_) {
         // Read in the background; the model changes once the whole file is read.
         const std::string label = open ? "Opening project" : "Importing project";
@@ -275,14 +282,13 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
         // or partial project that a later save would write over the file.
         if (wasReset) {
             globUntitled = true;
-            globSaved = false;
+            if (projectTree_) projectTree_->fileUnknown({}, std::nullopt);
             updateWindowTitle();
         }
         return;
     }
     const fs::path folder = path.parent_path();
     if (open) {
-        globSaved = true;
         globLastSaveTime = kit::elapsedSeconds();
         globProjectPath = path;
         globOpenProjectDir = folder;
@@ -291,22 +297,24 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
             settings_->addRecentProject(path);
             settings_->save(true);
         }
-        knownPath_ = path;
-        knownStamp_ = stamp;
+        recordLoadedProject();
+        // The file holds the project as read; its stamp is the file's from before the read, so that a
+        // change made while it was read shows at the next save.
+        if (projectTree_) projectTree_->fileHoldsShown(path, stamp);
         ++binding_;
         bindingChanged();
         zoomToDuration(globShowEnd.load() + 10000);
-        recordLoadedProject();
     } else {
-        // The step before the import is still the saved one when it was: undoing the import makes
-        // the project saved again.
-        if (history_)
-            history_->markUnsaved();
-        else
-            globSaved = false;
         globImportProjectDir = folder;
-        if (history_ && trackList_ && !history_->isPending() && trackList_->checkModified())
-            history_->setPending();
+        // The import is a step of its own, recorded now rather than at the next frame, so that the
+        // window never counts as saved with the imported tracks in it; undoing it gives back the step
+        // before, saved when it was.
+        if (history_ && trackList_) {
+            trackList_->setModified(true);
+            trackList_->checkModified();
+            history_->pushNow();
+        }
+        if (projectTree_) projectTree_->refreshSaved();
     }
     updateWindowTitle();
     // The open ends inside a frame's update, after the title was applied for that frame.
@@ -336,7 +344,6 @@ void ProjectManager::tellLoadChanges(const fs::path& path) const {
 
 void ProjectManager::recordLoadedProject() {
     BW_ASSERT_MAIN_THREAD();
-    if (projectTree_) projectTree_->takeMusicAsSaved();
     if (!history_) return;
     // The history starts from the project as read, and from the copies the reading thread made rather
     // than by cloning the whole show on the main thread. No undo goes back to the empty model.
@@ -356,7 +363,7 @@ std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() 
     return [alive = std::weak_ptr<ProjectManager*>(alive_), marker,
             before = marker()](std::function<void(bool)> answer) {
         const auto manager = alive.lock();
-        if (!manager || marker() == before || globSaved.load()) {
+        if (!manager || marker() == before || (*manager)->isSaved()) {
             answer(true);
             return;
         }
@@ -426,31 +433,30 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen,
     // untitled and its first save asks where to go, so that no file is overwritten unasked.
     const std::string origin = projectTree_->lastAutosaveOrigin();
     const bool openElsewhere = runSlot_ && !origin.empty() && runSlot_->isOpenElsewhere(origin);
+    recordLoadedProject();
     if (!origin.empty() && fs::path(origin) == wasOpen && pathExists(wasOpen) && !openElsewhere) {
         globProjectPath = wasOpen;
         globUntitled = false;
-        // The file as the run that left the work last read or wrote it: a change since then is asked
-        // about at the first save.
-        knownPath_ = wasOpen;
-        knownStamp_ = wasOpenStamp;
+        // What the file holds is not known (the restored work is unsaved), but its stamp is, as the run
+        // that left the work last read or wrote it: a change since then is asked about at the first save.
+        projectTree_->fileUnknown(wasOpen, wasOpenStamp);
     } else {
         globUntitled = true;
-        knownPath_.clear();
-        knownStamp_.reset();
+        projectTree_->fileUnknown({}, std::nullopt);
         if (!origin.empty() || !wasOpen.empty())
             KIT_LOG_INFO("Autosave restored as untitled; taken from \""
                          << origin << "\", the run had \"" << wasOpen.string() << "\" open"
                          << (openElsewhere ? ", which another copy has open" : ""));
     }
-    globSaved = false;
     ++binding_;
     if (settings_) settings_->save(true);
     bindingChanged();
-    recordLoadedProject();
     updateWindowTitle();
     applyWindowTitle();
     if (globShowEnd.load() > 0) zoomToDuration(globShowEnd.load() + 10000);
     postStatusMessage("Autosave loaded", true);
+    // What the autosave lacked (pictures, music) is told as after an open.
+    for (const StatusMessage& problem : projectTree_->lastLoadProblems()) postStatus(problem);
     // Told where the user looks, whole: the work no longer saves to the file it came from.
     if (openElsewhere)
         askUser(Question{"Restored as untitled: " + fs::path(origin).filename().string() +
@@ -493,7 +499,7 @@ bool ProjectManager::changedOnDisk(const fs::path& path) const {
     const std::optional<FileStamp> onDisk = FileStamp::of(path);
     // Nothing there to lose, or a save of this copy is writing it: the next one waits for it.
     if (!onDisk || (projectTree_ && projectTree_->isPathBusy(path.string()))) return false;
-    if (path == knownPath_ && knownStamp_ == onDisk) return false;
+    if (projectTree_ && projectTree_->knownStamp(path) == onDisk) return false;
     // This copy's newest save of the file, also before its end was reported here.
     return !projectTree_ || projectTree_->lastPlaced(path) != onDisk;
 }
@@ -545,12 +551,8 @@ void ProjectManager::fileChangedOnDisk(const fs::path& path) {
     // The file no longer holds what the window shows, whatever the user answers now: the work counts
     // as unsaved (a quit keeps it for the next start) until a save of it lands.
     KIT_LOG_INFO("The project's file changed on disk: " << path.string());
-    if (history_) {
-        history_->forgetSaved();
-        history_->autosaveStepCount += 1;
-    }
-    globSaved = false;
-    updateWindowTitle();
+    if (history_) history_->autosaveStepCount += 1;
+    if (projectTree_) projectTree_->fileChangedOnDisk(path);
 }
 
 void ProjectManager::saveTo(const fs::path& path) {
@@ -560,7 +562,9 @@ void ProjectManager::saveTo(const fs::path& path) {
     const bool wasUntitled = globUntitled.load();
     const uint64_t binding = ++binding_;
     // Bound at once, so that another save while this one runs goes to the same file; a save that does
-    // not land gives the earlier binding back.
+    // not land gives the earlier binding back. A file this window wrote before may have been changed
+    // since by another program: then what it holds is not known until this save lands.
+    if (projectTree_ && (wasUntitled || path != before)) projectTree_->verifyFile(path);
     globProjectPath = path;
     if (projectTree_) {
         projectTree_->saveProject(path, [alive = std::weak_ptr<ProjectManager*>(alive_), path, before,
@@ -579,8 +583,6 @@ void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path
     if (landed) {
         if (settings_) settings_->addRecentProject(path);
         if (binding == binding_) {
-            knownPath_ = path;
-            knownStamp_ = projectTree_ ? projectTree_->lastPlaced(path) : std::nullopt;
             if (settings_) settings_->save(true);
             bindingChanged();
         }
@@ -593,9 +595,9 @@ void ProjectManager::saveEnded(bool landed, const fs::path& path, const fs::path
     globProjectPath = before;
     globUntitled = wasUntitled;
     ++binding_;
-    updateWindowTitle();
     if (settings_) settings_->save(true);
     bindingChanged();
+    updateWindowTitle();
 }
 
 void ProjectManager::onExit() {
@@ -603,17 +605,23 @@ void ProjectManager::onExit() {
     // A project still being read never became the current one: it is dropped, and what is kept is
     // the project the user still had.
     if (projectTree_) projectTree_->cancelOpen();
-    // Saves still running decide first whether the project is saved.
-    if (projectTree_) projectTree_->joinSaveThreads();
+    // Saves still running land first, whole (the record of what the file holds, the binding of a Save
+    // As, the stamp the run mark keeps), and what the music holds is known: they decide whether the
+    // project is saved.
+    if (projectTree_) {
+        projectTree_->joinSaveThreads();
+        projectTree_->waitForMusic();
+    }
+    const bool saved = isSaved();
     // Music alone is work too: a show that has nothing but its music is kept.
     const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty()) &&
                        (!projectTree_ || !projectTree_->hasMusic());
     if (projectTree_) {
-        if (!globSaved.load() && !empty) projectTree_->autosave();
+        if (!saved && !empty) projectTree_->autosave();
         projectTree_->joinSaveThreads();
     }
     // The next start offers the autosave when it holds work that was never saved.
-    if (runSlot_) runSlot_->end(globLastAutosaveTime > globLastSaveTime && !globSaved.load());
+    if (runSlot_) runSlot_->end(globLastAutosaveTime > globLastSaveTime && !isSaved());
 }
 
 }  // namespace bw

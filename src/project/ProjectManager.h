@@ -16,7 +16,9 @@
 //
 // The project counts as saved (no " (unsaved)" in the title, nothing kept at the quit) exactly when what
 // a save would write, the music included, is what its file holds as this copy last read or wrote it; a
-// file found changed on disk holds none of it any more, whatever the user answers.
+// file found changed on disk holds none of it any more, whatever the user answers. The project tree
+// keeps that record and derives the mark from it; the manager tells it what each command set up or
+// found, and reads the mark through it, never setting it.
 //
 // A save never replaces, unasked, a file that another running copy of the program has open, nor the
 // project's own file when it changed on disk since this copy last read or wrote it (another copy or
@@ -128,8 +130,10 @@ private:
     bool changedOnDisk(const std::filesystem::path& path) const;
     // The restore offer was answered without a restore (Cancel, Escape).
     void offerDeclined();
-    // Tells the run slot which file the project is bound to now.
+    // Derives the saved mark for the file the project is bound to now and tells the run slot of it.
     void bindingChanged();
+    // Whether the project counts as saved, derived now.
+    bool isSaved() const;
     // What a save of the project to the file brought about, once it has ended.
     void saveEnded(bool landed, const std::filesystem::path& path, const std::filesystem::path& before,
                    bool wasUntitled, uint64_t binding);
@@ -156,11 +160,7 @@ private:
     std::shared_ptr<TrackList> trackList_;
     NewProjectCallback onNewProject_;
     std::shared_ptr<RunSlot> runSlot_;
-    uint64_t binding_ = 0;  // counts the changes of the file the project is bound to
-    // The project's file as this copy last read or wrote it; empty path while untitled, no stamp when
-    // it is not known (a restore of work whose run did not record it).
-    std::filesystem::path knownPath_;
-    std::optional<FileStamp> knownStamp_;
+    uint64_t binding_ = 0;                    // counts the changes of the file the project is bound to
     std::shared_ptr<ProjectManager*> alive_;  // answer callbacks hold it weakly
 };
 

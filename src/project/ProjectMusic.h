@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <filesystem>
 
 namespace bw {
@@ -26,6 +27,10 @@ public:
     // it can be played here (no sound output, a format this machine does not read), until the music is
     // removed. Saves keep it, so that opening and saving a project on such a machine keeps its music.
     virtual const std::filesystem::path& projectMusicFile() const = 0;
+    // Counts the changes of the music: every loadMusic that takes a file, keepMusicFile and removal.
+    // A load of the same file again counts too, since another program may have written other sound
+    // into it meanwhile.
+    virtual uint64_t musicChanges() const = 0;
 };
 
 }  // namespace bw

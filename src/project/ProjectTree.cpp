@@ -55,6 +55,9 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<P
       clock_([] { return kit::elapsedSeconds(); }) {
     BW_ASSERT_MAIN_THREAD();
     KIT_LOG_INFO("project tree setup ");
+    // The untitled project as it stands, which the project manager sets up anew at the first New.
+    fileHoldsShown({}, std::nullopt);
+    updateWindowTitle();
 }
 
 ProjectTree::~ProjectTree() {
@@ -83,6 +86,22 @@ bool ProjectTree::hasMusic() const {
 
 ProjectData ProjectTree::getProjectData() {
     BW_ASSERT_MAIN_THREAD();
+    return snapshot(nullptr);
+}
+
+namespace {
+
+// The pictures are alike when the store lists the same pictures in the same order.
+bool sameImages(const std::vector<ImageStoreEntry>& a, const std::vector<ImageStoreEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.path == y.path && x.surface == y.surface && x.unreadable == y.unreadable;
+    });
+}
+
+}  // namespace
+
+ProjectData ProjectTree::snapshot(uint64_t* content) {
+    BW_ASSERT_MAIN_THREAD();
     ProjectData data;
     data.start = globShowStart.load();
     data.end = globShowEnd.load();
@@ -94,39 +113,66 @@ ProjectData ProjectTree::getProjectData() {
     if (!music.empty()) {
         if (utils::isRegularFile(music)) {
             data.musicPath = music.string();
-            data.musicName = utils::toAscii(music.filename().string());
+            data.musicName = MusicIdentity::entryName(music);
         } else {
             postStatusMessage("Music file doesn't exist.");
             KIT_LOG_INFO("Music file doesn't exist: " << music.string());
         }
     }
+    // Whether the snapshot is what the history's step shown holds, as far as the document writes it.
+    const HistoryEntry* step = history_ ? &history_->getEntry(history_->getIndex()) : nullptr;
+    bool isStep = step != nullptr;
     if (trackList_) {
         const auto& groups = trackList_->getGroups(true);
+        // Elements a gesture holds out of their rows (a drag, a vertical stretch) go back where they
+        // were: the window still shows them, and the step shown holds them there.
+        std::map<const Track*, Track::ElementVector> held;
+        for (TrackElements& taken : trackList_->heldElements()) {
+            auto& into = held[taken.track.get()];
+            into.insert(into.end(), taken.elements.begin(), taken.elements.end());
+        }
         // The history's current step, when it holds the same rows; it keeps its copies unchanged.
-        const std::vector<HistoryGroupState>* recorded =
-            history_ ? &history_->getEntry(history_->getIndex()).groups : nullptr;
+        const std::vector<HistoryGroupState>* recorded = step ? &step->groups : nullptr;
         if (recorded && recorded->size() != groups.size()) recorded = nullptr;
+        isStep = isStep && recorded;
         for (size_t g = 0; g < groups.size(); ++g) {
             const auto& tracks = groups[g]->getTracks();
+            const HistoryGroupState* recordedGroup = recorded ? &(*recorded)[g] : nullptr;
             const std::vector<HistoryTrackState>* recordedTracks =
-                recorded ? &(*recorded)[g].tracks : nullptr;
+                recordedGroup ? &recordedGroup->tracks : nullptr;
             if (recordedTracks && recordedTracks->size() != tracks.size()) recordedTracks = nullptr;
+            isStep = isStep && recordedTracks && recordedGroup->name == groups[g]->getName() &&
+                     recordedGroup->deviceType == groups[g]->getDeviceType();
             SavedGroup& saved = data.groups.emplace_back();
             saved.name = groups[g]->getName();
             for (size_t t = 0; t < tracks.size(); ++t) {
                 const Track& track = *tracks[t];
                 SavedTrack& savedTrack = saved.tracks.emplace_back();
                 savedTrack.deviceType = track.getDeviceType();
-                const auto& live = track.getElements();
+                const auto heldHere = held.find(&track);
+                // The row as the window shows it: its elements, and the held ones where they were.
+                const auto inPlace = [&](Track::ElementVector elements) {
+                    if (heldHere == held.end()) return elements;
+                    elements.insert(elements.end(), heldHere->second.begin(), heldHere->second.end());
+                    std::stable_sort(elements.begin(), elements.end(), [](const auto& a, const auto& b) {
+                        return a->startTime < b->startTime;
+                    });
+                    return elements;
+                };
+                const Track::ElementVector shown =
+                    heldHere == held.end() ? Track::ElementVector() : inPlace(track.getElements());
+                const Track::ElementVector& live = heldHere == held.end() ? track.getElements() : shown;
                 const auto* copies = recordedTracks ? &(*recordedTracks)[t].elements : nullptr;
                 const bool alike =
                     copies && copies->size() == live.size() &&
                     std::equal(live.begin(), live.end(), copies->begin(),
                                [](const auto& a, const auto& b) { return writtenAlike(*a, *b); });
+                isStep = isStep && alike;
                 if (alike) {
                     savedTrack.elements.assign(copies->begin(), copies->end());
                 } else {
-                    const Track::ElementVector clones = track.cloneElements();
+                    // The held elements are copies nothing changes already; the row's are cloned.
+                    const Track::ElementVector clones = inPlace(track.cloneElements());
                     savedTrack.elements.assign(clones.begin(), clones.end());
                 }
             }
@@ -144,11 +190,21 @@ ProjectData ProjectTree::getProjectData() {
             }
             data.filters.push_back(std::move(copy));
         }
+        if (isStep) {
+            isStep = step->showStart == data.start && step->showEnd == data.end &&
+                     step->markers == data.markers && sameImages(step->images, data.images) &&
+                     step->views.size() == data.filters.size();
+            auto view = data.filters.begin();
+            for (size_t v = 0; isStep && v < step->views.size(); ++v, ++view)
+                isStep =
+                    step->views[v].name == view->name && step->views[v].groupIndices == view->groupIndices;
+        }
     }
     data.tracksCollapsed = globTracksCollapsed;
     data.libraryId = globLibraryId;
     if (previewSettings_) data.previewSettings = *previewSettings_;
     if (colorHistory_) data.colorHistory = colorHistory_->toJson();
+    if (content) *content = isStep ? history_->currentContent() : 0;
     return data;
 }
 
@@ -163,22 +219,16 @@ void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
     globLastSaveTime = now();
     postStatusMessage("Saving...");
     const std::string fileName = target.filename().string();
-    // Whether the project now counts as saved is the main thread's to decide once the file is in
-    // place (settleSave): edits may have come while the save ran.
-    SaveJob* job = startSave(target, [this, fileName] {
-        globUntitled = false;
-        // The title is built from main-thread state; the main thread rebuilds it in update().
-        titleRequested_ = true;
-        postStatusMessage("Saved " + fileName, true);
-    });
+    // What the save brought about for the saved state and the title is the main thread's to settle
+    // once the file is in place (settleSave).
+    SaveJob* job = startSave(target, [fileName] { postStatusMessage("Saved " + fileName, true); });
     if (job) {
         job->projectSave = true;
-        job->content = history_ ? history_->currentContent() : 0;
-        job->music = musicPath();
+        job->target = target;
         job->stamp = globLastSaveTime;
         job->stampBefore = stampBefore;
     } else {
-        // Nothing was written: the saved step is still the one before.
+        // Nothing was written: the last save is still the one before.
         globLastSaveTime = stampBefore;
     }
     if (!onEnd) return;
@@ -204,7 +254,7 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
                                              std::string autosaveOf) {
     BW_ASSERT_MAIN_THREAD();
     auto job = std::make_shared<SaveJob>();
-    job->data = std::make_unique<ProjectData>(getProjectData());
+    job->data = std::make_unique<ProjectData>(snapshot(&job->content));
     job->data->autosaveOf = std::move(autosaveOf);
     // The completion runs only once the file is in place.
     completion = [landed = job->landed, completion = std::move(completion)] {
@@ -212,6 +262,7 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
         if (completion) completion();
     };
     const uint64_t ticket = nextTicket_++;
+    job->ticket = ticket;
     // Counted before the thread starts, so that a reap in between never sees 0.
     ++runningSaves_;
     {
@@ -220,9 +271,8 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
     }
     try {
         job->thread = std::thread([this, target, &data = *job->data, completion = std::move(completion),
-                                   ticket, &ended = job->ended]() mutable {
-            tSaveProject(target, data, std::move(completion), ticket);
-            ended = true;
+                                   ticket, &job = *job]() mutable {
+            tSaveProject(target, data, std::move(completion), ticket, job);
         });
     } catch (const std::exception& e) {
         logSaveFailure("File not saved, the save could not start.", e);
@@ -241,7 +291,8 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
 // ---------------------------------------------------------------- the save thread
 
 void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Completion completion,
-                               uint64_t ticket) {
+                               uint64_t ticket, SaveJob& job) {
+    if (saveHook_) saveHook_(target);
     const std::string targetText = target.string();
     // startSave counted this save as a user of the path already.
     lockPath(targetText);
@@ -256,7 +307,12 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         ZipWriter zip;
         if (!zip.open(archive)) throw ZipError(zip.lastError());
         packFile(zip, document, PROJECT_JSON_NAME);
-        if (!data.musicPath.empty()) packFile(zip, data.musicPath, data.musicName);
+        if (!data.musicPath.empty()) {
+            packFile(zip, data.musicPath, data.musicName);
+            // What the archive holds of the music, which may differ from what was loaded when another
+            // program wrote the file since.
+            job.music = {data.musicName, zip.entrySize(), zip.entryCrc()};
+        }
         for (const ImageStoreEntry& image : data.images) {
             // A picture whose file has gone is encoded again from the decoded picture, so the archive
             // stays complete. The copy goes into this save's own folder: saves running side by side
@@ -284,6 +340,7 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         }
         if (newerLanded) {
             KIT_LOG_INFO("Save skipped, a newer save of " << targetText << " is in place already");
+            job.outcome = SaveJob::Outcome::Skipped;
         } else {
             const std::optional<FileStamp> placed = copyFileAtomically(archive, target);
             std::lock_guard lock(treeMutex_);
@@ -292,6 +349,8 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
                 placedStamps_[targetText] = *placed;
             else
                 placedStamps_.erase(targetText);
+            job.placed = placed;
+            job.outcome = SaveJob::Outcome::Landed;
             landed = true;
         }
     } catch (const std::exception& e) {
@@ -311,6 +370,9 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
             logSaveFailure("Save completion failed.", e);
         }
     }
+    // Ended before the count falls: whoever sees no save running finds every one of them ended and
+    // settles it in the same frame.
+    job.ended = true;
     --runningSaves_;
 }
 
@@ -376,6 +438,9 @@ void ProjectTree::joinSaveThreads() {
     settleSaves();
     takeOutcomes();
     saveThreads_.clear();
+    // Told here too, not only by the next frame's update: a quit or a reset that waits for the saves
+    // goes on from how they ended (the binding of a Save As, the file's stamp for the run mark).
+    for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);
 }
 
 void ProjectTree::settleSaves() {
@@ -390,49 +455,107 @@ void ProjectTree::settleSaves() {
 
 void ProjectTree::settleSave(SaveJob& job) {
     BW_ASSERT_MAIN_THREAD();
-    if (!job.landed->load()) {
-        // The file holds what it held before: the saved step is the one before this save, unless a
-        // newer save has been started since and will tell.
-        if (globLastSaveTime == job.stamp) globLastSaveTime = job.stampBefore;
-        return;
+    switch (job.outcome) {
+        case SaveJob::Outcome::Landed:
+            saved_.landed(job.target, job.placed, job.content, job.music, job.ticket);
+            // The project has a file once a save of it is in place there.
+            if (job.target == globProjectPath) globUntitled = false;
+            updateWindowTitle();
+            break;
+        case SaveJob::Outcome::Failed:
+            // The file holds what it held, if it still is as this window left it.
+            saved_.verify(job.target, FileStamp::of(job.target));
+            // The last save is the one before this, unless a newer one has been asked for since.
+            if (globLastSaveTime == job.stamp) globLastSaveTime = job.stampBefore;
+            break;
+        case SaveJob::Outcome::Skipped:
+            // A newer save of the file landed first; it told what the file holds.
+            break;
     }
-    if (history_) history_->markSaved(job.content, job.stamp);
-    savedMusic_ = job.music;
-    globMusicAsSaved = musicPath() == savedMusic_;
-    // The file holds the step the save took; the project is saved only while that is what is shown.
-    const bool shown = !history_ || history_->currentContent() == job.content;
-    if (shown && globMusicAsSaved) globSaved = true;
-    updateWindowTitle();
+    refreshSaved();
 }
 
-void ProjectTree::takeMusicAsSaved() {
+SavedState::Shown ProjectTree::shown() {
     BW_ASSERT_MAIN_THREAD();
-    savedMusic_ = musicPath();
-    seenMusic_ = savedMusic_;
-    globMusicAsSaved = true;
+    SavedState::Shown now;
+    now.content = history_ ? history_->currentContent() : 0;
+    now.musicChange = waveform_ ? waveform_->musicChanges() : 0;
+    if (!waveform_)
+        now.music = MusicIdentity::none();
+    else if (musicWatch_.change() == now.musicChange)
+        now.music = musicWatch_.identity();
+    return now;
 }
 
-void ProjectTree::watchMusic() {
+bool ProjectTree::refreshSaved() {
+    BW_ASSERT_MAIN_THREAD();
+    watchMusic(true);
+    SavedState::Shown now = shown();
+    // Without a history every state is the one step there is.
+    if (!history_) now.content = 1;
+    static const fs::path untitled;
+    const bool saved = saved_.holds(globUntitled.load() ? untitled : globProjectPath, now);
+    // The title names the file and says whether it is saved; the file can change without a save (an
+    // open, a failed Save As binding back), so both are compared.
+    if (globSaved.exchange(saved) != saved || titledPath_ != globProjectPath) {
+        titledPath_ = globProjectPath;
+        updateWindowTitle();
+    }
+    return saved;
+}
+
+void ProjectTree::fileHoldsShown(const fs::path& file, const std::optional<FileStamp>& stamp) {
+    BW_ASSERT_MAIN_THREAD();
+    // The music set up with the project is not a change of the user's.
+    watchMusic(false);
+    SavedState::Shown now = shown();
+    if (!history_) now.content = 1;
+    saved_.setUp(file, stamp, now);
+    refreshSaved();
+}
+
+void ProjectTree::fileUnknown(const fs::path& file, const std::optional<FileStamp>& stamp) {
+    BW_ASSERT_MAIN_THREAD();
+    watchMusic(false);
+    saved_.forget(file, stamp);
+    refreshSaved();
+}
+
+void ProjectTree::fileChangedOnDisk(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    saved_.changedOnDisk(file);
+    refreshSaved();
+}
+
+void ProjectTree::verifyFile(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    saved_.verify(file, FileStamp::of(file));
+    refreshSaved();
+}
+
+std::optional<FileStamp> ProjectTree::knownStamp(const fs::path& file) const {
+    BW_ASSERT_MAIN_THREAD();
+    return saved_.stamp(file);
+}
+
+void ProjectTree::waitForMusic() {
+    BW_ASSERT_MAIN_THREAD();
+    watchMusic(true);
+    musicWatch_.wait();
+    refreshSaved();
+}
+
+void ProjectTree::watchMusic(bool counted) {
     BW_ASSERT_MAIN_THREAD();
     if (!waveform_) return;
-    // Every frame: compared in place, nothing copied until it changed.
-    const fs::path& music = waveform_->projectMusicFile();
-    if (music == seenMusic_) return;
-    seenMusic_ = music;
-    globMusicAsSaved = music == savedMusic_;
-    if (!globMusicAsSaved) {
-        KIT_LOG_INFO("The music changed: the project is unsaved");
-        if (history_) {
-            history_->markUnsaved();
-            // Work the autosave keeps, as an edit is.
-            history_->autosaveStepCount += 1;
-        } else {
-            globSaved = false;
-            updateWindowTitle();
-        }
-    } else if (history_ && history_->isAtSavedStep()) {
-        globSaved = true;
-        updateWindowTitle();
+    const uint64_t change = waveform_->musicChanges();
+    if (change == seenMusicChange_) return;
+    seenMusicChange_ = change;
+    musicWatch_.musicChanged(waveform_->projectMusicFile(), change);
+    if (counted && history_) {
+        KIT_LOG_INFO("The music changed");
+        // Work the autosave keeps, as an edit is.
+        history_->autosaveStepCount += 1;
     }
 }
 
@@ -444,10 +567,9 @@ void ProjectTree::update() {
         releaseLeftover();
     settleSaves();
     reapSaveThreads();
-    watchMusic();
+    refreshSaved();
     // Told after the reap, outside it, so that what the callbacks start is not reaped with them.
     for (auto& [onEnd, landed] : std::exchange(endedSaves_, {})) onEnd(landed);
-    if (titleRequested_.exchange(false)) updateWindowTitle();
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
     if ((now() - autosaveStamp_ > AUTOSAVE_INTERVAL && changes > 0) || changes > AUTOSAVE_STEP_LIMIT)
         autosave();

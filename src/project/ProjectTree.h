@@ -7,6 +7,12 @@
 // the archive in place of the target in one rename, so a failed save never touches the previous file.
 // Saves to the same target run one after the other, and an older save never lands over a newer one.
 //
+// The saved state: the tree keeps the record of what each project file holds as this window last read
+// or wrote it (SavedState) and derives globSaved from it (refreshSaved): the project counts as saved
+// exactly when the file the window is bound to (globProjectPath, or the untitled project's empty show)
+// holds the undo step shown and the music shown. Landed and failed saves change the record on the main
+// thread; the project manager tells it of starts, opens, restores and files changed on disk.
+//
 // Opening: the archive is unpacked into a private staging folder and the whole document is read and
 // checked there before anything in the model changes. A damaged archive or document is refused with a
 // message and leaves the current project as it was; only a project that reads completely is applied.
@@ -25,7 +31,6 @@
 //   made an element, and fills the read's LoadReport and a scratch ColorHistory of its own; the main
 //   thread takes all of it over once the read has ended. The open's synchronous form (openProject)
 //   runs the same read on the main thread.
-// A finished save asks for the window title through a flag that update() serves on the main thread.
 // Finished save threads are joined by update(); the destructor waits for the running ones and
 // abandons an open.
 
@@ -46,7 +51,10 @@
 #include "kit/ThreadCheck.h"
 #include "model/ImgElement.h"
 #include "project/FileStamp.h"
+#include "project/MusicIdentity.h"
+#include "project/MusicWatch.h"
 #include "project/ProjectData.h"
+#include "project/SavedState.h"
 
 namespace bw {
 
@@ -86,10 +94,11 @@ public:
     using SaveEnded = std::function<void(bool landed)>;
     // Starts a save of the project to the target. Nothing happens when a save of the same target is
     // running and nothing significant changed since (onEnd is then never called).
-    // Once the file is in place the step the save wrote becomes the saved one, and the project counts
-    // as saved when that step and the music are still what the window shows (the main thread decides,
-    // from update or joinSaveThreads, as edits may have come in the meantime). A save that fails leaves
-    // the project as it counted before.
+    // The save writes the show as the window shows it, elements an editing gesture holds out of their
+    // rows included, where they were. Once the file is in place (seen on the main thread, from update
+    // or joinSaveThreads) the record says the target holds what the save wrote: the step shown when it
+    // started, when that is what it wrote, and the music it packed. A save that fails leaves the record
+    // as it was while the target is as this window left it; otherwise what it holds is not known.
     virtual void saveProject(const std::filesystem::path& target, SaveEnded onEnd = {});
     // Starts a save to this copy's autosave file (see setAutosaveTarget).
     virtual void autosave();
@@ -102,19 +111,42 @@ public:
     // Once per frame: shows the progress of a running open or applies it once read, joins finished
     // save threads, applies a window title a save asked for, and autosaves when due.
     virtual void update();
-    // Waits until every save has finished and joins its thread; what they brought about for the saved
-    // state is settled.
+    // Waits until every save has finished and joins its thread, then settles them whole: the record of
+    // what the files hold, and each save's onEnd (binding, recent projects), so that a quit that follows
+    // writes its run mark and decides on its autosave from how things stand once they have landed.
     void joinSaveThreads();
-    // The show's music is what the project's file holds now: a new project's none, or the music of the
-    // file just read. From here on a change of the music (loaded, removed) makes the project unsaved,
-    // until it is back to this or saved.
-    void takeMusicAsSaved();
+
+    // ---------------------------------------------------------------- the saved state (main thread)
+    // The file (empty path: the untitled project) holds what the window shows now: a start, New, or an
+    // open of it has just set the project up; `stamp` is the file's as it was read.
+    void fileHoldsShown(const std::filesystem::path& file, const std::optional<FileStamp>& stamp);
+    // What the file (empty path: the untitled project) holds is not known; its stamp may be.
+    void fileUnknown(const std::filesystem::path& file, const std::optional<FileStamp>& stamp);
+    // Another program or copy changed the file since this window read or wrote it.
+    void fileChangedOnDisk(const std::filesystem::path& file);
+    // The window is about to bind to the file: unless it is on disk as this window left it, what it
+    // holds is no longer known.
+    void verifyFile(const std::filesystem::path& file);
+    // The file's stamp as this window last read or wrote it; none when not known.
+    std::optional<FileStamp> knownStamp(const std::filesystem::path& file) const;
+    // Derives globSaved from the record and rebuilds the window title when it changed; returns it.
+    bool refreshSaved();
+    // Waits until what the show's music holds is known (it is read on a thread of its own after every
+    // change of the music). Tests.
+    void waitForMusic();
+    // Holds every save on its thread, before it takes its target, until the hook returns (tests order
+    // overlapping saves with it). Set it while no save runs; called on the save threads.
+    void setSaveHook(std::function<void(const std::filesystem::path& target)> hook) {
+        BW_ASSERT_MAIN_THREAD();
+        saveHook_ = std::move(hook);
+    }
     // The project has music, loaded, loading or kept without being playable here.
     bool hasMusic() const;
     // The snapshot a save works on. Posts "Music file doesn't exist." when the music file has gone.
-    // Cloning every element of a large show would hold the main thread for tens of milliseconds, so
-    // a track whose elements the undo history's current step holds as they are now (as the document
-    // would write them) shares the history's copies; any other track is cloned.
+    // Elements an editing gesture holds out of their rows (TrackList::heldElements) are in it where
+    // they were. Cloning every element of a large show would hold the main thread for tens of
+    // milliseconds, so a track whose elements the undo history's current step holds as they are now (as
+    // the document would write them) shares the history's copies; any other track is cloned.
     ProjectData getProjectData();
     // A save of this path is running or waiting.
     bool isPathBusy(const std::string& path);
@@ -209,10 +241,10 @@ public:
     }
 
     // What the last project opened or imported lacked (pictures that could not be read, music that
-    // cannot be played), one status line each; the caller posts them after its own message about the
-    // opening. MAX_PICTURE_LINES lines at most tell the pictures: a line each, or the first ones and
-    // then how many more; with the opening's, the music's and the changes' lines that is what the
-    // status line keeps.
+    // cannot be played or that the archive does not hold), one status line each; the caller posts them after
+    // its own message about the opening. MAX_PICTURE_LINES lines at most tell the pictures: a line each, or
+    // the first ones and then how many more; with the opening's, the music's and the changes' lines that is
+    // what the status line keeps.
     static constexpr size_t MAX_PICTURE_LINES = 3;
     const std::vector<StatusMessage>& lastLoadProblems() const {
         BW_ASSERT_MAIN_THREAD();
@@ -249,12 +281,20 @@ private:
         std::thread thread;
         SaveEnded onEnd;  // main thread
         std::shared_ptr<std::atomic<bool>> landed = std::make_shared<std::atomic<bool>>(false);
-        std::atomic<bool> ended{false};  // set by the save thread as it ends
-        // Main thread: a save of the project (not an autosave), what it wrote (the history's content
-        // and the music file), its stamp and the one before it, and whether its end was settled.
+        std::atomic<bool> ended{false};  // set by the save thread as it ends, before runningSaves_ falls
+        // Written by the save thread before `ended`: what it did, the stamp of the file it put in place,
+        // and what the music it packed holds.
+        enum class Outcome { Failed, Landed, Skipped };
+        Outcome outcome = Outcome::Failed;
+        std::optional<FileStamp> placed;
+        MusicIdentity music;
+        // Main thread: a save of the project (not an autosave), its target, the history content it
+        // wrote (0: no recorded step), its ticket, its save time and the one before it, and whether its
+        // end was settled.
         bool projectSave = false;
+        std::filesystem::path target;
         uint64_t content = 0;
-        std::filesystem::path music;
+        uint64_t ticket = 0;
         double stamp = 0;
         double stampBefore = 0;
         bool settled = false;
@@ -268,19 +308,24 @@ private:
     using Pictures = std::map<int32_t, kit::SurfaceRef>;
 
     std::filesystem::path musicPath() const;
+    // The snapshot, and whether it is what the history's step shown holds: then `content` is that
+    // step's content, otherwise 0.
+    ProjectData snapshot(uint64_t* content);
     // Main thread: what the ended saves bring about for the saved state (see saveProject).
     void settleSaves();
     void settleSave(SaveJob& job);
-    // Main thread, every frame: a change of the music since the last look makes the project unsaved,
-    // or saved again when it is back to the saved music on the saved step.
-    void watchMusic();
+    // Main thread: what the window shows now, for the record.
+    SavedState::Shown shown();
+    // Main thread, every frame: tells the music watch of a change of the music since the last look.
+    // A change the user made (`counted`) is work the autosave keeps, as an edit is.
+    void watchMusic(bool counted);
     // The job started, or null when no thread could be started.
     SaveJob* startSave(const std::filesystem::path& target, Completion completion,
                        std::string autosaveOf = {});
     // Keeps the outcomes of the joined jobs for update() to report.
     void takeOutcomes();
     void tSaveProject(std::filesystem::path target, const ProjectData& data, Completion completion,
-                      uint64_t ticket);
+                      uint64_t ticket, SaveJob& job);
     void lockPath(const std::string& path);
     void unlockPath(const std::string& path);
     void reapSaveThreads();
@@ -346,14 +391,17 @@ private:
     std::vector<std::pair<SaveEnded, bool>> endedSaves_;  // main thread: reported by update()
 
     double autosaveStamp_ = 0;
-    std::filesystem::path savedMusic_;                   // main thread: the music the project's file holds
-    std::filesystem::path seenMusic_;                    // main thread: the music at the last look
-    std::string lastAutosaveOf_;                         // main thread
-    std::vector<StatusMessage> loadProblems_;            // main thread
-    std::vector<std::string> loadChanges_;               // main thread
-    int loadChangeCount_ = 0;                            // main thread
-    std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
-    std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
+    SavedState saved_;                         // main thread
+    MusicWatch musicWatch_;                    // main thread
+    std::optional<uint64_t> seenMusicChange_;  // main thread: musicChanges at the last look
+    std::filesystem::path titledPath_;         // main thread: the file the title last named
+    std::function<void(const std::filesystem::path&)> saveHook_;  // read by the save threads
+    std::string lastAutosaveOf_;                                  // main thread
+    std::vector<StatusMessage> loadProblems_;                     // main thread
+    std::vector<std::string> loadChanges_;                        // main thread
+    int loadChangeCount_ = 0;                                     // main thread
+    std::vector<std::shared_ptr<SaveJob>> saveThreads_;           // main thread only
+    std::shared_ptr<OpenJob> openJob_;                            // main thread only; the running open
     // Main thread: an ended open whose read (the document's elements, the pictures' previews, the
     // unpacked files) is let go a few tracks per frame by update: all at once it took tens of
     // milliseconds of the frame that puts a large show in.
@@ -373,7 +421,6 @@ private:
     std::vector<AppliedTrack> appliedTracks_;
     std::map<const Track*, std::vector<std::shared_ptr<AbstractElement>>> openedCopies_;  // main thread
     std::atomic<int32_t> runningSaves_{0};
-    std::atomic<bool> titleRequested_{false};
     uint64_t nextTicket_ = 1;  // main thread: orders the saves by the time they were asked for
 
     std::mutex treeMutex_;  // guards the four maps below; never held while waiting for a path

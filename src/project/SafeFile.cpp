@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -136,13 +137,15 @@ std::optional<FileStamp> copyFileAtomically(const fs::path& source, const fs::pa
     if (in < 0) throw kit::FileError("Cannot copy " + source.string() + ": " + errnoText(errno));
     try {
         LockedTemporary temporary(target);
-        std::vector<char> buffer(1 << 20);
+        // Filled by every read before it is used, so it is not cleared first.
+        constexpr size_t BLOCK = 1 << 20;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(BLOCK);
         for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            const ssize_t n = ::read(in, buffer.get(), BLOCK);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw kit::FileError("Cannot copy " + source.string() + ": " + errnoText(errno));
             if (n == 0) break;
-            temporary.write(buffer.data(), static_cast<size_t>(n));
+            temporary.write(buffer.get(), static_cast<size_t>(n));
         }
         const std::optional<FileStamp> stamp = temporary.putInPlace(target);
         ::close(in);

@@ -1,6 +1,7 @@
 #include "project/ZipWriter.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <ctime>
@@ -90,6 +91,7 @@ bool ZipWriter::openEntry(const std::string& name) {
     entryOpen_ = true;
     entryName_ = stored;
     entryWritten_ = 0;
+    entryCrc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     return true;
 }
 
@@ -117,6 +119,8 @@ ZipWriter& ZipWriter::writeEntry(std::istream& in) {
             throw ZipError("\"" + entryName_ + "\" is too large for " + archivePath_ + " (4 GiB at most)");
         if (zipWriteInFileInZip(zf(handle_), block, static_cast<unsigned>(count)) != ZIP_OK)
             throw ZipError("Cannot write \"" + entryName_ + "\" to " + archivePath_);
+        entryCrc_ = static_cast<std::uint32_t>(
+            crc32(entryCrc_, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(count)));
     }
     return *this;
 }

@@ -44,6 +44,10 @@ public:
     // ZipError when the stream cannot be read (one that failed to open included) or the entry cannot
     // be written; the entry stays open then.
     ZipWriter& writeEntry(std::istream& in);
+    // The bytes copied into the open entry, or the last one, so far, and their CRC-32: what a reader
+    // of the archive will find in it.
+    std::uint64_t entrySize() const { return entryWritten_; }
+    std::uint32_t entryCrc() const { return entryCrc_; }
 
     // Why the last open or openEntry failed; empty after a success.
     const std::string& lastError() const { return lastError_; }
@@ -55,6 +59,7 @@ private:
     bool entryOpen_ = false;
     std::string entryName_;
     std::uint64_t entryWritten_ = 0;  // bytes copied into the open entry
+    std::uint32_t entryCrc_ = 0;      // CRC-32 of those bytes
     std::string archivePath_;
     std::string lastError_;
 };

@@ -79,6 +79,7 @@ public:
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
     const std::filesystem::path& projectMusicFile() const override { return BW_ON_MAIN_THREAD(projectFile_); }
+    uint64_t musicChanges() const override { return BW_ON_MAIN_THREAD(generation_.load()); }
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
     // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and

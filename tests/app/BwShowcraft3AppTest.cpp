@@ -308,6 +308,9 @@ protected:
     }
 
     void makeApp() {
+        // A new process: no project file yet, whatever the last one had.
+        globUntitled = true;
+        globProjectPath.clear();
         auto hostPtr = std::make_unique<FakeHost>(journal);
         host = hostPtr.get();
         auto factoryPtr = std::make_unique<SpyFactory>(journal, made);
@@ -763,8 +766,11 @@ protected:
         auto e = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
         e->setTimes(0, 1000);
         group->getTrackA()->insertElement(e);
+        // The step the frame's history update records for it, now.
+        trackList.setModified(true);
+        trackList.checkModified();
         app->getHistory()->pushNow();
-        globSaved = false;  // what the edit's history step reports
+        app->getProjectTree()->refreshSaved();
     }
 
     // A track added as the menu adds one; the frame's history update records the step.

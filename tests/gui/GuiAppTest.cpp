@@ -255,7 +255,11 @@ TEST_F(GuiAppTest, AStartedProjectIsUnchangedAndAnImportKeepsTheTracksChosenInTh
     frame();
     dialog = app->getGui().getImportDialog();
     ASSERT_TRUE(dialog);
-    globSaved = true;  // no question about the imported tracks
+    // Saved first, so that the open asks nothing about the imported tracks.
+    app->getProjectManager()->saveTo(scratch / "imported.bwp");
+    app->getProjectTree()->joinSaveThreads();
+    frame();
+    ASSERT_TRUE(globSaved.load());
     app->getProjectManager()->openProject(path);
     finishOpen();
     frame();

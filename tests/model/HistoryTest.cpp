@@ -21,7 +21,6 @@ protected:
         TrackListFixture::SetUp();
         history = std::make_shared<History>();
         history->setup(list);
-        globSaved = true;
     }
     void TearDown() override {
         history.reset();
@@ -49,7 +48,6 @@ protected:
         history->requestRedo();
         history->update();
     }
-    static bool titleUnsaved() { return wantedWindowTitle().find(" (unsaved)") != std::string::npos; }
 
     std::shared_ptr<History> history;
 };
@@ -95,36 +93,39 @@ TEST_F(HistoryTest, ANewStepClearsRedo) {
     EXPECT_EQ(dump(), now);
 }
 
-TEST_F(HistoryTest, UndoingToTheSavedStateMarksTheProjectSaved) {
-    addElementStep(1);  // the first significant step after a reset leaves the project saved
-    EXPECT_TRUE(globSaved);
-    globLastSaveTime = 42;  // a save
-    globSaved = true;
-    addElementStep(2);
-    EXPECT_FALSE(globSaved);
-    updateWindowTitle();
-    EXPECT_TRUE(titleUnsaved());
-
-    undo();
-    EXPECT_TRUE(globSaved);
-    EXPECT_FALSE(titleUnsaved());
-    redo();
-    EXPECT_FALSE(globSaved);
-    EXPECT_TRUE(titleUnsaved());
-}
-
-TEST_F(HistoryTest, OnlyTheSecondSignificantStepAfterAResetMakesTheProjectUnsaved) {
+// What a save would write of each step: a minor step, and the first significant one after a reset (the
+// loading of a project), keep the content of the step before; every later significant step gets one
+// never handed out before, in this project or an earlier one. Undo and redo show a step's own content,
+// so that the project tree can tell whether the step shown is the one its file holds.
+TEST_F(HistoryTest, EachStepCarriesWhatASaveWouldWriteOfIt) {
+    const uint64_t start = history->currentContent();
     list->setModified(false);  // a minor step
     history->update();
-    EXPECT_TRUE(globSaved);
+    EXPECT_EQ(history->currentContent(), start);
     addElementStep(1);
-    EXPECT_TRUE(globSaved);
+    EXPECT_EQ(history->currentContent(), start);
     EXPECT_EQ(history->stepCount, 1);
     addElementStep(2);
-    EXPECT_FALSE(globSaved);
-    EXPECT_EQ(history->stepCount, 2);
-    EXPECT_EQ(history->autosaveStepCount, 2);
-    EXPECT_EQ(history->getUndoCount(), 3);
+    const uint64_t second = history->currentContent();
+    addElementStep(3);
+    const uint64_t third = history->currentContent();
+    EXPECT_EQ(std::set<uint64_t>({start, second, third}).size(), 3u);
+    EXPECT_EQ(history->stepCount, 3);
+    EXPECT_EQ(history->autosaveStepCount, 3);
+    EXPECT_EQ(history->getUndoCount(), 4);
+
+    undo();
+    EXPECT_EQ(history->currentContent(), second);
+    undo();
+    undo();
+    EXPECT_EQ(history->currentContent(), start);
+    redo();
+    redo();
+    redo();
+    EXPECT_EQ(history->currentContent(), third);
+
+    history->reset();
+    EXPECT_EQ(std::set<uint64_t>({start, second, third, history->currentContent()}).size(), 4u);
 }
 
 TEST_F(HistoryTest, DroppingTheLastStep) {

@@ -36,21 +36,46 @@ namespace bw::test {
 
 namespace fs = std::filesystem;
 
+// A music player that only remembers the file it was given and what that file held then, which is what
+// a real player plays and shows until the next load.
 class FakeWaveform : public Waveform {
 public:
     void loadMusic(const fs::path& file, bool) override {
         std::error_code ec;
-        if (!file.empty() && fs::exists(file, ec)) path = file;
+        if (file.empty() || !fs::exists(file, ec)) return;
+        take(file);
     }
-    void keepMusicFile(const fs::path& file) override { path = file; }
-    void reset() override { path.clear(); }
+    void keepMusicFile(const fs::path& file) override { take(file); }
+    void reset() override {
+        path.clear();
+        bytes.clear();
+        ++changes;
+    }
     fs::path musicPath() const override { return path; }
     const fs::path& projectMusicFile() const override { return path; }
+    uint64_t musicChanges() const override { return changes; }
+
     fs::path path;
+    std::string bytes;  // what the file held when it was given
+    uint64_t changes = 0;
+
+private:
+    void take(const fs::path& file) {
+        path = file;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        bytes = out.str();
+        ++changes;
+    }
 };
 
 class ProjectFixture : public ::testing::Test {
 protected:
+    ProjectFixture() = default;
+    // The scratch folder in `base` when that is a folder (see TempDir).
+    explicit ProjectFixture(const fs::path& base) : dir(base) {}
+
     void SetUp() override {
         clearActions();
         globStatusMessageQueue.drain();
@@ -63,10 +88,11 @@ protected:
         trackList->setup(&area, &viewport);
         history = std::make_shared<History>();
         history->setup(trackList);
+        // As a start does: the empty show is the first step, so the first edit is a step of its own.
+        history->recordSetUp();
         waveform = std::make_shared<FakeWaveform>();
         previewSettings = std::make_shared<PreviewSettings>();
-        tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
-        tree->setClock([this] { return clock; });
+        makeTree();
         setQuestionHandler([this](const Question& question, AnswerCallback onAnswer) {
             questions.push_back(question.message);
             asked.push_back(question);
@@ -97,6 +123,20 @@ protected:
         globProjectPath.clear();
         globRestoreProjectPath.clear();
         globLibraryDir.clear();
+    }
+
+    // A new project tree on the fixture's model; it takes the project as it stands for its start.
+    void makeTree() {
+        tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
+        tree->setClock([this] { return clock; });
+    }
+
+    // The frame in which the history records the edits just made to the model, and the project tree
+    // derives the saved mark from it.
+    void recordEdit() {
+        trackList->setModified(true);
+        history->update();
+        tree->refreshSaved();
     }
 
     // Empties the model as a new project does.

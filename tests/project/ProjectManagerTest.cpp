@@ -13,7 +13,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
-#include "project/ProjectFixture.h"
+#include "project/ProjectManagerFixture.h"
 #include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "support/Eventually.h"
@@ -21,126 +21,7 @@
 namespace bw::test {
 namespace {
 
-class ProjectManagerTest : public ProjectFixture {
-protected:
-    void SetUp() override {
-        ProjectFixture::SetUp();
-        legacy = std::make_shared<LegacyProjectTree>(trackList, waveform);
-        settings = std::make_shared<Settings>();
-        settings->setup(previewSettings, trackList);
-        clearActions();
-        manager = std::make_shared<ProjectManager>(tree, legacy, history, settings, trackList, [this] {
-            ++resets;
-            resetModel();
-            resetAppState();
-        });
-        previousRunner = kit::setDialogRunner([this](const std::vector<std::string>&) {
-            kit::process::Output out;
-            out.started = true;
-            out.exitCode = dialogAnswer.empty() ? 1 : 0;
-            out.out = dialogAnswer.empty() ? "" : dialogAnswer.string() + "\n";
-            return out;
-        });
-    }
-    void TearDown() override {
-        kit::setDialogRunner(previousRunner);
-        tree->setUnpackedHook({});
-        manager.reset();
-        ProjectFixture::TearDown();
-    }
-
-    // A saved archive holding one group of the name.
-    fs::path savedProject(const std::string& name, const fs::path& path) {
-        addGroup(name);
-        globShowEnd = 3000;
-        tree->saveProject(path);
-        tree->joinSaveThreads();
-        resetModel();
-        globShowEnd = 0;
-        takeMessages();
-        return path;
-    }
-
-    // The frames of the main loop until the open in the background has ended.
-    void finishOpen() {
-        ASSERT_TRUE(eventually([&] {
-            tree->update();
-            return !manager->isOpening();
-        }));
-    }
-
-    // Holds the next read in the background once its archive is unpacked, until released.
-    struct ReadGate {
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::atomic<bool> held{false};
-        fs::path staging;  // the read's unpacked files
-    };
-    void hold(ReadGate& gate) {
-        tree->setUnpackedHook([&gate](const fs::path& folder) {
-            gate.staging = folder;
-            gate.held = true;
-            gate.released.wait();
-        });
-    }
-
-    std::vector<std::string> groupNames() const {
-        std::vector<std::string> names;
-        for (const auto& g : trackList->getGroups(true)) names.push_back(g->getName());
-        return names;
-    }
-
-    // Questions wait for answerHeld instead of being answered at once.
-    void holdQuestions() {
-        setQuestionHandler(
-            [this](const Question& q, AnswerCallback onAnswer) { held.emplace_back(q, onAnswer); });
-    }
-    // Answers the newest question held with the button of the text.
-    void answerHeld(const std::string& text) {
-        ASSERT_FALSE(held.empty());
-        auto [question, onAnswer] = held.back();
-        held.pop_back();
-        for (size_t i = 0; i < question.buttons.size(); ++i)
-            if (question.buttons[i].text == text) onAnswer(static_cast<int>(i));
-    }
-
-    // Saves as Ctrl+S does and lets the frames report its end.
-    void saveNow() {
-        manager->save();
-        tree->joinSaveThreads();
-        tree->update();
-    }
-
-    std::string savedDocument(const fs::path& file) { return readArchiveEntry(file, PROJECT_JSON_NAME); }
-
-    // The next start of the program: a fresh model and state, a run slot of its own, and the
-    // autosave on offer restored.
-    void restartAndRestore() {
-        resetModel();
-        resetGlobals();
-        manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
-        answer = "Restore";
-        manager->restoreAutosave();
-        finishOpen();
-    }
-
-    // Another program puts a copy of the file in its place, as editors and sync tools do.
-    void replaceByCopy(const fs::path& file) {
-        kit::writeFile(dir / "copy", kit::readFile(file));
-        fs::rename(dir / "copy", file);
-    }
-    static bool holds(const std::string& document, const std::string& text) {
-        return document.find(text) != std::string::npos;
-    }
-
-    std::shared_ptr<LegacyProjectTree> legacy;
-    std::shared_ptr<Settings> settings;
-    std::shared_ptr<ProjectManager> manager;
-    kit::DialogRunner previousRunner;
-    fs::path dialogAnswer;  // empty: the user cancels the file dialog
-    int resets = 0;
-    std::vector<std::pair<Question, AnswerCallback>> held;
-};
+using ProjectManagerTest = ProjectManagerFixture;
 
 TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
     manager->newProject();
@@ -150,7 +31,7 @@ TEST_F(ProjectManagerTest, NewProjectAsksOnlyWhileThereAreUnsavedChanges) {
     EXPECT_TRUE(globUntitled.load());
 
     addGroup("Work");
-    globSaved = false;
+    recordEdit();
     manager->newProject();  // cancelled
     EXPECT_EQ(resets, 1);
     ASSERT_EQ(questions.size(), 1u);
@@ -227,7 +108,7 @@ TEST_F(ProjectManagerTest, TheOpenedShowIsTheFirstUndoStateThatLaterEditsDoNotRe
 
 TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
     addGroup("Current work");
-    globSaved = false;
+    recordEdit();
     globUntitled = false;
     globProjectPath = dir / "current.bwp";
     answer = "Open";  // the user agrees to lose the changes
@@ -283,7 +164,6 @@ TEST_F(ProjectManagerTest, FileDialogResultsAreCheckedAndCancelsReported) {
 TEST_F(ProjectManagerTest, ImportNeverAsksAndMarksTheProjectUnsaved) {
     const fs::path path = savedProject("Imported", dir / "other.bwp");
     addGroup("Own");
-    globSaved = true;
     manager->importProject(path);
     finishOpen();
     EXPECT_TRUE(questions.empty());
@@ -296,7 +176,6 @@ TEST_F(ProjectManagerTest, ImportNeverAsksAndMarksTheProjectUnsaved) {
 
 TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     // Nothing to keep: no autosave.
-    globSaved = false;
     manager->onExit();
     EXPECT_FALSE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
 
@@ -305,9 +184,9 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     const fs::path wasOpen = savedProject("On disk", dir / "was-open.bwp");
     globProjectPath = wasOpen;
     globUntitled = false;
-    globSaved = false;
     addGroup("Unsaved work");
     globShowEnd = 4000;
+    recordEdit();
     manager->onExit();
     ASSERT_TRUE(fs::exists(globAppDataDir / AUTOSAVE_NAME));
 
@@ -348,7 +227,7 @@ TEST_F(ProjectManagerTest, ARestoredAutosaveNeverOverwritesAProjectItWasNotTaken
     addGroup("New work");
     addGroup("More new work");
     globShowEnd = 5000;
-    globSaved = false;
+    recordEdit();
     tree->autosave();
     tree->joinSaveThreads();
 
@@ -390,7 +269,7 @@ TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
 
     const fs::path path = savedProject("On disk", dir / "disk.bwp");
     addGroup("Unsaved");
-    globSaved = false;
+    recordEdit();
     manager->newProject();
     ASSERT_EQ(pending.size(), 1u);
     const Question& q = pending.back().first;
@@ -410,7 +289,8 @@ TEST_F(ProjectManagerTest, GuardedStepsRunWhenTheAnswerComes) {
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"On disk"}));
     EXPECT_EQ(globProjectPath, path);
 
-    globSaved = false;
+    addGroup("Unsaved");
+    recordEdit();
     manager->newProject();
     manager.reset();
     answerWith("Create");  // the program is ending: nothing to do, and nothing breaks
@@ -436,6 +316,7 @@ TEST_F(ProjectManagerTest, AnOpenInTheBackgroundChangesNothingUntilTheFileIsRead
     addGroup("Current work");
     globUntitled = false;
     globProjectPath = dir / "current.bwp";
+    tree->fileHoldsShown(globProjectPath, std::nullopt);  // as if it was opened from there
     const std::string before = dump();
 
     manager->openProject(path);
@@ -490,7 +371,7 @@ TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeave
     hold(gate);
     addGroup("Unsaved work");
     globShowEnd = 2000;
-    globSaved = false;
+    recordEdit();
     answer = "Open";
     manager->openProject(path);
     ASSERT_TRUE(eventually([&] { return gate.held.load(); }));
@@ -553,7 +434,7 @@ TEST_F(ProjectManagerTest, TwoCopiesInOneHomeNeverTakeEachOthersWork) {
     manager->openProject(c);
     finishOpen();
     addGroup("Copy two's import");
-    globSaved = false;
+    recordEdit();
     tree->autosave();
     tree->joinSaveThreads();
     kill(copyOne, SIGKILL);
@@ -599,7 +480,7 @@ TEST_F(ProjectManagerTest, ASaveAsThatFailsKeepsTheEarlierFile) {
     manager->openProject(a);
     finishOpen();
     addGroup("More work");
-    globSaved = false;
+    recordEdit();
     kit::writeFile(dir / "file", "x");
     dialogAnswer = dir / "file" / "b.bwp";
     manager->saveAs();
@@ -673,12 +554,12 @@ TEST_F(ProjectManagerTest, EditsMadeWhileAProjectOpensAreKeptUnlessTheUserLetsTh
         SCOPED_TRACE(choice);
         ReadGate gate;
         hold(gate);
-        globSaved = true;
+        answer = "Create";
+        manager->newProject();  // nothing unsaved before the open
         manager->openProject(path);
         ASSERT_TRUE(eventually([&] { return gate.held.load(); }));
         addGroup("Edit while opening");
-        history->pushNow();
-        globSaved = false;
+        recordEdit();
         answer = choice;
         questions.clear();
         takeMessages();
@@ -722,7 +603,7 @@ TEST_F(ProjectManagerTest, TwoCopiesWithOneFileOpenAskBeforeEitherReplacesTheOth
         manager->openProject(a);
         while (manager->isOpening()) tree->update();
         addGroup("B's work");
-        globSaved = false;
+        recordEdit();
         // 'a': save, and save anyway when asked; 'c': save, and cancel when asked. Reports 'q' when asked.
         for (char command; read(toB[0], &command, 1) == 1;) {
             answer = command == 'a' ? ProjectManager::SAVE_ANYWAY_TEXT : "Cancel";
@@ -746,7 +627,7 @@ TEST_F(ProjectManagerTest, TwoCopiesWithOneFileOpenAskBeforeEitherReplacesTheOth
     ASSERT_TRUE(holds(savedDocument(a), "B's work"));
 
     addGroup("A's work");
-    globSaved = false;
+    recordEdit();
     for (const std::string choice : {"", "Cancel"}) {
         SCOPED_TRACE(choice);
         answer = choice;
@@ -795,7 +676,7 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
     manager->openProject(a);
     finishOpen();
     addGroup("Mine");
-    globSaved = false;
+    recordEdit();
     manager->save();
     manager->save();
     saveNow();
@@ -815,7 +696,7 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
         c.change();
         const std::string theirs = kit::readFile(a);
         addGroup(std::string("Edit after ") + c.how);
-        globSaved = false;
+        recordEdit();
         answer = "Cancel";
         questions.clear();
         saveNow();
@@ -852,195 +733,6 @@ TEST_F(ProjectManagerTest, AFileChangedByAnotherProgramOrOpenInAnotherCopyIsNotR
     EXPECT_EQ(globProjectPath, dir / "d.bwp");
 }
 
-// The saved mark tells the truth through every command that moves it: after each step of the walk,
-// the project counts as saved exactly when what a save would write (the document and the music) is
-// what the project's file holds, read back from the file; an untitled project is saved while it is a
-// new project's empty show.
-TEST_F(ProjectManagerTest, TheSavedMarkSaysWhetherTheFileHoldsWhatTheWindowShows) {
-    const fs::path a = dir / "a.bwp";
-    const fs::path b = savedProject("Imported", dir / "b.bwp");
-    const fs::path theirs = savedProject("Theirs", dir / "theirs.bwp");
-    const fs::path song = dir / "song.wav";
-    kit::writeFile(song, "the song's bytes");
-    kit::writeFile(dir / "file", "x");  // a folder of this name cannot be made: saves into it fail
-    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
-
-    // One frame of the main loop, a second long: the history records the edits and the tree settles
-    // saves and looks at the music.
-    const auto frame = [&] {
-        clock += 1;
-        history->update();
-        tree->update();
-    };
-    const auto edit = [&](const std::string& name) {
-        trackList->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
-        trackList->getGroups(true).back()->setName(name);
-        frame();
-    };
-    const auto undo = [&] {
-        history->requestUndo();
-        frame();
-    };
-    const auto redo = [&] {
-        history->requestRedo();
-        frame();
-    };
-    const auto settle = [&] {
-        tree->joinSaveThreads();
-        frame();
-    };
-    const auto open = [&](const fs::path& file, bool asOpen) {
-        if (asOpen)
-            manager->openProject(file);
-        else
-            manager->importProject(file);
-        finishOpen();
-        frame();
-    };
-    std::string newShow;  // a new project's document
-    const auto fileHoldsTheShow = [&] {
-        const std::string shown = dump();
-        if (globUntitled.load()) return shown == newShow;
-        if (shown != savedDocument(globProjectPath)) return false;
-        const fs::path music = waveform->projectMusicFile();
-        return music.empty() ||
-               readArchiveEntry(globProjectPath, music.filename().string()) == kit::readFile(music);
-    };
-
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-    };
-    const Step steps[] = {
-        {"a fresh start",
-         [&] {
-             manager->newProject();
-             newShow = dump();
-         }},
-        {"an edit", [&] { edit("First"); }},
-        {"undo", undo},
-        {"undo past the start", undo},
-        {"redo", redo},
-        {"Save As a.bwp",
-         [&] {
-             dialogAnswer = a;
-             manager->saveAs();
-             kit::pollDialog();
-             settle();
-         }},
-        {"an edit", [&] { edit("Second"); }},
-        {"New, confirmed",
-         [&] {
-             answer = "Create";
-             manager->newProject();
-             frame();
-         }},
-        {"a key release after New",
-         [&] {
-             if (!history->isPending() && trackList->checkModified()) history->setPending();
-             frame();
-         }},
-        {"open a.bwp", [&] { open(a, true); }},
-        {"undo past the open", undo},
-        {"an edit", [&] { edit("Third"); }},
-        {"undo", undo},
-        {"undo past the open", undo},
-        {"redo", redo},
-        {"undo", undo},
-        {"import b.bwp", [&] { open(b, false); }},
-        {"undo the import", undo},
-        {"undo past the open", undo},
-        {"load music",
-         [&] {
-             waveform->loadMusic(song, true);
-             frame();
-         }},
-        {"an edit", [&] { edit("Fourth"); }},
-        {"undo the edit: the music still differs", undo},
-        {"remove the music",
-         [&] {
-             waveform->reset();
-             frame();
-         }},
-        {"load music and save",
-         [&] {
-             waveform->loadMusic(song, true);
-             frame();
-             manager->save();
-             settle();
-         }},
-        {"remove the music",
-         [&] {
-             waveform->reset();
-             frame();
-         }},
-        {"the same music again",
-         [&] {
-             waveform->loadMusic(song, true);
-             frame();
-         }},
-        {"an edit while the save runs",
-         [&] {
-             manager->save();
-             trackList->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
-             history->update();
-             settle();
-         }},
-        {"undo the edit made while saving", undo},
-        {"an edit, then a save that fails",
-         [&] {
-             edit("Fifth");
-             dialogAnswer = dir / "file" / "b.bwp";
-             manager->saveAs();
-             kit::pollDialog();
-             settle();
-         }},
-        {"undo after the failed save", undo},
-        {"a.bwp replaced by another program; Ctrl+S, Cancel",
-         [&] {
-             kit::writeFile(a, kit::readFile(theirs));
-             answer = "Cancel";
-             manager->save();
-             settle();
-         }},
-        {"redo", redo},
-        {"undo", undo},
-        {"quit, start again and restore the work",
-         [&] {
-             const std::string work = dump();
-             manager->onExit();
-             restartAndRestore();
-             frame();
-             EXPECT_EQ(dump(), work) << "the work came back";
-         }},
-        {"undo past the restore", undo},
-        {"Ctrl+S, Save anyway",
-         [&] {
-             answer = ProjectManager::SAVE_ANYWAY_TEXT;
-             manager->save();
-             settle();
-         }},
-        {"New, then load music",
-         [&] {
-             manager->newProject();
-             waveform->loadMusic(song, true);
-             frame();
-         }},
-        {"quit, start again and restore the music",
-         [&] {
-             manager->onExit();
-             restartAndRestore();
-             frame();
-             EXPECT_EQ(waveform->projectMusicFile().filename(), song.filename()) << "the music came back";
-         }},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
-        EXPECT_EQ(globSaved.load(), fileHoldsTheShow()) << dump();
-    }
-}
-
 // Work restored into the file its run had open keeps what that run knew of the file: unchanged since,
 // the first save asks nothing; changed since (another copy saved it after the crash), it asks.
 TEST_F(ProjectManagerTest, WorkRestoredIntoItsFileAsksOnlyWhenTheFileChangedSinceTheCrash) {
@@ -1054,7 +746,7 @@ TEST_F(ProjectManagerTest, WorkRestoredIntoItsFileAsksOnlyWhenTheFileChangedSinc
         manager->openProject(a);
         finishOpen();
         addGroup(work);
-        globSaved = false;
+        recordEdit();
         tree->autosave();
         tree->joinSaveThreads();
         manager->setRunSlot(nullptr);
@@ -1069,8 +761,7 @@ TEST_F(ProjectManagerTest, WorkRestoredIntoItsFileAsksOnlyWhenTheFileChangedSinc
         EXPECT_EQ(questions.size(), changedSince ? 1u : 0u);
         EXPECT_EQ(holds(savedDocument(a), work), !changedSince);
         manager->setRunSlot(nullptr);
-        resetModel();
-        resetGlobals();
+        restart();
         fs::remove_all(globAppDataDir / "runs");
     }
 }

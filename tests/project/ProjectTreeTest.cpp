@@ -158,7 +158,9 @@ protected:
         trackList->getCustomDeviceType().customScaleOne = 1234;
     }
 
+    // Saves as the project manager does, bound to the target.
     void save(const fs::path& target) {
+        globProjectPath = target;
         tree->saveProject(target);
         tree->joinSaveThreads();
     }
@@ -168,6 +170,7 @@ protected:
 
 TEST_F(ProjectTreeFullTest, ASavedProjectOpensAsItWas) {
     buildProject();
+    recordEdit();
     const std::string before = dump();
     const fs::path target = dir / "show.bwp";
     save(target);
@@ -281,7 +284,7 @@ TEST_F(ProjectTreeFullTest, AFailedSaveKeepsThePreviousFileAndLeavesTheProjectUn
     // The picture's file is gone and cannot be written again: the archive cannot be complete.
     trackList->getImageStore().getEntries()[0].surface.reset();
     fs::remove(trackList->getImageStore().getEntries()[0].path);
-    globSaved = false;
+    recordEdit();
     takeMessages();
     save(target);
     EXPECT_EQ(readText(target), "previous good archive");

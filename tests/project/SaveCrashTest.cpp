@@ -50,11 +50,12 @@ Saver startSaver(ProjectTree& tree, const fs::path& target, int32_t base) {
         fs::create_directories(globTmpDir, ec);
         for (int32_t n = 1; n < 10000; ++n) {
             globShowEnd = base + n;
-            globSaved = false;
+            const auto before = tree.lastPlaced(target);
             tree.saveProject(target);
             tree.joinSaveThreads();
             globStatusMessageQueue.drain();
-            if (!globSaved.load()) _exit(2);  // a save that failed ends the count
+            // A save that failed ends the count: every landed save puts a new file in place.
+            if (tree.lastPlaced(target) == before) _exit(2);
             const char done = 1;
             if (write(fds[1], &done, 1) != 1) _exit(1);
             if (getppid() != parent || Clock::now() > deadline) _exit(3);

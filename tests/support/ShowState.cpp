@@ -16,7 +16,6 @@ void resetShowState() {
     globUntitled = true;
     globSaved = true;
     globLastSaveTime = 0;
-    globMusicAsSaved = true;
 }
 
 }  // namespace bw::test

@@ -7,8 +7,14 @@
 
 namespace bw::test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bwtest-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::path()) {}
+
+TempDir::TempDir(const std::filesystem::path& base) {
+    std::error_code ec;
+    const std::filesystem::path folder = !base.empty() && std::filesystem::is_directory(base, ec)
+                                             ? base
+                                             : std::filesystem::temp_directory_path();
+    std::string pattern = (folder / "bwtest-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

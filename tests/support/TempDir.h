@@ -8,6 +8,9 @@ namespace bw::test {
 class TempDir {
 public:
     TempDir();
+    // In the given folder when it is one (a memory-backed folder keeps a test that saves thousands of
+    // files from waiting on the disk's syncs), else in the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
