@@ -26,6 +26,10 @@ StatusMessage musicNotLoaded(const std::string& file) {
     return fileLine("Music not loaded: ", file);
 }
 
+StatusMessage musicNotInProject(const std::string& file) {
+    return fileLine("Music not in the project: ", file);
+}
+
 std::string imageNotDeleted() {
     return "The image could not be deleted.";
 }

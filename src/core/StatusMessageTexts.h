@@ -23,6 +23,9 @@ namespace bw::statustext {
 std::string logNotSaved();
 // The music file could not be decoded or played (a line of its own, see StatusMessage::name).
 StatusMessage musicNotLoaded(const std::string& file);
+// An opened project names music its archive does not hold; the project opens without music (a line
+// of its own).
+StatusMessage musicNotInProject(const std::string& file);
 // A library picture the user asked to delete is still there.
 std::string imageNotDeleted();
 // The library has no free numbered name left for a picture of this name.

@@ -743,25 +743,31 @@ std::shared_ptr<AbstractElement> ProjectTree::makeElement(const LoadedElement& l
 void ProjectTree::applyMusic(const LoadedProject& project) {
     BW_ASSERT_MAIN_THREAD();
     if (project.musicFile.empty() || !waveform_) return;
+    // The document names music that its archive does not hold as a file: the project opens without
+    // music, and the user hears of it now, since the next save leaves the name out for good.
+    std::error_code ec;
+    if (!fs::is_regular_file(project.musicFile, ec)) {
+        const std::string name = project.musicFile.filename().string();
+        KIT_LOG_ERROR("Music not in the project: " << name);
+        loadProblems_.push_back(statustext::musicNotInProject(name));
+        return;
+    }
     try {
         // The music stays in the temporary folder for as long as the project is open, in a folder of
         // its own: whatever its name ("images", "save-0"), it never meets the run's own folders.
         const fs::path target = globTmpDir / MUSIC_FOLDER_NAME / project.musicFile.filename();
-        std::error_code ec;
-        if (fs::exists(project.musicFile, ec)) {
-            fs::create_directories(target.parent_path());
-            fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
-            // Opening the file tells at once whether it can be played; the loader's own report comes
-            // from its thread and may arrive before the message of the opened project replaces it.
-            // A file that cannot be played is told once, here, and stays the project's music.
-            try {
-                kit::audio::Decoder probe(target);
-            } catch (const kit::Error& e) {
-                KIT_LOG_ERROR("Music not loaded: " << e.what());
-                loadProblems_.push_back(statustext::musicNotLoaded(target.filename().string()));
-                waveform_->keepMusicFile(target);
-                return;
-            }
+        fs::create_directories(target.parent_path());
+        fs::copy_file(project.musicFile, target, fs::copy_options::overwrite_existing);
+        // Opening the file tells at once whether it can be played; the loader's own report comes
+        // from its thread and may arrive before the message of the opened project replaces it.
+        // A file that cannot be played is told once, here, and stays the project's music.
+        try {
+            kit::audio::Decoder probe(target);
+        } catch (const kit::Error& e) {
+            KIT_LOG_ERROR("Music not loaded: " << e.what());
+            loadProblems_.push_back(statustext::musicNotLoaded(target.filename().string()));
+            waveform_->keepMusicFile(target);
+            return;
         }
         waveform_->loadMusic(target, false);
     } catch (const std::exception& e) {

@@ -45,6 +45,7 @@ TEST_F(StatusMessageTextsTest, EveryOwnTextFitsTheLineWithOrdinaryNames) {
     const std::vector<std::string> texts = {
         st::logNotSaved(),
         st::musicNotLoaded("Opening.mp3").whole(),
+        st::musicNotInProject("Opening.mp3").whole(),
         st::imageNotDeleted(),
         st::noFreeName("Sunrise - 99.png"),
         st::notAPicture(picture).whole(),

@@ -435,6 +435,74 @@ TEST_F(ProjectTreeTest, MusicNamedLikeTheRunsOwnFoldersIsKeptBySaves) {
     }
 }
 
+// Music the document names but the archive does not hold as a file is named among the load problems
+// and in the log at error level, whichever way the project comes in, and the project goes on without
+// it, never with a file of that name left by an earlier project. Music the archive holds, or an
+// import's music ignored because the project has its own, tells nothing.
+TEST_F(ProjectTreeTest, MusicTheArchiveLacksIsNamedAndLogged) {
+    // A tenth of a second of silence: PCM (1), mono, 8000 Hz, 16000 bytes a second, 2 bytes a frame,
+    // 16 bits, then 1600 bytes of samples.
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string wav = "RIFF" + le(36 + 1600, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                            le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(1600, 4) +
+                            std::string(1600, '\0');
+
+    const std::string text =
+        R"({"tracks":[{"name":"A","device":136,"newGroup":true,"elements":null}],"images":null,)"
+        R"("music":{"filename":"song.wav"},"solution":{"start":0,"end":900,"repeat":false},"markers":null,)"
+        R"("formatVersion":4})";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> beside;  // entries beside the document
+        bool open;
+        bool hasMusic;  // before an import
+        bool leftover;  // an earlier project's song.wav is in the run's music folder
+        bool told;
+        const char* music;  // the music's file name afterwards; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"open without the entry", {}, true, false, false, true, ""},
+        {"open with a folder of that name", {{"song.wav/part", "bytes"}}, true, false, false, true, ""},
+        {"import into a project without music", {}, false, false, true, true, ""},
+        {"import into a project with music", {}, false, true, false, false, "mine.wav"},
+        {"open with the music", {{"song.wav", wav}}, true, false, false, false, "song.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> entries{{PROJECT_JSON_NAME, text}};
+        entries.insert(entries.end(), c.beside.begin(), c.beside.end());
+        writeArchive(dir / "nomusic.bwp", entries);
+        resetModel();
+        fs::remove_all(globTmpDir / "music");
+        if (c.leftover) {
+            fs::create_directories(globTmpDir / "music");
+            std::ofstream(globTmpDir / "music" / "song.wav", std::ios::binary) << wav;
+        }
+        if (c.hasMusic) waveform->path = dir / "mine.wav";
+
+        auto log = std::make_shared<kit::log::MemorySink>();
+        {
+            kit::log::ScopedSink sink(log);
+            ASSERT_TRUE(tree->openProject(dir / "nomusic.bwp", c.open));
+        }
+        std::vector<std::string> problems;
+        for (const StatusMessage& problem : tree->lastLoadProblems()) problems.push_back(problem.whole());
+        std::vector<std::string> errors;
+        for (const kit::log::Entry& entry : log->entries())
+            if (entry.level >= kit::log::Level::Error) errors.push_back(entry.message);
+        const std::vector<std::string> expected =
+            c.told ? std::vector<std::string>{"Music not in the project: song.wav"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(problems, expected);
+        EXPECT_EQ(errors, expected);
+        EXPECT_EQ(waveform->path.filename().string(), c.music);
+    }
+}
+
 // A file may list elements in any order, overlapping, empty or reversed, and values the model does not
 // take: it opens, brought into the model's shape by the model's own insertion rule (a later element
 // wins), and one log line names every change.
