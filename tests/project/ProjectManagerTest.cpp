@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 
+#include "core/StatusMessageTexts.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
@@ -211,6 +212,20 @@ TEST_F(ProjectManagerTest, AnUnsavedProjectIsAutosavedAtExitAndCanBeRestored) {
     EXPECT_FALSE(globSaved.load());
     EXPECT_GE(globLastAutosaveTime, 0);
     EXPECT_TRUE(posted(takeMessages(), "Autosave loaded"));
+}
+
+// What the autosave lacked is told as after an open: here the music its document names.
+TEST_F(ProjectManagerTest, ARestoredAutosaveTellsWhatItLacks) {
+    writeArchive(globAppDataDir / AUTOSAVE_NAME,
+                 {{PROJECT_JSON_NAME,
+                   R"({"tracks":null,"images":null,"markers":null,"music":{"filename":)"
+                   R"("song.wav"},"solution":{"start":0,"end":900,"repeat":false},"formatVersion":4})"}});
+    answer = "Restore";
+    manager->restoreAutosave();
+    finishOpen();
+    const auto messages = takeMessages();
+    EXPECT_TRUE(posted(messages, "Autosave loaded"));
+    EXPECT_TRUE(posted(messages, statustext::musicNotInProject("song.wav").whole()));
 }
 
 // A crash after New: the settings named the project opened before, but the autosave is of the new,
