@@ -144,6 +144,10 @@ private:
     };
 
     void makeLog();
+    // After a button or key is let go: a change of the model becomes the history's next step. Not while
+    // a gesture holds elements out of their rows: the show lacks them only until the gesture ends, and
+    // its end is the step.
+    void noteEdits();
     void placeWorkingWindow();
     void updateRunning();
     void drawRunning();

@@ -85,9 +85,7 @@ void BwShowcraft3App::mouseUp(kit::MouseEvent& event) {
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->mouseUp(event);
-    // The change check refreshes the track list's cached values, so it runs only when no step is
-    // pending already.
-    if (!history->isPending() && trackList->checkModified()) history->setPending();
+    noteEdits();
 }
 
 void BwShowcraft3App::mouseWheel(kit::MouseEvent& event) {
@@ -111,7 +109,15 @@ void BwShowcraft3App::keyUp(kit::KeyEvent& event) {
     if (blockedByDialog()) return;
     if (startupPhase != RUNNING) return;
     gui->keyUp(event);
-    if (!history->isPending() && trackList->checkModified()) history->setPending();
+    noteEdits();
+}
+
+void BwShowcraft3App::noteEdits() {
+    BW_ASSERT_MAIN_THREAD();
+    // The change check refreshes the track list's cached values, so it runs only when no step is
+    // pending already, and only once no gesture holds elements (it would see them gone).
+    if (history->isPending() || !trackList->heldElements().empty()) return;
+    if (trackList->checkModified()) history->setPending();
 }
 
 void BwShowcraft3App::resize() {

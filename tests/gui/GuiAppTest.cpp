@@ -10,6 +10,7 @@
 
 #include "app/AppHost.h"
 #include "core/ActionQueue.h"
+#include "core/Constants.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
 #include "core/StatusMessageQueue.h"
@@ -43,8 +44,10 @@
 #include "ui/CheckBox.h"
 #include "ui/Dialog.h"
 #include "ui/WindowSwitch.h"
+#include "utils/ZipReader.h"
 
 #include <cstdlib>
+#include <sstream>
 
 namespace bw {
 namespace {
@@ -325,6 +328,74 @@ TEST_F(GuiAppTest, TheTabsSwitchTheLibraryAndEachEffectTileDraggedOntoATrackBeco
         EXPECT_EQ(element->endTime, endTime);
         EXPECT_GT(endTime, dropTime);
     }
+}
+
+// Ctrl+S while an element is dragged: the file holds the element where it was, the drag is one undo
+// step (the key let go in between records no state without the element), and the undo brings back
+// that saved state.
+TEST_F(GuiAppTest, CtrlSDuringADragSavesTheElementWhereItWasAndTheDragStaysOneStep) {
+    runToPhase4();
+    TrackList& trackList = *app->getTrackList();
+    trackList.newTrack(DeviceType(136));
+    const auto track = trackList.getTracks().front();
+    auto element = std::make_shared<KxSolidElement>(kit::Color{1, 0, 0});
+    element->setTimes(2000, 6000);
+    track->insertElement(element);
+    trackList.setModified(true);
+    for (int i = 0; i < 30; ++i) frame();
+    const fs::path file = scratch / "drag.bwp";
+    app->getProjectManager()->saveTo(file);
+    app->getProjectTree()->joinSaveThreads();
+    frame();
+    ASSERT_TRUE(globSaved.load());
+    const int32_t undos = app->getHistory()->getUndoCount();
+
+    const kit::Rect row = track->getRect();
+    const float y = (row.y1 + row.y2) / 2;
+    float x = row.x1;
+    while (x < row.x2 && trackList.getTimeAt({x, y}) < 4000) x += 1;
+    press({x, y});
+    for (float dx = 20; dx <= 120; dx += 20) drag({x + dx, y});
+    ASSERT_TRUE(track->getElements().empty()) << "the drag holds the element out of its row";
+    // Ctrl+S as the keyboard sends it; Ctrl is let go before the drop, so the drag moves.
+    kit::KeyEvent ctrlDown(kit::key::LeftCtrl, 0, kit::mod::Ctrl);
+    kit::KeyEvent s('s', U's', kit::mod::Ctrl);
+    kit::KeyEvent ctrlUp(kit::key::LeftCtrl, 0, 0);
+    app->keyDown(ctrlDown);
+    app->keyDown(s);
+    app->keyUp(s);
+    app->keyUp(ctrlUp);
+    frame();
+    app->getProjectTree()->joinSaveThreads();
+    frame();
+    drag({x + 140, y});
+    release({x + 140, y});
+    ASSERT_EQ(track->getElementCount(), 1u);
+    const int32_t dropped = track->getElement(0)->startTime;
+    EXPECT_GT(dropped, 2000);
+
+    ZipReader zip;
+    ASSERT_TRUE(zip.open(file) && zip.openEntry(PROJECT_JSON_NAME));
+    std::ostringstream document;
+    zip.readEntry(document);
+    const kit::Json saved = kit::Json::parse(document.str());
+    const kit::Json elements = saved["tracks"].at(0)["elements"];
+    ASSERT_EQ(elements.size(), 1u) << "the file lacks no element the window shows";
+    EXPECT_EQ(elements.at(0)["startTime"].as<int>(), 2000);
+    EXPECT_EQ(elements.at(0)["endTime"].as<int>(), 6000);
+    EXPECT_FALSE(globSaved.load());
+
+    EXPECT_EQ(app->getHistory()->getUndoCount(), undos + 1) << "the drag is one step";
+    kit::KeyEvent ctrlZ('z', U'z', kit::mod::Ctrl);
+    app->keyDown(ctrlZ);
+    app->keyUp(ctrlZ);
+    frame();
+    frame();
+    // The undo rebuilds the rows.
+    const auto restored = trackList.getTracks().front();
+    ASSERT_EQ(restored->getElementCount(), 1u);
+    EXPECT_EQ(restored->getElement(0)->startTime, 2000);
+    EXPECT_TRUE(globSaved.load()) << "back at the state the file holds";
 }
 
 TEST_F(GuiAppTest, ADroppedFolderBecomesTheImageLibraryAndADroppedPictureJoinsIt) {
