@@ -239,7 +239,10 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
     }
     std::string answer;
     if (write(command + "\n") == 0) return answer;
-    utils::sleep(ms(COMMAND_PAUSE));
+    if (answerPause_)
+        answerPause_(*this, command, COMMAND_PAUSE);
+    else
+        utils::sleep(ms(COMMAND_PAUSE));
     // The window is measured on the clock, not by counting polls, whose pauses stretch on a busy
     // machine: an answer later than the window must never be taken for this command's.
     ReadBudget budget(COMMAND_PAUSE * COMMAND_POLLS, LONG_ANSWER);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kit::serial {
 class Port;
@@ -129,6 +130,13 @@ public:
     // from an earlier exchange are dropped first, and when the answer did not end, whatever arrived is
     // dropped afterwards, so that a late answer cannot be taken for the answer to the next command.
     std::string sendCommandWaitOk(const std::string& command);
+    // Takes the place of sendCommandWaitOk's pause after writing, when set (before the port is used):
+    // called on the talking thread with the port, the command (without its "\n") and the pause, it
+    // returns once the answer may be read, and the window for the answer's end starts then. Tests wait
+    // there for a simulated device's answer, which a busy machine may hold up past the window.
+    using AnswerPause =
+        std::function<void(AbstractSerial& port, const std::string& command, std::chrono::milliseconds pause)>;
+    void setAnswerPause(AnswerPause pause) { answerPause_ = std::move(pause); }
 
     // Ends the port's use for good: a read or wait in progress on another thread returns within
     // CANCEL_SLICE, and every later operation does nothing (as on a failed port), without logging.
@@ -161,6 +169,7 @@ private:
     const std::shared_ptr<kit::serial::Port> port_;
     std::atomic<bool> failed_{false};  // atomic for the overlap of `available` and `write`
     std::atomic<bool> cancelled_{false};
+    AnswerPause answerPause_;  // empty: the fixed COMMAND_PAUSE
 };
 
 }  // namespace bw

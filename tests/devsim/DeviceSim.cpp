@@ -105,8 +105,8 @@ DeviceSim::LastAnswer DeviceSim::lastAnswer() const {
     std::lock_guard endpointLock(endpointMutex_);
     if (!endpoint_) return {};
     const std::size_t queued = endpoint_->bytesGiven();
-    return {queued >= queuedAtCommand_ ? queued - queuedAtCommand_ : queued,
-            endpoint_->bytesSent() == queued};
+    return {queued >= queuedAtCommand_ ? queued - queuedAtCommand_ : queued, endpoint_->bytesSent() == queued,
+            endpoint_->holdsBack()};
 }
 
 std::size_t DeviceSim::bytesQueued() const {

@@ -56,11 +56,13 @@ public:
     // Every byte received from the program, unchanged and in order, since the start.
     std::string received() const;
     // The answer to the last command so far: its size (the bytes given to send since the command was
-    // recorded) and whether every byte of it has left for the program. A test that knows the command
-    // was handled can then wait for that many bytes at its port.
+    // recorded), whether every byte of it has left for the program, and whether what leaves next waits
+    // for its time (a late answer the test asked for, a paced line). A test that knows the command was
+    // handled can then wait for that many bytes at its port, unless they are late on purpose.
     struct LastAnswer {
         std::size_t bytes = 0;
         bool sent = true;
+        bool held = false;
     };
     LastAnswer lastAnswer() const;
 

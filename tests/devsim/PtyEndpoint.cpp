@@ -198,6 +198,11 @@ std::size_t PtyEndpoint::bytesQueued() const {
     return queued;
 }
 
+bool PtyEndpoint::holdsBack() const {
+    std::lock_guard lock(mutex_);
+    return !outbox_.empty() && outbox_.front().due > Clock::now();
+}
+
 bool PtyEndpoint::isUnplugged() const {
     std::lock_guard lock(mutex_);
     return master_ < 0;

@@ -84,6 +84,8 @@ public:
     std::size_t bytesGiven() const;
     // Bytes given to `send` that have not been written yet (late answers among them).
     std::size_t bytesQueued() const;
+    // The next bytes to leave wait for their time (a late answer, a paced line): none leaves before it.
+    bool holdsBack() const;
 
 private:
     struct Pending {
