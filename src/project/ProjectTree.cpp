@@ -478,7 +478,8 @@ void ProjectTree::settleSave(SaveJob& job) {
 SavedState::Shown ProjectTree::shown() {
     BW_ASSERT_MAIN_THREAD();
     SavedState::Shown now;
-    now.content = history_ ? history_->currentContent() : 0;
+    // Without a history every state is the one step there is.
+    now.content = history_ ? history_->currentContent() : 1;
     now.musicChange = waveform_ ? waveform_->musicChanges() : 0;
     if (!waveform_)
         now.music = MusicIdentity::none();
@@ -490,11 +491,8 @@ SavedState::Shown ProjectTree::shown() {
 bool ProjectTree::refreshSaved() {
     BW_ASSERT_MAIN_THREAD();
     watchMusic(true);
-    SavedState::Shown now = shown();
-    // Without a history every state is the one step there is.
-    if (!history_) now.content = 1;
     static const fs::path untitled;
-    const bool saved = saved_.holds(globUntitled.load() ? untitled : globProjectPath, now);
+    const bool saved = saved_.holds(globUntitled.load() ? untitled : globProjectPath, shown());
     // The title names the file and says whether it is saved; the file can change without a save (an
     // open, a failed Save As binding back), so both are compared.
     if (globSaved.exchange(saved) != saved || titledPath_ != globProjectPath) {
@@ -508,9 +506,7 @@ void ProjectTree::fileHoldsShown(const fs::path& file, const std::optional<FileS
     BW_ASSERT_MAIN_THREAD();
     // The music set up with the project is not a change of the user's.
     watchMusic(false);
-    SavedState::Shown now = shown();
-    if (!history_) now.content = 1;
-    saved_.setUp(file, stamp, now);
+    saved_.setUp(file, stamp, shown());
     refreshSaved();
 }
 

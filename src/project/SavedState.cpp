@@ -36,10 +36,7 @@ void SavedState::verify(const fs::path& file, const std::optional<FileStamp>& on
     BW_ASSERT_MAIN_THREAD();
     const auto found = files_.find(file);
     if (found == files_.end() || found->second.stamp == onDisk) return;
-    Record& record = found->second;
-    record.content = 0;
-    record.musicChange.reset();
-    record.music.reset();
+    changedOnDisk(file);
 }
 
 std::optional<FileStamp> SavedState::stamp(const fs::path& file) const {
