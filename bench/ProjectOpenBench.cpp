@@ -93,20 +93,19 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 class MusicFile : public ProjectMusic {
 public:
     explicit MusicFile(fs::path file) : file_(std::move(file)) {}
-    void loadMusic(const fs::path& file, bool) override {
-        file_ = file;
-        ++changes_;
-    }
-    void keepMusicFile(const fs::path& file) override {
-        file_ = file;
-        ++changes_;
-    }
+    void loadMusic(const fs::path& file, bool) override { take(file); }
+    void openMusic(const fs::path& file) override { take(file); }
+    void keepMusicFile(const fs::path& file) override { take(file); }
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return file_; }
-    const fs::path& projectMusicFile() const override { return file_; }
-    uint64_t musicChanges() const override { return changes_; }
+    Current current() const override { return {file_, changes_, std::nullopt, 0}; }
+    void joinLoads() override {}
 
 private:
+    void take(const fs::path& file) {
+        file_ = file;
+        ++changes_;
+    }
     fs::path file_;
     uint64_t changes_ = 0;
 };

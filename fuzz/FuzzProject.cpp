@@ -34,14 +34,12 @@ namespace {
 class NoMusic : public bw::ProjectMusic {
 public:
     void loadMusic(const fs::path&, bool) override {}
+    void openMusic(const fs::path&) override {}
     void keepMusicFile(const fs::path&) override {}
     bool isLoading() const override { return false; }
     fs::path musicPath() const override { return {}; }
-    const fs::path& projectMusicFile() const override { return none_; }
-    uint64_t musicChanges() const override { return 0; }
-
-private:
-    fs::path none_;
+    Current current() const override { return {{}, 0, bw::MusicIdentity::none(), 0}; }
+    void joinLoads() override {}
 };
 
 struct World {

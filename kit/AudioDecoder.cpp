@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -201,7 +202,37 @@ private:
 }  // namespace
 
 struct Decoder::File {
+    // Audio read from memory: the bytes and libsndfile's read position in them.
+    struct MemoryFile {
+        std::shared_ptr<const std::string> bytes;
+        sf_count_t position = 0;
+
+        static MemoryFile& of(void* user) { return *static_cast<MemoryFile*>(user); }
+        static sf_count_t length(void* user) { return sf_count_t(of(user).bytes->size()); }
+        static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+            MemoryFile& file = of(user);
+            const sf_count_t size = sf_count_t(file.bytes->size());
+            sf_count_t to = offset;
+            if (whence == SEEK_CUR) to = file.position + offset;
+            if (whence == SEEK_END) to = size + offset;
+            if (to < 0 || to > size) return -1;
+            file.position = to;
+            return to;
+        }
+        static sf_count_t read(void* into, sf_count_t count, void* user) {
+            MemoryFile& file = of(user);
+            const sf_count_t left = sf_count_t(file.bytes->size()) - file.position;
+            const sf_count_t got = std::max<sf_count_t>(0, std::min(count, left));
+            if (got > 0) std::memcpy(into, file.bytes->data() + file.position, size_t(got));
+            file.position += got;
+            return got;
+        }
+        static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+        static sf_count_t tell(void* user) { return of(user).position; }
+    };
+
     SNDFILE* handle = nullptr;
+    MemoryFile memory;  // audio read from memory only
     ~File() {
         if (handle) sf_close(handle);
     }
@@ -213,10 +244,29 @@ Decoder::Decoder(const std::filesystem::path& file) : path_(file), file_(std::ma
     if (!file_->handle)
         throw AudioError("Cannot read audio file " + quoted(file) + ": " +
                          openFailure(file, sf_strerror(nullptr)));
-    if (info.channels < 1) throw AudioError("Audio file " + quoted(file) + " has no channels");
-    checkRate(info.samplerate, ("Audio file " + quoted(file) + ":").c_str());
-    nativeRate_ = info.samplerate;
-    channels_ = info.channels;
+    takeHeader(info.channels, info.samplerate);
+}
+
+Decoder::Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name)
+    : path_(name), file_(std::make_unique<File>()) {
+    if (!bytes || bytes->empty())
+        throw AudioError("Cannot read audio file " + quoted(name) + ": the file is empty");
+    file_->memory.bytes = std::move(bytes);
+    using Memory = File::MemoryFile;
+    static SF_VIRTUAL_IO io{Memory::length, Memory::seek, Memory::read, Memory::write, Memory::tell};
+    SF_INFO info{};
+    file_->handle = sf_open_virtual(&io, SFM_READ, &info, &file_->memory);
+    if (!file_->handle)
+        throw AudioError("Cannot read audio file " + quoted(name) +
+                         ": the file is damaged or not in a known sound format");
+    takeHeader(info.channels, info.samplerate);
+}
+
+void Decoder::takeHeader(int channels, int rate) {
+    if (channels < 1) throw AudioError("Audio file " + quoted(path_) + " has no channels");
+    checkRate(rate, ("Audio file " + quoted(path_) + ":").c_str());
+    nativeRate_ = rate;
+    channels_ = channels;
     // Integer formats are read scaled to -1 … 1 (libsndfile's default); float files keep their values.
     sf_command(file_->handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 }

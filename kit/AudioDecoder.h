@@ -26,6 +26,10 @@ class Decoder {
 public:
     // Opens the file and reads its header; AudioError when it cannot be opened or is not audio.
     explicit Decoder(const std::filesystem::path& file);
+    // The same for a file already read whole into memory, so that what is decoded is exactly the bytes
+    // the caller read (and may have hashed); `name` is the file it came from, for messages. The bytes
+    // are kept until the decoder ends.
+    Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name);
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -51,6 +55,8 @@ public:
 
 private:
     struct File;
+    // Checks and keeps what the header says; AudioError for a file no one can play.
+    void takeHeader(int channels, int rate);
     std::filesystem::path path_;
     std::unique_ptr<File> file_;
     int nativeRate_ = 0;

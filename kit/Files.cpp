@@ -146,6 +146,37 @@ std::string readFile(const fs::path& path) {
     return std::move(out).str();
 }
 
+std::string readFile(const fs::path& path, uint64_t maxBytes) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw FileError("cannot read " + path.string() + ": is a folder");
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw FileError("cannot open " + path.string() + ": " + errnoText(errno));
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw FileError("cannot read " + path.string());
+    if (static_cast<uint64_t>(size) > maxBytes)
+        throw FileError("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) +
+                        " bytes");
+    in.seekg(0);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    // The file may have grown or shrunk since its size was read: what was read is what counts, and a
+    // file that grew is read to its end within the limit.
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) throw FileError("cannot read " + path.string());
+    if (in.gcount() == size) {
+        in.clear();
+        char more[4096];
+        while (in.read(more, sizeof more) || in.gcount() > 0) {
+            if (bytes.size() + static_cast<size_t>(in.gcount()) > maxBytes)
+                throw FileError("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) +
+                                " bytes");
+            bytes.append(more, static_cast<size_t>(in.gcount()));
+        }
+        if (in.bad()) throw FileError("cannot read " + path.string());
+    }
+    return bytes;
+}
+
 void writeFile(const fs::path& path, std::string_view bytes) {
     std::error_code ec;
     fs::path parent = path.parent_path();

@@ -31,6 +31,9 @@ std::filesystem::path resourcePath(std::string_view name);
 
 // The whole file as bytes; FileError when it cannot be read (missing, a folder, no permission).
 std::string readFile(const std::filesystem::path&);
+// The same for a file of at most maxBytes bytes: a longer one raises FileError before anything is read,
+// so an outside file cannot make the program allocate what it likes.
+std::string readFile(const std::filesystem::path&, uint64_t maxBytes);
 // Replaces the file's content, creating missing parent folders; FileError on any failure.
 void writeFile(const std::filesystem::path&, std::string_view bytes);
 

@@ -100,6 +100,13 @@ void History::pushNow() {
     push();
 }
 
+void History::recordChanges() {
+    BW_ASSERT_MAIN_THREAD();
+    if (!trackList || !trackList->heldElements().empty()) return;
+    if (!pending && trackList->checkModified()) pending = true;
+    push();
+}
+
 void History::discardLastStep() {
     BW_ASSERT_MAIN_THREAD();
     if (undoCount > 0) {

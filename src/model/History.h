@@ -95,6 +95,11 @@ public:
     void push();
     // Records a step at once, without the track list's change check.
     void pushNow();
+    // Records now, as one step, what the track list's change check finds changed since the step shown,
+    // as the release of a key or button does, for a change that comes without one (music that gave
+    // the show its end, a save asked for before the release). Nothing while a gesture holds elements
+    // out of their rows: the check would see them gone, and the gesture's end records the change.
+    void recordChanges();
     // Forgets the newest step without restoring anything (after a project import); empties redo.
     void discardLastStep();
     // The loading of a project or the set-up of a new one has ended: the model as it stands now is the

@@ -137,7 +137,7 @@ void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     trackList_->deselectGroups();
     if (!loaded.musicFile.empty() && waveform_) {
         try {
-            waveform_->loadMusic(loaded.musicFile, false);
+            waveform_->openMusic(loaded.musicFile);
         } catch (const std::exception& e) {
             logLegacyFailure("Failed to load music.", e);
         }

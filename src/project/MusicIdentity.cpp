@@ -2,8 +2,7 @@
 
 #include <zlib.h>
 
-#include <fstream>
-#include <memory>
+#include <algorithm>
 
 #include "utils/TextUtils.h"
 
@@ -13,24 +12,17 @@ std::string MusicIdentity::entryName(const std::filesystem::path& file) {
     return utils::toAscii(file.filename().string());
 }
 
-std::optional<MusicIdentity> MusicIdentity::ofFile(const std::filesystem::path& file,
-                                                   const std::atomic<bool>* stop) {
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in) return std::nullopt;
+MusicIdentity MusicIdentity::ofBytes(const std::filesystem::path& file, std::string_view bytes) {
     MusicIdentity identity;
     identity.name = entryName(file);
+    identity.size = bytes.size();
+    // zlib takes at most 4 GiB - 1 bytes per call.
     uLong crc = crc32(0, nullptr, 0);
-    constexpr std::streamsize BLOCK = 1 << 16;
-    const auto block = std::make_unique_for_overwrite<char[]>(BLOCK);
-    while (in) {
-        if (stop && stop->load()) return std::nullopt;
-        in.read(block.get(), BLOCK);
-        const std::streamsize count = in.gcount();
-        if (count <= 0) break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.get()), static_cast<uInt>(count));
-        identity.size += static_cast<uint64_t>(count);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t count = std::min<size_t>(bytes.size() - at, size_t(1) << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(count));
+        at += count;
     }
-    if (in.bad()) return std::nullopt;
     identity.crc = static_cast<uint32_t>(crc);
     return identity;
 }

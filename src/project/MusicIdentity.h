@@ -6,11 +6,10 @@
 //
 // A plain value; any thread.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
 
 namespace bw {
 
@@ -23,9 +22,8 @@ struct MusicIdentity {
 
     // No music at all.
     static MusicIdentity none() { return {}; }
-    // Reads the whole file; none when it cannot be read or `stop` was set while reading.
-    static std::optional<MusicIdentity> ofFile(const std::filesystem::path& file,
-                                               const std::atomic<bool>* stop = nullptr);
+    // The music of the file, known by the bytes read from it.
+    static MusicIdentity ofBytes(const std::filesystem::path& file, std::string_view bytes);
     // The name a save gives the music file in the archive.
     static std::string entryName(const std::filesystem::path& file);
 };

@@ -144,6 +144,18 @@ bool ProjectManager::isSaved() const {
     return projectTree_ ? projectTree_->refreshSaved() : globSaved.load();
 }
 
+ProjectTree::OnDisk ProjectManager::lookAtBoundFile() {
+    BW_ASSERT_MAIN_THREAD();
+    if (!projectTree_ || globUntitled.load()) return ProjectTree::OnDisk::AsLeft;
+    return projectTree_->checkFile(globProjectPath);
+}
+
+bool ProjectManager::isSavedOnDisk() {
+    BW_ASSERT_MAIN_THREAD();
+    lookAtBoundFile();
+    return isSaved();
+}
+
 bool ProjectManager::refusedWhileOpening() const {
     BW_ASSERT_MAIN_THREAD();
     if (!isOpening()) return false;
@@ -161,7 +173,7 @@ bool ProjectManager::isOpening() const {
 void ProjectManager::newProject() {
     BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
-    if (isSaved()) {
+    if (isSavedOnDisk()) {
         newProjectStep();
         return;
     }
@@ -209,7 +221,7 @@ void ProjectManager::openProject(const fs::path& path) {
         postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
         return;
     }
-    if (isSaved()) {
+    if (isSavedOnDisk()) {
         openByExtension(path, true);
         return;
     }
@@ -233,6 +245,8 @@ void ProjectManager::importProject(const fs::path& path) {
         return;
     }
     if (!pathExists(path)) return;
+    // The import is work of its own; the file's state is known before it is added to the work.
+    lookAtBoundFile();
     openByExtension(path, false);
 }
 
@@ -242,7 +256,11 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
     const std::string ext = lowerExtension(path);
     // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
     auto wasReset = std::make_shared<bool>(false);
-    // Taken before the read: a change made while the file is read then shows at the next save.
+    // A save of this very file still running could land while it is read, and the window would then
+    // take the file for what it read: the save lands first.
+    if (open && projectTree_ && projectTree_->isPathBusy(path.string())) projectTree_->joinSaveThreads();
+    // Taken before the read, once this window's own saves of it have landed: a change made while the
+    // file is read then shows at the next save.
     const std::optional<FileStamp> stamp = open ? FileStamp::of(path) : std::nullopt;
     std::function<void()> beforeApply;
     if (open) {
@@ -251,9 +269,6 @@ void ProjectManager::openByExtension(const fs::path& path, bool open) {
             *wasReset = true;
         });
     }
-    // A save of this very file still running could land while it is read, and the window would then
-    // take the file for what it read: the save lands first.
-    if (open && projectTree_ && projectTree_->isPathBusy(path.string())) projectTree_->joinSaveThreads();
     if (ext == "." + EXT_PROJECT && projectTree_) {
         // Read in the background; the model changes once the whole file is read.
         const std::string label = open ? "Opening project" : "Importing project";
@@ -363,7 +378,7 @@ std::function<void(std::function<void(bool)>)> ProjectManager::keepEditsCheck() 
     return [alive = std::weak_ptr<ProjectManager*>(alive_), marker,
             before = marker()](std::function<void(bool)> answer) {
         const auto manager = alive.lock();
-        if (!manager || marker() == before || (*manager)->isSaved()) {
+        if (!manager || marker() == before || (*manager)->isSavedOnDisk()) {
             answer(true);
             return;
         }
@@ -494,16 +509,6 @@ void ProjectManager::saveAsChosen(fs::path path) {
     saveChecked(path);
 }
 
-bool ProjectManager::changedOnDisk(const fs::path& path) const {
-    BW_ASSERT_MAIN_THREAD();
-    const std::optional<FileStamp> onDisk = FileStamp::of(path);
-    // Nothing there to lose, or a save of this copy is writing it: the next one waits for it.
-    if (!onDisk || (projectTree_ && projectTree_->isPathBusy(path.string()))) return false;
-    if (projectTree_ && projectTree_->knownStamp(path) == onDisk) return false;
-    // This copy's newest save of the file, also before its end was reported here.
-    return !projectTree_ || projectTree_->lastPlaced(path) != onDisk;
-}
-
 std::string ProjectManager::overwriteConcern(const fs::path& path, bool changed) const {
     BW_ASSERT_MAIN_THREAD();
     const bool elsewhere = runSlot_ && runSlot_->isOpenElsewhere(path);
@@ -518,8 +523,13 @@ std::string ProjectManager::overwriteConcern(const fs::path& path, bool changed)
 void ProjectManager::saveChecked(const fs::path& path) {
     BW_ASSERT_MAIN_THREAD();
     if (refusedWhileOpening()) return;
-    const bool changed = !globUntitled.load() && path == globProjectPath && changedOnDisk(path);
-    if (changed) fileChangedOnDisk(path);
+    // The project's own file is looked at once: a file that is gone or that another program wrote holds
+    // none of the work from here on, whether this save lands or not. Only a file there to lose asks,
+    // and not while a save of this copy is writing it (the next one waits for that save).
+    const bool bound = !globUntitled.load() && path == globProjectPath;
+    const ProjectTree::OnDisk look = bound ? lookAtBoundFile() : ProjectTree::OnDisk::AsLeft;
+    const bool changed = look == ProjectTree::OnDisk::Changed && !projectTree_->isPathBusy(path.string());
+    if (look != ProjectTree::OnDisk::AsLeft) fileChangedOnDisk(path);
     const std::string concern = overwriteConcern(path, changed);
     if (concern.empty()) {
         saveTo(path);
@@ -550,7 +560,6 @@ void ProjectManager::fileChangedOnDisk(const fs::path& path) {
     BW_ASSERT_MAIN_THREAD();
     // The file no longer holds what the window shows, whatever the user answers now: the work counts
     // as unsaved (a quit keeps it for the next start) until a save of it lands.
-    KIT_LOG_INFO("The project's file changed on disk: " << path.string());
     if (history_) history_->autosaveStepCount += 1;
     if (projectTree_) projectTree_->fileChangedOnDisk(path);
 }
@@ -560,19 +569,24 @@ void ProjectManager::saveTo(const fs::path& path) {
     if (refusedWhileOpening()) return;
     const fs::path before = globProjectPath;
     const bool wasUntitled = globUntitled.load();
-    const uint64_t binding = ++binding_;
+    const uint64_t binding = binding_ + 1;
     // Bound at once, so that another save while this one runs goes to the same file; a save that does
     // not land gives the earlier binding back. A file this window wrote before may have been changed
     // since by another program: then what it holds is not known until this save lands.
     if (projectTree_ && (wasUntitled || path != before)) projectTree_->verifyFile(path);
     globProjectPath = path;
     if (projectTree_) {
-        projectTree_->saveProject(path, [alive = std::weak_ptr<ProjectManager*>(alive_), path, before,
-                                         wasUntitled, binding](bool landed) {
-            if (const auto manager = alive.lock())
-                (*manager)->saveEnded(landed, path, before, wasUntitled, binding);
-        });
+        const bool started =
+            projectTree_->saveProject(path, [alive = std::weak_ptr<ProjectManager*>(alive_), path, before,
+                                             wasUntitled, binding](bool landed) {
+                if (const auto manager = alive.lock())
+                    (*manager)->saveEnded(landed, path, before, wasUntitled, binding);
+            });
+        // A save of this very file is running with all there is to write: it keeps the binding, and
+        // brings back the stamp the next start needs.
+        if (!started && !wasUntitled && path == before) return;
     }
+    binding_ = binding;
     // The save itself marks the project titled when it lands; the settings name the file now.
     if (settings_) settings_->saveNaming(true, path);
 }
@@ -612,7 +626,8 @@ void ProjectManager::onExit() {
         projectTree_->joinSaveThreads();
         projectTree_->waitForMusic();
     }
-    const bool saved = isSaved();
+    // Another program or copy may have deleted or written the file: then the work is in no file.
+    const bool saved = isSavedOnDisk();
     // Music alone is work too: a show that has nothing but its music is kept.
     const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty()) &&
                        (!projectTree_ || !projectTree_->hasMusic());

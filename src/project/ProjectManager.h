@@ -18,7 +18,10 @@
 // a save would write, the music included, is what its file holds as this copy last read or wrote it; a
 // file found changed on disk holds none of it any more, whatever the user answers. The project tree
 // keeps that record and derives the mark from it; the manager tells it what each command set up or
-// found, and reads the mark through it, never setting it.
+// found, and reads the mark through it, never setting it. Where the work could be dropped (the quit,
+// New, an open, an import) or written (a save), the manager first looks at the project's file once: a
+// file deleted, replaced or written by another program or copy holds none of the work, so the question
+// comes and the quit keeps the work.
 //
 // A save never replaces, unasked, a file that another running copy of the program has open, nor the
 // project's own file when it changed on disk since this copy last read or wrote it (another copy or
@@ -37,6 +40,7 @@
 
 #include "kit/Dialogs.h"
 #include "project/FileStamp.h"
+#include "project/ProjectTree.h"
 
 namespace bw {
 
@@ -125,9 +129,11 @@ private:
     std::string overwriteConcern(const std::filesystem::path& path, bool changed) const;
     // The project's file was found changed on disk: the project stops counting as saved.
     void fileChangedOnDisk(const std::filesystem::path& path);
-    // The project's file is on disk as another program or copy left it, not as this copy last read or
-    // wrote it.
-    bool changedOnDisk(const std::filesystem::path& path) const;
+    // Looks at the project's file once, before a decision that could drop the work (ProjectTree::checkFile);
+    // an untitled project has none to look at.
+    ProjectTree::OnDisk lookAtBoundFile();
+    // Whether the project counts as saved, once its file has been looked at.
+    bool isSavedOnDisk();
     // The restore offer was answered without a restore (Cancel, Escape).
     void offerDeclined();
     // Derives the saved mark for the file the project is bound to now and tells the run slot of it.

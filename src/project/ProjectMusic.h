@@ -1,12 +1,19 @@
 #pragma once
 // What the project files need of the show's music: to load a project's music file, to know whether
-// music is still being read (a project whose music is loading is not empty) and which file to save. The music
-// player implements it; the project code knows nothing else of it.
+// music is still being read (a project whose music is loading is not empty), which file to save and
+// what it holds. The music player implements it; the project code knows nothing else of it.
+//
+// The project's music is the file a save packs. It changes only in whole steps: a load of the user's
+// that has been read as audio, a project's own music, a removal. A file that cannot be read as audio
+// never takes the place of the music the project had.
 //
 // Main thread only.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include "project/MusicIdentity.h"
 
 namespace bw {
 
@@ -14,23 +21,44 @@ class ProjectMusic {
 public:
     virtual ~ProjectMusic() = default;
 
-    // Makes the file the show's music; with rememberFolder its folder becomes the music folder.
+    // The project's music as it stands, read at once, so that its parts belong together.
+    struct Current {
+        std::filesystem::path file;  // the music file a save packs; empty without music
+        // Counts the changes of the project's music: loads that took, openMusic, keepMusicFile and
+        // removals. A load of the same file again counts too, since another program may have written
+        // other sound into it meanwhile.
+        uint64_t change = 0;
+        // What the music of that change holds, from the very bytes it was read from; none until they
+        // have been read (or when they could not be). Without music: MusicIdentity::none().
+        std::optional<MusicIdentity> identity;
+        // Counts the loads that installed music to play: each may have given a show without an end
+        // the music's length.
+        uint64_t installs = 0;
+    };
+
+    // The user's music (the music row, a dropped file). It becomes the project's music once it has been
+    // read as audio; a file that cannot be read so leaves the project's music as it was. With
+    // rememberFolder its folder becomes the music folder.
     virtual void loadMusic(const std::filesystem::path& file, bool rememberFolder) = 0;
-    // Makes the file the project's music without reading it, for one already found unplayable here:
-    // the music before it goes, nothing plays, and saves keep the file (projectMusicFile).
+    // A project's own music, as a project reader found it: the project's music from now on, whatever
+    // it holds (a save must keep what the project held), and played when this machine can play it.
+    virtual void openMusic(const std::filesystem::path& file) = 0;
+    // A project's own music already found unplayable here: the project's music without a load. The
+    // music before it goes and nothing plays; saves keep the file.
     virtual void keepMusicFile(const std::filesystem::path& file) = 0;
-    // True from loadMusic until the music has been read.
+    // True from loadMusic or openMusic until the music has been read.
     virtual bool isLoading() const = 0;
     // The show's music file while music is loaded or loading; empty without music.
     virtual std::filesystem::path musicPath() const = 0;
-    // The music file the project holds: the last file given to loadMusic that existed, whether or not
-    // it can be played here (no sound output, a format this machine does not read), until the music is
-    // removed. Saves keep it, so that opening and saving a project on such a machine keeps its music.
-    virtual const std::filesystem::path& projectMusicFile() const = 0;
-    // Counts the changes of the music: every loadMusic that takes a file, keepMusicFile and removal.
-    // A load of the same file again counts too, since another program may have written other sound
-    // into it meanwhile.
-    virtual uint64_t musicChanges() const = 0;
+    virtual Current current() const = 0;
+    // Waits until every load started so far has ended, so that what it leaves is the project's music
+    // (a quit decides from it).
+    virtual void joinLoads() = 0;
+
+    // The music file the project holds (Current::file).
+    std::filesystem::path projectMusicFile() const { return current().file; }
+    // Current::change.
+    uint64_t musicChanges() const { return current().change; }
 };
 
 }  // namespace bw

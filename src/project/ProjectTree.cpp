@@ -210,10 +210,13 @@ ProjectData ProjectTree::snapshot(uint64_t* content) {
 
 // ---------------------------------------------------------------- starting saves
 
-void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
+bool ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
     BW_ASSERT_MAIN_THREAD();
+    // The key or button that asked for the save has not been let go yet: what it changed is a step
+    // before it is saved, as it would be at the release.
+    if (history_) history_->recordChanges();
     const int32_t changes = history_ ? history_->autosaveStepCount : 0;
-    if (isPathBusy(target.string()) && changes == 0) return;
+    if (isPathBusy(target.string()) && changes == 0) return false;
     if (history_) history_->autosaveStepCount = 0;
     const double stampBefore = globLastSaveTime;
     globLastSaveTime = now();
@@ -231,11 +234,12 @@ void ProjectTree::saveProject(const fs::path& target, SaveEnded onEnd) {
         // Nothing was written: the last save is still the one before.
         globLastSaveTime = stampBefore;
     }
-    if (!onEnd) return;
+    if (!onEnd) return true;
     if (job)
         job->onEnd = std::move(onEnd);
     else
         endedSaves_.emplace_back(std::move(onEnd), false);
+    return true;
 }
 
 void ProjectTree::autosave() {
@@ -270,10 +274,9 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
         ++pathUsers_[target.string()];
     }
     try {
-        job->thread = std::thread([this, target, &data = *job->data, completion = std::move(completion),
-                                   ticket, &job = *job]() mutable {
-            tSaveProject(target, data, std::move(completion), ticket, job);
-        });
+        job->thread = std::thread(
+            [this, target, &data = *job->data, completion = std::move(completion), ticket,
+             &job = *job]() mutable { tSaveProject(target, data, std::move(completion), ticket, job); });
     } catch (const std::exception& e) {
         logSaveFailure("File not saved, the save could not start.", e);
         {
@@ -480,11 +483,13 @@ SavedState::Shown ProjectTree::shown() {
     SavedState::Shown now;
     // Without a history every state is the one step there is.
     now.content = history_ ? history_->currentContent() : 1;
-    now.musicChange = waveform_ ? waveform_->musicChanges() : 0;
-    if (!waveform_)
+    if (waveform_) {
+        const ProjectMusic::Current music = waveform_->current();
+        now.musicChange = music.change;
+        now.music = music.identity;
+    } else {
         now.music = MusicIdentity::none();
-    else if (musicWatch_.change() == now.musicChange)
-        now.music = musicWatch_.identity();
+    }
     return now;
 }
 
@@ -529,6 +534,19 @@ void ProjectTree::verifyFile(const fs::path& file) {
     refreshSaved();
 }
 
+ProjectTree::OnDisk ProjectTree::checkFile(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    settleSaves();
+    const std::optional<FileStamp> onDisk = FileStamp::of(file);
+    // This window's own newest save may be in place before its end has been settled here.
+    if (onDisk && (onDisk == saved_.stamp(file) || onDisk == lastPlaced(file))) return OnDisk::AsLeft;
+    if (saved_.verify(file, onDisk))
+        KIT_LOG_INFO("The project's file " << (onDisk ? "was changed on disk: " : "is gone: ")
+                                           << file.string());
+    refreshSaved();
+    return onDisk ? OnDisk::Changed : OnDisk::Missing;
+}
+
 std::optional<FileStamp> ProjectTree::knownStamp(const fs::path& file) const {
     BW_ASSERT_MAIN_THREAD();
     return saved_.stamp(file);
@@ -536,22 +554,29 @@ std::optional<FileStamp> ProjectTree::knownStamp(const fs::path& file) const {
 
 void ProjectTree::waitForMusic() {
     BW_ASSERT_MAIN_THREAD();
-    watchMusic(true);
-    musicWatch_.wait();
+    if (waveform_) waveform_->joinLoads();
     refreshSaved();
 }
 
 void ProjectTree::watchMusic(bool counted) {
     BW_ASSERT_MAIN_THREAD();
     if (!waveform_) return;
-    const uint64_t change = waveform_->musicChanges();
-    if (change == seenMusicChange_) return;
-    seenMusicChange_ = change;
-    musicWatch_.musicChanged(waveform_->projectMusicFile(), change);
-    if (counted && history_) {
-        KIT_LOG_INFO("The music changed");
-        // Work the autosave keeps, as an edit is.
-        history_->autosaveStepCount += 1;
+    const ProjectMusic::Current music = waveform_->current();
+    // A file set up with this music holds what its bytes turned out to hold.
+    if (music.identity) saved_.learnMusic(music.change, *music.identity);
+    if (music.change != seenMusicChange_) {
+        seenMusicChange_ = music.change;
+        if (counted && history_) {
+            KIT_LOG_INFO("The music changed");
+            // Work the autosave keeps, as an edit is.
+            history_->autosaveStepCount += 1;
+        }
+    }
+    if (music.installs != seenInstalls_) {
+        seenInstalls_ = music.installs;
+        // Music may have given a show without an end its length: a step of its own now, not at the next
+        // key or button release, so that a save of the show as it is shown is a save of a step.
+        if (counted && history_) history_->recordChanges();
     }
 }
 

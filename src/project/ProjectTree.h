@@ -52,7 +52,6 @@
 #include "model/ImgElement.h"
 #include "project/FileStamp.h"
 #include "project/MusicIdentity.h"
-#include "project/MusicWatch.h"
 #include "project/ProjectData.h"
 #include "project/SavedState.h"
 
@@ -92,14 +91,16 @@ public:
     // ---------------------------------------------------------------- saving (main thread)
     // Called on the main thread, from update(), once a save has ended: whether the file is in place.
     using SaveEnded = std::function<void(bool landed)>;
-    // Starts a save of the project to the target. Nothing happens when a save of the same target is
-    // running and nothing significant changed since (onEnd is then never called).
+    // Starts a save of the project to the target and returns true. Changes the window shows that no
+    // undo step holds yet are recorded as one first (History::recordChanges), so that a save of the show
+    // as shown is a save of the step shown. Nothing happens, and false is returned, when a save of the
+    // same target is running and nothing significant changed since (onEnd is then never called).
     // The save writes the show as the window shows it, elements an editing gesture holds out of their
     // rows included, where they were. Once the file is in place (seen on the main thread, from update
     // or joinSaveThreads) the record says the target holds what the save wrote: the step shown when it
     // started, when that is what it wrote, and the music it packed. A save that fails leaves the record
     // as it was while the target is as this window left it; otherwise what it holds is not known.
-    virtual void saveProject(const std::filesystem::path& target, SaveEnded onEnd = {});
+    virtual bool saveProject(const std::filesystem::path& target, SaveEnded onEnd = {});
     // Starts a save to this copy's autosave file (see setAutosaveTarget).
     virtual void autosave();
     // Where autosaves go; an empty answer skips the autosave for now. Without one: the application-data
@@ -127,12 +128,23 @@ public:
     // The window is about to bind to the file: unless it is on disk as this window left it, what it
     // holds is no longer known.
     void verifyFile(const std::filesystem::path& file);
+    // What a look at a project file found.
+    enum class OnDisk {
+        AsLeft,   // a regular file as this window last read or wrote it, or as its newest save put it
+        Changed,  // a regular file that another program or copy wrote
+        Missing,  // gone, or no regular file (a folder in its place, a status that cannot be read)
+    };
+    // Looks at the file once (one stat), before a decision that could drop the work: the quit, New, an
+    // open, an import, a save. Saves that have ended tell what they wrote first. Unless the file is as
+    // this window left it, what it holds is no longer known, so the work counts as unsaved from here on.
+    // Nothing is polled: the file is looked at only when a decision asks.
+    OnDisk checkFile(const std::filesystem::path& file);
     // The file's stamp as this window last read or wrote it; none when not known.
     std::optional<FileStamp> knownStamp(const std::filesystem::path& file) const;
     // Derives globSaved from the record and rebuilds the window title when it changed; returns it.
     bool refreshSaved();
-    // Waits until what the show's music holds is known (it is read on a thread of its own after every
-    // change of the music). Tests.
+    // Waits until the music's loads have ended, so that the project's music and what it holds are
+    // known (they are read on a thread of their own). The quit and tests.
     void waitForMusic();
     // Holds every save on its thread, before it takes its target, until the hook returns (tests order
     // overlapping saves with it). Set it while no save runs; called on the save threads.
@@ -316,8 +328,9 @@ private:
     void settleSave(SaveJob& job);
     // Main thread: what the window shows now, for the record.
     SavedState::Shown shown();
-    // Main thread, every frame: tells the music watch of a change of the music since the last look.
-    // A change the user made (`counted`) is work the autosave keeps, as an edit is.
+    // Main thread, every frame: takes in a change of the music since the last look, and what the music
+    // holds once it is known. A change the user made (`counted`) is work the autosave keeps, as an edit
+    // is, and music installed may have given the show its end, which is recorded as a step at once.
     void watchMusic(bool counted);
     // The job started, or null when no thread could be started.
     SaveJob* startSave(const std::filesystem::path& target, Completion completion,
@@ -392,8 +405,8 @@ private:
 
     double autosaveStamp_ = 0;
     SavedState saved_;                         // main thread
-    MusicWatch musicWatch_;                    // main thread
-    std::optional<uint64_t> seenMusicChange_;  // main thread: musicChanges at the last look
+    std::optional<uint64_t> seenMusicChange_;  // main thread: the music's change at the last look
+    uint64_t seenInstalls_ = 0;                // main thread: its installs at the last look
     std::filesystem::path titledPath_;         // main thread: the file the title last named
     std::function<void(const std::filesystem::path&)> saveHook_;  // read by the save threads
     std::string lastAutosaveOf_;                                  // main thread

@@ -769,7 +769,7 @@ void ProjectTree::applyMusic(const LoadedProject& project) {
             waveform_->keepMusicFile(target);
             return;
         }
-        waveform_->loadMusic(target, false);
+        waveform_->openMusic(target);
     } catch (const std::exception& e) {
         logLoadFailure("Failed to load music.", e);
     }

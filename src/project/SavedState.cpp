@@ -32,11 +32,19 @@ void SavedState::landed(const fs::path& file, const std::optional<FileStamp>& st
     record = Record{stamp, content, std::nullopt, music, ticket};
 }
 
-void SavedState::verify(const fs::path& file, const std::optional<FileStamp>& onDisk) {
+bool SavedState::verify(const fs::path& file, const std::optional<FileStamp>& onDisk) {
     BW_ASSERT_MAIN_THREAD();
     const auto found = files_.find(file);
-    if (found == files_.end() || found->second.stamp == onDisk) return;
+    if (found == files_.end() || found->second.stamp == onDisk) return false;
+    const bool known = found->second.content != 0;
     changedOnDisk(file);
+    return known;
+}
+
+void SavedState::learnMusic(uint64_t musicChange, const MusicIdentity& music) {
+    BW_ASSERT_MAIN_THREAD();
+    for (auto& [file, record] : files_)
+        if (record.musicChange == musicChange && !record.music) record.music = music;
 }
 
 std::optional<FileStamp> SavedState::stamp(const fs::path& file) const {

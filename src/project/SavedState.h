@@ -53,8 +53,12 @@ public:
                 const MusicIdentity& music, uint64_t ticket);
     // The file is on disk with this stamp (none: missing, or not a file). Unless that is how this window
     // left it, what it holds is no longer known: a failed save keeps the record only while the file is
-    // as this window last read or wrote it.
-    void verify(const std::filesystem::path& file, const std::optional<FileStamp>& onDisk);
+    // as this window last read or wrote it. True when that made what it holds unknown.
+    bool verify(const std::filesystem::path& file, const std::optional<FileStamp>& onDisk);
+
+    // What the music of the change holds has become known: a file set up with that music holds it,
+    // so that the same music loaded again counts as the file's.
+    void learnMusic(uint64_t musicChange, const MusicIdentity& music);
 
     // The file's stamp as this window last read or wrote it; none when not known.
     std::optional<FileStamp> stamp(const std::filesystem::path& file) const;

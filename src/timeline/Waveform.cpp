@@ -10,6 +10,7 @@
 #include "kit/Log.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
+#include "project/MusicIdentity.h"
 #include "ui/Draw.h"
 #include "ui/TextureIcon.h"
 #include "utils/TextUtils.h"
@@ -45,6 +46,7 @@ Waveform::Waveform(OutputSource outputSource)
       line_(std::make_shared<WaveLine>()),
       self_(std::make_shared<Waveform*>(this)) {
     BW_ASSERT_MAIN_THREAD();
+    project_.identity = MusicIdentity::none();
     KIT_LOG_INFO("Loading audio context");
     cursorSeekListeners.add([weak = std::weak_ptr<Waveform*>(self_)](int32_t ms) {
         if (auto self = weak.lock()) (*self)->seek(ms);
@@ -99,12 +101,26 @@ void Waveform::seek(int32_t ms) {
 
 fs::path Waveform::musicPath() const {
     BW_ASSERT_MAIN_THREAD();
+    std::lock_guard lock(dataMutex_);
     return loaded_ || loading_ ? path_ : fs::path();
+}
+
+fs::path Waveform::getPath() const {
+    BW_ASSERT_MAIN_THREAD();
+    std::lock_guard lock(dataMutex_);
+    return path_;
 }
 
 std::string Waveform::getFileName() const {
     BW_ASSERT_MAIN_THREAD();
+    std::lock_guard lock(dataMutex_);
     return loaded_ || loading_ ? utils::toAscii(path_.filename().string()) : std::string();
+}
+
+ProjectMusic::Current Waveform::current() const {
+    BW_ASSERT_MAIN_THREAD();
+    std::lock_guard lock(dataMutex_);
+    return project_;
 }
 
 std::shared_ptr<kit::audio::Player> Waveform::getPlayer() const {
@@ -129,19 +145,8 @@ bool Waveform::isMusicFile(const fs::path& file) {
     return std::binary_search(known.begin(), known.end(), ext);
 }
 
-void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
+std::pair<std::shared_ptr<MusicOutput>, int> Waveform::openOutput() {
     BW_ASSERT_MAIN_THREAD();
-    changed_ = true;
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (file.empty() || ec || !fs::exists(status)) {
-        postStatusMessage("Music loading cancelled.");
-        return;
-    }
-    path_ = file;
-    projectFile_ = file;
-    if (rememberFolder) globMusicDir = file.parent_path();
-
     std::shared_ptr<MusicOutput> output;
     int rate = 0;
     try {
@@ -149,49 +154,135 @@ void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
         if (output) rate = output->sampleRate();
     } catch (const std::exception& e) {
         KIT_LOG_INFO("No audio output found. " << e.what());
-        output.reset();
+        return {};
     }
+    if (!output) return {};
+    if (rate <= 0) {
+        KIT_LOG_INFO("No audio output found. Sample rate " << rate);
+        return {};
+    }
+    return {output, rate};
+}
 
-    uint64_t id = 0;
-    {
-        std::lock_guard lock(dataMutex_);
-        // The old music goes at once, so that nothing keeps sounding out of the transport's reach
-        // while the new one loads, or after it failed.
-        id = ++generation_;
-        clearMusicLocked();
-        loading_ = output != nullptr && rate > 0;
-        dots_.clear();
-        dotsCounter_ = 0;
-    }
-    if (!loading_) {
-        if (output) KIT_LOG_INFO("No audio output found. Sample rate " << rate);
+bool Waveform::isGiven(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    changed_ = true;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!file.empty() && !ec && fs::exists(status)) return true;
+    postStatusMessage("Music loading cancelled.");
+    return false;
+}
+
+void Waveform::loadMusic(const fs::path& file, bool rememberFolder) {
+    BW_ASSERT_MAIN_THREAD();
+    if (!isGiven(file)) return;
+    if (rememberFolder) globMusicDir = file.parent_path();
+    // Without an output nothing can be read as audio here, so the music stays as it is.
+    auto [output, rate] = openOutput();
+    if (!output) {
         postStatusMessage("No audio output found.");
         return;
     }
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(dataMutex_);
+        id = ++generation_;
+        // The music playing stops while the new file is tried, out of the transport's reach, but is
+        // kept: it is the project's music until the new file has been read as audio.
+        if (player_ && !setAside_) {
+            player_->disable();
+            if (output_) {
+                output_->removeAll();
+                output_->setEnabled(false);
+            }
+            setAside_ = SetAside{path_, output_, player_, line_};
+        }
+        player_.reset();
+        output_.reset();
+        line_ = std::make_shared<WaveLine>();
+        globMusicLength = 0;
+        loaded_ = false;
+        path_ = file;
+        loading_ = true;
+        dots_.clear();
+        dotsCounter_ = 0;
+    }
+    startLoad(id, file, Purpose::User, output, rate, 0);
+}
 
+void Waveform::openMusic(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    if (!isGiven(file)) return;
+    auto [output, rate] = openOutput();
+    if (!output) postStatusMessage("No audio output found.");
+    takeProjectMusic(file, output, rate);
+}
+
+void Waveform::keepMusicFile(const fs::path& file) {
+    BW_ASSERT_MAIN_THREAD();
+    takeProjectMusic(file, nullptr, 0);
+}
+
+void Waveform::takeProjectMusic(const fs::path& file, std::shared_ptr<MusicOutput> output, int rate) {
+    BW_ASSERT_MAIN_THREAD();
+    uint64_t id = 0;
+    uint64_t change = 0;
+    {
+        std::lock_guard lock(dataMutex_);
+        id = ++generation_;
+        clearMusicLocked();
+        path_ = file;
+        newProjectMusicLocked(file, std::nullopt);
+        change = project_.change;
+        loading_ = output != nullptr;
+        changed_ = true;
+        dots_.clear();
+        dotsCounter_ = 0;
+    }
+    // Its bytes are read even where it cannot play, to know what the project holds.
+    const Purpose purpose = output ? Purpose::Project : Purpose::KeepOnly;
+    startLoad(id, file, purpose, std::move(output), rate, change);
+}
+
+void Waveform::newProjectMusicLocked(const fs::path& file, std::optional<MusicIdentity> identity) {
+    project_.file = file;
+    ++project_.change;
+    project_.identity = file.empty() ? std::optional(MusicIdentity::none()) : std::move(identity);
+}
+
+void Waveform::startLoad(uint64_t id, const fs::path& file, Purpose purpose,
+                         std::shared_ptr<MusicOutput> output, int rate, uint64_t change) {
+    BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(threadsMutex_);
     joinThreadsLocked(false);
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    loads_.push_back({std::thread([this, id, file, output, rate, ended] {
-                          tLoadMusic(id, file, output, rate);
+    loads_.push_back({std::thread([this, id, file, purpose, output, rate, change, ended] {
+                          tLoadMusic(id, file, purpose, output, rate, change);
                           if (loadHook_) loadHook_(file, LoadStage::Ended);
                           *ended = true;
                       }),
                       ended});
 }
 
-void Waveform::keepMusicFile(const fs::path& file) {
-    reset();
-    path_ = file;
-    projectFile_ = file;
-}
-
-void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutput> output, int rate) {
+void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shared_ptr<MusicOutput> output,
+                          int rate, uint64_t change) {
     if (loadHook_) loadHook_(file, LoadStage::Started);
     try {
         const auto startTime = std::chrono::steady_clock::now();
         KIT_LOG_INFO("Loading music async \n|       | " << file.string());
-        kit::audio::Decoder decoder(file);
+        // Read once: what is played and what the project's music is known to hold come from the same
+        // bytes, whatever another program writes into the file meanwhile.
+        const auto bytes = std::make_shared<const std::string>(kit::readFile(file, MAX_MUSIC_FILE_BYTES));
+        if (abandoned(id)) return;
+        const MusicIdentity identity = MusicIdentity::ofBytes(file, *bytes);
+        if (purpose != Purpose::User) {
+            std::lock_guard lock(dataMutex_);
+            if (project_.change == change) project_.identity = identity;
+        }
+        if (purpose == Purpose::KeepOnly) return;
+
+        kit::audio::Decoder decoder(bytes, file);
         KIT_LOG_INFO("Music sample rate: " << decoder.nativeRate() << " , Ctx sample rate:" << rate);
         // The file is read at its own rate, at most the longest music allowed; a file of more
         // channels than the output plays is held to the memory of the ones it keeps.
@@ -220,7 +311,6 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
         auto player = std::make_shared<kit::audio::Player>(buffer);
 
         if (loadHook_) loadHook_(file, LoadStage::Installing);
-        int32_t lengthMs = 0;
         {
             std::lock_guard lock(dataMutex_);
             // Checked again under the lock: a reset or a newer load after the check above must not
@@ -232,9 +322,11 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
             output_ = output;
             output->add(player);
             output->setEnabled(true);
-            lengthMs = wholeSecondsMs(*player);
-            globMusicLength = lengthMs;
+            globMusicLength = wholeSecondsMs(*player);
             if (globShowEnd == 0) globShowEnd = static_cast<int32_t>(player->seconds() * 1000.0);
+            // The user's file has been read as audio: now it is the project's music.
+            if (purpose == Purpose::User) newProjectMusicLocked(file, identity);
+            ++project_.installs;
             loaded_ = true;
             loading_ = false;
             changed_ = true;
@@ -245,39 +337,61 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, std::shared_ptr<MusicOutpu
     } catch (const kit::Error& e) {
         KIT_LOG_ERROR("Music loading exception, exception type: " << kit::typeName(e)
                                                                   << ", what: " << e.what());
-        failLoad(id, file);
+        failLoad(id, file, purpose);
     } catch (const std::exception& e) {
         KIT_LOG_FATAL("Music loading unknown exception, exception type: " << kit::typeName(e)
                                                                           << ", what: " << e.what());
-        failLoad(id, file);
+        failLoad(id, file, purpose);
     } catch (...) {
         KIT_LOG_FATAL("Music loading unknown exception");
-        failLoad(id, file);
+        failLoad(id, file, purpose);
     }
 }
 
-void Waveform::failLoad(uint64_t id, const fs::path& file) {
+void Waveform::failLoad(uint64_t id, const fs::path& file, Purpose purpose) {
     {
         std::lock_guard lock(dataMutex_);
         // An abandoned load leaves the state to the load or reset that replaced it.
         if (abandoned(id)) return;
-        clearMusicLocked();
         loading_ = false;
         changed_ = true;
+        // A kept file is not played here whatever it holds: nothing to tell.
+        if (purpose == Purpose::KeepOnly) return;
+        if (setAside_) {
+            // The music set aside was the project's all along: it plays again as it was.
+            SetAside back = std::move(*setAside_);
+            setAside_.reset();
+            path_ = back.path;
+            output_ = back.output;
+            player_ = back.player;
+            line_ = back.line;
+            if (output_ && player_) {
+                output_->add(player_);
+                output_->setEnabled(true);
+            }
+            globMusicLength = player_ ? wholeSecondsMs(*player_) : 0;
+            loaded_ = player_ != nullptr;
+        }
     }
     // The reason is in the log; it names the file by its whole path, which may be the run's own folder.
     postStatus(statustext::musicNotLoaded(file.filename().string()));
 }
 
 void Waveform::clearMusicLocked() {
-    if (player_) {
-        player_->stop();
-        player_->disconnect();
-    }
-    if (output_) {
-        output_->removeAll();
-        output_->setEnabled(false);
-    }
+    const auto drop = [](const std::shared_ptr<kit::audio::Player>& player,
+                         const std::shared_ptr<MusicOutput>& output) {
+        if (player) {
+            player->stop();
+            player->disconnect();
+        }
+        if (output) {
+            output->removeAll();
+            output->setEnabled(false);
+        }
+    };
+    drop(player_, output_);
+    if (setAside_) drop(setAside_->player, setAside_->output);
+    setAside_.reset();
     player_.reset();
     output_.reset();
     line_ = std::make_shared<WaveLine>();
@@ -288,10 +402,10 @@ void Waveform::clearMusicLocked() {
 
 void Waveform::reset() {
     BW_ASSERT_MAIN_THREAD();
-    projectFile_.clear();
     std::lock_guard lock(dataMutex_);
     ++generation_;
     clearMusicLocked();
+    newProjectMusicLocked({}, std::nullopt);
     loading_ = false;
     changed_ = true;
 }

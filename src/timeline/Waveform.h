@@ -26,8 +26,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace bw {
@@ -64,27 +66,39 @@ public:
     void seek(int32_t ms);
 
     // ---- loading ----
-    // Makes the file the show's music. An empty path or a file that is not there posts "Music loading
-    // cancelled." and changes nothing else. Otherwise: the file becomes the path, its folder the
-    // music folder (globMusicDir) when rememberFolder is set, the current music is removed, a running
-    // load is abandoned and a new one starts. Without an audio output it posts "No audio output
-    // found." and starts nothing. A load that fails posts "Music not loaded: " and the file's name.
+    // The largest music file a load reads: a file is read whole into memory before it is decoded, so
+    // that what is played and what the project's music is known to hold (MusicIdentity) are the same
+    // bytes. The longest music allowed is far smaller in any format.
+    static constexpr uint64_t MAX_MUSIC_FILE_BYTES = uint64_t(4) << 30;
+
+    // The user's music. An empty path or a file that is not there posts "Music loading cancelled." and
+    // changes nothing else; without an audio output it posts "No audio output found." and changes
+    // nothing else either. Otherwise the file becomes the path, its folder the music folder
+    // (globMusicDir) when rememberFolder is set, a running load is abandoned and the current music stops
+    // and is set aside while the file loads. Once the file is read as audio it is the show's and the
+    // project's music, and the music set aside goes. A load that fails posts "Music not loaded: " and the
+    // file's name, and the music set aside comes back as it was, the project's music file, its count and
+    // what it holds included.
     void loadMusic(const std::filesystem::path& file, bool rememberFolder) override;
+    // A project's own music: the project's music at once, whatever the load finds. The current music
+    // goes; the file loads as loadMusic's does (its bytes are read even without an audio output, to know
+    // what the project holds). A load that fails posts "Music not loaded: " and the file's name and
+    // leaves the project without music to play but with its file.
+    void openMusic(const std::filesystem::path& file) override;
     // Abandons a running load and removes the music; the file becomes the path and the project's
-    // music file, and nothing is posted.
+    // music file, its bytes are read to know what it holds, and nothing is posted.
     void keepMusicFile(const std::filesystem::path& file) override;
-    bool isLoading() const override { return BW_ON_MAIN_THREAD(loading_); }
+    bool isLoading() const override { return BW_ON_MAIN_THREAD(loading_.load()); }
     // True when the file's extension (any letter case) names a format the decoder reads.
     static bool isMusicFile(const std::filesystem::path& file);
     // The path while music is loaded or loading, else empty.
     std::filesystem::path musicPath() const override;
-    const std::filesystem::path& projectMusicFile() const override { return BW_ON_MAIN_THREAD(projectFile_); }
-    uint64_t musicChanges() const override { return BW_ON_MAIN_THREAD(generation_.load()); }
+    Current current() const override;
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
-    // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and
-    // shutdown use it; the program never needs to wait.
-    void joinLoads();
+    // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests, the
+    // quit and shutdown use it.
+    void joinLoads() override;
 
     // Points of a loading thread's life at which a test may hold it, to order it against the main
     // thread: at its start, just before it installs the music (when it was not abandoned while
@@ -95,8 +109,9 @@ public:
     void setLoadHook(LoadHook hook) { BW_ON_MAIN_THREAD(loadHook_ = std::move(hook)); }
 
     bool isLoaded() const { return BW_ON_MAIN_THREAD(loaded_); }
-    // The path as last given to loadMusic (kept after reset and failures).
-    const std::filesystem::path& getPath() const { return BW_ON_MAIN_THREAD(path_); }
+    // The file of the music loaded or loading; after a removal the last one (a failed load gives the
+    // path of the music it set aside back).
+    std::filesystem::path getPath() const;
     // The file name of the path with non-ASCII bytes as "_" while loaded or loading, else "".
     std::string getFileName() const;
     // The loaded player (empty without music). For tests and diagnostics.
@@ -127,36 +142,62 @@ public:
     bool takeChanged() { return BW_ON_MAIN_THREAD(changed_.exchange(false)); }
 
 private:
-    void tLoadMusic(uint64_t id, std::filesystem::path file, std::shared_ptr<MusicOutput> output, int rate);
+    // Whose music a load is: the user's takes the project's music only once read as audio; a project's
+    // is the project's music from the start; a kept file is only read, never played.
+    enum class Purpose { User, Project, KeepOnly };
+    // Starts a load of the file, counted `id` (generation_); `change` is the project's music change a
+    // project's load or a kept file belongs to. Needs the main thread.
+    void startLoad(uint64_t id, const std::filesystem::path& file, Purpose purpose,
+                   std::shared_ptr<MusicOutput> output, int rate, uint64_t change);
+    void tLoadMusic(uint64_t id, std::filesystem::path file, Purpose purpose,
+                    std::shared_ptr<MusicOutput> output, int rate, uint64_t change);
     // True when the load is no longer the newest one.
     bool abandoned(uint64_t id) const { return generation_.load() != id; }
     // Ends a load of the file that did not install music, with a line naming it (the reason is
-    // logged where it was caught); nothing when it was abandoned. Not under dataMutex_.
-    void failLoad(uint64_t id, const std::filesystem::path& file);
-    // Stops and disconnects the player, drops it and the line. Needs dataMutex_.
+    // logged where it was caught): the music a user's load set aside comes back. Nothing when the load
+    // was abandoned. Not under dataMutex_.
+    void failLoad(uint64_t id, const std::filesystem::path& file, Purpose purpose);
+    // Stops and disconnects the player, drops it and the line, and the music set aside. Needs dataMutex_.
     void clearMusicLocked();
+    // The project's music is now the file, as a new change. Needs dataMutex_.
+    void newProjectMusicLocked(const std::filesystem::path& file, std::optional<MusicIdentity> identity);
+    // The file is there to load; otherwise posts "Music loading cancelled.". The row is redrawn either way.
+    bool isGiven(const std::filesystem::path& file);
+    // A project's own music: the project's music at once, played through the output when there is one
+    // (none: only read).
+    void takeProjectMusic(const std::filesystem::path& file, std::shared_ptr<MusicOutput> output, int rate);
     // Joins the threads that have ended (all of them with `all`). Needs threadsMutex_.
     void joinThreadsLocked(bool all);
+    // The output of the next load, and its rate; none (logged) without an audio output.
+    std::pair<std::shared_ptr<MusicOutput>, int> openOutput();
 
     struct Load {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended;
     };
+    // Music a user's load set aside while it loads: it comes back when the load fails.
+    struct SetAside {
+        std::filesystem::path path;
+        std::shared_ptr<MusicOutput> output;
+        std::shared_ptr<kit::audio::Player> player;
+        std::shared_ptr<const WaveLine> line;
+    };
 
     OutputSource outputSource_;
     LoadHook loadHook_;
-    std::filesystem::path path_;         // main thread only
-    std::filesystem::path projectFile_;  // main thread only; see projectMusicFile
 
-    // Raised by every loadMusic, reset and the destructor; a load whose id differs is abandoned.
+    // Raised by every load, reset and the destructor; a load whose id differs is abandoned.
     std::atomic<uint64_t> generation_{0};
     std::mutex threadsMutex_;
     std::vector<Load> loads_;
 
     mutable std::mutex dataMutex_;
+    std::filesystem::path path_;           // see getPath
     std::shared_ptr<MusicOutput> output_;  // the output the player is connected to
     std::shared_ptr<kit::audio::Player> player_;
     std::shared_ptr<const WaveLine> line_;
+    std::optional<SetAside> setAside_;
+    Current project_;  // the project's music
 
     std::atomic<bool> loaded_{false};
     std::atomic<bool> loading_{false};

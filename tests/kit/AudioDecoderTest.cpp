@@ -1,6 +1,7 @@
 #include "kit/AudioDecoder.h"
 
 #include "kit/Errors.h"
+#include "kit/Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -102,6 +104,12 @@ TEST_P(DecodeFormat, KeepsPitchAndChannelsAtAnyRate) {
                 EXPECT_NEAR(buffer->channels[1][i], written[2 * i + 1], 1e-4);
             }
     }
+
+    // The file's bytes read into memory decode to the very samples the file gives.
+    const auto fromFile = Decoder(file).decode(48000);
+    Decoder inMemory(std::make_shared<const std::string>(kit::readFile(file)), file);
+    EXPECT_EQ(inMemory.nativeRate(), rate);
+    EXPECT_EQ(inMemory.decode(48000)->channels, fromFile->channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormat,
@@ -156,6 +164,11 @@ TEST(AudioDecoder, UnreadableFilesRaise) {
                              "silent.wav", "missing.ogg"}) {
         SCOPED_TRACE(name);
         EXPECT_THROW(Decoder(tmp / name).decode(48000), AudioError);
+        // The same bytes in memory (a missing file's as none).
+        std::error_code ec;
+        auto bytes = std::make_shared<const std::string>(
+            std::filesystem::exists(tmp / name, ec) ? kit::readFile(tmp / name) : std::string());
+        EXPECT_THROW(Decoder(bytes, tmp / name).decode(48000), AudioError);
     }
 }
 

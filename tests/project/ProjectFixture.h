@@ -37,7 +37,7 @@ namespace bw::test {
 namespace fs = std::filesystem;
 
 // A music player that only remembers the file it was given and what that file held then, which is what
-// a real player plays and shows until the next load.
+// a real player plays and shows until the next load. Every file counts as audio.
 class FakeWaveform : public Waveform {
 public:
     void loadMusic(const fs::path& file, bool) override {
@@ -45,6 +45,7 @@ public:
         if (file.empty() || !fs::exists(file, ec)) return;
         take(file);
     }
+    void openMusic(const fs::path& file) override { loadMusic(file, false); }
     void keepMusicFile(const fs::path& file) override { take(file); }
     void reset() override {
         path.clear();
@@ -52,8 +53,9 @@ public:
         ++changes;
     }
     fs::path musicPath() const override { return path; }
-    const fs::path& projectMusicFile() const override { return path; }
-    uint64_t musicChanges() const override { return changes; }
+    Current current() const override {
+        return {path, changes, path.empty() ? MusicIdentity::none() : MusicIdentity::ofBytes(path, bytes), 0};
+    }
 
     fs::path path;
     std::string bytes;  // what the file held when it was given

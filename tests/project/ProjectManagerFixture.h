@@ -70,14 +70,29 @@ protected:
         makeManager();
     }
 
-    // A saved archive holding one group of the name.
+    // A saved archive holding one group of the name, ending at 3 s, written as another copy of the
+    // program would: the window's model, history and saved state stay as they are.
     fs::path savedProject(const std::string& name, const fs::path& path) {
-        addGroup(name);
+        kit::Rect otherArea = area, otherViewport = viewport;
+        auto list = std::make_shared<TrackList>();
+        list->setup(&otherArea, &otherViewport);
+        auto group = list->addGroup();
+        list->addTrack();
+        group->setName(name);
+        group->setDeviceType(DeviceType(136));
+        const int32_t showEnd = globShowEnd;
+        const fs::path bound = globProjectPath;
+        const bool untitled = globUntitled;
         globShowEnd = 3000;
-        tree->saveProject(path);
-        tree->joinSaveThreads();
-        resetModel();
-        globShowEnd = 0;
+        {
+            ProjectTree other(list, std::make_shared<FakeWaveform>(), previewSettings, nullptr);
+            other.saveProject(path);
+            other.joinSaveThreads();
+        }
+        globShowEnd = showEnd;
+        globProjectPath = bound;
+        globUntitled = untitled;
+        tree->refreshSaved();
         takeMessages();
         return path;
     }

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "core/StatusMessageTexts.h"
+#include "kit/Clock.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
@@ -778,6 +780,63 @@ TEST_F(ProjectManagerTest, WorkRestoredIntoItsFileAsksOnlyWhenTheFileChangedSinc
         manager->setRunSlot(nullptr);
         restart();
         fs::remove_all(globAppDataDir / "runs");
+    }
+}
+
+// The window knows what its file held when it last read or wrote it; another program may delete the
+// file, put a folder in its place or write it since. Before the quit, New or an open decides, the file
+// is looked at: the work then counts as unsaved, so the question comes and the quit keeps the work for
+// the next start. The window shows the file's own state throughout (here the opened state, "saved").
+TEST_F(ProjectManagerTest, AFileGoneOrWrittenBehindTheWindowIsAskedAboutBeforeTheWorkCouldGo) {
+    const fs::path a = dir / "a.bwp";
+    const fs::path other = savedProject("Other", dir / "other.bwp");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"deleted", [&] { fs::remove(a); }},
+        {"a folder in its place",
+         [&] {
+             fs::remove(a);
+             fs::create_directory(a);
+         }},
+        {"written by another program", [&] { replaceByCopy(a); }},
+    };
+    const std::pair<const char*, std::function<void()>> decisions[] = {
+        {"New", [&] { manager->newProject(); }},
+        {"open", [&] { manager->openProject(other); }},
+        {"quit", [&] { manager->onExit(); }},
+    };
+    for (const auto& [change, makeChange] : changes) {
+        for (const auto& [decision, decide] : decisions) {
+            SCOPED_TRACE(std::string(change) + ", then " + decision);
+            fs::remove_all(a);
+            savedProject("On disk", a);
+            manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+            manager->openProject(a);
+            finishOpen();
+            addGroup("Imported");
+            recordEdit();
+            history->requestUndo();
+            history->update();
+            ASSERT_TRUE(tree->refreshSaved()) << "back at the opened state";
+            makeChange();
+            EXPECT_TRUE(globSaved.load()) << "nothing looks at the disk unasked";
+            questions.clear();
+            answer.clear();                     // every question dismissed
+            clock = kit::elapsedSeconds() + 1;  // the autosave's clock, later than the open
+            decide();
+            finishOpen();
+            EXPECT_FALSE(globSaved.load());
+            if (std::string(decision) != "quit") {
+                ASSERT_EQ(questions.size(), 1u);
+                EXPECT_EQ(questions[0].rfind("Any unsaved changes will be lost.", 0), 0u) << questions[0];
+                EXPECT_EQ(globProjectPath, a) << "nothing was dropped";
+                manager->onExit();
+            }
+            restartAndRestore();
+            EXPECT_EQ(groupNames(), (std::vector<std::string>{"On disk"})) << "the work was offered";
+            manager->setRunSlot(nullptr);
+            restart();
+            fs::remove_all(globAppDataDir / "runs");
+        }
     }
 }
 

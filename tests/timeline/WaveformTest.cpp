@@ -6,6 +6,8 @@
 #include "core/StatusMessageQueue.h"
 #include "kit/AudioDecoder.h"
 #include "kit/Errors.h"
+#include "kit/Files.h"
+#include "project/MusicIdentity.h"
 #include "support/StatusTexts.h"
 #include "support/TempDir.h"
 
@@ -246,8 +248,9 @@ TEST_F(WaveformTest, ResetRemovesTheMusicAndKeepsThePath) {
     EXPECT_TRUE(waveform->getWaveLine()->empty());
 }
 
-// With no output at the first load (as on a machine without sound), a later load that finds one
-// must leave music that can be removed again.
+// Without an output nothing can be read as audio: the user's load changes nothing, and a later load
+// that finds one leaves music that can be removed again. A project's own music stays the project's
+// music there, known by its bytes, though it cannot play.
 TEST_F(WaveformTest, NoOutputRefusesTheLoadAndAnOutputFoundLaterStillAllowsRemoval) {
     bool available = false;
     waveform = std::make_shared<Waveform>([&]() -> std::shared_ptr<MusicOutput> {
@@ -262,7 +265,18 @@ TEST_F(WaveformTest, NoOutputRefusesTheLoadAndAnOutputFoundLaterStillAllowsRemov
     EXPECT_FALSE(waveform->isLoading());
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_TRUE(waveform->musicPath().empty());
-    EXPECT_EQ(waveform->projectMusicFile(), file) << "the project keeps the music it cannot play here";
+    EXPECT_TRUE(waveform->projectMusicFile().empty()) << "nothing was read as audio";
+    EXPECT_EQ(waveform->musicChanges(), 0u);
+
+    const fs::path own = dir / "own.wav";
+    writeSine(own, 48000, 0.5);
+    waveform->openMusic(own);
+    waveform->joinLoads();
+    EXPECT_EQ(messages(), std::vector<std::string>{"No audio output found."});
+    EXPECT_FALSE(waveform->isLoaded());
+    const ProjectMusic::Current kept = waveform->current();
+    EXPECT_EQ(kept.file, own) << "the project keeps the music it cannot play here";
+    EXPECT_EQ(kept.identity, MusicIdentity::ofBytes(own, kit::readFile(own)));
 
     available = true;
     load(file);
@@ -274,13 +288,18 @@ TEST_F(WaveformTest, NoOutputRefusesTheLoadAndAnOutputFoundLaterStillAllowsRemov
     EXPECT_EQ(globMusicLength, 0);
 }
 
-TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
+// A file the user picks that cannot be read as audio never takes the music's place: the music comes
+// back as it was (player, line, length, the project's file, its count and what it holds), and the
+// line says which file was not loaded.
+TEST_F(WaveformTest, AFailedLoadKeepsTheMusicAndSaysWhy) {
     const fs::path good = dir / "a.wav";
     writeSine(good, 48000, 1.0);
     const fs::path empty = dir / "empty.wav";
     writeWav(empty, 48000, 0.0, sine(0.5, 441, 48000));
     const fs::path garbage = dir / "garbage.mp3";
     writeBytes(garbage, "this is no audio at all, not even close");
+    const fs::path text = dir / "badsong.wav";
+    writeBytes(text, "forty-eight bytes of text that only look like a song");
     // A header that claims a rate of 0 Hz.
     std::string zeroRate("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24);
     zeroRate += std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x10\x00", 12);
@@ -288,41 +307,112 @@ TEST_F(WaveformTest, AFailedLoadStopsTheOldMusicAndSaysWhy) {
     const fs::path zero = dir / "zero.wav";
     writeBytes(zero, zeroRate);
 
-    for (const fs::path& bad : {empty, garbage, zero}) {
+    load(good);
+    const auto old = waveform->getPlayer();
+    const auto line = waveform->getWaveLine();
+    const ProjectMusic::Current before = waveform->current();
+    EXPECT_EQ(before.file, good);
+    EXPECT_EQ(before.identity, MusicIdentity::ofBytes(good, kit::readFile(good)));
+    for (const fs::path& bad : {empty, garbage, text, zero}) {
         SCOPED_TRACE(bad.filename().string());
-        load(good);
-        auto old = waveform->getPlayer();
         waveform->play();
         ASSERT_TRUE(old->enabled());
         messages();
 
-        load(bad);
+        gate.close(bad, Stage::Started);
+        waveform->loadMusic(bad, true);
+        gate.waitFor(bad, Stage::Started);
+        EXPECT_FALSE(old->connected()) << "the old music is out of the transport's reach meanwhile";
+        EXPECT_FALSE(waveform->isLoaded());
+        gate.open(bad, Stage::Started);
+        waveform->joinLoads();
+
         // One line naming the file, never its folder; the reason is in the log.
         EXPECT_EQ(messages(), std::vector<std::string>{"Music not loaded: " + bad.filename().string()});
-        EXPECT_FALSE(waveform->isLoaded());
+        EXPECT_TRUE(waveform->isLoaded());
         EXPECT_FALSE(waveform->isLoading());
-        EXPECT_FALSE(old->enabled()) << "the old music must not sound on out of reach";
-        EXPECT_FALSE(old->connected());
-        EXPECT_EQ(globMusicLength, 0);
-        EXPECT_TRUE(waveform->getWaveLine()->empty());
-        EXPECT_EQ(waveform->projectMusicFile(), bad) << "the project keeps the file the user chose";
+        EXPECT_EQ(waveform->getPlayer(), old);
+        EXPECT_TRUE(old->connected());
+        EXPECT_EQ(waveform->getWaveLine(), line) << "the waveform is back";
+        EXPECT_EQ(globMusicLength, 1000);
+        EXPECT_EQ(waveform->musicPath(), good);
+        const ProjectMusic::Current after = waveform->current();
+        EXPECT_EQ(after.file, good);
+        EXPECT_EQ(after.change, before.change);
+        EXPECT_EQ(after.identity, before.identity);
+        EXPECT_EQ(after.installs, before.installs);
     }
 }
 
+// The user's file becomes the project's music once it has been read as audio, known by the very bytes
+// the load read: a file rewritten after the load leaves what the music holds as it was played.
+TEST_F(WaveformTest, TheProjectsMusicChangesOnceTheFileIsReadAndIsKnownByTheBytesRead) {
+    const fs::path first = dir / "a.wav";
+    writeSine(first, 48000, 1.0);
+    const std::string played = kit::readFile(first);
+    load(first);
+    const ProjectMusic::Current loaded = waveform->current();
+    EXPECT_EQ(loaded.file, first);
+    EXPECT_EQ(loaded.change, 1u);
+    EXPECT_EQ(loaded.installs, 1u);
+    writeSine(first, 48000, 2.0);  // another program writes other sound into it afterwards
+    EXPECT_EQ(waveform->current().identity, MusicIdentity::ofBytes(first, played));
+
+    const fs::path second = dir / "b.wav";
+    writeSine(second, 48000, 1.5);
+    gate.close(second, Stage::Installing);
+    waveform->loadMusic(second, false);
+    gate.waitFor(second, Stage::Installing);
+    EXPECT_EQ(waveform->current().file, first) << "not the project's music before it is read";
+    EXPECT_EQ(waveform->current().change, 1u);
+    gate.open(second, Stage::Installing);
+    waveform->joinLoads();
+    const ProjectMusic::Current now = waveform->current();
+    EXPECT_EQ(now.file, second);
+    EXPECT_EQ(now.change, 2u);
+    EXPECT_EQ(now.identity, MusicIdentity::ofBytes(second, kit::readFile(second)));
+
+    waveform->reset();
+    EXPECT_TRUE(waveform->projectMusicFile().empty());
+    EXPECT_EQ(waveform->current().identity, MusicIdentity::none());
+    EXPECT_EQ(waveform->musicChanges(), 3u);
+}
+
+// A project's own music is the project's music from the start, whatever the load finds: a file that
+// cannot be played is kept (and told), known by its bytes, so that a save keeps it.
+TEST_F(WaveformTest, AProjectsOwnMusicIsKeptWhenItCannotBePlayed) {
+    load(dir / "none.wav");  // cancelled: no such file
+    messages();
+    auto old = loadPlaying("a.wav");
+    const fs::path own = dir / "own.wav";
+    writeBytes(own, "a damaged recording");
+    waveform->openMusic(own);
+    EXPECT_EQ(waveform->projectMusicFile(), own);
+    waveform->joinLoads();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Music not loaded: own.wav"});
+    EXPECT_FALSE(waveform->isLoaded());
+    EXPECT_FALSE(old->connected());
+    const ProjectMusic::Current kept = waveform->current();
+    EXPECT_EQ(kept.file, own);
+    EXPECT_EQ(kept.identity, MusicIdentity::ofBytes(own, "a damaged recording"));
+}
+
 // A project's music already found unplayable is kept as the project's file without a load: the old
-// music stops, nothing is read or told, and saves keep the file.
+// music stops, nothing is told, and saves keep the file.
 TEST_F(WaveformTest, AFileKeptUnplayedStopsTheOldMusicAndSaysNothing) {
     auto old = loadPlaying("a.wav");
     messages();
     const fs::path kept = dir / "kept.mp3";
     writeBytes(kept, "no audio");
     waveform->keepMusicFile(kept);
+    waveform->joinLoads();
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(waveform->isLoading());
     EXPECT_FALSE(waveform->isLoaded());
     EXPECT_FALSE(old->connected());
     EXPECT_EQ(globMusicLength, 0);
     EXPECT_EQ(waveform->projectMusicFile(), kept);
+    EXPECT_EQ(waveform->current().identity, MusicIdentity::ofBytes(kept, "no audio"));
 }
 
 TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
