@@ -304,7 +304,7 @@ void ProjectManager::openEnded(const fs::path& path, bool open, bool wasReset, b
     }
     const fs::path folder = path.parent_path();
     if (open) {
-        globLastSaveTime = kit::elapsedSeconds();
+        globLastSaveTime = projectTree_ ? projectTree_->now() : kit::elapsedSeconds();
         globProjectPath = path;
         globOpenProjectDir = folder;
         globUntitled = false;
@@ -442,7 +442,7 @@ void ProjectManager::restoreEnded(bool read, const fs::path& wasOpen,
     // own autosaves take over its slot.
     if (runSlot_) runSlot_->offerAnswered();
     if (!read) return;
-    globLastAutosaveTime = kit::elapsedSeconds();
+    globLastAutosaveTime = projectTree_->now();
     // The restored project keeps its file only when the autosave was taken from that very file, the
     // run that left it still had it open, and no other running copy has it open now; otherwise it is
     // untitled and its first save asks where to go, so that no file is overwritten unasked.
@@ -628,9 +628,10 @@ void ProjectManager::onExit() {
     }
     // Another program or copy may have deleted or written the file: then the work is in no file.
     const bool saved = isSavedOnDisk();
-    // Music alone is work too: a show that has nothing but its music is kept.
+    // Music alone is work too, and so are markers: a show that has nothing but its music or its
+    // markers is kept.
     const bool empty = globShowEnd.load() == 0 && (!trackList_ || trackList_->isEmpty()) &&
-                       (!projectTree_ || !projectTree_->hasMusic());
+                       (!projectTree_ || !projectTree_->hasMusic()) && globMarkers.empty();
     if (projectTree_) {
         if (!saved && !empty) projectTree_->autosave();
         projectTree_->joinSaveThreads();

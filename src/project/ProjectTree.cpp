@@ -267,6 +267,7 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
     };
     const uint64_t ticket = nextTicket_++;
     job->ticket = ticket;
+    if (saveHook_) job->hold = saveHook_(target);
     // Counted before the thread starts, so that a reap in between never sees 0.
     ++runningSaves_;
     {
@@ -295,7 +296,7 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
 
 void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Completion completion,
                                uint64_t ticket, SaveJob& job) {
-    if (saveHook_) saveHook_(target);
+    if (job.hold) job.hold();
     const std::string targetText = target.string();
     // startSave counted this save as a user of the path already.
     lockPath(targetText);

@@ -146,9 +146,12 @@ public:
     // Waits until the music's loads have ended, so that the project's music and what it holds are
     // known (they are read on a thread of their own). The quit and tests.
     void waitForMusic();
-    // Holds every save on its thread, before it takes its target, until the hook returns (tests order
-    // overlapping saves with it). Set it while no save runs; called on the save threads.
-    void setSaveHook(std::function<void(const std::filesystem::path& target)> hook) {
+    // Called on the main thread as each save starts, with its target; what it returns (when not
+    // empty) runs on the save's thread before the save takes its target. Tests hold overlapping saves
+    // with it and let them land in an order of their choosing; deciding on the main thread which saves
+    // to hold keeps that choice apart from how the threads happen to run.
+    using SaveHook = std::function<std::function<void()>(const std::filesystem::path& target)>;
+    void setSaveHook(SaveHook hook) {
         BW_ASSERT_MAIN_THREAD();
         saveHook_ = std::move(hook);
     }
@@ -232,11 +235,12 @@ public:
         BW_ASSERT_MAIN_THREAD();
         trackSelector_ = std::move(selector);
     }
-    // The clock of the autosave timing, seconds since program start.
+    // The clock of the save and autosave times, seconds since program start.
     void setClock(std::function<double()> clock) {
         BW_ASSERT_MAIN_THREAD();
         clock_ = std::move(clock);
     }
+    double now() const;
     // Runs on the reading thread of an open in the background once the archive is unpacked into the
     // given staging folder, before the document is read (tests hold the read there). Set it before
     // startOpen.
@@ -293,6 +297,7 @@ private:
         std::thread thread;
         SaveEnded onEnd;  // main thread
         std::shared_ptr<std::atomic<bool>> landed = std::make_shared<std::atomic<bool>>(false);
+        std::function<void()> hold;  // the save hook's, set before the thread starts
         std::atomic<bool> ended{false};  // set by the save thread as it ends, before runningSaves_ falls
         // Written by the save thread before `ended`: what it did, the stamp of the file it put in place,
         // and what the music it packed holds.
@@ -342,7 +347,6 @@ private:
     void lockPath(const std::string& path);
     void unlockPath(const std::string& path);
     void reapSaveThreads();
-    double now() const;
 
     // Reading: everything that can fail happens in readProject, which changes nothing but its own
     // staging files; applyProject then builds the model from what was read.
@@ -408,7 +412,7 @@ private:
     std::optional<uint64_t> seenMusicChange_;  // main thread: the music's change at the last look
     uint64_t seenInstalls_ = 0;                // main thread: its installs at the last look
     std::filesystem::path titledPath_;         // main thread: the file the title last named
-    std::function<void(const std::filesystem::path&)> saveHook_;  // read by the save threads
+    SaveHook saveHook_;  // main thread
     std::string lastAutosaveOf_;                                  // main thread
     std::vector<StatusMessage> loadProblems_;                     // main thread
     std::vector<std::string> loadChanges_;                        // main thread

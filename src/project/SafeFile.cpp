@@ -137,8 +137,10 @@ std::optional<FileStamp> copyFileAtomically(const fs::path& source, const fs::pa
     if (in < 0) throw kit::FileError("Cannot copy " + source.string() + ": " + errnoText(errno));
     try {
         LockedTemporary temporary(target);
-        // Filled by every read before it is used, so it is not cleared first.
-        constexpr size_t BLOCK = 1 << 20;
+        // Filled by every read before it is used, so it is not cleared first. Larger blocks copy no
+        // faster, and one of this size stays in the allocator's pool rather than being mapped afresh
+        // for every save.
+        constexpr size_t BLOCK = 64 * 1024;
         const auto buffer = std::make_unique_for_overwrite<char[]>(BLOCK);
         for (;;) {
             const ssize_t n = ::read(in, buffer.get(), BLOCK);

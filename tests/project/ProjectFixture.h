@@ -93,11 +93,13 @@ protected:
         // As a start does: the empty show is the first step, so the first edit is a step of its own.
         history->recordSetUp();
         waveform = std::make_shared<FakeWaveform>();
+        player = makePlayer();
         previewSettings = std::make_shared<PreviewSettings>();
         makeTree();
         setQuestionHandler([this](const Question& question, AnswerCallback onAnswer) {
             questions.push_back(question.message);
             asked.push_back(question);
+            onQuestion(question);
             for (size_t i = 0; i < question.buttons.size(); ++i) {
                 if (question.buttons[i].text == answer) {
                     onAnswer(static_cast<int>(i));
@@ -127,9 +129,15 @@ protected:
         globLibraryDir.clear();
     }
 
+    // Each question, as it is asked, before the answer.
+    virtual void onQuestion(const Question&) {}
+
+    // The music player the project's code is given.
+    virtual std::shared_ptr<Waveform> makePlayer() { return waveform; }
+
     // A new project tree on the fixture's model; it takes the project as it stands for its start.
     void makeTree() {
-        tree = std::make_shared<ProjectTree>(trackList, waveform, previewSettings, history);
+        tree = std::make_shared<ProjectTree>(trackList, player, previewSettings, history);
         tree->setClock([this] { return clock; });
     }
 
@@ -144,7 +152,7 @@ protected:
     // Empties the model as a new project does.
     void resetModel() {
         trackList->reset();
-        waveform->reset();
+        player->reset();
         globMarkers.clear();
     }
 
@@ -215,6 +223,7 @@ protected:
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<History> history;
     std::shared_ptr<FakeWaveform> waveform;
+    std::shared_ptr<Waveform> player;  // the project's music player: the fake one unless makePlayer says
     std::shared_ptr<PreviewSettings> previewSettings;
     std::shared_ptr<ProjectTree> tree;
     double clock = 0;

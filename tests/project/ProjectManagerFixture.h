@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override {
         ProjectFixture::SetUp();
-        legacy = std::make_shared<LegacyProjectTree>(trackList, waveform);
+        legacy = std::make_shared<LegacyProjectTree>(trackList, player);
         settings = std::make_shared<Settings>();
         settings->setup(previewSettings, trackList);
         clearActions();
@@ -70,9 +70,10 @@ protected:
         makeManager();
     }
 
-    // A saved archive holding one group of the name, ending at 3 s, written as another copy of the
-    // program would: the window's model, history and saved state stay as they are.
-    fs::path savedProject(const std::string& name, const fs::path& path) {
+    // A saved archive holding one group of the name, ending at 3 s, and the music file when one is
+    // given, written as another copy of the program would: the window's model, history and saved
+    // state stay as they are.
+    fs::path savedProject(const std::string& name, const fs::path& path, const fs::path& music = {}) {
         kit::Rect otherArea = area, otherViewport = viewport;
         auto list = std::make_shared<TrackList>();
         list->setup(&otherArea, &otherViewport);
@@ -85,7 +86,9 @@ protected:
         const bool untitled = globUntitled;
         globShowEnd = 3000;
         {
-            ProjectTree other(list, std::make_shared<FakeWaveform>(), previewSettings, nullptr);
+            auto otherMusic = std::make_shared<FakeWaveform>();
+            if (!music.empty()) otherMusic->loadMusic(music, false);
+            ProjectTree other(list, otherMusic, previewSettings, nullptr);
             other.saveProject(path);
             other.joinSaveThreads();
         }

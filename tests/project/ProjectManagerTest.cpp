@@ -12,7 +12,6 @@
 #include <future>
 
 #include "core/StatusMessageTexts.h"
-#include "kit/Clock.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
 #include "project/LegacyProjectTree.h"
@@ -821,7 +820,7 @@ TEST_F(ProjectManagerTest, AFileGoneOrWrittenBehindTheWindowIsAskedAboutBeforeTh
             EXPECT_TRUE(globSaved.load()) << "nothing looks at the disk unasked";
             questions.clear();
             answer.clear();                     // every question dismissed
-            clock = kit::elapsedSeconds() + 1;  // the autosave's clock, later than the open
+            clock += 1;  // the decision comes later than the open
             decide();
             finishOpen();
             EXPECT_FALSE(globSaved.load());
