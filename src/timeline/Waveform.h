@@ -4,14 +4,19 @@
 // play, pause and stop the music, the music row to load, draw and remove it, the project code (through
 // ProjectMusic) to load a project's music and to learn which file to save.
 //
-// Each load decodes the file and computes the line on a thread of its own. A newer load, a reset or
-// the destructor abandons a running one: the abandoned thread notices at its next check and ends
-// without touching anything shared, and only the newest load ever installs its music. Every started
-// thread is joined, at the latest by the destructor.
+// Each load reads the file once into memory and decodes it and computes the line on a thread of its
+// own. A newer load, a reset or the destructor abandons a running one: the abandoned thread notices at
+// its next check and ends without touching anything shared, and only the newest load ever installs its
+// music. Every started thread is joined, at the latest by the destructor.
+//
+// The project's music (what a save packs, ProjectMusic::Current) changes only in whole steps: the
+// user's file once it has been read as audio, a project's own music at once. While the user's file
+// loads, the music it would replace is set aside, silent, and comes back if the load fails.
 //
 // Threads: every public member is for the main thread but isMusicFile, which any thread may call; the
-// debug build checks them. The loading threads share the data mutex
-// (the player, the output, the line and the program-wide music values) and the atomic flags with it.
+// debug build checks them. The loading threads share the data mutex (the player, the output, the line,
+// the music set aside, the path, the project's music and the program-wide music values) and the atomic
+// flags with it.
 
 #include "kit/AudioPlayer.h"
 #include "kit/ThreadCheck.h"

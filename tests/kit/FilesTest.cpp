@@ -50,6 +50,19 @@ TEST(Files, WriteCreatesParentsAndReadReturnsExactBytes) {
     EXPECT_EQ(kit::readFile(file), "");
 }
 
+// A read with a limit takes a file of up to that many bytes whole and refuses a larger one, also one
+// that is not a regular file whose size says nothing.
+TEST(Files, ALimitedReadRefusesWhatIsLargerThanTheLimit) {
+    bw::test::TempDir tmp;
+    const std::string bytes(5000, 'q');
+    kit::writeFile(tmp / "f", bytes);
+    EXPECT_EQ(kit::readFile(tmp / "f", 5000), bytes);
+    EXPECT_THROW(kit::readFile(tmp / "f", 4999), kit::FileError);
+    EXPECT_THROW(kit::readFile(tmp / "missing", 10), kit::FileError);
+    EXPECT_THROW(kit::readFile(tmp.path(), 10), kit::FileError);
+    if (fs::exists("/dev/zero")) EXPECT_THROW(kit::readFile("/dev/zero", 1 << 16), kit::FileError);
+}
+
 TEST(Files, FailuresRaiseFileError) {
     bw::test::TempDir tmp;
     kit::writeFile(tmp / "plain", "x");
