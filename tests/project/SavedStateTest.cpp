@@ -1,6 +1,7 @@
 #include "project/SavedState.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +48,12 @@ std::string elementWords(int32_t type, int32_t start, int32_t end, const std::st
            " " + detail + "\n";
 }
 
+// A file's bytes, told apart by their length and CRC-32.
+std::string bytesWords(const std::string& bytes) {
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return std::to_string(bytes.size()) + " bytes, crc " + std::to_string(crc);
+}
+
 // Each row's elements in time order, whatever order they were listed in.
 std::string sortedLines(std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
@@ -86,8 +93,8 @@ std::string windowWords(TrackList& list, const std::vector<TrackElements>& held)
         }
     }
     for (const ImageStoreEntry& image : store.getEntries())
-        text += "picture " + image.path.filename().string() + " " +
-                std::to_string(kit::readFile(image.path).size()) + " bytes\n";
+        text +=
+            "picture " + image.path.filename().string() + " " + bytesWords(kit::readFile(image.path)) + "\n";
     for (const Marker& marker : globMarkers) text += "marker " + std::to_string(marker.time) + "\n";
     text += "show " + std::to_string(globShowStart.load()) + "-" + std::to_string(globShowEnd.load()) + "\n";
     return text;
@@ -126,8 +133,7 @@ std::optional<FileWords> fileWords(const fs::path& file) {
         const std::string name = image["name"].as<std::string>();
         pictures[image["id"].as<int32_t>()] = name;
         const auto bytes = entryOf(zip, "images/" + name);
-        picturesText +=
-            "picture " + name + " " + (bytes ? std::to_string(bytes->size()) : "missing") + " bytes\n";
+        picturesText += "picture " + name + " " + (bytes ? bytesWords(*bytes) : "missing") + "\n";
     }
     std::string text;
     for (const kit::Json& track : document["tracks"]) {
@@ -537,9 +543,9 @@ protected:
         EXPECT_EQ(!player->projectMusicFile().empty(), music.has_value())
             << "the project's music after " << what;
         if (music) EXPECT_TRUE(player->isLoaded()) << "the music plays after " << what;
+        const std::string show = shown();
         if (saved) {
-            EXPECT_TRUE(equal) << "\"saved\" over a file that lacks the work, after " << what << "\n"
-                               << shown();
+            EXPECT_TRUE(equal) << "\"saved\" over a file that lacks the work, after " << what << "\n" << show;
         } else if (equal) {
             std::string why = excuseFor(bound());
             if (why.empty() && repeatedSteps.count(history->currentContent()))
@@ -547,11 +553,10 @@ protected:
             EXPECT_FALSE(why.empty()) << "\"unsaved\" over a file that holds the work, after " << what;
             if (!why.empty()) ++excusedChecks[why];
         }
-        seenShows.insert(shown());
+        seenShows.insert(show);
         ++checks;
         // The path the walk took, to tell that a seed run alone takes the same one as among the others.
-        trace =
-            trace * 1000003 ^ std::hash<std::string>()(what + (saved ? " saved " : " unsaved ") + shown());
+        trace = trace * 1000003 ^ std::hash<std::string>()(what + (saved ? " saved " : " unsaved ") + show);
     }
 
     std::mt19937* random = nullptr;  // the walk's; none in the table
