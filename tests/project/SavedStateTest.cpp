@@ -721,6 +721,7 @@ void SavedStateTest::runTable() {
              ASSERT_TRUE(dragging);
              save();
              check("the save during the drag");
+             EXPECT_TRUE(globSaved.load()) << "the file holds the dragged elements where they were";
              drop();
              check("the drop");
              undo();
@@ -797,8 +798,10 @@ void SavedStateTest::runBehindTheWindowTable() {
     const fs::path b = savedProject("Imported", dir / "b.bwp");
     const fs::path theirs = savedProject("Theirs", dir / "theirs.bwp");
     const fs::path longSong = dir / "long.wav";
+    const fs::path otherSong = dir / "other.wav";
     const fs::path badSong = dir / "badsong.wav";
     writeWav(longSong, MUSIC_RATE, 20, sine(0.5, 441, MUSIC_RATE));
+    writeSong(otherSong, 1.0);
     kit::writeFile(badSong, "forty-eight bytes of text, named as if a song..");
     manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
     const auto loadSong = [&](const fs::path& file) {
@@ -914,6 +917,45 @@ void SavedStateTest::runBehindTheWindowTable() {
              EXPECT_TRUE(globSaved.load());
              EXPECT_TRUE(player->isLoaded()) << "the waveform is back";
              EXPECT_FALSE(player->getWaveLine()->empty());
+         }},
+        // What the file holds of its music is learnt from the bytes the open read: the same music
+        // loaded again is the file's.
+        {"Save As a.bwp with music, open it, other music, the first music again: saved",
+         [&] {
+             newProject();
+             loadSong(longSong);
+             fs::remove_all(a);
+             saveAs(a);
+             open(a, true);
+             loadSong(otherSong);
+             loadSong(longSong);
+             EXPECT_TRUE(globSaved.load());
+         }},
+        // A save that fails after another program replaced the file while it ran: the file no longer
+        // holds what it did.
+        {"open a.bwp, import, Ctrl+S held, a folder in its place, the save fails, Ctrl+Z: unsaved",
+         [&] {
+             openImportUndo();
+             redo();
+             save({}, true);
+             removeFile(true);
+             settleHeld();
+             undo();
+             EXPECT_FALSE(globSaved.load());
+             fs::remove_all(a);
+         }},
+        // A save during a gesture writes what the window shows; where that is no step the history holds,
+        // the file holds no step, and nothing the history shows later counts as saved in it.
+        {"a gesture holds an element the step lacks, Ctrl+S, the gesture cancelled: unsaved",
+         [&] {
+             openImportUndo();
+             auto extra = std::make_shared<KxSolidElement>(kit::Color{0, 1, 0});
+             extra->setTimes(50000, 51000);
+             dragged = {{trackList->getTracks().front(), {extra}}};
+             save();
+             dragged.clear();
+             frame();
+             EXPECT_FALSE(globSaved.load());
          }},
         // 4. Music that gives the show its end, saved at once.
         {"a fresh start, Load Music of 4 s, at once Ctrl+S and Save As m.bwp: saved once in place",
@@ -1236,6 +1278,26 @@ void SavedStateTest::runWalk(uint32_t seed) {
     }
     settleHeld();
     random = nullptr;
+}
+
+// The record itself, where no sequence of the window reaches: a save older than the one that landed
+// last changes nothing, and what is not known never counts as equal.
+TEST(SavedStateRecord, KeepsTheNewestSaveAndTakesNothingUnknownForTheShow) {
+    SavedState record;
+    const fs::path file = "/projects/a.bwp";
+    const FileStamp newer{1, 2, 300, 4}, older{1, 3, 200, 5};
+    record.landed(file, newer, 7, MusicIdentity::none(), 2);
+    record.landed(file, older, 6, MusicIdentity::none(), 1);
+    EXPECT_EQ(record.stamp(file), newer);
+    EXPECT_TRUE(record.holds(file, {7, 0, MusicIdentity::none()}));
+    EXPECT_FALSE(record.holds(file, {6, 0, MusicIdentity::none()}));
+
+    // A save that wrote no recorded step, or a file whose content is not known, holds no step.
+    record.landed(file, newer, 0, MusicIdentity::none(), 3);
+    EXPECT_FALSE(record.holds(file, {0, 0, MusicIdentity::none()}));
+    record.forget(file, newer);
+    EXPECT_FALSE(record.holds(file, {0, 0, MusicIdentity::none()}));
+    EXPECT_FALSE(record.holds("/projects/never-seen.bwp", {0, 0, MusicIdentity::none()}));
 }
 
 TEST_F(SavedStateTest, TheMarkFollowsTheFileOverATable) {
