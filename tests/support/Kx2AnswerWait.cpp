@@ -58,7 +58,8 @@ void Kx2AnswerWait::await(AbstractSerial& port, const std::string& command, std:
         answered = answer.sent;
         // Bytes from before the command still wait to leave (the rest of a stream the driver gave up
         // on): the driver must read them before the answer can come, so it looks at once.
-        return answer.sent || answer.held || sim.bytesQueued() > answer.bytes;
+        const bool held = answer.due > std::chrono::steady_clock::now();
+        return answer.sent || held || sim.bytesQueued() > answer.bytes;
     })) << command;
     if (!answered) return;
     EXPECT_TRUE(eventually([&] {
