@@ -21,6 +21,7 @@
 #include "core/StatusMessageQueue.h"
 #include "devsim/RemoteSim.h"
 #include "show/iQPOI.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
 
 namespace bw {
@@ -326,7 +327,7 @@ protected:
     void SetUp() override {
         sim.editProp("5A0001",
                      [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
-        port = AbstractSerial::makePort(sim.portPath());
+        port = test::openWaitingForAnswers(sim.portPath());
         remote = std::make_shared<RemoteDevice>(port, nullptr);
         remote->refresh();
         ASSERT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
@@ -386,7 +387,7 @@ TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
 // The remote driver on a simulated remote's port, refreshed until it knows its paired props.
 struct SimRemote {
     explicit SimRemote(RemoteSim& sim)
-        : port(AbstractSerial::makePort(sim.portPath())),
+        : port(test::openWaitingForAnswers(sim.portPath())),
           remote(std::make_shared<RemoteDevice>(port, nullptr)) {
         remote->refresh();
         EXPECT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));

@@ -17,8 +17,8 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/Kx2Device.h"
 #include "devsim/Kx2Sim.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
-#include "support/Kx2AnswerWait.h"
 
 namespace bw {
 namespace {
@@ -28,13 +28,12 @@ using devsim::Kx2Sim;
 using devsim::KxProp;
 using Texts = std::vector<std::string>;
 
-// The driver looks for each answer once the simulated prop has given it whole (see Kx2AnswerWait), so
+// The driver looks for each answer once the simulated prop has given it whole (see AnswerWait), so
 // that its one-second window for the answer holds on a loaded machine too.
 struct UsbRig {
     explicit UsbRig(KxProp::Options prop = {}) : sim(Kx2Sim::Options{.prop = prop}) {
-        port = AbstractSerial::makePort(sim.portPath());
+        port = test::openWaitingForAnswers(sim.portPath());
         EXPECT_TRUE(port);
-        if (port) port->setAnswerPause(answers.pause());
         device = std::make_shared<Kx2Device>(port, sim.identification() + "\r\n",
                                              std::make_shared<FirmwareConfig>());
         settings = device->getFactorySettings();
@@ -45,8 +44,6 @@ struct UsbRig {
     }
 
     Kx2Sim sim;
-    test::Kx2AnswerWait answers;
-    test::Kx2AnswerWait::Watch watching = answers.watch(sim);
     std::shared_ptr<AbstractSerial> port;
     std::shared_ptr<Kx2Device> device;
     std::shared_ptr<UsbFactorySettings> settings;
