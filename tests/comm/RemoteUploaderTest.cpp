@@ -461,10 +461,12 @@ TEST(RemoteUploaderFailureTest, ASilentRemoteFailsTheUploadAndIsNotResponding) {
         return false;
     }));
     sim.setSilent(true);
-    ASSERT_TRUE(rig.waitEnded());
+    // The unanswered commands end the upload, and the remote is marked right after. The watchdog is
+    // left unstepped: the remote's window for each answer counts its polls, whose pauses stretch on a
+    // busy machine past the watchdog's time.
+    ASSERT_TRUE(eventually([&] { return !remote->uploader->uploading && remote->notResponding; }));
     EXPECT_EQ(prop->uploadOutcome.get().reason, "no answer");
     EXPECT_EQ(prop->getErrorMessage(), "ERROR: The remote controller does not answer");
-    EXPECT_TRUE(remote->notResponding);
     remote->update();
     EXPECT_EQ(remote->getStatusText(), "turned off");
     std::vector<std::string> texts;
