@@ -238,11 +238,9 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
         KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
     }
     std::string answer;
-    if (write(command + "\n") == 0) return answer;
-    if (answerPause_)
-        answerPause_(*this, command, COMMAND_PAUSE);
-    else
-        utils::sleep(ms(COMMAND_PAUSE));
+    const std::string line = command + "\n";
+    if (write(line) == 0) return answer;
+    pauseForAnswer(line, COMMAND_PAUSE);
     // The window is measured on the clock, not by counting polls, whose pauses stretch on a busy
     // machine: an answer later than the window must never be taken for this command's.
     ReadBudget budget(COMMAND_PAUSE * COMMAND_POLLS, LONG_ANSWER);
@@ -264,6 +262,13 @@ std::string AbstractSerial::sendCommandWaitOk(const std::string& command) {
                                                  << (late ? ", dropped a partial answer" : ""));
     }
     return answer;
+}
+
+void AbstractSerial::pauseForAnswer(const std::string& written, std::chrono::milliseconds pause) {
+    if (answerPause_)
+        answerPause_(*this, written, pause);
+    else if (pause.count() > 0)
+        utils::sleep(ms(pause));
 }
 
 bool AbstractSerial::isAnswerEnd(std::string_view line) {

@@ -130,12 +130,16 @@ public:
     // from an earlier exchange are dropped first, and when the answer did not end, whatever arrived is
     // dropped afterwards, so that a late answer cannot be taken for the answer to the next command.
     std::string sendCommandWaitOk(const std::string& command);
-    // Takes the place of sendCommandWaitOk's pause after writing, when set (before the port is used):
-    // called on the talking thread with the port, the command (without its "\n") and the pause, it
-    // returns once the answer may be read, and the window for the answer's end starts then. Tests wait
-    // there for a simulated device's answer, which a busy machine may hold up past the window.
-    using AnswerPause =
-        std::function<void(AbstractSerial& port, const std::string& command, std::chrono::milliseconds pause)>;
+    // The pause between writing to the device and the first look for its answer; every window a
+    // driver gives an answer (a command's, an acknowledgement's, a confirmation's, a boot loader's
+    // greeting) starts after it. `written` is what just went out, byte for byte, or empty after the
+    // port's opening; a zero pause returns at once.
+    void pauseForAnswer(const std::string& written, std::chrono::milliseconds pause);
+    // Takes the place of that pause, when set (before the port is used): called on the talking thread
+    // with the port, the bytes just written and the pause, it returns once the answer may be read. Tests
+    // wait there for a simulated device's answer, which a busy machine may hold up past the window.
+    using AnswerPause = std::function<void(AbstractSerial& port, const std::string& written,
+                                           std::chrono::milliseconds pause)>;
     void setAnswerPause(AnswerPause pause) { answerPause_ = std::move(pause); }
 
     // Ends the port's use for good: a read or wait in progress on another thread returns within
@@ -169,7 +173,7 @@ private:
     const std::shared_ptr<kit::serial::Port> port_;
     std::atomic<bool> failed_{false};  // atomic for the overlap of `available` and `write`
     std::atomic<bool> cancelled_{false};
-    AnswerPause answerPause_;  // empty: the fixed COMMAND_PAUSE
+    AnswerPause answerPause_;  // empty: the pause on the clock
 };
 
 }  // namespace bw

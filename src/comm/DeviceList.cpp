@@ -487,6 +487,7 @@ void DeviceList::connectRemote(const std::string& portName) {
         report_ << "\t\t - can't open port \n";
         return;
     }
+    serial->setAnswerPause(timing_.answerPause);
     serial->clearBuffer();
     addDevice(std::make_shared<RemoteDevice>(serial, firmware_));
     report_ << "\t\t - device is Connected\n";
@@ -499,11 +500,14 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
         report_ << "\t\t - can't open port\n";
         return nullptr;
     }
+    port->setAnswerPause(timing_.answerPause);
     report_ << "\t\t - is open\n";
 
     const auto waiting = getQpoiWaitingForBootloader();
     if (waiting) {
         report_ << "\t\t - update qpoi, find qpoi bootloader string...\n";
+        // A boot loader greets once its port is opened.
+        port->pauseForAnswer({}, std::chrono::milliseconds(0));
         const auto deadline = std::chrono::steady_clock::now() + timing_.bootloaderWait;
         while (port->available() == 0 && std::chrono::steady_clock::now() < deadline) {
             if (!pause(std::chrono::milliseconds(1))) return nullptr;
@@ -528,6 +532,7 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
     // A late identification from an earlier probe of this port must not be read as this one's.
     port->clearBuffer();
     port->write("v\n");
+    port->pauseForAnswer("v\n", std::chrono::milliseconds(0));
     if (!pause(timing_.probeAnswer)) return nullptr;
     report_ << "\t\t - send command \"v\" for recognize device\n";
     // An identification is one short line; a device that streams must not hold the scan thread.
@@ -558,7 +563,6 @@ std::shared_ptr<SerialDevice> DeviceList::recognizeDevice(const std::string& por
         auto qpoi = std::make_shared<QpoiDevice>(port, answer, firmware_);
         QpoiDevice::Timing qpoiTiming;
         qpoiTiming.bootloaderStart = timing_.qpoiBootloaderStart;
-        qpoiTiming.answerPause = timing_.qpoiAnswerPause;
         qpoi->setTiming(qpoiTiming);
         return qpoi;
     }

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceDeadlines.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/SerialDevice.h"
@@ -50,8 +51,9 @@ public:
         std::chrono::milliseconds bootloaderWait{5000};  // for a boot loader's first line
         // A QPOI prop's whole wait for its boot loader, from the restart command to the greeting.
         std::chrono::milliseconds qpoiBootloaderStart{deadlines::QPOI_BOOTLOADER_START};
-        // Takes the place of a QPOI prop's pause before it reads a short answer (QpoiDevice::Timing).
-        std::function<void(AbstractSerial&, const std::string&, std::chrono::milliseconds)> qpoiAnswerPause;
+        // Installed on every port the scan opens: takes the place of the devices' pauses before they
+        // read an answer (AbstractSerial::setAnswerPause); empty keeps the pauses.
+        AbstractSerial::AnswerPause answerPause;
         double dialogRescanSeconds = 2.0;  // between passes while a device dialog is open
     };
 

@@ -606,6 +606,7 @@ std::size_t Kx2Device::writeBlocksOfData(const std::vector<std::string>& blocks)
         progress = static_cast<int32_t>(static_cast<double>(k) * step);
         if (abort_ || port->write(block) != block.size()) return k;
         sleepFor(std::chrono::microseconds(50));
+        port->pauseForAnswer(block, std::chrono::milliseconds(0));
         KIT_LOG_DEBUG("upload >> chsum1 " << static_cast<int>(static_cast<uint8_t>(block[block.size() - 3]))
                                           << " chsum0 "
                                           << static_cast<int>(static_cast<uint8_t>(block[block.size() - 2])));

@@ -172,10 +172,7 @@ void QpoiDevice::parseHardwareInfo(const std::string& answer) {
 
 std::string QpoiDevice::readShortAnswer(AbstractSerial& port, const std::string& command,
                                         std::chrono::milliseconds pause) const {
-    if (timing_.answerPause)
-        timing_.answerPause(port, command, pause);
-    else
-        utils::sleep(static_cast<unsigned>(pause.count()));
+    port.pauseForAnswer(commandLine(command), pause);
     AbstractSerial::ReadBudget budget(timing_.shortAnswer, AbstractSerial::SHORT_ANSWER);
     return port.readWaiting(budget);
 }
@@ -185,7 +182,7 @@ std::size_t QpoiDevice::sendCommand(AbstractSerial& port, const std::string& com
     // command's answer.
     if (const std::size_t stale = port.clearBuffer())
         KIT_LOG_WARNING("Dropped " << stale << " bytes nobody asked for before: " << command);
-    return port.write(command + "\n");
+    return port.write(commandLine(command));
 }
 
 void QpoiDevice::refresh() {
@@ -361,10 +358,11 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
 
     if (port->isOpen()) {
         utils::sleep(10);
-        if (sendCommand(*port, commandText('w', std::to_string(number) + "," + name)) == 0) {
+        const std::string write = commandText('w', std::to_string(number) + "," + name);
+        if (sendCommand(*port, write) == 0) {
             KIT_LOG_ERROR("Failed write command \"w\" ");
         }
-        utils::sleep(100);
+        port->pauseForAnswer(commandLine(write), std::chrono::milliseconds(100));
         const std::string first = port->readline(timing_.answerLine);
         utils::sleep(250);
         bool sent = false;
@@ -383,7 +381,10 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
         }
         // The prop answers a second line in every case: read it, so it cannot become a later answer.
         // Only a prop that took the whole show is storing it and gets the long window.
-        utils::sleep(100);
+        if (first == "OK\r\n")
+            port->pauseForAnswer(data, std::chrono::milliseconds(100));
+        else
+            utils::sleep(100);  // nothing more went out
         const bool storing = first == "OK\r\n" && sent;
         const std::string second = port->readline(storing ? timing_.answerLine : timing_.stalledAnswer);
         if (first != "OK\r\n") {
@@ -437,8 +438,9 @@ void QpoiDevice::tEraseBank(int number) {
     } else {
         KIT_LOG_INFO(utils::threadLogPrefix() << "Erase bank - " << number);
     }
-    sendCommand(*port, commandText('e', std::to_string(number)));
-    utils::sleep(500);
+    const std::string erase = commandText('e', std::to_string(number));
+    sendCommand(*port, erase);
+    port->pauseForAnswer(commandLine(erase), std::chrono::milliseconds(500));
     if (number > 0) {
         if (port->readline(timing_.answerLine).empty()) {
             const std::string text = "Erase of bank " + std::to_string(number) + " not confirmed";
@@ -764,6 +766,7 @@ void QpoiDevice::tUpdateFw() {
     const float step = 100.0f / static_cast<float>(lines.size());
     int confirmed = 0, errors = 0;
     for (const std::string& line : lines) {
+        const std::string record = line + "\r";
         for (int refusals = 0;;) {
             // The boot loader answered the last record with one line; whatever waits now came unasked.
             if (port->available() > 0) {
@@ -773,13 +776,14 @@ void QpoiDevice::tUpdateFw() {
             try {
                 const auto serial = port->getSerial();
                 if (!serial) throw std::runtime_error("no port");
-                serial->write(line + "\r");
+                serial->write(record);
             } catch (const std::exception& e) {
                 KIT_LOG_ERROR("Update Qpoi FW: " << e.what());
                 // A port that went away is an unplugged prop, not a port that cannot be written.
                 return fail(portVanished(*port) ? "Error, device is disconnected"
                                                 : "Error, cannot write data");
             }
+            port->pauseForAnswer(record, std::chrono::milliseconds(0));
             const RecordAnswer answer = waitRecordAnswer(*port, errors);
             if (answer == RecordAnswer::ACKNOWLEDGED) break;
             switch (answer) {

@@ -64,14 +64,10 @@ public:
         // From the restart command until the boot loader has greeted on its own port.
         std::chrono::milliseconds bootloaderStart{deadlines::QPOI_BOOTLOADER_START};
         // A short answer (bank list, memory) is what the prop has sent once a pause after the request is
-        // over: the bytes waiting then, and those still arriving while they are read. A prop that keeps
-        // sending is cut off after this long (and AbstractSerial::SHORT_ANSWER bytes).
+        // over (AbstractSerial::pauseForAnswer): the bytes waiting then, and those still arriving while
+        // they are read. A prop that keeps sending is cut off after this long (and
+        // AbstractSerial::SHORT_ANSWER bytes).
         std::chrono::milliseconds shortAnswer{1'000};
-        // Takes the place of that pause when set: called with the port, the request just written and
-        // the pause, it returns once the answer may be read. Tests wait there for the simulated prop's
-        // answer, which a busy machine may delay past the pause.
-        std::function<void(AbstractSerial& port, const std::string& command, std::chrono::milliseconds pause)>
-            answerPause;
         // Called, when set, by the worker that asks for the restart into the boot loader, once it has
         // decided to write the command and before it writes it; an end of the wait that comes meanwhile
         // waits for it to return. Tests hold the worker there to place a Cancel.
@@ -258,15 +254,17 @@ private:
     void report(const FormatedPageData& page, bool failed);
     // Ends the update's run: frees the boot loader's port and the package.
     void finishUpdate(AbstractSerial& port);
-    // The answer to the request just written: after the pause (or Timing::answerPause), what is waiting
-    // in the port and what keeps arriving while it is read. Bytes that come later stay in the port, and
-    // the next request drops them.
+    // The answer to the request just written: after the pause for it (AbstractSerial::pauseForAnswer),
+    // what is waiting in the port and what keeps arriving while it is read. Bytes that come later stay
+    // in the port, and the next request drops them.
     std::string readShortAnswer(AbstractSerial& port, const std::string& command,
                                 std::chrono::milliseconds pause) const;
     // The boot loader's port is drained for at most this long before the first record.
     static constexpr std::chrono::milliseconds DRAIN_TIME{1000};
     // Drops what is waiting (logged), then writes the command and "\n"; the bytes written.
     static std::size_t sendCommand(AbstractSerial& port, const std::string& command);
+    // The command as sendCommand writes it.
+    static std::string commandLine(const std::string& command) { return command + "\n"; }
 
     Timing timing_;
     std::mutex deviceMutex_;

@@ -129,6 +129,9 @@ RemoteCmdList RemoteDevice::readAnswer(const std::string& commandText) {
     bool done = false;
     const auto port = getPort();
     const auto testBoot = services().testBootResponse;
+    // The command has just gone out: the window for its answer starts after the pause for it, which
+    // in the program is none.
+    if (port) port->pauseForAnswer(commandText + "\n", std::chrono::milliseconds(0));
     // A remote that streams (a pairing flood, an endless answer) is cut off here; the lines after the
     // cut are dropped before the next command.
     AbstractSerial::ReadBudget budget(ANSWER_DEADLINE, AbstractSerial::LONG_ANSWER, ANSWER_LINES);

@@ -139,7 +139,7 @@ public:
     // ---- the I/O thread's steps, public for the tests that drive one step at a time ----
     // Writes the command and "\n".
     void writeCommand(const std::string& text);
-    // Reads the answer to a command (see the reading rules in the .cpp).
+    // Reads the answer to a command just written (see the reading rules in the .cpp).
     RemoteCmdList readAnswer(const std::string& command);
     // Serves one command as taken from the queue.
     void serveCommand(RemoteCmd command);

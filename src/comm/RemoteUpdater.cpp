@@ -310,6 +310,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
                        repeats);
             return;
         }
+        port->pauseForAnswer(record, std::chrono::milliseconds(0));
         // A cancel or a port that failed ends the wait at once.
         const AckResult ack = awaitAcknowledgement(readWaiting, t.now, t.now(), t.recordAck, pending, [&] {
             return cancelRemote_ || closing_ || !port->isOpen();

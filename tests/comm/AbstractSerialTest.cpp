@@ -67,6 +67,19 @@ public:
         ::close(master_);
         master_ = -1;
     }
+    // In place of the port's pause before an answer (AbstractSerial::setAnswerPause): waits until the
+    // responder has answered the line just written and its reply is at the port, however late a busy
+    // machine lets the responder's thread run.
+    void awaitReply(AbstractSerial& port, const std::string& written) {
+        std::size_t reply = 0;
+        EXPECT_TRUE(test::eventually([&] {
+            std::lock_guard lock(mutex_);
+            reply = lastReply_;
+            return lines_.size() > awaited_ && answered_ == lines_.size() && lines_.back() == written;
+        })) << written;
+        awaited_ = lines_.size();
+        EXPECT_TRUE(test::eventually([&] { return port.available() >= reply; })) << written;
+    }
 
 private:
     void tRun() {
@@ -94,6 +107,9 @@ private:
                 Reply reply = script_(line);
                 if (reply.delay > 0ms) std::this_thread::sleep_for(reply.delay);
                 if (!reply.bytes.empty()) send(reply.bytes);
+                std::lock_guard lock(mutex_);
+                ++answered_;
+                lastReply_ = reply.bytes.size();
             }
         }
     }
@@ -103,6 +119,9 @@ private:
     std::string name_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
+    std::size_t answered_ = 0;   // lines answered (also with nothing); guarded by mutex_
+    std::size_t lastReply_ = 0;  // bytes of the last reply; guarded by mutex_
+    std::size_t awaited_ = 0;    // lines awaitReply has seen answered; its own thread's
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -160,6 +179,8 @@ TEST(AbstractSerialCommand, WaitOkCollectsLinesUpToTheEndLine) {
     });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
+    port->setAnswerPause(
+        [&](AbstractSerial& at, const std::string& written, auto) { device.awaitReply(at, written); });
     EXPECT_TRUE(port->isOpen());
     ScopedErrorLog warnings(kit::log::Level::Warning);
     EXPECT_EQ(port->sendCommandWaitOk("trn"), "Prop\r\nOK\r\n");
@@ -190,6 +211,8 @@ TEST(AbstractSerialCommand, LateAnswerIsNotTakenForTheNextCommandsAnswer) {
     });
     auto port = AbstractSerial::makePort(device.name());
     ASSERT_TRUE(port);
+    port->setAnswerPause(
+        [&](AbstractSerial& at, const std::string& written, auto) { device.awaitReply(at, written); });
     EXPECT_EQ(port->sendCommandWaitOk("slow"), "");
     device.send("late\r\nOK\r\n");  // the answer to "slow", after the program gave up
     ASSERT_TRUE(test::eventually([&] { return port->available() > 0; }));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -161,20 +163,27 @@ TEST(DeviceListTest, AFailedPortIsReopenedAndASilentPropHoldsNoOtherProp) {
     devices.setClosedDialog();
     EXPECT_TRUE(devices.getKx2Devices().front()->getPort()->isOpen());
 
-    // A prop that answers its probe and then goes silent is read on its own worker; the scan goes on.
+    // A prop that answers its probe and then leaves its reading waiting is read on its own worker; the
+    // scan goes on. The prop takes the reading's first command only once the prop plugged beside it has
+    // been found: a reading on the scan thread would hold the scan until then, and nothing would be.
+    std::atomic<bool> asked{false};
+    std::promise<void> found;
     Kx2Sim silent;
-    silent.delayNext("trn", 100, 2000ms);
+    silent.watchLines([&asked, held = found.get_future().share()](const std::string& line) {
+        if (line != "trn") return;
+        asked = true;
+        held.wait_for(test::WAIT_LIMIT);
+    });
     ports.plug(silent.portPath(), PROP_ID);
-    ASSERT_TRUE(eventually([&] { return devices.getKx2Devices().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return devices.getKx2Devices().size() == 2 && asked; }));
     QpoiSim qpoi;
     ports.plug(qpoi.portPath(), PROP_ID);
-    // Found well before the silent prop's reading could end (a second per unanswered command).
-    EXPECT_TRUE(eventually(
-        [&] {
-            const auto found = devices.getQpoiDevices();
-            return found.size() == 1 && found[0]->isInitialized();
-        },
-        1500ms));
+    EXPECT_TRUE(eventually([&] {
+        const auto props = devices.getQpoiDevices();
+        return props.size() == 1 && props[0]->isInitialized();
+    }));
+    EXPECT_EQ(countOf(silent.commands(), "trn"), 0);
+    found.set_value();
 }
 
 TEST(DeviceListTest, SeveralPropsOfOneModelAreSeparateDevicesWithHandlesThatOutliveThem) {

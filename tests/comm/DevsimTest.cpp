@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
 #include "comm/ZeqCommandList.h"
 #include "devsim/Kx2Sim.h"
@@ -19,6 +20,7 @@
 #include "devsim/RemoteSim.h"
 #include "kit/Errors.h"
 #include "kit/Serial.h"
+#include "support/AnswerWait.h"
 #include "support/SimLink.h"
 #include "support/TempDir.h"
 
@@ -254,6 +256,31 @@ TEST(DevsimFaultTest, UnplugMidTransferMakesThePortFail) {
     kx2.unplug();
     EXPECT_TRUE(kx2.isUnplugged());
     EXPECT_THROW(idle.ask("v"), kit::SerialError);
+}
+
+// The wait device tests put in place of a driver's pause returns with the prop's whole answer at the
+// port, also one the prop gives late within a test's wait; an answer that does not come (the prop is
+// silent, or holds it back past every wait) leaves the driver's window to decide at once.
+TEST(DevsimAnswerWaitTest, ReturnsWithTheWholeAnswerOrWhenNoneComesInTime) {
+    Kx2Sim sim;
+    const auto port = test::openWaitingForAnswers(sim.portPath());
+    ASSERT_TRUE(port);
+    const std::size_t answer = std::string("Sim prop\r\nOK\r\n").size();
+    const auto waiting = [&] {
+        port->clearBuffer();
+        port->write("trn\n");
+        port->pauseForAnswer("trn\n", 0ms);
+        return port->available();
+    };
+    EXPECT_EQ(waiting(), answer);
+    sim.delayNext("trn", 1, 100ms);
+    EXPECT_EQ(waiting(), answer);
+    sim.setSilent(true);
+    EXPECT_EQ(waiting(), 0u);
+    sim.setSilent(false);
+    sim.delayNext("trn", 1, 10 * test::WAIT_LIMIT);
+    EXPECT_EQ(waiting(), 0u);
+    EXPECT_EQ(sim.commands(), Lines(4, "trn"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/StatusMessageQueue.h"
 #include "devsim/Kx2Sim.h"
 #include "show/iQPOI.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
 #include "support/StatusTexts.h"
 
@@ -55,10 +56,11 @@ public:
     ~FixedCompiler() { ShowCompiler::install(nullptr, nullptr); }
 };
 
-// A simulated prop and the driver on its port.
+// A simulated prop and the driver on its port. The driver looks for each answer once the prop has
+// given it whole (see AnswerWait).
 struct Rig {
     explicit Rig(Kx2Sim::Options options = {}) : sim(withDefaults(std::move(options))) {
-        port = AbstractSerial::makePort(sim.portPath());
+        port = test::openWaitingForAnswers(sim.portPath());
         EXPECT_TRUE(port);
         device = std::make_shared<Kx2Device>(port, sim.identification() + "\r\n", firmware);
     }

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +23,7 @@
 #include "devsim/QpoiSim.h"
 #include "kit/Errors.h"
 #include "kit/Serial.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
 
 namespace bw {
@@ -77,44 +77,34 @@ protected:
         sim = std::make_unique<QpoiSim>(options);
         {
             std::lock_guard lock(answersMutex);
-            asked.clear();
             pauses.clear();
         }
         port = AbstractSerial::makePort(sim->portPath());
         ASSERT_TRUE(port);
+        // Each pause before an answer is noted, then waits until the prop's whole answer is at the port
+        // (see AnswerWait), however late a busy machine lets the simulator answer.
+        port->setAnswerPause(
+            [this](AbstractSerial& at, const std::string& written, std::chrono::milliseconds pause) {
+                {
+                    std::lock_guard lock(answersMutex);
+                    pauses.emplace_back(written.size() > 64 ? std::to_string(written.size()) + " bytes"
+                                                            : written.substr(0, written.find('\n')),
+                                        pause);
+                }
+                test::awaitSimulatedAnswer(at, written, pause);
+            });
         if (identification.empty()) identification = sim->identification() + "\r\n";
         device = std::make_shared<QpoiDevice>(port, identification, config);
         timing = {};
         // The limits on an answer are met at once by a simulator that answers, and only the silent cases
-        // wait them out: they are long enough for a simulator thread stalled on a loaded machine.
+        // wait them out.
         timing.answerLine = 3s;
         timing.bootAnswer = 3s;
-        timing.answerPause = [this](AbstractSerial& at, const std::string& command,
-                                    std::chrono::milliseconds pause) { awaitAnswer(at, command, pause); };
         device->setTiming(timing);
     }
 
-    // In place of the driver's pause before it reads a short answer: notes the pause, then waits until
-    // the prop has handled the request and its whole answer is waiting in the port, however late a busy
-    // machine lets the simulator answer. A request the prop leaves unanswered returns once it is handled,
-    // and one it takes for show data (it still waits for an upload's bytes) or never gets (it is gone or
-    // stopped reading) returns at once.
-    void awaitAnswer(AbstractSerial& at, const std::string& command, std::chrono::milliseconds pause) {
-        int nth = 0;
-        {
-            std::lock_guard lock(answersMutex);
-            nth = ++asked[command];
-            pauses.emplace_back(command, pause);
-        }
-        devsim::DeviceSim::LastAnswer answer;
-        EXPECT_TRUE(sim->waitFor([&] {
-            if (sim->uploadInProgress() || sim->isUnplugged() || sim->stoppedReading()) return true;
-            if (count(command) < nth) return false;
-            answer = sim->lastAnswer();  // the handled command's own, since the driver waits here
-            return answer.sent;
-        })) << command;
-        EXPECT_TRUE(eventually([&] { return at.available() >= answer.bytes; })) << command;
-    }
+    // The driver's pauses before an answer, in order: what it wrote (a command without its line end, or
+    // the size of a show) and the pause.
     using Pauses = std::vector<std::pair<std::string, std::chrono::milliseconds>>;
     Pauses takePauses() {
         std::lock_guard lock(answersMutex);
@@ -159,8 +149,7 @@ protected:
     std::shared_ptr<QpoiDevice> device;
     QpoiDevice::Timing timing;
     std::mutex answersMutex;
-    std::map<std::string, int> asked;  // short requests the driver has waited for, by command
-    Pauses pauses;                     // the driver's pauses before them, in order
+    Pauses pauses;
 };
 
 TEST(QpoiDeviceIdentification, ReadsModelAndVersionFromExactlyFourPieces) {
@@ -343,8 +332,10 @@ TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     EXPECT_EQ(sim->banks()[2].script, show);
     EXPECT_EQ(device->getBanks()[2].name, "My show");  // banks read again afterwards
     EXPECT_EQ(device->getBanks()[2].size, 293);
-    // Read once, with the pauses a prop is given: the list, then the memory.
-    EXPECT_EQ(takePauses(), (Pauses{{"d", 10ms}, {"n", 10ms}}));
+    // The pauses a prop is given: before the upload's two confirmations, then before the list and the
+    // memory, read once.
+    EXPECT_EQ(takePauses(),
+              (Pauses{{"w3,My show", 100ms}, {"300000 bytes", 100ms}, {"d", 10ms}, {"n", 10ms}}));
     EXPECT_EQ(device->getErrorText(), "");
     EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::CONFIRMED);
     EXPECT_EQ(sim->commands().front(), "w3,My show");
@@ -432,8 +423,7 @@ TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
 TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     connect();
     // The plain pauses: the answers are drowned in the stream whenever they come.
-    timing.answerPause = nullptr;
-    device->setTiming(timing);
+    port->setAnswerPause(nullptr);
     sim->streamAfter("d");
     device->refresh();  // the bank list, then the memory answer as many times as it is asked
     EXPECT_TRUE(sim->waitFor([&] { return sim->streaming(); }));
@@ -556,7 +546,7 @@ protected:
     // Plays the registry's part: opens the boot loader's new port, reads its greeting and hands it over.
     void handOver() {
         ASSERT_TRUE(sim->waitFor([&] { return sim->inBootLoader(); }));
-        bootPort = AbstractSerial::makePort(sim->portPath());
+        bootPort = test::openWaitingForAnswers(sim->portPath());
         ASSERT_TRUE(bootPort);
         ASSERT_EQ(bootPort->readline(test::WAIT_LIMIT), "BOOT01\r\n");
         device->updateFw(bootPort);

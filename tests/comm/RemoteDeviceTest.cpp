@@ -18,6 +18,7 @@
 #include "comm/SlaveList.h"
 #include "core/Globals.h"
 #include "devsim/RemoteSim.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
 
 namespace bw {
@@ -113,7 +114,7 @@ protected:
     void connect(RemoteSim::Options options = {}) {
         remote.reset();
         sim = std::make_unique<RemoteSim>(options);
-        port = AbstractSerial::makePort(sim->portPath());
+        port = test::openWaitingForAnswers(sim->portPath());
         ASSERT_TRUE(port);
         remote = std::make_shared<RemoteDevice>(port, nullptr);
     }

@@ -25,6 +25,7 @@
 #include "devsim/RemoteSim.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "support/AnswerWait.h"
 #include "support/DeviceScanSupport.h"
 #include "support/Eventually.h"
 #include "support/FirmwareFixture.h"
@@ -115,7 +116,7 @@ protected:
     void connect(RemoteUpdater::Timing timing = fastTiming()) {
         remote.reset();
         sim = std::make_unique<RemoteSim>();
-        port = AbstractSerial::makePort(sim->portPath());
+        port = test::openWaitingForAnswers(sim->portPath());
         ASSERT_TRUE(port);
         remote = std::make_shared<RemoteDevice>(port, package);
         remote->updater->setTiming(timing);

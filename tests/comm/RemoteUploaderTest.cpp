@@ -21,6 +21,7 @@
 #include "core/StatusMessageQueue.h"
 #include "devsim/RemoteSim.h"
 #include "show/iQPOI.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
 
 namespace bw {
@@ -326,7 +327,7 @@ protected:
     void SetUp() override {
         sim.editProp("5A0001",
                      [](PairedProp& p) { p.prop().storeShow(2, "0badcafe", "Old", std::string(50, 'x')); });
-        port = AbstractSerial::makePort(sim.portPath());
+        port = test::openWaitingForAnswers(sim.portPath());
         remote = std::make_shared<RemoteDevice>(port, nullptr);
         remote->refresh();
         ASSERT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
@@ -386,7 +387,7 @@ TEST_F(RemoteUploaderSimTest, ARemoteThatAlwaysAsksForOffsetZeroEndsTheUpload) {
 // The remote driver on a simulated remote's port, refreshed until it knows its paired props.
 struct SimRemote {
     explicit SimRemote(RemoteSim& sim)
-        : port(AbstractSerial::makePort(sim.portPath())),
+        : port(test::openWaitingForAnswers(sim.portPath())),
           remote(std::make_shared<RemoteDevice>(port, nullptr)) {
         remote->refresh();
         EXPECT_TRUE(eventually([&] { return remote->initialized && remote->isIdle(); }));
@@ -460,10 +461,12 @@ TEST(RemoteUploaderFailureTest, ASilentRemoteFailsTheUploadAndIsNotResponding) {
         return false;
     }));
     sim.setSilent(true);
-    ASSERT_TRUE(rig.waitEnded());
+    // The unanswered commands end the upload, and the remote is marked right after. The watchdog is
+    // left unstepped: the remote's window for each answer counts its polls, whose pauses stretch on a
+    // busy machine past the watchdog's time.
+    ASSERT_TRUE(eventually([&] { return !remote->uploader->uploading && remote->notResponding; }));
     EXPECT_EQ(prop->uploadOutcome.get().reason, "no answer");
     EXPECT_EQ(prop->getErrorMessage(), "ERROR: The remote controller does not answer");
-    EXPECT_TRUE(remote->notResponding);
     remote->update();
     EXPECT_EQ(remote->getStatusText(), "turned off");
     std::vector<std::string> texts;

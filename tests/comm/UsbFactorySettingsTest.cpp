@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,8 +18,8 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/Kx2Device.h"
 #include "devsim/Kx2Sim.h"
+#include "support/AnswerWait.h"
 #include "support/Eventually.h"
-#include "support/Kx2AnswerWait.h"
 
 namespace bw {
 namespace {
@@ -28,13 +29,12 @@ using devsim::Kx2Sim;
 using devsim::KxProp;
 using Texts = std::vector<std::string>;
 
-// The driver looks for each answer once the simulated prop has given it whole (see Kx2AnswerWait), so
+// The driver looks for each answer once the simulated prop has given it whole (see AnswerWait), so
 // that its one-second window for the answer holds on a loaded machine too.
 struct UsbRig {
     explicit UsbRig(KxProp::Options prop = {}) : sim(Kx2Sim::Options{.prop = prop}) {
-        port = AbstractSerial::makePort(sim.portPath());
+        port = test::openWaitingForAnswers(sim.portPath());
         EXPECT_TRUE(port);
-        if (port) port->setAnswerPause(answers.pause());
         device = std::make_shared<Kx2Device>(port, sim.identification() + "\r\n",
                                              std::make_shared<FirmwareConfig>());
         settings = device->getFactorySettings();
@@ -45,8 +45,6 @@ struct UsbRig {
     }
 
     Kx2Sim sim;
-    test::Kx2AnswerWait answers;
-    test::Kx2AnswerWait::Watch watching = answers.watch(sim);
     std::shared_ptr<AbstractSerial> port;
     std::shared_ptr<Kx2Device> device;
     std::shared_ptr<UsbFactorySettings> settings;
@@ -83,18 +81,24 @@ TEST(UsbConfigTest, AnApplyWritesInKeyOrderOnTheWorkerAndReadsThePropBack) {
     rig.settings->setParam("buf-sz", "100");
     const std::size_t from = rig.sim.commands().size();
     // What the dialog reads, and whether the port is held, as each write reaches the prop: the running
-    // text of a write stays until the prop has answered it.
+    // text of a write stays until the prop has answered it. The prop takes the first write only once
+    // the test has read what the call left, so that the worker cannot be further along by then.
     std::mutex mutex;
     std::vector<std::pair<Texts, bool>> atWrites;
-    rig.sim.watchLines([&](const std::string& line) {
+    std::promise<void> looked;
+    rig.sim.watchLines([&, lookedAt = looked.get_future().share()](const std::string& line) {
         if (line.rfind("cw ", 0) != 0) return;
-        std::lock_guard lock(mutex);
-        atWrites.emplace_back(rig.messages(), rig.port->busy.load());
+        {
+            std::lock_guard lock(mutex);
+            atWrites.emplace_back(rig.messages(), rig.port->busy.load());
+        }
+        lookedAt.wait_for(test::WAIT_LIMIT);
     });
     rig.settings->apply([&] { ++rig.completions; });
     // "Applying 0 %" is posted before the call returns; the worker may already have replaced it with
     // the first step's text (on a single core it often has).
     const Texts first = rig.messages();
+    looked.set_value();
     EXPECT_TRUE(first == Texts{"Applying 0 %"} || first == Texts{"Applying 25 %"})
         << (first.empty() ? std::string("(none)") : first.front());
     rig.device->waitIdle();

@@ -5,6 +5,45 @@
 
 namespace bw::devsim {
 
+struct DeviceSim::Visit::Presence {
+    const DeviceSim* device;
+    std::atomic<bool> leaving{false};
+    std::mutex visiting;  // held by a Visit
+    std::size_t seen = 0;
+};
+
+std::mutex DeviceSim::Visit::presentMutex_;
+std::vector<std::shared_ptr<DeviceSim::Visit::Presence>> DeviceSim::Visit::present_;
+
+DeviceSim::Visit::Visit(const std::string& path) {
+    {
+        std::lock_guard lock(presentMutex_);
+        for (const auto& presence : present_) {
+            if (presence->device->portPath() != path) continue;
+            presence_ = presence;
+            break;
+        }
+    }
+    if (!presence_) return;
+    // A simulator that began to leave meanwhile may be gone once the lock is free: it is not touched
+    // then (device() is nullptr).
+    visiting_ = std::unique_lock(presence_->visiting);
+}
+
+DeviceSim::Visit::~Visit() = default;
+
+const DeviceSim* DeviceSim::Visit::device() const {
+    return presence_ && !presence_->leaving ? presence_->device : nullptr;
+}
+
+bool DeviceSim::Visit::leaving() const {
+    return !presence_ || presence_->leaving;
+}
+
+std::size_t& DeviceSim::Visit::seen() {
+    return presence_->seen;
+}
+
 DeviceSim::~DeviceSim() {
     stopEndpoint();
 }
@@ -54,12 +93,15 @@ void DeviceSim::unplugDuring(std::string prefix, std::size_t bytes, int skip) {
     unplugRule_ = UnplugRule{std::move(prefix), bytes, skip};
 }
 
+void DeviceSim::markAnswer() {
+    std::lock_guard lock(endpointMutex_);
+    givenAtInput_ = endpoint_ ? endpoint_->bytesGiven() : 0;
+}
+
 void DeviceSim::recordCommand(const std::string& command) {
     commands_.push_back(command);
-    {
-        std::lock_guard lock(endpointMutex_);
-        queuedAtCommand_ = endpoint_ ? endpoint_->bytesGiven() : 0;
-    }
+    // Bytes that came with the command (an earlier one's rest) may have been answered already.
+    markAnswer();
     if (!unplugRule_ || command.rfind(unplugRule_->prefix, 0) != 0) return;
     if (unplugRule_->skip-- > 0) return;
     if (auto* e = endpoint()) e->unplugAfter(unplugRule_->bytes);
@@ -104,9 +146,9 @@ DeviceSim::LastAnswer DeviceSim::lastAnswer() const {
     std::lock_guard lock(mutex_);
     std::lock_guard endpointLock(endpointMutex_);
     if (!endpoint_) return {};
-    const std::size_t queued = endpoint_->bytesGiven();
-    return {queued >= queuedAtCommand_ ? queued - queuedAtCommand_ : queued, endpoint_->bytesSent() == queued,
-            endpoint_->holdsBack()};
+    const std::size_t given = endpoint_->bytesGiven();
+    return {given >= givenAtInput_ ? given - givenAtInput_ : given, endpoint_->bytesSent() == given,
+            endpoint_->lastDue()};
 }
 
 std::size_t DeviceSim::bytesQueued() const {
@@ -117,6 +159,21 @@ std::size_t DeviceSim::bytesQueued() const {
 std::string DeviceSim::received() const {
     std::lock_guard lock(mutex_);
     return received_;
+}
+
+bool DeviceSim::openingAnswered() const {
+    std::lock_guard lock(mutex_);
+    return openingAnswered_;
+}
+
+std::size_t DeviceSim::receivedSize() const {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+}
+
+bool DeviceSim::receivedLast(std::string_view bytes, std::size_t from) const {
+    std::lock_guard lock(mutex_);
+    return received_.size() >= from + bytes.size() && std::string_view(received_).ends_with(bytes);
 }
 
 void DeviceSim::delayNext(std::string prefix, int count, std::chrono::milliseconds delay) {
@@ -213,6 +270,7 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;
             received_ += bytes;
+            markAnswer();
             onBytes(bytes);
         }
         notifyChanged();
@@ -221,7 +279,9 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;
+            markAnswer();
             onConnected();
+            openingAnswered_ = true;
         }
         notifyChanged();
     };
@@ -229,6 +289,7 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
         {
             std::lock_guard lock(mutex_);
             if (!current(holder)) return;
+            openingAnswered_ = false;
             onDisconnected();
         }
         notifyChanged();
@@ -248,12 +309,19 @@ PtyEndpoint::Callbacks DeviceSim::makeCallbacks(std::shared_ptr<const PtyEndpoin
 void DeviceSim::startEndpoint() {
     auto holder = std::make_shared<const PtyEndpoint*>(nullptr);
     auto endpoint = std::make_unique<PtyEndpoint>(makeCallbacks(holder));
-    std::lock_guard lock(endpointMutex_);
-    *holder = endpoint.get();
-    endpoint_ = std::move(endpoint);
+    {
+        std::lock_guard lock(endpointMutex_);
+        *holder = endpoint.get();
+        endpoint_ = std::move(endpoint);
+    }
+    auto presence = std::make_shared<Visit::Presence>();
+    presence->device = this;
+    std::lock_guard lock(Visit::presentMutex_);
+    Visit::present_.push_back(std::move(presence));
 }
 
 void DeviceSim::replaceEndpoint() {
+    openingAnswered_ = false;  // the new port has not been opened yet
     auto holder = std::make_shared<const PtyEndpoint*>(nullptr);
     auto endpoint = std::make_unique<PtyEndpoint>(makeCallbacks(holder));
     std::lock_guard lock(endpointMutex_);
@@ -266,6 +334,22 @@ void DeviceSim::replaceEndpoint() {
 }
 
 void DeviceSim::stopEndpoint() {
+    std::shared_ptr<Visit::Presence> presence;
+    {
+        std::lock_guard lock(Visit::presentMutex_);
+        auto& present = Visit::present_;
+        const auto mine =
+            std::find_if(present.begin(), present.end(), [this](const auto& p) { return p->device == this; });
+        if (mine != present.end()) {
+            presence = *mine;
+            present.erase(mine);
+        }
+    }
+    if (presence) {
+        presence->leaving = true;
+        notifyChanged();  // a visitor waiting on this simulator looks again at once
+        std::lock_guard visits(presence->visiting);
+    }
     std::unique_ptr<PtyEndpoint> endpoint;
     std::vector<std::unique_ptr<PtyEndpoint>> retired;
     {

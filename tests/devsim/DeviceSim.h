@@ -6,6 +6,7 @@
 // through members that take the same lock. Derived classes are final and call `stopEndpoint` first in
 // their destructor, so that the endpoint's thread never runs into a half-destroyed object.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -53,18 +54,30 @@ public:
     std::size_t bytesSent() const;
     // Answer bytes given to send that have not left yet (late ones among them).
     std::size_t bytesQueued() const;
-    // Every byte received from the program, unchanged and in order, since the start.
+    // Every byte received from the program, unchanged and in order, since the start. The device has
+    // handled each of them (answered it, when it answers).
     std::string received() const;
-    // The answer to the last command so far: its size (the bytes given to send since the command was
-    // recorded), whether every byte of it has left for the program, and whether what leaves next waits
-    // for its time (a late answer the test asked for, a paced line). A test that knows the command was
-    // handled can then wait for that many bytes at its port, unless they are late on purpose.
+    // received().size(), and whether received() ends with `bytes` all of which came after its `from`-th
+    // byte: a test that knows what the program wrote last learns that the device has handled it.
+    std::size_t receivedSize() const;
+    bool receivedLast(std::string_view bytes, std::size_t from) const;
+    // The answer to what the device handled last (a command, a block, a record) so far: its size (the
+    // bytes given to send since), whether every byte of it has left for the program, and when its last
+    // byte is due to leave (later than now for a late answer the test asked for, or a paced line). A test
+    // that knows the device has handled the program's last bytes can then wait for that many bytes at
+    // its port, unless they are late on purpose.
     struct LastAnswer {
         std::size_t bytes = 0;
         bool sent = true;
-        bool held = false;
+        std::chrono::steady_clock::time_point due{};
     };
     LastAnswer lastAnswer() const;
+    // The program has the port open and the device has answered the opening (a boot loader's greeting;
+    // most devices answer it with nothing).
+    bool openingAnswered() const;
+    // The device sends without end now (a list that never ends, a flood of reports or acknowledgements):
+    // what it sends is no answer that ends.
+    virtual bool streaming() const { return false; }
 
     // Protocol fault: the next `count` commands that begin with `prefix` are refused with the device's
     // error answer carrying `error` (a prop's error line "E" + number, the remote's "CMD>" + text).
@@ -102,12 +115,43 @@ public:
     bool waitFor(const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout = test::WAIT_LIMIT) const;
 
+    // A look, from a thread of the program, at the simulator behind a port, found by the port's path
+    // among the simulators that run now. While a Visit lives its simulator stays: the simulator's end
+    // first marks it leaving, which a visitor that waits looks at, then waits for the Visit to end.
+    // Visits of one simulator take turns. Any thread; a Visit is ended on the thread that made it.
+    class Visit {
+    public:
+        explicit Visit(const std::string& path);
+        ~Visit();
+        Visit(const Visit&) = delete;
+        Visit& operator=(const Visit&) = delete;
+
+        // The simulator, or nullptr when no simulator runs on the path or it began to leave.
+        const DeviceSim* device() const;
+        // The simulator is about to go: a visitor that waits on it stops.
+        bool leaving() const;
+        // The visitors' own note on the simulator, kept from one visit to the next (for the wait for
+        // an answer: the size of received() when the last visit ended).
+        std::size_t& seen();
+
+    private:
+        friend class DeviceSim;
+        struct Presence;
+        // The simulators that can be visited; DeviceSim adds and removes itself.
+        static std::mutex presentMutex_;
+        static std::vector<std::shared_ptr<Presence>> present_;
+
+        std::shared_ptr<Presence> presence_;
+        std::unique_lock<std::mutex> visiting_;
+    };
+
 protected:
     DeviceSim() = default;
 
-    // Creates the endpoint; derived constructors call it last.
+    // Creates the endpoint and lets the simulator be visited; derived constructors call it last.
     void startEndpoint();
-    // Destroys the endpoint (joining its thread); derived destructors call it first.
+    // Ends the visits, then destroys the endpoint (joining its thread); derived destructors call it
+    // first.
     void stopEndpoint();
     // Swaps in a fresh endpoint on a new path, keeping the old one unplugged (a device that restarts
     // under another port). Endpoint thread, with `mutex_` held.
@@ -152,8 +196,13 @@ private:
         std::chrono::milliseconds delay;
     };
 
+    // Marks where the answer to the last input (bytes, a command, the port's opening) begins; with
+    // `mutex_` held.
+    void markAnswer();
+
     std::vector<std::string> commands_;
-    std::size_t queuedAtCommand_ = 0;  // the endpoint's queued bytes when the last command came
+    std::size_t givenAtInput_ = 0;  // the endpoint's given bytes when the last command or bytes came
+    bool openingAnswered_ = false;
     struct UnplugRule {
         std::string prefix;
         std::size_t bytes = 0;

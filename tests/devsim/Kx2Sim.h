@@ -62,7 +62,7 @@ public:
     // that never end, kept a little ahead of what the program reads, until stopStreaming.
     void streamAfter(std::string prefix);
     void stopStreaming();
-    bool streaming() const;
+    bool streaming() const override;
 
     // The firmware date the identification carries; -1 without one.
     int firmwareDate() const;

@@ -198,9 +198,9 @@ std::size_t PtyEndpoint::bytesQueued() const {
     return queued;
 }
 
-bool PtyEndpoint::holdsBack() const {
+std::chrono::steady_clock::time_point PtyEndpoint::lastDue() const {
     std::lock_guard lock(mutex_);
-    return !outbox_.empty() && outbox_.front().due > Clock::now();
+    return outbox_.empty() ? Clock::time_point{} : outbox_.back().due;
 }
 
 bool PtyEndpoint::isUnplugged() const {

@@ -84,8 +84,9 @@ public:
     std::size_t bytesGiven() const;
     // Bytes given to `send` that have not been written yet (late answers among them).
     std::size_t bytesQueued() const;
-    // The next bytes to leave wait for their time (a late answer, a paced line): none leaves before it.
-    bool holdsBack() const;
+    // When the last bytes given to `send` are due to leave (a late answer, a paced line); a time in the
+    // past when every byte has left.
+    std::chrono::steady_clock::time_point lastDue() const;
 
 private:
     struct Pending {

@@ -121,7 +121,7 @@ public:
     // stream is of "OK\r\n" lines nobody asked for.
     void streamAfter(std::string prefix);
     // Whether the endless stream has begun.
-    bool streaming() const;
+    bool streaming() const override;
     // Misbehaviour: the identification leaves this much later than asked (0: at once).
     void setIdentificationDelay(std::chrono::milliseconds delay);
 

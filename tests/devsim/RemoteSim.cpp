@@ -152,6 +152,11 @@ void RemoteSim::streamAcknowledgementsAfter(int count) {
     streamAfter_ = count;
 }
 
+bool RemoteSim::streaming() const {
+    std::lock_guard lock(mutex_);
+    return (flood_ && state_ == "pair") || (boot_ && streamAfter_ == 0);
+}
+
 void RemoteSim::onTick() {
     // The flood runs at most this many bytes ahead of what the program has taken.
     constexpr std::size_t BACKLOG = 65536;

@@ -166,6 +166,8 @@ public:
     void floodPairing(bool flood);
     // Pairing reports sent by the flood so far.
     std::size_t pairingReportsSent() const;
+    // The pairing flood runs, or the boot loader streams its acknowledgements.
+    bool streaming() const override;
     // Misbehaviour: "minfo" reports this text as the number of paired props ("NS"); empty: the true
     // number.
     void setReportedPropCount(std::string text);

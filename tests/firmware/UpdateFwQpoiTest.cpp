@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comm/AbstractSerial.h"
+#include "comm/DeviceDeadlines.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/QpoiDevice.h"
@@ -44,16 +45,23 @@ protected:
         sources.libraryDir = library();
         sources.carriedManifest = [] { return std::string(R"({"timestamp": "0"})"); };
         package = std::make_shared<FirmwareConfig>(sources);
+        openWizard(deadlines::QPOI_BOOTLOADER_START);
+    }
+    void TearDown() override { closeWizard(); }
+
+    // The device list with the wait for a boot loader given, and the wizard's window.
+    void openWizard(std::chrono::milliseconds bootloaderStart) {
+        closeWizard();
         DeviceList::Timing timing = test::fastScanTiming();
         // The prop restarts on another port without the number of ports changing; the open window's
         // rescans find it.
         timing.dialogRescanSeconds = 0.02;
-        timing.qpoiBootloaderStart = BOOTLOADER_START;
+        timing.qpoiBootloaderStart = bootloaderStart;
         devices = std::make_shared<DeviceList>(package, timing);
         wizard = std::make_unique<UpdateFwManager>(devices);
         wizard->dialogOpened();
     }
-    void TearDown() override {
+    void closeWizard() {
         wizard.reset();
         devices.reset();  // joins the device threads while the simulator still answers
     }
@@ -78,7 +86,10 @@ protected:
         return out;
     }
 
-    // Shortened from the program's wait, which allows for a slow USB enumeration.
+    // Shortened from the program's wait, which allows for a slow USB enumeration, where the wait is
+    // meant to end at its deadline. A boot loader that comes, or a user who acts meanwhile, has the
+    // program's fifteen seconds: the two seconds were missed when a busy machine held the simulator or
+    // the test.
     static constexpr std::chrono::milliseconds BOOTLOADER_START{2000};
 
     // Replaces the prop by one that behaves as the options say, and waits until it is the one found.
@@ -215,6 +226,7 @@ TEST_F(UpdateFwQpoiTest, ABootLoaderThatNeverComesEndsAtItsDeadlineWithItsCause)
         {"a boot loader of another generation", [](auto& o) { o.bootGreeting = "BOOT02\r\n"; },
          "Error, the bootloader is not one this program knows\n(it greets with \"BOOT02\")", false},
     };
+    openWizard(BOOTLOADER_START);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         devsim::QpoiSim::Options o = simOptions();

@@ -10,22 +10,17 @@
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "kit/Serial.h"
-#include "support/Eventually.h"
+#include "support/AnswerWait.h"
 
 namespace bw::test {
 
-// The scan's pauses, shortened so that a test sees new ports within milliseconds. A QPOI prop reads its
-// short answers once they have begun to arrive rather than after its pause, which a simulator on a
-// loaded machine may miss; the simulators write each answer whole. A prop that has left the bus ends
-// the wait at once, one silent to a request after SILENT_ANSWER.
-inline constexpr std::chrono::milliseconds SILENT_ANSWER{2000};
+// The scan's pauses, shortened so that a test sees new ports within milliseconds. The devices it finds
+// look for each answer once the simulated device has given it whole (see AnswerWait).
 inline DeviceList::Timing fastScanTiming() {
     DeviceList::Timing timing;
     timing.tick = std::chrono::milliseconds(5);
     timing.bootloaderWait = std::chrono::milliseconds(300);
-    timing.qpoiAnswerPause = [](AbstractSerial& port, const std::string&, std::chrono::milliseconds) {
-        eventually([&] { return port.available() > 0 || !port.isOpen(); }, SILENT_ANSWER);
-    };
+    timing.answerPause = awaitSimulatedAnswer;
     return timing;
 }
 
