@@ -19,10 +19,12 @@ void SlaveList::update(const std::vector<RemoteCmdLine>& slaveLines) {
     const bool broadcast = queue && queue->firmware->isBroadcast();
     std::vector<SlavePtr> current;
     uint64_t clears = 0;
+    std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
         current = slaves_;
         clears = clears_;
+        hook = mergeHook_;
     }
     // The merge works on copies without the lock: parsing lines and making props takes a while with
     // a long list, and the main thread must not wait for it.
@@ -45,6 +47,7 @@ void SlaveList::update(const std::vector<RemoteCmdLine>& slaveLines) {
         KIT_LOG_WARNING("The remote listed more than " << MAX_PROPS
                                                        << " paired props; the rest are left out");
     }
+    if (hook) hook();
     // Known props keep their place; a prop listed no more is dropped.
     std::vector<SlavePtr> merged;
     std::unordered_map<std::string, SlavePtr> known;

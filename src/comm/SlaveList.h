@@ -61,12 +61,21 @@ public:
     // (after its firmware was updated). Any thread.
     void refreshFirmwareInfo(const std::string& address);
 
+    // Runs on the I/O thread in the middle of every merge, while the merge works without the lock:
+    // tests read the list there, to show that a reader never waits for a merge however long it takes.
+    // Any thread; the merges that start afterwards run it.
+    void setMergeHook(std::function<void()> hook) {
+        std::lock_guard lock(mutex_);
+        mergeHook_ = std::move(hook);
+    }
+
 private:
     std::shared_ptr<FirmwareConfig> firmwareConfig_;
     std::weak_ptr<RemoteCmdQueue> queue_;
     mutable std::mutex mutex_;
-    std::vector<SlavePtr> slaves_;  // guarded by mutex_
-    uint64_t clears_ = 0;           // guarded by mutex_; counts `clear` calls
+    std::vector<SlavePtr> slaves_;     // guarded by mutex_
+    uint64_t clears_ = 0;              // guarded by mutex_; counts `clear` calls
+    std::function<void()> mergeHook_;  // guarded by mutex_
 };
 
 }  // namespace bw

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "comm/AbstractSerial.h"
@@ -310,21 +313,43 @@ TEST_F(RemoteDeviceTest, APairingFloodIsCutAndNeitherHoldsTheRemoteNorItsShutdow
 
 TEST_F(RemoteDeviceTest, TenThousandPairedPropsAreCutWithoutHoldingTheMainThread) {
     connect(RemoteSim::Options{.props = 10'000});
-    // The main thread reads the list every frame. The longest of those reads, nearly all of it the
-    // wait for the list's lock, while the I/O thread reads and merges the remote's list:
-    auto longest = std::chrono::steady_clock::duration::zero();
+    // The main thread reads the list every frame; it reads it here in the middle of the merge of the
+    // remote's whole list. Were the merge to hold the list's lock, the read would wait for the merge,
+    // which waits for the read: the merge goes on without it after a while, and the read counts as
+    // waited for.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, merging = false, read = false, readDuringMerge = false;
+    remote->slaves->setMergeHook([&] {
+        std::unique_lock lock(mutex);
+        if (std::exchange(held, true)) return;  // the first merge only
+        merging = true;
+        changed.notify_all();
+        readDuringMerge = changed.wait_for(lock, test::WAIT_LIMIT, [&] { return read; });
+        merging = false;
+    });
     ASSERT_TRUE(eventually(
         [&] {
             // On a busy machine the simulator may not list 10,000 props within the second the remote
             // is given for an answer: the refresh cycle asks again, as the device list would.
             if (remote->isIdle()) remote->refresh();
-            const auto start = std::chrono::steady_clock::now();
-            const std::size_t n = remote->slaves->getAllSlaves().size();
-            longest = std::max(longest, std::chrono::steady_clock::now() - start);
-            return n == SlaveList::MAX_PROPS;
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, 100ms, [&] { return merging; });
         },
         60s));
-    EXPECT_LT(longest, 100ms);
+    remote->slaves->getAllSlaves();
+    {
+        std::lock_guard lock(mutex);
+        read = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(
+        eventually([&] { return remote->slaves->getAllSlaves().size() == SlaveList::MAX_PROPS; }, 60s));
+    remote->slaves->setMergeHook({});
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(readDuringMerge) << "the read waited for the merge";
+    }
     EXPECT_EQ(remote->getAllSlaves().back()->getAddress(), "5A0400");  // the first 1024 in list order
     EXPECT_LT(test::timeToRelease(remote), test::WAIT_LIMIT);
 }
