@@ -60,7 +60,9 @@ TEST(Files, ALimitedReadRefusesWhatIsLargerThanTheLimit) {
     EXPECT_THROW(kit::readFile(tmp / "f", 4999), kit::FileError);
     EXPECT_THROW(kit::readFile(tmp / "missing", 10), kit::FileError);
     EXPECT_THROW(kit::readFile(tmp.path(), 10), kit::FileError);
-    if (fs::exists("/dev/zero")) EXPECT_THROW(kit::readFile("/dev/zero", 1 << 16), kit::FileError);
+    if (fs::exists("/dev/zero")) {
+        EXPECT_THROW(kit::readFile("/dev/zero", 1 << 16), kit::FileError);
+    }
 }
 
 TEST(Files, FailuresRaiseFileError) {

@@ -316,8 +316,9 @@ protected:
     }
     // A picture placed on a row: its file goes into the project's pictures.
     void addPicture() {
-        const fs::path file = writePicture(folder / ("picture-" + std::to_string(++edits % 3) + ".png"),
-                                           uint8_t(40 * (edits % 5)));
+        const auto shade = uint8_t(40 * (edits % 5));
+        ++edits;
+        const fs::path file = writePicture(folder / ("picture-" + std::to_string(edits % 3) + ".png"), shade);
         auto surface = std::make_shared<kit::Surface>(kit::loadImage(file));
         ImageStore& store = trackList->getImageStore();
         const int32_t id = store.addImage(file, ImageFingerprint::compute(*surface), surface, nullptr);
@@ -373,8 +374,9 @@ protected:
         const bool inFile = fileHoldsTheShow();
         const size_t before = questions.size();
         act();
-        if (!inFile)
+        if (!inFile) {
             EXPECT_GT(questions.size(), before) << what << " dropped work that is in no file, unasked";
+        }
     }
     void open(const fs::path& file, bool asOpen, const std::string& confirm = "Open") {
         const int resetsBefore = resets;
@@ -542,7 +544,9 @@ protected:
         // The music shown is the project's, and plays: a load that failed gave it back whole.
         EXPECT_EQ(!player->projectMusicFile().empty(), music.has_value())
             << "the project's music after " << what;
-        if (music) EXPECT_TRUE(player->isLoaded()) << "the music plays after " << what;
+        if (music) {
+            EXPECT_TRUE(player->isLoaded()) << "the music plays after " << what;
+        }
         const std::string show = shown();
         if (saved) {
             EXPECT_TRUE(equal) << "\"saved\" over a file that lacks the work, after " << what << "\n" << show;
