@@ -500,6 +500,25 @@ protected:
         excuse(bound(), "the work was restored");
     }
 
+    // What both tables start from: a project file of their own, a project to import, another copy's
+    // saved project, 20 s of music, a text file named as a song, and the run slot.
+    struct TableFiles {
+        fs::path a, b, theirs, longSong, badSong;
+    };
+    TableFiles startTable() {
+        folder = dir.path();
+        TableFiles f{dir / "a.bwp", savedProject("Imported", dir / "b.bwp"),
+                     savedProject("Theirs", dir / "theirs.bwp"), dir / "long.wav", dir / "badsong.wav"};
+        writeWav(f.longSong, MUSIC_RATE, 20, sine(0.5, 441, MUSIC_RATE));
+        kit::writeFile(f.badSong, "forty-eight bytes of text, named as if a song..");
+        manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
+        return f;
+    }
+    // Load Music of a file the user picked, and the frame after it.
+    void loadSong(const fs::path& file) {
+        loadMusic(file, true);
+        frame();
+    }
     void runTable();
     void runBehindTheWindowTable();
     void runWalk(uint32_t seed);
@@ -592,22 +611,10 @@ protected:
 // The steps of a table, each checked against the file read back; the later rows are sequences that
 // once left the mark "saved" over a file that lacked the work, or asked a needless question.
 void SavedStateTest::runTable() {
-    folder = dir.path();
-    const fs::path a = dir / "a.bwp";
-    const fs::path b = savedProject("Imported", dir / "b.bwp");
-    const fs::path theirs = savedProject("Theirs", dir / "theirs.bwp");
+    const auto [a, b, theirs, longSong, badSong] = startTable();
     const fs::path song = dir / "song.wav";
-    const fs::path longSong = dir / "long.wav";
-    const fs::path badSong = dir / "badsong.wav";
     writeSong(song, 1.5);
-    writeWav(longSong, MUSIC_RATE, 20, sine(0.5, 441, MUSIC_RATE));
-    kit::writeFile(badSong, "forty-eight bytes of text, named as if a song..");
     kit::writeFile(dir / "file", "x");  // a folder of this name cannot be made: saves into it fail
-    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
-    const auto loadSong = [&](const fs::path& file) {
-        loadMusic(file, true);
-        frame();
-    };
 
     // An edit, Ctrl+S held on its thread, an edit, the second save held, Ctrl+Z; then the first save
     // lands, and the second after it.
@@ -796,22 +803,10 @@ void SavedStateTest::runTable() {
 // starts from a state of its own. The rows once dropped work, packed a file that is no audio, left a
 // saved project "unsaved", or asked a needless question.
 void SavedStateTest::runBehindTheWindowTable() {
-    folder = dir.path();
-    const fs::path a = dir / "a.bwp";
+    const auto [a, b, theirs, longSong, badSong] = startTable();
     const fs::path m = dir / "m.bwp";
-    const fs::path b = savedProject("Imported", dir / "b.bwp");
-    const fs::path theirs = savedProject("Theirs", dir / "theirs.bwp");
-    const fs::path longSong = dir / "long.wav";
     const fs::path otherSong = dir / "other.wav";
-    const fs::path badSong = dir / "badsong.wav";
-    writeWav(longSong, MUSIC_RATE, 20, sine(0.5, 441, MUSIC_RATE));
     writeSong(otherSong, 1.0);
-    kit::writeFile(badSong, "forty-eight bytes of text, named as if a song..");
-    manager->setRunSlot(std::make_shared<RunSlot>(globAppDataDir));
-    const auto loadSong = [&](const fs::path& file) {
-        loadMusic(file, true);
-        frame();
-    };
     // The project's file deleted or replaced by a folder, as another program does.
     const auto removeFile = [&](bool byFolder) {
         fs::remove_all(a);
