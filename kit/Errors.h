@@ -20,6 +20,7 @@ class JsonChildNotFound : public Error { public: using Error::Error; };  // miss
 class JsonValueError : public Error { public: using Error::Error; };     // a value no document can hold
 class ResourceError : public Error { public: using Error::Error; };      // a resource that is not there
 class FileError : public Error { public: using Error::Error; };          // reading or writing a file
+class FileGivenUp : public FileError { public: using FileError::FileError; };  // a read the caller gave up
 class AudioError : public Error { public: using Error::Error; };         // decode failure, unknown format
 class NoAudioOutput : public AudioError { public: using AudioError::AudioError; };
 class SerialError : public Error { public: using Error::Error; };        // port open or I/O failure

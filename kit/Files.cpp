@@ -1,14 +1,18 @@
 #include "kit/Files.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <limits>
 #include <system_error>
+#include <utility>
 
 #include "kit/Errors.h"
 
@@ -77,6 +81,53 @@ fs::path checkedResourcePath(std::string_view name) {
     return resourceFolder() / rel;
 }
 
+// What a file that is not a regular one is, for the user's message.
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "of an unknown kind";
+}
+
+FileError notRegular(const fs::path& path, mode_t mode) {
+    return FileError("cannot read " + path.string() + ": not a regular file (" + kindOf(mode) + ")");
+}
+
+// Closes the descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Reads what there is up to `size` bytes, retrying a read a signal broke off; 0 at the end of the file.
+size_t readSome(const fs::path& path, int fd, char* into, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    }
+}
+
+FileError tooLarge(const fs::path& path, uint64_t maxBytes) {
+    return FileError("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+// How much one read asks for: the question whether to give up comes at least this often.
+constexpr size_t READ_BLOCK = size_t{4} << 20;
+constexpr size_t GROWTH_BLOCK = size_t{64} << 10;
+
 }  // namespace
 
 fs::path homeFolder() {
@@ -135,46 +186,79 @@ std::string loadResourceText(std::string_view name) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+int openRegularFile(const fs::path& path) {
+    // Without O_NONBLOCK the open of a named pipe waits for a writer, perhaps forever; a regular file
+    // ignores the flag. O_NOCTTY keeps a terminal device from becoming the program's.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int err = errno;
+        // A socket cannot be opened at all (ENXIO); the user hears what it is rather than the system's
+        // word for it.
+        struct stat st {};
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw notRegular(path, st.st_mode);
+        throw FileError("cannot open " + path.string() + ": " + errnoText(err));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    if (!S_ISREG(st.st_mode)) throw notRegular(path, st.st_mode);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    return fd.release();
+}
+
+FileStream openRegularFileStream(const fs::path& path) {
+    Descriptor fd(openRegularFile(path));
+    FileStream stream(::fdopen(fd.get(), "rb"));
+    if (!stream) throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    fd.release();
+    return stream;
+}
+
 std::string readFile(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw FileError("cannot read " + path.string() + ": is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError("cannot open " + path.string() + ": " + errnoText(errno));
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) throw FileError("cannot read " + path.string());
-    return std::move(out).str();
+    return readFile(path, std::numeric_limits<uint64_t>::max(), {});
 }
 
 std::string readFile(const fs::path& path, uint64_t maxBytes) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw FileError("cannot read " + path.string() + ": is a folder");
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw FileError("cannot open " + path.string() + ": " + errnoText(errno));
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw FileError("cannot read " + path.string());
-    if (static_cast<uint64_t>(size) > maxBytes)
-        throw FileError("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) +
-                        " bytes");
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    // The file may have grown or shrunk since its size was read: what was read is what counts, and a
-    // file that grew is read to its end within the limit.
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) throw FileError("cannot read " + path.string());
-    if (in.gcount() == size) {
-        in.clear();
-        char more[4096];
-        while (in.read(more, sizeof more) || in.gcount() > 0) {
-            if (bytes.size() + static_cast<size_t>(in.gcount()) > maxBytes)
-                throw FileError("cannot read " + path.string() + ": larger than " + std::to_string(maxBytes) +
-                                " bytes");
-            bytes.append(more, static_cast<size_t>(in.gcount()));
-        }
-        if (in.bad()) throw FileError("cannot read " + path.string());
+    return readFile(path, maxBytes, {});
+}
+
+std::string readFile(const fs::path& path, uint64_t maxBytes, const std::function<bool()>& giveUp) {
+    const Descriptor fd(openRegularFile(path));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (size > maxBytes) throw tooLarge(path, maxBytes);
+    auto checkGiveUp = [&] {
+        if (giveUp && giveUp()) throw FileGivenUp("reading " + path.string() + " was given up");
+    };
+    checkGiveUp();
+    // The size the file had when opened is read into place, then whatever it grew by since: what was
+    // read is what counts, a file that shrank is read to its new end.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(size));
+    while (bytes.size() < size) {
+        const size_t have = bytes.size();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(READ_BLOCK, size - have));
+        bytes.resize(have + want);
+        const size_t got = readSome(path, fd.get(), bytes.data() + have, want);
+        bytes.resize(have + got);
+        if (got == 0) return bytes;
+        checkGiveUp();
     }
-    return bytes;
+    // Most files end here, so the look past the size takes a small buffer.
+    std::string more;
+    for (;;) {
+        more.resize(std::min<uint64_t>(GROWTH_BLOCK, std::max<uint64_t>(maxBytes - bytes.size(), 1)));
+        const size_t got = readSome(path, fd.get(), more.data(), more.size());
+        if (got == 0) return bytes;
+        if (got > maxBytes - bytes.size()) throw tooLarge(path, maxBytes);
+        bytes.append(more.data(), got);
+        checkGiveUp();
+    }
 }
 
 void writeFile(const fs::path& path, std::string_view bytes) {

@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "kit/Errors.h"
 #include "kit/TypeName.h"
@@ -63,6 +72,109 @@ TEST(Files, ALimitedReadRefusesWhatIsLargerThanTheLimit) {
     if (fs::exists("/dev/zero")) {
         EXPECT_THROW(kit::readFile("/dev/zero", 1 << 16), kit::FileError);
     }
+}
+
+// A file the user picks may be anything a path can name. Each of these would block the open or never end
+// the read, so each is refused at once, by every way of reading, saying what it is; a regression hangs
+// here until the test's time limit.
+TEST(Files, WhatIsNotARegularFileIsRefusedAtOnce) {
+    bw::test::TempDir tmp;
+    ASSERT_EQ(mkfifo((tmp / "pipe").c_str(), 0600), 0) << std::strerror(errno);  // nobody writes to it
+    fs::create_directory(tmp / "folder");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (tmp / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    fs::create_symlink(tmp / "pipe", tmp / "link to pipe");
+
+    struct Case {
+        fs::path path;
+        const char* kind;
+    };
+    std::vector<Case> cases = {{tmp / "pipe", "a named pipe"},
+                               {tmp / "link to pipe", "a named pipe"},
+                               {tmp / "folder", "a folder"},
+                               {tmp / "socket", "a socket"}};
+    for (const char* device : {"/dev/zero", "/dev/null"})
+        if (fs::exists(device)) cases.push_back({device, "a character device"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const std::string expected = "not a regular file (" + std::string(c.kind) + ")";
+        auto expectRefused = [&](auto&& read) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const kit::FileGivenUp&) {
+                ADD_FAILURE() << "given up instead of refused";
+            } catch (const kit::FileError& e) {
+                EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+            }
+        };
+        int asked = 0;
+        expectRefused([&] { kit::readFile(c.path); });
+        expectRefused([&] { kit::readFile(c.path, uint64_t{1} << 40); });
+        expectRefused([&] { kit::readFile(c.path, uint64_t{1} << 40, [&] { return ++asked, false; }); });
+        expectRefused([&] { kit::openRegularFile(c.path); });
+        expectRefused([&] { kit::openRegularFileStream(c.path); });
+        EXPECT_EQ(asked, 0);
+    }
+    close(sock);
+}
+
+// A read the caller gives up stops at the next block, however large the file; one that is never given
+// up reads the whole file, and the library's way in starts at the file's first byte.
+TEST(Files, AReadIsGivenUpWhenTheCallerAsks) {
+    bw::test::TempDir tmp;
+    const fs::path large = tmp / "large";
+    const uint64_t largeSize = uint64_t{3} << 30;  // sparse: takes no disk
+    kit::writeFile(large, "");
+    fs::resize_file(large, largeSize);
+    for (int answersBeforeTrue : {0, 2}) {
+        SCOPED_TRACE(answersBeforeTrue);
+        int asked = 0;
+        EXPECT_THROW(kit::readFile(large, largeSize, [&] { return ++asked > answersBeforeTrue; }),
+                     kit::FileGivenUp);
+        EXPECT_EQ(asked, answersBeforeTrue + 1) << "not asked again once it answered true";
+    }
+
+    std::string bytes(9 << 20, '\0');  // a few blocks
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    kit::writeFile(tmp / "whole", bytes);
+    int asked = 0;
+    EXPECT_EQ(kit::readFile(tmp / "whole", bytes.size(), [&] { return ++asked, false; }), bytes);
+    EXPECT_GE(asked, 3);
+    EXPECT_EQ(kit::readFile(tmp / "whole", bytes.size(), {}), bytes);
+    EXPECT_THROW(kit::readFile(tmp / "whole", bytes.size() - 1, [] { return false; }), kit::FileError);
+
+    // Another program appends while the file is read (here, when the read asks between blocks): what
+    // it added is read too, within the limit.
+    for (const uint64_t extra : {uint64_t{0}, uint64_t{100}}) {
+        SCOPED_TRACE(extra);
+        const std::string tail(200, 't');
+        kit::writeFile(tmp / "growing", bytes);
+        auto appendOnce = [&, asked = 0]() mutable {
+            if (++asked == 2) std::ofstream(tmp / "growing", std::ios::app | std::ios::binary) << tail;
+            return false;
+        };
+        if (extra == 0) {
+            EXPECT_EQ(kit::readFile(tmp / "growing", bytes.size() + tail.size(), appendOnce), bytes + tail);
+        } else {
+            EXPECT_THROW(kit::readFile(tmp / "growing", bytes.size() + extra, appendOnce), kit::FileError);
+        }
+    }
+
+    const kit::FileStream stream = kit::openRegularFileStream(tmp / "whole");
+    char head[4] = {};
+    ASSERT_EQ(std::fread(head, 1, sizeof head, stream.get()), sizeof head);
+    EXPECT_EQ(std::string(head, sizeof head), bytes.substr(0, 4));
+    const int fd = kit::openRegularFile(tmp / "whole");
+    EXPECT_EQ(read(fd, head, sizeof head), 4);
+    EXPECT_EQ(std::string(head, sizeof head), bytes.substr(0, 4));
+    close(fd);
 }
 
 TEST(Files, FailuresRaiseFileError) {
