@@ -1,7 +1,10 @@
 #include "kit/Image.h"
 
 #include "kit/Errors.h"
+#include "kit/Files.h"
 #include "kit/Memory.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -280,17 +283,27 @@ Surface loadImage(std::span<const uint8_t> bytes) {
 
 namespace {
 
+// The picture file opened for reading; anything but a regular file (a named pipe, a device, a folder)
+// is refused at once, since reading it could block or never end.
+FileStream openImageFile(const std::filesystem::path& file) {
+    try {
+        return openRegularFileStream(file);
+    } catch (const FileError& e) {
+        throw ImageError(std::string("Cannot read image: ") + e.what());
+    }
+}
+
 std::vector<uint8_t> readImageFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw ImageError("Cannot read image " + file.string() + ": " + ec.message());
+    const FileStream in = openImageFile(file);
+    struct stat st {};
+    if (fstat(fileno(in.get()), &st) != 0) throw ImageError("Cannot read image " + file.string());
+    const auto size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     if (size > MAX_FILE_BYTES) throw ImageError("Cannot read image " + file.string() + ": file too large");
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(size));
     adviseHugePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
         throw ImageError("Cannot read image " + file.string());
     return bytes;
 }
@@ -518,10 +531,6 @@ PngRows readPngRows(std::FILE* file, RowSink& sink, PngMessage& message) {
     return PngRows::Read;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 Surface loadImage(const std::filesystem::path& file) {
@@ -532,8 +541,7 @@ Surface loadImage(const std::filesystem::path& file) {
 ResampledImage loadImageResized(const std::filesystem::path& file, const ResampleRequest& request) {
     std::array<uint8_t, 8> head{};
     {
-        const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-        if (!in) throw ImageError("Cannot read image " + file.string());
+        const FileStream in = openImageFile(file);
         const size_t got = std::fread(head.data(), 1, head.size(), in.get());
         if (startsWith(std::span(head.data(), got), PNG_SIGNATURE)) {
             std::rewind(in.get());

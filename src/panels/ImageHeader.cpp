@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <vector>
+
+#include "kit/Errors.h"
+#include "kit/Files.h"
 
 namespace bw {
 
@@ -28,26 +31,26 @@ std::optional<kit::ivec2> sized(int64_t w, int64_t h) {
 }
 
 // Walks the JPEG segments up to the first start-of-frame marker.
-std::optional<kit::ivec2> jpegSize(std::ifstream& in) {
-    in.seekg(2);
-    for (int segments = 0; segments < 10000 && in; ++segments) {
-        int c = in.get();
-        while (c == 0xFF) c = in.get();  // fill bytes
-        if (!in) return std::nullopt;
+std::optional<kit::ivec2> jpegSize(std::FILE* in) {
+    if (std::fseek(in, 2, SEEK_SET) != 0) return std::nullopt;
+    for (int segments = 0; segments < 10000; ++segments) {
+        int c = std::fgetc(in);
+        while (c == 0xFF) c = std::fgetc(in);  // fill bytes
+        if (c == EOF) return std::nullopt;
         const int marker = c;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
         std::array<uint8_t, 2> len{};
-        if (!in.read(reinterpret_cast<char*>(len.data()), 2)) return std::nullopt;
+        if (std::fread(len.data(), 1, len.size(), in) != len.size()) return std::nullopt;
         const uint32_t length = be16(len.data());
         if (length < 2) return std::nullopt;
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             std::array<uint8_t, 5> sof{};
-            if (!in.read(reinterpret_cast<char*>(sof.data()), 5)) return std::nullopt;
+            if (std::fread(sof.data(), 1, sof.size(), in) != sof.size()) return std::nullopt;
             return sized(be16(sof.data() + 3), be16(sof.data() + 1));
         }
-        in.seekg(length - 2, std::ios::cur);
+        if (std::fseek(in, static_cast<long>(length) - 2, SEEK_CUR) != 0) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -55,17 +58,20 @@ std::optional<kit::ivec2> jpegSize(std::ifstream& in) {
 }  // namespace
 
 std::optional<kit::ivec2> readImageHeaderSize(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    // A named pipe or a device would block the read or never end it; only a regular file is read.
+    kit::FileStream in;
+    try {
+        in = kit::openRegularFileStream(file);
+    } catch (const kit::FileError&) {
+        return std::nullopt;
+    }
     std::array<uint8_t, 32> h{};
-    in.read(reinterpret_cast<char*>(h.data()), h.size());
-    const auto got = in.gcount();
-    in.clear();
+    const size_t got = std::fread(h.data(), 1, h.size(), in.get());
     const std::array<uint8_t, 8> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got >= 24 && std::equal(png.begin(), png.end(), h.begin()) && h[12] == 'I' && h[13] == 'H' &&
         h[14] == 'D' && h[15] == 'R')
         return sized(be32(h.data() + 16), be32(h.data() + 20));
-    if (got >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return jpegSize(in);
+    if (got >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF) return jpegSize(in.get());
     if (got >= 26 && h[0] == 'B' && h[1] == 'M') {
         const uint32_t headerSize = le32(h.data() + 14);
         if (headerSize == 12) return sized(le16(h.data() + 18), le16(h.data() + 20));

@@ -221,12 +221,18 @@ size_t ImageLibrary::decodeBytes(const fs::path& file) const {
     const auto size = readImageHeaderSize(file);
     if (!size || !sizeAllowed(*size)) return UNKNOWN_DECODE_BYTES;
     std::array<uint8_t, 32> head{};
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    size_t got = 0;
+    try {
+        // Opened as the decoder opens it: a file replaced by a named pipe since must not block here.
+        const kit::FileStream in = kit::openRegularFileStream(file);
+        got = std::fread(head.data(), 1, head.size(), in.get());
+    } catch (const kit::FileError&) {
+        return UNKNOWN_DECODE_BYTES;
+    }
     std::error_code error;
     const std::uintmax_t fileBytes = fs::file_size(file, error);
     return kit::resizedDecodeBytes(
-        std::span(head.data(), static_cast<size_t>(in.gcount())), *size, error ? 0 : fileBytes,
+        std::span(head.data(), got), *size, error ? 0 : fileBytes,
         utils::resizedImageSize(*size, ImgThumbnail::PREVIEW_HEIGHT, maxImageWidth));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -384,8 +386,13 @@ TEST(Image, ResizedLoadsRefuseWhatLoadImageRefuses) {
                                   },
                                   [](ivec2) { return Filter::Triangle; },
                                   {}};
-    for (const char* name : {"wide.png", "cut.png", "cut.jpg", "missing.png"})
+    // Reading a named pipe nobody writes to would block: it is refused at once, as a folder is.
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.jpg");
+    for (const char* name : {"wide.png", "cut.png", "cut.jpg", "missing.png", "pipe.png", "folder.jpg"}) {
         EXPECT_THROW(loadImageResized(dir / name, request), ImageError) << name;
+        EXPECT_THROW(loadImage(dir / name), ImageError) << name;
+    }
 }
 
 // The estimate a loader budgets with: small for what is resampled row by row, the whole picture and

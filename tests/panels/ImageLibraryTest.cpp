@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -369,6 +371,36 @@ TEST_F(ImageLibraryTest, ImportsSayWhatTheyDid) {
     updateAndAnswer();
     EXPECT_EQ(statusTexts(), std::vector<std::string>{"Not a picture: bad.png"});
     EXPECT_FALSE(fs::exists(lib / "bad.png"));
+}
+
+// A picture the user picks or drops may be a named pipe nobody writes to, or a folder with a picture's
+// name; reading a pipe would block for ever. Either is refused at once, as a file that is no picture is,
+// and the library stays as it was.
+TEST_F(ImageLibraryTest, APictureThatIsNoRegularFileIsRefusedAtOnce) {
+    const fs::path lib = folder("lib");
+    const fs::path src = folder("src");
+    writePicture(lib / "a.png", 8, 8);
+    ASSERT_EQ(mkfifo((src / "pipe.png").c_str(), 0600), 0);
+    fs::create_directories(src / "folder.jpg");
+    makeLibrary();
+    loadAndWait(lib);
+    for (const char* name : {"pipe.png", "folder.jpg"}) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (dropped ? " dropped" : " chosen"));
+            globStatusMessageQueue.drain();
+            if (dropped) {
+                EXPECT_FALSE(library->importImageToLibrary(src / name));
+            } else {
+                answerDialogs((src / name).string());
+                pushAction(ACTION_IMPORT_IMAGE);
+                updateAndAnswer();
+            }
+            EXPECT_EQ(statusTexts(), std::vector<std::string>{"Not a picture: " + std::string(name)});
+            EXPECT_FALSE(fs::exists(lib / name));
+            EXPECT_EQ(labelsOf(*library), (std::vector<std::string>{"a.png"}));
+            EXPECT_EQ(readImageHeaderSize(src / name), std::nullopt);
+        }
+    }
 }
 
 struct DefaultLibraryTest : ImageLibraryTest {
