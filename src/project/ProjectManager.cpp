@@ -24,6 +24,7 @@
 #include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "project/UserQuestion.h"
+#include "utils/FileUtils.h"
 
 namespace bw {
 
@@ -68,6 +69,19 @@ void askAnyway(const Question& question, std::function<void(int)> onAnswer) {
     askUser(question, [pending](int button) {
         if (auto answered = std::exchange(pending->onAnswer, nullptr)) answered(button);
     });
+}
+
+// A path the user picks may name a named pipe, a device or a folder, whose read would block or never
+// end. A project path that is no regular file is refused at once, with the text its reader posts for a
+// file it cannot read, before any question is asked for nothing; the readers check what they open
+// again, so a file replaced in between is refused too.
+bool refusedAsNotRegular(const fs::path& path) {
+    if (!isProjectFile(path) || utils::isRegularFile(path)) return false;
+    KIT_LOG_WARNING("Not a regular file, not read as a project: " << path.string());
+    postStatusMessage(lowerExtension(path) == "." + EXT_LEGACY_PROJECT ? "Error importing project."
+                                                                       : "Failed to load project.",
+                      true);
+    return true;
 }
 
 constexpr int CONFIRMED = 1;
@@ -221,6 +235,7 @@ void ProjectManager::openProject(const fs::path& path) {
         postStatusInFull(statustext::notProjectFile(path.filename().string()), true);
         return;
     }
+    if (refusedAsNotRegular(path)) return;
     if (isSavedOnDisk()) {
         openByExtension(path, true);
         return;
@@ -244,7 +259,7 @@ void ProjectManager::importProject(const fs::path& path) {
         postStatusMessage("Cancelled");
         return;
     }
-    if (!pathExists(path)) return;
+    if (!pathExists(path) || refusedAsNotRegular(path)) return;
     // The import is work of its own; the file's state is known before it is added to the work.
     lookAtBoundFile();
     openByExtension(path, false);
@@ -252,7 +267,7 @@ void ProjectManager::importProject(const fs::path& path) {
 
 void ProjectManager::openByExtension(const fs::path& path, bool open) {
     BW_ASSERT_MAIN_THREAD();
-    if (refusedWhileOpening()) return;
+    if (refusedWhileOpening() || refusedAsNotRegular(path)) return;
     const std::string ext = lowerExtension(path);
     // Reset only once the file has been read, so a file that cannot be read leaves the project alone.
     auto wasReset = std::make_shared<bool>(false);

@@ -86,10 +86,13 @@ public:
     static constexpr const char* SAVE_AS_TEXT = "Save As...";
 
     virtual void openProjectDialog();
-    // An empty path or one without extension posts "Invalid file path."; a missing file does nothing.
+    // An empty path or one without extension posts "Invalid file path."; a missing file does nothing;
+    // a project path that is no regular file (a named pipe, a device, a folder) is refused at once with
+    // "Failed to load project." (".qpp": "Error importing project."), nothing asked or changed.
     // Asks first ("Open") when there are unsaved changes; the file opens when confirmed.
     virtual void openProject(const std::filesystem::path& path);
-    // An empty path or one without extension posts "Cancelled"; a missing file does nothing.
+    // An empty path or one without extension posts "Cancelled"; a missing file does nothing; one that is
+    // no regular file is refused as openProject refuses it.
     virtual void importProject(const std::filesystem::path& path);
     virtual void importProjectDialog();
     // Offers the autosave when there is one ("Restore"); it is restored when confirmed.

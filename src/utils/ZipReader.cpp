@@ -1,13 +1,17 @@
 #include "utils/ZipReader.h"
 
+#include <sys/stat.h>
 #include <unzip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
+
+#include "kit/Files.h"
 
 namespace bw {
 
@@ -58,18 +62,28 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 // minizip cannot open an archive made of the end record alone (it never looks for the record at the
-// very start of the file), yet that is what an archive without entries is.
-bool isEmptyArchive(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size < 22 || size > 22 + 0xFFFF) return false;
-    std::ifstream in(path, std::ios::binary);
+// very start of the file), yet that is what an archive without entries is. Leaves the stream at its
+// start.
+bool isEmptyArchive(std::FILE* file) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < 22 || size > 22 + 0xFFFF) return false;
     unsigned char record[22] = {};
-    if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return false;
+    const bool read = std::fread(record, 1, sizeof record, file) == sizeof record;
+    std::rewind(file);
+    if (!read) return false;
     auto word = [&](int at) { return record[at] | (record[at + 1] << 8); };
     const bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
     const bool nothingListed = std::all_of(record + 4, record + 20, [](unsigned char b) { return b == 0; });
-    return signature && nothingListed && static_cast<std::uintmax_t>(word(20)) == size - 22;
+    return signature && nothingListed && static_cast<std::uint64_t>(word(20)) == size - 22;
+}
+
+// minizip opens the archive through this: the "path" it passes on is the stream opened and checked
+// beforehand, so that minizip reads what was checked. minizip closes the stream, also when the open
+// fails.
+voidpf takeOpenedStream(voidpf, const void* stream, int) {
+    return const_cast<void*>(stream);
 }
 
 // Unix archivers keep the file mode in the high half of the external attributes; a link's data is
@@ -103,14 +117,23 @@ bool ZipReader::open(const fs::path& archive) {
     lastError_.clear();
     totalRead_ = 0;
     archivePath_ = archive.string();
-    std::error_code ec;
-    if (!fs::is_regular_file(archive, ec)) return fail("Archive not found: " + archivePath_);
-    handle_ = unzOpen64(archivePath_.c_str());
-    if (!handle_) {
-        if (!isEmptyArchive(archive)) return fail("Not a zip archive or damaged: " + archivePath_);
+    // Anything but a regular file (a named pipe, a device) is refused before it is read: reading it
+    // could block or never end.
+    kit::FileStream file;
+    try {
+        file = kit::openRegularFileStream(archive);
+    } catch (const kit::FileError& e) {
+        return fail(std::string("Archive not opened: ") + e.what());
+    }
+    if (isEmptyArchive(file.get())) {
         open_ = true;
         return true;
     }
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = takeOpenedStream;
+    handle_ = unzOpen2_64(file.release(), &functions);
+    if (!handle_) return fail("Not a zip archive or damaged: " + archivePath_);
     open_ = true;
     if (!listEntries()) {
         std::string message = lastError_;

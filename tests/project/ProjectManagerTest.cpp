@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,63 @@ TEST_F(ProjectManagerTest, AProjectThatCannotBeReadLeavesTheCurrentOneAsItWas) {
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind("Opened", 0), std::string::npos);
+    }
+}
+
+// A project path the user picks may name a named pipe nobody writes to or a folder; reading a pipe would
+// block for ever. Open (and Open Recent, a drop on an empty show) and Import (a drop on a show) refuse it
+// at once with the text their reader posts for a file it cannot read: nothing asked, nothing read in the
+// background, nothing changed. The readers check what they open themselves as well, so a path replaced
+// after that look is refused the same way, the archive's reader without blocking its thread.
+TEST_F(ProjectManagerTest, APathThatIsNoRegularFileIsRefusedAtOnceAndChangesNothing) {
+    addGroup("Current work");
+    recordEdit();
+    globUntitled = false;
+    globProjectPath = dir / "current.bwp";
+    answer = "Open";  // would the question come, the user agrees to lose the changes
+    struct Case {
+        const char* name;
+        bool pipe;     // else a folder
+        bool archive;  // else the older format
+        const char* text;
+    };
+    const Case cases[] = {{"pipe.bwp", true, true, "Failed to load project."},
+                          {"pipe.qpp", true, false, "Error importing project."},
+                          {"folder.BWP", false, true, "Failed to load project."},
+                          {"folder.qpp", false, false, "Error importing project."}};
+    const std::string before = dump();
+    for (const Case& c : cases) {
+        const fs::path path = dir / c.name;
+        if (c.pipe)
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else
+            fs::create_directory(path);
+        for (const int way : {0, 1, 2}) {
+            const char* const ways[] = {" opened", " imported", " read by its reader"};
+            SCOPED_TRACE(std::string(c.name) + ways[way]);
+            if (way == 0) {
+                manager->openProject(path);
+            } else if (way == 1) {
+                manager->importProject(path);
+            } else if (c.archive) {
+                tree->startOpen(path, true, "Opening project", {});
+                ASSERT_TRUE(eventually([&] {
+                    tree->update();
+                    return !tree->isOpening();
+                }));
+            } else {
+                EXPECT_FALSE(legacy->openProject(path, true, [] { ADD_FAILURE() << "applied"; }));
+            }
+            EXPECT_FALSE(manager->isOpening());
+            EXPECT_EQ(takeMessages(), (std::vector<std::string>{c.text}));
+            EXPECT_TRUE(questions.empty());
+            EXPECT_EQ(resets, 0);
+            EXPECT_EQ(dump(), before);
+            EXPECT_FALSE(globSaved.load());
+            EXPECT_FALSE(globUntitled.load());
+            EXPECT_EQ(globProjectPath, dir / "current.bwp");
+            EXPECT_TRUE(settings->getRecentProjects().empty());
+        }
     }
 }
 
