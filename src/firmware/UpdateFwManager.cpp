@@ -429,7 +429,8 @@ void UpdateFwManager::fileChosen(int kind, const fs::path& path) {
     }
     std::string data;
     try {
-        data = kit::readFile(path);
+        // The file may have been replaced since it was looked at: the read checks again what it opens.
+        data = kit::readFile(path, MAX_FILE_SIZE);
     } catch (const kit::Error& e) {
         KIT_LOG_ERROR("Firmware file refused: " << e.what());
         setState(UPDATE_FILE_REJECTED);

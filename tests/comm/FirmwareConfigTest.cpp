@@ -7,6 +7,8 @@
 #include "kit/Log.h"
 #include "support/TempDir.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -469,6 +471,10 @@ TEST_F(FirmwareConfigTest, ARefusedPackageLeavesTheInstalledLibraryAndItsValuesA
     const std::vector<Case> cases = {
         {"not a zip", [](const fs::path& p) { kit::writeFile(p, "PK but not really"); },
          "no readable package"},
+        // Reading these would block or never end.
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "no readable package"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "no readable package"},
         {"climbing entry",
          [&](const fs::path& p) {
              writePackage(p, good, images([](auto& l) { l.push_back({"../evil.bwc", "x"}); }));

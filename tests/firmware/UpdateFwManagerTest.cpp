@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -623,6 +625,8 @@ TEST_F(UpdateFwManagerTest, AChosenFileIsCheckedBeforeAnythingIsSent) {
         {"cancelled", 4, "", "", false},
         {"name of another kind", 4, "kx2-app-1.hex", GOOD_HEX, false},
         {"missing file", 4, "qua-poi4-missing.hex", "", false},
+        {"named pipe", 4, "qua-poi4-pipe.hex", "", false},  // reading it would block
+        {"folder", 0, "ctrl-app-v12.bhex", "", false},
         {"not Intel HEX", 4, "qua-poi4-0.47.hex", "hello\n", false},
         {"bad check byte", 0, "ctrl-app-v11.bhex", ":0400000001020304F3\n:00000001FF\n", false},
         {"no end record", 0, "ctrl-app-v11.bhex", ":0400000001020304F2\n", false},
@@ -642,7 +646,13 @@ TEST_F(UpdateFwManagerTest, AChosenFileIsCheckedBeforeAnythingIsSent) {
         reach(row.kind, UPDATE_DEVICE_PRESENT);
         remote->calls.clear();
         chosen = row.file.empty() ? fs::path() : dir.path() / row.file;
-        if (!row.file.empty() && row.name != std::string("missing file")) writeFile(row.file, row.bytes);
+        const std::string made = row.name;
+        if (made == "named pipe")
+            ASSERT_EQ(mkfifo(chosen.c_str(), 0600), 0);
+        else if (made == "folder")
+            fs::create_directory(chosen);
+        else if (!row.file.empty() && made != "missing file")
+            writeFile(row.file, row.bytes);
         wizard->selectFile();
         EXPECT_EQ(offeredExtensions, std::vector<std::string>{UpdateFwManager::getFileExtension(row.kind)});
         EXPECT_EQ(wizard->getState(), row.sent ? UPDATE_UPDATING : UPDATE_FILE_REJECTED);
