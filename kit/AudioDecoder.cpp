@@ -199,32 +199,91 @@ private:
     std::thread thread_;                     // last: starts once everything above exists
 };
 
+// What libsndfile, opening a file by name, reads a file as when it recognises no header in it: the
+// format that the name's extension stands for (the text after the last dot of the name, in any
+// letter case). MPEG streams are left for the decoder to find their frames; the others are read as
+// headerless audio with these channels and rate. A file decoded from memory has no name for
+// libsndfile to look at, so the decoder supplies what the name would have given.
+struct NamedFormat {
+    int format = 0;  // 0: the name gives none
+    int channels = 0;
+    int rate = 0;
+};
+
+NamedFormat formatOfName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    if (ext.size() > 15) return {};  // libsndfile ignores longer ones
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == "au" || ext == "snd") return {SF_FORMAT_RAW | SF_FORMAT_ULAW, 1, 8000};
+    if (ext == "vox" || ext == "vox8") return {SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 1, 8000};
+    if (ext == "vox6") return {SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 1, 6000};
+    if (ext == "gsm") return {SF_FORMAT_RAW | SF_FORMAT_GSM610, 1, 8000};
+    if (ext == "mp3") return {SF_FORMAT_MPEG, 0, 0};
+    return {};
+}
+
+// The bytes libsndfile reads at the place where it looks for a header.
+constexpr size_t HEADER_PROBE = 12;
+
+// Where libsndfile looks for a header: past the ID3v2 tags at the start, each skipped only when
+// something follows it.
+size_t afterId3Tags(const std::string& bytes) {
+    size_t at = 0;
+    while (at + 10 <= bytes.size() && bytes.compare(at, 3, "ID3") == 0 && bytes[at + 3] >= 2 &&
+           bytes[at + 3] <= 4) {
+        size_t length = 0;  // a "synchsafe" size: seven bits a byte, not counting the tag's own ten bytes
+        for (size_t i = at + 6; i < at + 10; ++i) length = (length << 7) | (uint8_t(bytes[i]) & 0x7f);
+        if (at + 10 + length >= bytes.size()) break;
+        at += 10 + length;
+    }
+    return at;
+}
+
+// The first place at or after `from` where four bytes make an MPEG audio frame header as libsndfile
+// recognises one: the frame sync, and a version, layer, bitrate and sample rate that exist.
+size_t firstMpegHeader(const std::string& bytes, size_t from) {
+    for (size_t at = from; at + 4 <= bytes.size(); ++at) {
+        const auto b = [&](size_t i) { return uint8_t(bytes[at + i]); };
+        if (b(0) == 0xff && (b(1) & 0xe0) == 0xe0 && (b(1) & 0x18) != 0x08 && (b(1) & 0x06) != 0 &&
+            (b(2) & 0xf0) != 0xf0 && (b(2) & 0x0c) != 0x0c)
+            return at;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 struct Decoder::File {
-    // Audio read from memory: the bytes and libsndfile's read position in them.
+    // Audio read from memory: the bytes from `start` on, libsndfile's read position in them, and
+    // how far into the bytes anything was read.
     struct MemoryFile {
         std::shared_ptr<const std::string> bytes;
+        sf_count_t start = 0;
         sf_count_t position = 0;
+        sf_count_t furthest = 0;
 
         static MemoryFile& of(void* user) { return *static_cast<MemoryFile*>(user); }
-        static sf_count_t length(void* user) { return sf_count_t(of(user).bytes->size()); }
+        sf_count_t size() const { return sf_count_t(bytes->size()) - start; }
+        static sf_count_t length(void* user) { return of(user).size(); }
         static sf_count_t seek(sf_count_t offset, int whence, void* user) {
             MemoryFile& file = of(user);
-            const sf_count_t size = sf_count_t(file.bytes->size());
             sf_count_t to = offset;
             if (whence == SEEK_CUR) to = file.position + offset;
-            if (whence == SEEK_END) to = size + offset;
-            if (to < 0 || to > size) return -1;
+            if (whence == SEEK_END) to = file.size() + offset;
+            if (to < 0 || to > file.size()) return -1;
             file.position = to;
             return to;
         }
         static sf_count_t read(void* into, sf_count_t count, void* user) {
             MemoryFile& file = of(user);
-            const sf_count_t left = sf_count_t(file.bytes->size()) - file.position;
-            const sf_count_t got = std::max<sf_count_t>(0, std::min(count, left));
-            if (got > 0) std::memcpy(into, file.bytes->data() + file.position, size_t(got));
+            const sf_count_t got = std::max<sf_count_t>(0, std::min(count, file.size() - file.position));
+            if (got > 0) std::memcpy(into, file.bytes->data() + file.start + file.position, size_t(got));
             file.position += got;
+            file.furthest = std::max(file.furthest, file.start + file.position);
             return got;
         }
         static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
@@ -251,11 +310,46 @@ Decoder::Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem
     : path_(name), file_(std::make_unique<File>()) {
     if (!bytes || bytes->empty())
         throw AudioError("Cannot read audio file " + quoted(name) + ": the file is empty");
-    file_->memory.bytes = std::move(bytes);
     using Memory = File::MemoryFile;
     static SF_VIRTUAL_IO io{Memory::length, Memory::seek, Memory::read, Memory::write, Memory::tell};
+    Memory& memory = file_->memory;
+    memory.bytes = std::move(bytes);
     SF_INFO info{};
-    file_->handle = sf_open_virtual(&io, SFM_READ, &info, &file_->memory);
+    file_->handle = sf_open_virtual(&io, SFM_READ, &info, &memory);
+
+    // Opened by name, libsndfile falls back on the name's extension when it finds no header it knows.
+    // That is so when it refused the file having read no further than where it looks for a header: a
+    // reader that took the header reads on, and a header it knew and then refused makes the file
+    // damaged, by name as well. (libsndfile's error code cannot tell the two apart, and it is shared
+    // with other threads' opens.)
+    const std::string& all = *memory.bytes;
+    const size_t headerAt = afterId3Tags(all);
+    if (!file_->handle && size_t(memory.furthest) <= headerAt + HEADER_PROBE) {
+        const NamedFormat named = formatOfName(name.string());
+        if (named.format == SF_FORMAT_MPEG) {
+            // libsndfile hands the whole file to the MPEG decoder, which passes over the tags and any
+            // junk before the first frame by itself. Here the decoder is shown the file from the first
+            // frame header on, where libsndfile recognises the stream without a name; the decoder
+            // would have skipped what comes before.
+            const size_t frame = firstMpegHeader(all, headerAt);
+            if (frame != std::string::npos) {
+                memory.start = sf_count_t(frame);
+                memory.position = 0;
+                info = SF_INFO{};
+                file_->handle = sf_open_virtual(&io, SFM_READ, &info, &memory);
+            }
+        } else if (named.format != 0 && headerAt == 0) {
+            // Headerless audio (libsndfile reads none behind an ID3v2 tag). By name, the first read
+            // goes on from where recognition stopped (some codecs seek back to the start), so the
+            // position is left there.
+            memory.position = sf_count_t(std::min(all.size(), HEADER_PROBE));
+            info = SF_INFO{};
+            info.format = named.format;
+            info.channels = named.channels;
+            info.samplerate = named.rate;
+            file_->handle = sf_open_virtual(&io, SFM_READ, &info, &memory);
+        }
+    }
     if (!file_->handle)
         throw AudioError("Cannot read audio file " + quoted(name) +
                          ": the file is damaged or not in a known sound format");

@@ -27,8 +27,10 @@ public:
     // Opens the file and reads its header; AudioError when it cannot be opened or is not audio.
     explicit Decoder(const std::filesystem::path& file);
     // The same for a file already read whole into memory, so that what is decoded is exactly the bytes
-    // the caller read (and may have hashed); `name` is the file it came from, for messages. The bytes
-    // are kept until the decoder ends.
+    // the caller read (and may have hashed); `name` is the file it came from, for messages and for what
+    // its extension says when the bytes have no header libsndfile knows (an MP3 with junk before its
+    // first frame, headerless μ-law as .au): it reads every file that the constructor above reads, to
+    // the same samples. The bytes are kept until the decoder ends.
     Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name);
     ~Decoder();
     Decoder(const Decoder&) = delete;

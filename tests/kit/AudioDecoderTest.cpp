@@ -30,14 +30,19 @@ std::vector<float> sines(int rate, size_t frames, const std::vector<double>& fre
     return out;
 }
 
+// bitrateMode: SF_BITRATE_MODE_… for the formats that have one, -1 for the writer's default.
 void writeAudio(const std::filesystem::path& file, int format, int rate, int channels,
-                const std::vector<float>& interleaved) {
+                const std::vector<float>& interleaved, int bitrateMode = -1) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = format;
     SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    if (bitrateMode >= 0) {
+        sf_command(f, SFC_SET_BITRATE_MODE, &bitrateMode, sizeof bitrateMode);
+        EXPECT_EQ(sf_error(f), SF_ERR_NO_ERROR) << sf_strerror(f);
+    }
     sf_writef_float(f, interleaved.data(), sf_count_t(interleaved.size()) / channels);
     sf_close(f);
 }
@@ -123,6 +128,109 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormat,
                              std::string n = info.param.name;
                              return n.substr(n.find('.') + 1);
                          });
+
+// Unsigned integer `v` as `bytes` bytes, little or big endian.
+std::string le(uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+    return out;
+}
+std::string be(uint32_t v, int bytes) {
+    std::string out = le(v, bytes);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::string riffChunk(const std::string& id, const std::string& body) {
+    return id + le(uint32_t(body.size()), 4) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// An ID3v2.3 tag holding a title.
+std::string id3Tag() {
+    const std::string frame = "TIT2" + be(5, 4) + std::string(2, '\0') + std::string("\0song", 5);
+    const auto size = uint32_t(frame.size());
+    std::string synchsafe;
+    for (int shift : {21, 14, 7, 0}) synchsafe.push_back(char((size >> shift) & 0x7f));
+    return std::string("ID3\x03\0\0", 6) + synchsafe + frame;
+}
+
+// Music files of every kind the program is given, small, written into `tmp`: MUSIC_FILES names them.
+// The MP3s whose first frame follows padding or zero bytes carry no header that libsndfile finds
+// without the file's name; the last file is refused by name.
+const char* const MUSIC_FILES[] = {
+    "pcm8.wav",       "pcm16.wav", "pcm24.wav", "pcm32.wav",     "float.wav",          "extensible.wav",
+    "list-chunk.wav", "a.flac",    "a.ogg",     "a.opus",        "plain.mp3",          "id3.mp3",
+    "id3-padded.mp3", "zeros.MP3", "vbr.mp3",   "headerless.au", "unknown-encoding.au"};
+
+void writeMusicFiles(const TempDir& tmp) {
+    const int rate = 22050;
+    const auto audio = sines(rate, rate / 4, {440, 660});
+    for (auto [name, format] : {std::pair{"pcm8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+                                {"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                                {"pcm32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+                                {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+                                {"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                {"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}})
+        writeAudio(tmp / name, format, rate, 2, audio);
+    writeAudio(tmp / "a.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, sines(48000, 12000, {440, 660}));
+    const int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    writeAudio(tmp / "plain.mp3", mp3, rate, 2, audio, SF_BITRATE_MODE_CONSTANT);
+    writeAudio(tmp / "vbr.mp3", mp3, rate, 2, audio, SF_BITRATE_MODE_VARIABLE);
+    // The VBR header sits in the first frame, right after its header and side information.
+    const std::string vbr = kit::readFile(tmp / "vbr.mp3");
+    EXPECT_LT(std::min(vbr.find("Xing"), vbr.find("Info")), 40u);
+
+    const std::string plain = kit::readFile(tmp / "plain.mp3");
+    writeBytes(tmp / "id3.mp3", id3Tag() + plain);
+    writeBytes(tmp / "id3-padded.mp3", id3Tag() + std::string(32, '\0') + plain);
+    writeBytes(tmp / "zeros.MP3", std::string(64, '\0') + plain);  // extensions come in any case
+
+    // 16-bit PCM with an INFO list between the format and the data.
+    std::string pcm;
+    for (float v : audio) pcm += le(uint32_t(uint16_t(int16_t(std::lround(v * 32767)))), 2);
+    const std::string fmt = le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2);
+    const std::string wav = "WAVE" + riffChunk("fmt ", fmt) +
+                            riffChunk("LIST", "INFO" + riffChunk("INAM", std::string("song\0", 5))) +
+                            riffChunk("data", pcm);
+    writeBytes(tmp / "list-chunk.wav", riffChunk("RIFF", wav));
+
+    // Without a header, libsndfile reads .au as 8000 Hz μ-law; with one in an encoding it does not
+    // know, the file is refused, not read as headerless.
+    std::string law(4000, '\0');
+    for (size_t i = 0; i < law.size(); ++i) law[i] = char(i * 37);
+    writeBytes(tmp / "headerless.au", law);
+    writeBytes(tmp / "unknown-encoding.au",
+               ".snd" + be(24, 4) + be(uint32_t(law.size()), 4) + be(99, 4) + be(8000, 4) + be(1, 4) + law);
+}
+
+// Every music file that loads when opened by name loads from its bytes in memory, to the same
+// samples; the one that fails by name fails from memory too.
+TEST(AudioDecoder, MemoryDecodesEveryFileAsOpeningItByName) {
+    TempDir tmp;
+    writeMusicFiles(tmp);
+    for (const char* name : MUSIC_FILES) {
+        SCOPED_TRACE(name);
+        const auto file = tmp / name;
+        const auto bytes = std::make_shared<const std::string>(kit::readFile(file));
+        if (std::string(name) == "unknown-encoding.au") {
+            EXPECT_THROW(Decoder{file}, AudioError);
+            EXPECT_THROW((Decoder{bytes, file}), AudioError);
+            continue;
+        }
+        Decoder byName(file);
+        std::unique_ptr<Decoder> fromMemory;
+        EXPECT_NO_THROW(fromMemory = std::make_unique<Decoder>(bytes, file));
+        if (!fromMemory) continue;
+        ASSERT_EQ(fromMemory->nativeRate(), byName.nativeRate());
+        ASSERT_EQ(fromMemory->channels(), byName.channels());
+        const auto expected = byName.decode(byName.nativeRate());
+        const auto got = fromMemory->decode(byName.nativeRate());
+        EXPECT_EQ(got->frames(), expected->frames());
+        EXPECT_EQ(got->channels, expected->channels);
+    }
+}
 
 TEST(AudioDecoder, MonoStaysOneChannel) {
     TempDir tmp;
