@@ -38,15 +38,16 @@ inline void writePhotoLike(const std::filesystem::path& file, int w, int h, int 
     kit::writeImage(file, surface, 0.9f);
 }
 
-// `seconds` of stereo music at 44.1 kHz written to `file` as MP3: a chord with a beat and a little
-// noise, so that the encoder has real work and the waveform real peaks. Throws std::runtime_error when
-// the file cannot be written.
-inline void writeMusic(const std::filesystem::path& file, int seconds) {
+// `seconds` of stereo music at 44.1 kHz written to `file` as MP3 (or the libsndfile format given): a
+// chord with a beat and a little noise, so that the encoder has real work and the waveform real peaks.
+// Throws std::runtime_error when the file cannot be written.
+inline void writeMusic(const std::filesystem::path& file, int seconds,
+                       int format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) {
     constexpr int RATE = 44100;
     SF_INFO info{};
     info.samplerate = RATE;
     info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    info.format = format;
     SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!out) throw std::runtime_error("cannot write " + file.string() + ": " + sf_strerror(nullptr));
     std::mt19937 random(7);

@@ -2,6 +2,8 @@
 // output's 48000 Hz, the player and the waveform line) against decoding alone at the file's own rate
 // with the same library. The file is encoded once per run into a scratch folder. Each benchmark
 // reports the peak resident memory it reached (the kernel's high-water mark, reset before it runs).
+// A five-minute 44.1 kHz stereo WAV shows what keeping the bytes a load read (a save packs them)
+// costs beside the samples played.
 
 #include <benchmark/benchmark.h>
 
@@ -30,24 +32,47 @@ namespace fs = std::filesystem;
 constexpr int OUTPUT_RATE = 48000;
 constexpr int SECONDS = 5 * 60;
 
-// Five minutes of music, written once per run.
-fs::path musicFile() {
-    static const fs::path file = [] {
-        const fs::path dir = fs::temp_directory_path() / ("bw-music-bench-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        const fs::path path = dir / "five-minutes.mp3";
-        try {
-            bench::writeMusic(path, SECONDS);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            std::exit(1);
-        }
+fs::path scratchFolder() {
+    static const fs::path dir = [] {
+        const fs::path made = fs::temp_directory_path() / ("bw-music-bench-" + std::to_string(getpid()));
+        fs::create_directories(made);
         std::atexit([] {
             fs::remove_all(fs::temp_directory_path() / ("bw-music-bench-" + std::to_string(getpid())));
         });
-        return path;
+        return made;
     }();
+    return dir;
+}
+
+fs::path writtenMusic(const std::string& name, int format) {
+    const fs::path path = scratchFolder() / name;
+    try {
+        bench::writeMusic(path, SECONDS, format);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(1);
+    }
+    return path;
+}
+
+// Five minutes of music, written once per run.
+fs::path musicFile() {
+    static const fs::path file = writtenMusic("five-minutes.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     return file;
+}
+
+// The same five minutes as 16-bit WAV: 52.9 MB.
+fs::path wavFile() {
+    static const fs::path file = writtenMusic("five-minutes.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    return file;
+}
+
+// The resident memory of this process now, MB.
+double residentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
 
 // Resets the kernel's peak-memory mark of this process.
@@ -137,5 +162,40 @@ void BM_LoadMusic(benchmark::State& state) {
     state.counters["peak_MB"] = peakMemoryMb();
 }
 BENCHMARK(BM_LoadMusic)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// The memory a loaded WAV holds once its load has ended: the samples played (resampled to the output's
+// rate), the line, and the file's bytes, kept so that a save packs the music that was played. held_MB
+// is what the process's resident memory grew by; kept_MB the bytes kept, against the file's size.
+void BM_LoadWavKeepsWhatItRead(benchmark::State& state) {
+    const fs::path file = wavFile();
+    auto output = std::make_shared<BenchOutput>();
+    const double fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+    resetPeakMemory();
+    for (auto _ : state) {
+        const double before = residentMb();
+        bw::Waveform waveform([output] { return output; });
+        waveform.loadMusic(file, false);
+        waveform.joinLoads();
+        if (!waveform.isLoaded()) state.SkipWithError("the music did not load");
+        const double held = residentMb() - before;
+        const auto player = waveform.getPlayer();
+        const auto kept = waveform.current().bytes;
+        const double samplesMb = double(player->frames()) * double(player->buffer().channelCount()) *
+                                 sizeof(float) / (1024.0 * 1024.0);
+        const double keptMb = kept ? double(kept->size()) / (1024.0 * 1024.0) : 0.0;
+        state.counters["file_MB"] = fileMb;
+        state.counters["held_MB"] = held;
+        state.counters["samples_MB"] = samplesMb;
+        state.counters["kept_MB"] = keptMb;
+        state.counters["kept_per_file"] = keptMb / fileMb;
+        state.counters["held_less_samples_per_file"] = (held - samplesMb) / fileMb;
+    }
+    state.counters["peak_MB"] = peakMemoryMb();
+}
+BENCHMARK(BM_LoadWavKeepsWhatItRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -100,6 +100,7 @@ public:
     fs::path musicPath() const override { return file_; }
     Current current() const override { return {file_, changes_, std::nullopt, 0}; }
     void joinLoads() override {}
+    void abandonLoads() override {}
 
 private:
     void take(const fs::path& file) {

@@ -40,6 +40,7 @@ public:
     fs::path musicPath() const override { return {}; }
     Current current() const override { return {{}, 0, bw::MusicIdentity::none(), 0}; }
     void joinLoads() override {}
+    void abandonLoads() override {}
 };
 
 struct World {

@@ -410,6 +410,8 @@ std::shared_ptr<const Buffer> Decoder::decode(int targetRate, size_t maxSamples,
         std::vector<float> chunk(size_t(READ_FRAMES) * channels);
         size_t frames = 0;
         for (;;) {
+            if (giveUp_ && giveUp_())
+                throw AudioError("Decoding of audio file " + quoted(path_) + " given up");
             const sf_count_t got = sf_readf_float(handle, chunk.data(), READ_FRAMES);
             if (got <= 0) break;
             if (size_t(got) > maxFrames - frames)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
+
+    // Asked between the blocks decode() reads; once it answers true the decode stops with AudioError, so
+    // that a long file is given up within a fraction of a second. Called on the decoding thread.
+    void setGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
     int nativeRate() const { return nativeRate_; }
     int channels() const { return channels_; }
@@ -64,6 +69,7 @@ private:
     int nativeRate_ = 0;
     int channels_ = 0;
     bool read_ = false;  // a previous decode moved the read position
+    std::function<bool()> giveUp_;
 };
 
 // The file extensions (lower case, without dots, sorted, no repeats) of the formats Decoder reads,

@@ -45,9 +45,12 @@ struct ProjectData {
     bool repeat = false;
     int32_t realtimePreview = 2;
     std::vector<Marker> markers;
-    std::string library;                  // UTF-8
-    std::string musicPath;                // UTF-8; empty without music
-    std::string musicName;                // the entry name of the music in the archive
+    std::string library;    // UTF-8
+    std::string musicPath;  // UTF-8; empty without music
+    std::string musicName;  // the entry name of the music in the archive
+    // The bytes the music was read and played from, which the save packs; empty when they were never
+    // read (a project's own music still loading), and then the file at musicPath is packed.
+    std::shared_ptr<const std::string> musicBytes;
     std::vector<ImageStoreEntry> images;  // store order
     std::vector<SavedGroup> groups;       // every row, in list order
     std::vector<TrackFilter> filters;     // names and groupIndices only

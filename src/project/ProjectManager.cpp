@@ -635,11 +635,12 @@ void ProjectManager::onExit() {
     // the project the user still had.
     if (projectTree_) projectTree_->cancelOpen();
     // Saves still running land first, whole (the record of what the file holds, the binding of a Save
-    // As, the stamp the run mark keeps), and what the music holds is known: they decide whether the
-    // project is saved.
+    // As, the stamp the run mark keeps): they decide whether the project is saved. A music load is not
+    // waited for: whatever it reads (a huge file, a pipe), the quit decides from the project's music as
+    // it stands.
     if (projectTree_) {
         projectTree_->joinSaveThreads();
-        projectTree_->waitForMusic();
+        projectTree_->stopMusicLoads();
     }
     // Another program or copy may have deleted or written the file: then the work is in no file.
     const bool saved = isSavedOnDisk();

@@ -3,15 +3,18 @@
 // music is still being read (a project whose music is loading is not empty), which file to save and
 // what it holds. The music player implements it; the project code knows nothing else of it.
 //
-// The project's music is the file a save packs. It changes only in whole steps: a load of the user's
-// that has been read as audio, a project's own music, a removal. A file that cannot be read as audio
-// never takes the place of the music the project had.
+// The project's music is the music a save packs: the very bytes that were read and played, kept from
+// the load, so that a file another program deletes or rewrites afterwards changes nothing saved. It changes
+// only in whole steps: a load of the user's that has been read as audio, a project's own music, a removal. A
+// file that cannot be read as audio never takes the place of the music the project had.
 //
 // Main thread only.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "project/MusicIdentity.h"
 
@@ -23,7 +26,7 @@ public:
 
     // The project's music as it stands, read at once, so that its parts belong together.
     struct Current {
-        std::filesystem::path file;  // the music file a save packs; empty without music
+        std::filesystem::path file;  // the music's file, whose name the archive keeps; empty without music
         // Counts the changes of the project's music: loads that took, openMusic, keepMusicFile and
         // removals. A load of the same file again counts too, since another program may have written
         // other sound into it meanwhile.
@@ -34,6 +37,9 @@ public:
         // Counts the loads that installed music to play: each may have given a show without an end
         // the music's length.
         uint64_t installs = 0;
+        // The bytes `identity` was taken from, which a save packs in place of the file; shared, never
+        // changed. Empty while identity is.
+        std::shared_ptr<const std::string> bytes;
     };
 
     // The user's music (the music row, a dropped file). It becomes the project's music once it has been
@@ -51,9 +57,12 @@ public:
     // The show's music file while music is loaded or loading; empty without music.
     virtual std::filesystem::path musicPath() const = 0;
     virtual Current current() const = 0;
-    // Waits until every load started so far has ended, so that what it leaves is the project's music
-    // (a quit decides from it).
+    // Waits until every load started so far has ended, so that what it leaves is the project's music.
     virtual void joinLoads() = 0;
+    // The quit: every running load is given up (its read stops within a second), a user's file that has
+    // not become the project's music is dropped and the music it set aside is back, and the threads are
+    // joined. What it leaves is the project's music as it stood, which the quit decides from.
+    virtual void abandonLoads() = 0;
 
     // The music file the project holds (Current::file).
     std::filesystem::path projectMusicFile() const { return current().file; }

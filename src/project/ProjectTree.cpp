@@ -109,14 +109,17 @@ ProjectData ProjectTree::snapshot(uint64_t* content) {
     data.realtimePreview = globRealtimeDisplay;
     data.markers = globMarkers;
     data.library = globLibraryDir.string();
-    const fs::path music = musicPath();
-    if (!music.empty()) {
-        if (utils::isRegularFile(music)) {
-            data.musicPath = music.string();
-            data.musicName = MusicIdentity::entryName(music);
+    const ProjectMusic::Current music = waveform_ ? waveform_->current() : ProjectMusic::Current{};
+    if (!music.file.empty()) {
+        // The music as it was read and played, whatever another program did to its file since; the
+        // file itself only while its bytes have not been read yet.
+        if (music.bytes || utils::isRegularFile(music.file)) {
+            data.musicPath = music.file.string();
+            data.musicName = MusicIdentity::entryName(music.file);
+            data.musicBytes = music.bytes;
         } else {
             postStatusMessage("Music file doesn't exist.");
-            KIT_LOG_INFO("Music file doesn't exist: " << music.string());
+            KIT_LOG_INFO("Music file doesn't exist: " << music.file.string());
         }
     }
     // Whether the snapshot is what the history's step shown holds, as far as the document writes it.
@@ -311,7 +314,11 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         ZipWriter zip;
         if (!zip.open(archive)) throw ZipError(zip.lastError());
         packFile(zip, document, PROJECT_JSON_NAME);
-        if (!data.musicPath.empty()) {
+        if (data.musicBytes) {
+            if (!zip.openEntry(data.musicName)) throw ZipError(zip.lastError());
+            zip.writeEntry(std::string_view(*data.musicBytes));
+            job.music = {data.musicName, zip.entrySize(), zip.entryCrc()};
+        } else if (!data.musicPath.empty()) {
             packFile(zip, data.musicPath, data.musicName);
             // What the archive holds of the music, which may differ from what was loaded when another
             // program wrote the file since.
@@ -553,9 +560,9 @@ std::optional<FileStamp> ProjectTree::knownStamp(const fs::path& file) const {
     return saved_.stamp(file);
 }
 
-void ProjectTree::waitForMusic() {
+void ProjectTree::stopMusicLoads() {
     BW_ASSERT_MAIN_THREAD();
-    if (waveform_) waveform_->joinLoads();
+    if (waveform_) waveform_->abandonLoads();
     refreshSaved();
 }
 

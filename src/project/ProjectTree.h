@@ -143,9 +143,11 @@ public:
     std::optional<FileStamp> knownStamp(const std::filesystem::path& file) const;
     // Derives globSaved from the record and rebuilds the window title when it changed; returns it.
     bool refreshSaved();
-    // Waits until the music's loads have ended, so that the project's music and what it holds are
-    // known (they are read on a thread of their own). The quit and tests.
-    void waitForMusic();
+    // The quit: gives up every music load (a user's file that has not become the project's music is
+    // dropped) and waits the moment their threads take to notice, so that the project's music is the
+    // one that stood. A project's own music whose bytes were not read yet stays unknown, and the quit
+    // then keeps the work.
+    void stopMusicLoads();
     // Called on the main thread as each save starts, with its target; what it returns (when not
     // empty) runs on the save's thread before the save takes its target. Tests hold overlapping saves
     // with it and let them land in an order of their choosing; deciding on the main thread which saves
@@ -297,7 +299,7 @@ private:
         std::thread thread;
         SaveEnded onEnd;  // main thread
         std::shared_ptr<std::atomic<bool>> landed = std::make_shared<std::atomic<bool>>(false);
-        std::function<void()> hold;  // the save hook's, set before the thread starts
+        std::function<void()> hold;      // the save hook's, set before the thread starts
         std::atomic<bool> ended{false};  // set by the save thread as it ends, before runningSaves_ falls
         // Written by the save thread before `ended`: what it did, the stamp of the file it put in place,
         // and what the music it packed holds.
@@ -408,17 +410,17 @@ private:
     std::vector<std::pair<SaveEnded, bool>> endedSaves_;  // main thread: reported by update()
 
     double autosaveStamp_ = 0;
-    SavedState saved_;                         // main thread
-    std::optional<uint64_t> seenMusicChange_;  // main thread: the music's change at the last look
-    uint64_t seenInstalls_ = 0;                // main thread: its installs at the last look
-    std::filesystem::path titledPath_;         // main thread: the file the title last named
-    SaveHook saveHook_;  // main thread
-    std::string lastAutosaveOf_;                                  // main thread
-    std::vector<StatusMessage> loadProblems_;                     // main thread
-    std::vector<std::string> loadChanges_;                        // main thread
-    int loadChangeCount_ = 0;                                     // main thread
-    std::vector<std::shared_ptr<SaveJob>> saveThreads_;           // main thread only
-    std::shared_ptr<OpenJob> openJob_;                            // main thread only; the running open
+    SavedState saved_;                                   // main thread
+    std::optional<uint64_t> seenMusicChange_;            // main thread: the music's change at the last look
+    uint64_t seenInstalls_ = 0;                          // main thread: its installs at the last look
+    std::filesystem::path titledPath_;                   // main thread: the file the title last named
+    SaveHook saveHook_;                                  // main thread
+    std::string lastAutosaveOf_;                         // main thread
+    std::vector<StatusMessage> loadProblems_;            // main thread
+    std::vector<std::string> loadChanges_;               // main thread
+    int loadChangeCount_ = 0;                            // main thread
+    std::vector<std::shared_ptr<SaveJob>> saveThreads_;  // main thread only
+    std::shared_ptr<OpenJob> openJob_;                   // main thread only; the running open
     // Main thread: an ended open whose read (the document's elements, the pictures' previews, the
     // unpacked files) is let go a few tracks per frame by update: all at once it took tens of
     // milliseconds of the frame that puts a large show in.

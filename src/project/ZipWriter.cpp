@@ -114,15 +114,28 @@ ZipWriter& ZipWriter::writeEntry(std::istream& in) {
         std::streamsize count = in.gcount();
         if (in.bad()) throw ZipError("Cannot read the data for \"" + entryName_ + "\" in " + archivePath_);
         if (count <= 0) break;
-        entryWritten_ += static_cast<std::uint64_t>(count);
-        if (entryWritten_ > MAX_ENTRY_BYTES)
-            throw ZipError("\"" + entryName_ + "\" is too large for " + archivePath_ + " (4 GiB at most)");
-        if (zipWriteInFileInZip(zf(handle_), block, static_cast<unsigned>(count)) != ZIP_OK)
-            throw ZipError("Cannot write \"" + entryName_ + "\" to " + archivePath_);
-        entryCrc_ = static_cast<std::uint32_t>(
-            crc32(entryCrc_, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(count)));
+        writeBlock(block, static_cast<size_t>(count));
     }
     return *this;
+}
+
+ZipWriter& ZipWriter::writeEntry(std::string_view bytes) {
+    if (!entryOpen_) return *this;
+    // Bytes already in memory go in large pieces: there is nothing to buffer.
+    constexpr size_t piece = size_t(1) << 20;
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        writeBlock(bytes.data() + at, std::min(piece, bytes.size() - at));
+    return *this;
+}
+
+void ZipWriter::writeBlock(const char* data, size_t count) {
+    entryWritten_ += static_cast<std::uint64_t>(count);
+    if (entryWritten_ > MAX_ENTRY_BYTES)
+        throw ZipError("\"" + entryName_ + "\" is too large for " + archivePath_ + " (4 GiB at most)");
+    if (zipWriteInFileInZip(zf(handle_), data, static_cast<unsigned>(count)) != ZIP_OK)
+        throw ZipError("Cannot write \"" + entryName_ + "\" to " + archivePath_);
+    entryCrc_ = static_cast<std::uint32_t>(
+        crc32(entryCrc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(count)));
 }
 
 }  // namespace bw

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "utils/ZipReader.h"  // ZipError
 
@@ -44,6 +45,9 @@ public:
     // ZipError when the stream cannot be read (one that failed to open included) or the entry cannot
     // be written; the entry stays open then.
     ZipWriter& writeEntry(std::istream& in);
+    // Copies the bytes into the open entry; nothing happens when no entry is open. Raises ZipError when
+    // the entry cannot be written.
+    ZipWriter& writeEntry(std::string_view bytes);
     // The bytes copied into the open entry, or the last one, so far, and their CRC-32: what a reader
     // of the archive will find in it.
     std::uint64_t entrySize() const { return entryWritten_; }
@@ -54,6 +58,8 @@ public:
 
 private:
     bool fail(std::string message);
+    // Appends one block to the open entry and counts it.
+    void writeBlock(const char* data, size_t count);
 
     void* handle_ = nullptr;  // minizip's zipFile
     bool entryOpen_ = false;

@@ -233,7 +233,7 @@ void Waveform::takeProjectMusic(const fs::path& file, std::shared_ptr<MusicOutpu
         id = ++generation_;
         clearMusicLocked();
         path_ = file;
-        newProjectMusicLocked(file, std::nullopt);
+        newProjectMusicLocked(file, std::nullopt, nullptr);
         change = project_.change;
         loading_ = output != nullptr;
         changed_ = true;
@@ -245,10 +245,12 @@ void Waveform::takeProjectMusic(const fs::path& file, std::shared_ptr<MusicOutpu
     startLoad(id, file, purpose, std::move(output), rate, change);
 }
 
-void Waveform::newProjectMusicLocked(const fs::path& file, std::optional<MusicIdentity> identity) {
+void Waveform::newProjectMusicLocked(const fs::path& file, std::optional<MusicIdentity> identity,
+                                     std::shared_ptr<const std::string> bytes) {
     project_.file = file;
     ++project_.change;
     project_.identity = file.empty() ? std::optional(MusicIdentity::none()) : std::move(identity);
+    project_.bytes = project_.identity && !file.empty() ? std::move(bytes) : nullptr;
 }
 
 void Waveform::startLoad(uint64_t id, const fs::path& file, Purpose purpose,
@@ -271,18 +273,25 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shar
     try {
         const auto startTime = std::chrono::steady_clock::now();
         KIT_LOG_INFO("Loading music async \n|       | " << file.string());
-        // Read once: what is played and what the project's music is known to hold come from the same
-        // bytes, whatever another program writes into the file meanwhile.
-        const auto bytes = std::make_shared<const std::string>(kit::readFile(file, MAX_MUSIC_FILE_BYTES));
+        // Read once: what is played, what the project's music is known to hold and what a save packs
+        // are the same bytes, whatever another program does to the file meanwhile. A newer load, a
+        // reset, an open or the quit gives the read up.
+        const auto giveUp = [this, id] { return abandoned(id); };
+        const auto bytes =
+            std::make_shared<const std::string>(kit::readFile(file, MAX_MUSIC_FILE_BYTES, giveUp));
         if (abandoned(id)) return;
         const MusicIdentity identity = MusicIdentity::ofBytes(file, *bytes);
         if (purpose != Purpose::User) {
             std::lock_guard lock(dataMutex_);
-            if (project_.change == change) project_.identity = identity;
+            if (project_.change == change) {
+                project_.identity = identity;
+                project_.bytes = bytes;
+            }
         }
         if (purpose == Purpose::KeepOnly) return;
 
         kit::audio::Decoder decoder(bytes, file);
+        decoder.setGiveUp(giveUp);
         KIT_LOG_INFO("Music sample rate: " << decoder.nativeRate() << " , Ctx sample rate:" << rate);
         // The file is read at its own rate, at most the longest music allowed; a file of more
         // channels than the output plays is held to the memory of the ones it keeps.
@@ -325,7 +334,7 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shar
             globMusicLength = wholeSecondsMs(*player);
             if (globShowEnd == 0) globShowEnd = static_cast<int32_t>(player->seconds() * 1000.0);
             // The user's file has been read as audio: now it is the project's music.
-            if (purpose == Purpose::User) newProjectMusicLocked(file, identity);
+            if (purpose == Purpose::User) newProjectMusicLocked(file, identity, bytes);
             ++project_.installs;
             loaded_ = true;
             loading_ = false;
@@ -357,24 +366,27 @@ void Waveform::failLoad(uint64_t id, const fs::path& file, Purpose purpose) {
         changed_ = true;
         // A kept file is not played here whatever it holds: nothing to tell.
         if (purpose == Purpose::KeepOnly) return;
-        if (setAside_) {
-            // The music set aside was the project's all along: it plays again as it was.
-            SetAside back = std::move(*setAside_);
-            setAside_.reset();
-            path_ = back.path;
-            output_ = back.output;
-            player_ = back.player;
-            line_ = back.line;
-            if (output_ && player_) {
-                output_->add(player_);
-                output_->setEnabled(true);
-            }
-            globMusicLength = player_ ? wholeSecondsMs(*player_) : 0;
-            loaded_ = player_ != nullptr;
-        }
+        restoreSetAsideLocked();
     }
     // The reason is in the log; it names the file by its whole path, which may be the run's own folder.
     postStatus(statustext::musicNotLoaded(file.filename().string()));
+}
+
+void Waveform::restoreSetAsideLocked() {
+    if (!setAside_) return;
+    // The music set aside was the project's all along: it plays again as it was.
+    SetAside back = std::move(*setAside_);
+    setAside_.reset();
+    path_ = back.path;
+    output_ = back.output;
+    player_ = back.player;
+    line_ = back.line;
+    if (output_ && player_) {
+        output_->add(player_);
+        output_->setEnabled(true);
+    }
+    globMusicLength = player_ ? wholeSecondsMs(*player_) : 0;
+    loaded_ = player_ != nullptr;
 }
 
 void Waveform::clearMusicLocked() {
@@ -405,7 +417,7 @@ void Waveform::reset() {
     std::lock_guard lock(dataMutex_);
     ++generation_;
     clearMusicLocked();
-    newProjectMusicLocked({}, std::nullopt);
+    newProjectMusicLocked({}, std::nullopt, nullptr);
     loading_ = false;
     changed_ = true;
 }
@@ -414,6 +426,21 @@ void Waveform::joinLoads() {
     BW_ASSERT_MAIN_THREAD();
     std::lock_guard lock(threadsMutex_);
     joinThreadsLocked(true);
+}
+
+void Waveform::abandonLoads() {
+    BW_ASSERT_MAIN_THREAD();
+    {
+        std::lock_guard lock(dataMutex_);
+        ++generation_;
+        // A user's file still loading never became the project's music; the music it set aside did
+        // not stop being it.
+        restoreSetAsideLocked();
+        loading_ = false;
+        changed_ = true;
+    }
+    // Every running load now gives up at its next check, within a second whatever it reads.
+    joinLoads();
 }
 
 void Waveform::joinThreadsLocked(bool all) {

@@ -101,9 +101,10 @@ public:
     Current current() const override;
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
-    // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests, the
-    // quit and shutdown use it.
+    // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and
+    // shutdown use it.
     void joinLoads() override;
+    void abandonLoads() override;
 
     // Points of a loading thread's life at which a test may hold it, to order it against the main
     // thread: at its start, just before it installs the music (when it was not abandoned while
@@ -165,7 +166,10 @@ private:
     // Stops and disconnects the player, drops it and the line, and the music set aside. Needs dataMutex_.
     void clearMusicLocked();
     // The project's music is now the file, as a new change. Needs dataMutex_.
-    void newProjectMusicLocked(const std::filesystem::path& file, std::optional<MusicIdentity> identity);
+    void newProjectMusicLocked(const std::filesystem::path& file, std::optional<MusicIdentity> identity,
+                               std::shared_ptr<const std::string> bytes);
+    // The music a user's load set aside plays again, when there is any. Needs dataMutex_.
+    void restoreSetAsideLocked();
     // The file is there to load; otherwise posts "Music loading cancelled.". The row is redrawn either way.
     bool isGiven(const std::filesystem::path& file);
     // A project's own music: the project's music at once, played through the output when there is one

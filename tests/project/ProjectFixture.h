@@ -54,11 +54,15 @@ public:
     }
     fs::path musicPath() const override { return path; }
     Current current() const override {
-        return {path, changes, path.empty() ? MusicIdentity::none() : MusicIdentity::ofBytes(path, bytes), 0};
+        if (path.empty()) return {path, changes, MusicIdentity::none(), 0};
+        if (!bytesRead) return {path, changes, std::nullopt, 0};
+        return {path, changes, MusicIdentity::ofBytes(path, bytes), 0,
+                std::make_shared<const std::string>(bytes)};
     }
 
     fs::path path;
-    std::string bytes;  // what the file held when it was given
+    std::string bytes;      // what the file held when it was given
+    bool bytesRead = true;  // false: as a project's own music before its load has read the file
     uint64_t changes = 0;
 
 private:

@@ -20,6 +20,7 @@
 #include "project/RunSlot.h"
 #include "project/Settings.h"
 #include "support/Eventually.h"
+#include "timeline/MusicTestSupport.h"
 
 namespace bw::test {
 namespace {
@@ -465,6 +466,52 @@ TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeave
               std::string::npos);
 }
 
+// The manager with the real music player, on an output without a device.
+class ProjectManagerMusicTest : public ProjectManagerFixture {
+protected:
+    std::shared_ptr<Waveform> makePlayer() override {
+        auto output = std::make_shared<TestOutput>(8000);
+        return std::make_shared<Waveform>([output] { return output; });
+    }
+};
+
+// The quit never waits for a user's music load, whatever its file is (a pipe no one writes into,
+// gigabytes to read): the file never became the project's music, so the work is kept with the music
+// the load set aside, and the next start offers it.
+TEST_F(ProjectManagerMusicTest, TheQuitKeepsTheWorkWhateverAMusicLoadIsReading) {
+    const fs::path song = dir / "song.wav";
+    writeSine(song, 8000, 1.0);
+    const std::string played = kit::readFile(song);
+    const fs::path pipe = dir / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.wav";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, uint64_t(3) << 30);  // sparse: zeros to read
+
+    for (const fs::path& loading : {pipe, huge}) {
+        SCOPED_TRACE(loading.filename().string());
+        restart();
+        fs::remove(globAppDataDir / AUTOSAVE_NAME);
+        player->loadMusic(song, false);
+        player->joinLoads();
+        addGroup("Unsaved work");
+        recordEdit();
+        player->loadMusic(loading, false);
+        manager->onExit();
+        EXPECT_FALSE(player->isLoading());
+        EXPECT_EQ(player->projectMusicFile(), song);
+        EXPECT_NE(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, PROJECT_JSON_NAME).find("Unsaved work"),
+                  std::string::npos);
+        EXPECT_EQ(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, MusicIdentity::entryName(song)), played);
+
+        restart();
+        questions.clear();
+        manager->restoreAutosave();
+        EXPECT_EQ(questions, std::vector<std::string>{
+                                 "Showcraft was closed without saving.\n\nRestore autosaved project?"});
+    }
+}
+
 // Two copies of the program with one home folder: copy 1 (a forked process, killed with SIGKILL) and
 // copy 2 (this one). Copy 2 is offered nothing of the live copy 1, its autosaves and its clean exit
 // leave copy 1's work alone, and the next start offers that work and binds it to copy 1's file again,
@@ -877,8 +924,8 @@ TEST_F(ProjectManagerTest, AFileGoneOrWrittenBehindTheWindowIsAskedAboutBeforeTh
             makeChange();
             EXPECT_TRUE(globSaved.load()) << "nothing looks at the disk unasked";
             questions.clear();
-            answer.clear();                     // every question dismissed
-            clock += 1;  // the decision comes later than the open
+            answer.clear();  // every question dismissed
+            clock += 1;      // the decision comes later than the open
             decide();
             finishOpen();
             EXPECT_FALSE(globSaved.load());

@@ -304,14 +304,44 @@ TEST_F(ProjectTreeFullTest, AMissingPictureFileIsWrittenAgainFromThePicture) {
     EXPECT_NE(readArchiveEntry(dir / "show.bwp", "images/sun.png"), "<missing>");
 }
 
-TEST_F(ProjectTreeFullTest, MusicDeletedAfterLoadingIsLeftOutWithAMessage) {
-    buildProject();
-    fs::remove(waveform->path);
+// The music a save packs is the music that was read and played, whatever another program did to its
+// file since: deleted, rewritten, or replaced by something that is no file.
+TEST_F(ProjectTreeFullTest, MusicChangedOnDiskAfterItsLoadIsSavedAsItWasPlayed) {
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
+        {"deleted", [](const fs::path& f) { fs::remove(f); }},
+        {"rewritten", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "a line of text\n"; }},
+        {"a folder", [](const fs::path& f) { fs::remove(f), fs::create_directory(f); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        resetModel();
+        buildProject();
+        const std::string played = waveform->bytes;
+        change(waveform->path);
+        save(dir / "show.bwp");
+        EXPECT_FALSE(posted(takeMessages(), "Music file doesn't exist."));
+        const kit::Json doc = kit::Json::parse(readArchiveEntry(dir / "show.bwp", PROJECT_JSON_NAME));
+        EXPECT_EQ(doc["music"]["filename"].text(), MusicIdentity::entryName(waveform->path));
+        EXPECT_EQ(readArchiveEntry(dir / "show.bwp", MusicIdentity::entryName(waveform->path)), played);
+        tree->update();
+        EXPECT_TRUE(globSaved.load()) << "the file holds the show and the music the window plays";
+        fs::remove_all(waveform->path);
+    }
+}
+
+// Music whose bytes were never read (a project's own music before its load has read it) is packed from
+// its file; a file that has gone then is left out and told.
+TEST_F(ProjectTreeTest, MusicNeverReadIsPackedFromItsFileOrLeftOutWithAMessage) {
+    const fs::path song = dir / "song.wav";
+    std::ofstream(song, std::ios::binary) << "RIFF song";
+    waveform->keepMusicFile(song);
+    waveform->bytesRead = false;
+    const ProjectData data = tree->getProjectData();
+    EXPECT_EQ(data.musicPath, song.string());
+    EXPECT_FALSE(data.musicBytes);
+    fs::remove(song);
     EXPECT_TRUE(tree->getProjectData().musicPath.empty());
     EXPECT_TRUE(posted(takeMessages(), "Music file doesn't exist."));
-    save(dir / "show.bwp");
-    const kit::Json doc = kit::Json::parse(readArchiveEntry(dir / "show.bwp", PROJECT_JSON_NAME));
-    EXPECT_TRUE(doc["music"].isNull());
 }
 
 // Every damaged input is refused before the model changes, with the message, and the current

@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -306,6 +307,9 @@ TEST_F(WaveformTest, AFailedLoadKeepsTheMusicAndSaysWhy) {
     zeroRate += std::string("data\x04\x00\x00\x00\x01\x00\x02\x00", 12);
     const fs::path zero = dir / "zero.wav";
     writeBytes(zero, zeroRate);
+    // No one ever writes into the pipe: a read of it would wait for ever.
+    const fs::path pipe = dir / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     load(good);
     const auto old = waveform->getPlayer();
@@ -313,7 +317,7 @@ TEST_F(WaveformTest, AFailedLoadKeepsTheMusicAndSaysWhy) {
     const ProjectMusic::Current before = waveform->current();
     EXPECT_EQ(before.file, good);
     EXPECT_EQ(before.identity, MusicIdentity::ofBytes(good, kit::readFile(good)));
-    for (const fs::path& bad : {empty, garbage, text, zero}) {
+    for (const fs::path& bad : {empty, garbage, text, zero, pipe, fs::path(dir.path())}) {
         SCOPED_TRACE(bad.filename().string());
         waveform->play();
         ASSERT_TRUE(old->enabled());
@@ -357,6 +361,8 @@ TEST_F(WaveformTest, TheProjectsMusicChangesOnceTheFileIsReadAndIsKnownByTheByte
     EXPECT_EQ(loaded.installs, 1u);
     writeSine(first, 48000, 2.0);  // another program writes other sound into it afterwards
     EXPECT_EQ(waveform->current().identity, MusicIdentity::ofBytes(first, played));
+    ASSERT_TRUE(waveform->current().bytes);
+    EXPECT_EQ(*waveform->current().bytes, played) << "a save packs what was played";
 
     const fs::path second = dir / "b.wav";
     writeSine(second, 48000, 1.5);
@@ -413,6 +419,34 @@ TEST_F(WaveformTest, AFileKeptUnplayedStopsTheOldMusicAndSaysNothing) {
     EXPECT_EQ(globMusicLength, 0);
     EXPECT_EQ(waveform->projectMusicFile(), kept);
     EXPECT_EQ(waveform->current().identity, MusicIdentity::ofBytes(kept, "no audio"));
+    fs::remove(kept);
+    ASSERT_TRUE(waveform->current().bytes);
+    EXPECT_EQ(*waveform->current().bytes, "no audio") << "a save keeps the file as it was read";
+}
+
+// The quit gives up a user's load whatever its file takes to read: the music the load set aside is the
+// project's music and plays again, and nothing is told.
+TEST_F(WaveformTest, AbandoningTheLoadsDropsAUsersFileNotYetTheProjectsMusic) {
+    auto old = loadPlaying("a.wav");
+    const ProjectMusic::Current before = waveform->current();
+    messages();
+    const fs::path huge = dir / "huge.wav";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, uint64_t(3) << 30);  // sparse: three gigabytes of zeros to read
+    waveform->loadMusic(huge, false);
+    waveform->abandonLoads();
+    EXPECT_EQ(gate.reached(huge, Stage::Ended), 1) << "the load's thread has been joined";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(waveform->isLoading());
+    EXPECT_TRUE(waveform->isLoaded());
+    EXPECT_EQ(waveform->getPlayer(), old);
+    EXPECT_TRUE(old->connected());
+    EXPECT_EQ(waveform->musicPath(), before.file);
+    const ProjectMusic::Current after = waveform->current();
+    EXPECT_EQ(after.file, before.file);
+    EXPECT_EQ(after.change, before.change);
+    EXPECT_EQ(after.identity, before.identity);
+    EXPECT_EQ(after.bytes, before.bytes);
 }
 
 TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
