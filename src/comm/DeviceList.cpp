@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "kit/Clock.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 
 namespace bw {
@@ -409,6 +410,7 @@ void DeviceList::checkDevices() {
         if (name.empty() || listedName(name) || device->isWaitingForBootloader()) continue;
         report_ << "\t erase: " << name << "\n";
         device->onDisconnected();
+        kit::plantedPause();
         std::lock_guard lock(mutex_);
         std::erase(devices_, device);
     }
@@ -460,6 +462,7 @@ void DeviceList::checkDevices() {
         }
     }
 
+    kit::plantedPause();
     // First refreshes, outside the mutex, and whether something that plays shows is connected.
     bool playable = false;
     for (const auto& device : getQpoiDevices()) {
@@ -475,6 +478,7 @@ void DeviceList::checkDevices() {
         if (!remote->isInitialized() || (port && !port->busy && openDialogs_ != 0)) remote->refresh();
         playable = true;
     }
+    kit::plantedPause();
     globPlayableDevices = playable;
 
     report_ << "!!/////////////////!! END !!/////////////////!!\n";

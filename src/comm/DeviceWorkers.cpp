@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/PlantedPause.h"
+
 namespace bw {
 
 void DeviceWorkers::start(std::function<void()> work) {
@@ -11,6 +13,7 @@ void DeviceWorkers::start(std::function<void()> work) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([work = std::move(work), done] {
         work();
+        kit::plantedPause();
         done->store(true);
     });
     workers_.push_back({std::move(thread), std::move(done)});

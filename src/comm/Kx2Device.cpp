@@ -13,6 +13,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "utils/TextUtils.h"
 
@@ -101,6 +102,7 @@ Kx2Device::Kx2Device(std::shared_ptr<AbstractSerial> port, const std::string& id
             if (port) port->busy = true;
             task();
             if (port) port->busy = false;
+            kit::plantedPause();
             changed = true;
         });
     });
@@ -592,6 +594,7 @@ void Kx2Device::tImportQpoiSequence(int bankNumber, std::string name, const std:
         if (!port->isOpen()) fail("disconnected");
     }
 
+    kit::plantedPause();
     progress = -1;
     endUpload(*port, uploading, uploadOutcome, failure);
 }

@@ -17,6 +17,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/Serial.h"
 #include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
@@ -399,6 +400,7 @@ void QpoiDevice::tUploadSequence(int number, std::string name, const std::string
             fail(port->isOpen() ? "not confirmed" : "disconnected");
             progress = -1;
         }
+        kit::plantedPause();
         if (port->isOpen()) loadBanks();
     }
     if (!port->isOpen()) {
@@ -449,8 +451,10 @@ void QpoiDevice::tEraseBank(int number) {
             statustext::postWithReason(statustext::propError(getModelName()), text + ".");
         }
         utils::sleep(100);
+        kit::plantedPause();
         loadBanks();
         port->busy = false;
+        kit::plantedPause();
     }
     // After a format the prop leaves the bus: the port stays busy until the registry drops the device.
     changed = true;
@@ -701,6 +705,7 @@ void QpoiDevice::endBootloaderWait(const std::string& failure) {
         std::lock_guard lock(stateMutex_);
         updateGuard_.reset();
     }
+    kit::plantedPause();
     if (!failure.empty()) report(makeErrorPage(failure), true);
 }
 
@@ -751,6 +756,7 @@ void QpoiDevice::tUpdateFw() {
     if (lines.empty() || !port) return;
     const auto fail = [&](const std::string& text) {
         report(makeErrorPage(text), true);
+        kit::plantedPause();
         finishUpdate(*port);
     };
     const char* const UNASKED_TEXT = "Error, the bootloader sends data nobody asked for";
@@ -810,11 +816,13 @@ void QpoiDevice::tUpdateFw() {
     }
     updateProgress = 100;
     statusChanged = true;
+    kit::plantedPause();
     report(makeSuccessPage("The update of the firmware has been finished!",
                            std::string("Now you can disconnect your QPOI device") +
                                (isV4Model() ? "\n and continue with the KX chip update." : ".")),
            false);
     KIT_LOG_INFO("Upload done, errors: " << errors);
+    kit::plantedPause();
     finishUpdate(*port);
 }
 

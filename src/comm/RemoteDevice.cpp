@@ -13,6 +13,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "utils/TextUtils.h"
 
@@ -226,6 +227,7 @@ void RemoteDevice::serveCommand(RemoteCmd command) {
 
 void RemoteDevice::unblockAfter() {
     if (const auto port = getPort()) port->busy = false;
+    kit::plantedPause();
     uploader->unblock();
     queue->blocked = false;
 }
@@ -374,6 +376,7 @@ void RemoteDevice::refreshSlaves() {
         for (const auto& s : slaves->getAllSlaves()) s->loadBanks();
     }
     for (const auto& s : slaves->getAllSlaves()) s->changed = true;
+    kit::plantedPause();
     initialized = true;
 }
 

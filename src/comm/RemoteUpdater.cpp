@@ -10,6 +10,7 @@
 #include "comm/RemoteCmd.h"
 #include "comm/RemoteCmdQueue.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "utils/IntelHex.h"
 
@@ -128,7 +129,9 @@ void RemoteUpdater::failRemote(const FormatedText& page, int repeats) {
     // The run is over before its failure is told: whoever acts on the page at once (a Retry that
     // starts the next run) finds the updater idle instead of being refused as "already running".
     const PageCallback receiver = takeReceiver(page, true);
+    kit::plantedPause();
     finishRemote(repeats);
+    kit::plantedPause();
     if (receiver) receiver(page, true);
 }
 
@@ -346,6 +349,7 @@ void RemoteUpdater::sendRemoteImage(std::vector<std::string> lines) {
     }
     // The success page is told at 100 %; nothing is refused after a success, so the run ends after it.
     report(makeSuccessPage(finish, "You can now unplug the KX remote."), false);
+    kit::plantedPause();
     finishRemote(repeats);
 }
 
@@ -359,6 +363,7 @@ void RemoteUpdater::finishRemote(int repeats) {
     cancelRemote_ = false;
     phase_ = Phase::Idle;
     links_.queue->blocked = false;
+    kit::plantedPause();
     step = -1;  // last: whoever sees the updater idle finds the queue free
 }
 
@@ -572,12 +577,16 @@ bool RemoteUpdater::endRun(int run) {
     links_.queue->blocked = false;
     links_.queue->addCommand("ufwoff");
     if (links_.refreshSlaveFirmware) links_.refreshSlaveFirmware(uid);
+    kit::plantedPause();
     step = -1;
     return true;
 }
 
 void RemoteUpdater::failProp(const FormatedText& page, int run) {
-    if (endRun(run)) report(page, true);
+    if (endRun(run)) {
+        kit::plantedPause();
+        report(page, true);
+    }
 }
 
 void RemoteUpdater::retryOrFail(const RemoteCmdList& answer, const FormatedText& failedPage) {
@@ -841,8 +850,10 @@ void RemoteUpdater::onTestResult(const PropAnswer& reply) {
         if (callback) callback();
         return;
     }
-    if (endRun(handlerRun_))
+    if (endRun(handlerRun_)) {
+        kit::plantedPause();
         report(passed ? makeSuccessPage(reply.finish, PROP_DONE_TEXT) : reply.failed(reply.detail), !passed);
+    }
 }
 
 void RemoteUpdater::onSearch(const PropAnswer& reply) {

@@ -16,6 +16,7 @@
 #include "comm/SlaveList.h"
 #include "comm/ZeqCommandList.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 
 namespace bw {
@@ -198,6 +199,7 @@ void RemoteUploader::legacyUploadZeq(unsigned bankIndex, const ZeqCommandList& l
             slave->setErrorMessage("ERROR: Can't write data");
             slave->errorShown = false;
             slave->uploadOutcome.fail("refused");
+            kit::plantedPause();
             slave->uploadPending = false;
             slave->uploading = false;
             slave->uploadProgress = -1;
@@ -446,9 +448,11 @@ void RemoteUploader::quitLocked() {
     if (!uploading) return;  // an upload ends once
     if (job_) {
         job_->settleOutcome();
+        kit::plantedPause();
         job_->slave->uploadPending = false;
         job_->slave->uploading = false;
         job_->slave->uploadProgress = -1;
+        kit::plantedPause();
     }
     if (queue_->port) queue_->port->busy = false;
     uploading = false;

@@ -4,6 +4,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/UploadOutcome.h"
+#include "kit/PlantedPause.h"
 
 namespace bw {
 
@@ -33,6 +34,7 @@ void SerialDevice::endUpload(AbstractSerial& port, std::atomic<bool>& uploading,
     port.busy = false;
     uploading = false;
     changed = true;
+    kit::plantedPause();
     if (failure.empty()) {
         outcome.confirm();
     } else {

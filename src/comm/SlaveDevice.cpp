@@ -7,6 +7,7 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/RemoteCmdQueue.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "utils/TextUtils.h"
 
 namespace bw {
@@ -467,12 +468,14 @@ RemoteCmd::IndexedTextCallback SlaveDevice::onUploadChecked() {
         self->setUploadCheck(
             bank, "Sequence \"" + showName + "\" not uploaded to bank: " + std::to_string(bank + 1));
         self->parseBanks(answer);
+        kit::plantedPause();
         if (!answer.ok) {
             self->uploadOutcome.fail("not confirmed");
         } else if (!self->getErrorMessage().empty()) {
             self->uploadOutcome.fail("not stored");
         }
         self->uploadOutcome.confirm();
+        kit::plantedPause();
         self->uploadPending = false;
         self->uploading = false;
         self->uploadProgress = -1;
@@ -484,6 +487,7 @@ RemoteCmd::IndexedCallback SlaveDevice::onEraseChecked() {
         const auto self = weak.lock();
         if (!self) return;
         self->uploadPending = false;
+        kit::plantedPause();
         self->eraseCheckBank = bank;
         self->parseBanks(answer);
         if (self->firmware->date > KxFirmware::LAST_OLD_DATE) self->loadMemory();

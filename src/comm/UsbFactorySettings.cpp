@@ -6,6 +6,7 @@
 #include "comm/AbstractSerial.h"
 #include "comm/CommUtils.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 
 namespace bw {
 
@@ -102,6 +103,7 @@ void UsbFactorySettings::loadNow(Completion done) {
         if (problem.empty() && setFromPairs(pairs)) getMessages()->addMessage("Configuration loaded");
     }
     if (!problem.empty()) setLoadError(getPropName() + " " + problem);
+    kit::plantedPause();
     if (done) done();
 }
 

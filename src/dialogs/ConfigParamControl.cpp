@@ -16,6 +16,7 @@
 #include "comm/RemoteFactorySettings.h"
 #include "kit/Dialogs.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 
 namespace bw {
 
@@ -346,6 +347,7 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
     BW_ASSERT_MAIN_THREAD();
     return [state = shared, props = settings.get(), then = std::move(then)] {
         if (then) then();
+        kit::plantedPause();
         // Asked before the busy mark goes: a reload arriving after the synchronisation has resumed
         // would throw away whatever the user changed in between.
         state->transferEnded = true;

@@ -21,6 +21,7 @@
 #include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/Memory.h"
+#include "kit/PlantedPause.h"
 #include "kit/Process.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
@@ -628,6 +629,7 @@ void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapsho
     KIT_LOG_INFO(utils::threadLogPrefix() << "New thread for Qpoi generator...");
     int32_t lineCount = 0;
     buildAndStore(key, snapshot, *entry, lineCount);
+    kit::plantedPause();
     entry->setSize(getSizeFigure(lineCount));
     done_ = true;
 }

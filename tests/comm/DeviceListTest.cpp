@@ -70,6 +70,7 @@ TEST(DeviceListTest, DevicesAppearWhenPluggedAndLeaveWhenUnplugged) {
     DeviceList devices(nullptr, test::fastScanTiming());
     EXPECT_FALSE(devices.waitForScan(50ms));  // no port, no pass
 
+    globPlayableDevices = false;  // whatever an earlier test left
     ports.plug(kx2.portPath(), PROP_ID);
     ports.plug(qpoi.portPath(), PROP_ID);
     ports.plug(remote.portPath(), REMOTE_ID);
@@ -80,9 +81,10 @@ TEST(DeviceListTest, DevicesAppearWhenPluggedAndLeaveWhenUnplugged) {
     }));
     const auto kx2Device = devices.getKx2Devices().front();
     const auto qpoiDevice = devices.getQpoiDevices().front();
-    ASSERT_TRUE(eventually([&] { return kx2Device->isInitialized() && qpoiDevice->isInitialized(); }));
+    // The pass tells that something can play once it has refreshed every new device, the remote too.
+    ASSERT_TRUE(eventually(
+        [&] { return kx2Device->isInitialized() && qpoiDevice->isInitialized() && globPlayableDevices; }));
     EXPECT_EQ(kx2Device->getPortName(), kx2.portPath());
-    EXPECT_TRUE(globPlayableDevices);
 
     // Props are probed with "v"; a remote never is.
     EXPECT_EQ(kx2.commands().front(), "v");

@@ -130,6 +130,9 @@ protected:
     }
 
     bool idle() { return !port->busy && !device->uploading; }
+    // The upload is over and everything it tells is there: its outcome is told last, once the port is
+    // free (SerialDevice::endUpload), so a port that is free again says nothing about the outcome yet.
+    bool uploadEnded() { return device->uploadOutcome.get().isDone() && idle(); }
     int count(const std::string& command) {
         int n = 0;
         for (const auto& c : sim->commands()) n += c == command;
@@ -326,7 +329,7 @@ TEST_F(QpoiDeviceTest, UploadStoresTheScriptAndReportsProgressToTheEnd) {
     EXPECT_TRUE(device->uploading.load());
     sim->takeNextPiece();
     // Confirmed: the progress ends at once, and the device is free again.
-    ASSERT_TRUE(eventually([&] { return idle(); }));
+    ASSERT_TRUE(eventually([&] { return uploadEnded(); }));
     EXPECT_EQ(device->progress.load(), -1);
     EXPECT_EQ(sim->banks()[2].name, "My show");
     EXPECT_EQ(sim->banks()[2].script, show);
@@ -362,7 +365,7 @@ TEST_F(QpoiDeviceTest, APropThatStopsReadingNeverLooksDone) {
         ASSERT_TRUE(eventually(
             [&] {
                 highest = std::max(highest, device->progress.load());
-                return idle() && !device->getErrorText().empty();
+                return uploadEnded();
             },
             20s));
         EXPECT_GE(highest, c.atLeast) << c.stopAt;
@@ -375,7 +378,9 @@ TEST_F(QpoiDeviceTest, APropThatStopsReadingNeverLooksDone) {
 TEST_F(QpoiDeviceTest, NamesAreMadeSafeBeforeTheyEnterACommand) {
     connect();
     device->uploadSequence(0, "Evil\ne0", script(100), 1);
-    ASSERT_TRUE(eventually([&] { return idle() && device->progress.load() == -1; }));
+    // The next upload starts once this one has told its outcome, which would otherwise be taken for the
+    // next one's.
+    ASSERT_TRUE(eventually([&] { return uploadEnded(); }));
     EXPECT_FALSE(sim->formatted());
     EXPECT_EQ(sim->banks()[0].name, "Evile0");
     device->uploadSequence(1, "", script(100), 1);
@@ -397,7 +402,7 @@ TEST_F(QpoiDeviceTest, RefusedUnconfirmedAndUnansweredUploadsEndWithAnError) {
         connect();
         c.fault(*sim);
         device->uploadSequence(0, "Show", script(5000), 5);
-        ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); })) << c.what;
+        ASSERT_TRUE(eventually([&] { return uploadEnded(); })) << c.what;
         EXPECT_EQ(device->getErrorText(), c.error) << c.what;
         EXPECT_EQ(device->progress.load(), -1) << c.what;
         EXPECT_EQ(sim->banks()[0].name, "") << c.what;
@@ -415,7 +420,7 @@ TEST_F(QpoiDeviceTest, ALateIdentificationIsNotTakenForTheAnswerToAnUpload) {
     port->write("v\n");  // a probe that gave up before the prop answered
     ASSERT_TRUE(eventually([&] { return port->available() > 0; }));
     device->uploadSequence(0, "Show", script(5000), 5);
-    ASSERT_TRUE(eventually([&] { return idle() && device->progress.load() == -1; }));
+    ASSERT_TRUE(eventually([&] { return uploadEnded(); }));
     EXPECT_EQ(device->getErrorText(), "");
     EXPECT_EQ(sim->banks()[0].name, "Show");
 }
@@ -433,7 +438,7 @@ TEST_F(QpoiDeviceTest, AnEndlessStreamHoldsNeitherTheReadsNorTheShutdown) {
     const int memory = device->memorySize.load();
     EXPECT_TRUE(memory == -1 || memory == 8192) << memory;
     device->uploadSequence(0, "Show", script(5000), 5);
-    ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
+    ASSERT_TRUE(eventually([&] { return uploadEnded(); }));
     const std::string error = device->getErrorText();
     EXPECT_TRUE(error == "Upload to bank 1 refused" || error == "Upload to bank 1 not confirmed") << error;
     EXPECT_EQ(device->uploadOutcome.get().state, UploadOutcome::State::FAILED);
@@ -444,7 +449,7 @@ TEST_F(QpoiDeviceTest, UnplugMidUploadEndsTheUploadWithoutHanging) {
     connect();
     sim->unplugAfter(150000);
     device->uploadSequence(0, "Show", script(300000), 293);
-    ASSERT_TRUE(eventually([&] { return idle() && !device->getErrorText().empty(); }));
+    ASSERT_TRUE(eventually([&] { return uploadEnded(); }));
     EXPECT_EQ(device->getErrorText(), "Upload to bank 1 not confirmed");
     EXPECT_EQ(device->progress.load(), -1);
     EXPECT_EQ(sim->banks()[0].name, "");

@@ -147,8 +147,8 @@ TEST(QpoiSimTest, EraseAnswersAndFormatLeavesTheBus) {
     EXPECT_EQ(sim.banks()[2].name, "");
     sim.setBank(0, {"Other", "*E\n", 1});
     link.write("e0\n");
-    ASSERT_TRUE(sim.waitFor([&] { return sim.formatted(); }));
-    EXPECT_TRUE(sim.isUnplugged());
+    // The prop notes the format, then leaves the bus.
+    ASSERT_TRUE(sim.waitFor([&] { return sim.formatted() && sim.isUnplugged(); }));
     EXPECT_EQ(sim.banks()[0].name, "");
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
