@@ -9,12 +9,13 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 #include "comm/CommUtils.h"
 #include "comm/RemoteFactorySettings.h"
 #include "kit/Dialogs.h"
+#include "kit/Errors.h"
+#include "kit/Files.h"
 #include "kit/Log.h"
 #include "kit/PlantedPause.h"
 
@@ -444,11 +445,13 @@ void ConfigParamControl::loadFromPath(const std::filesystem::path& path) {
         tell(name + " is too large for a configuration file");
         return;
     }
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        fileText = content.str();
+    // Read through a descriptor checked again: a file swapped for a pipe since the look above is
+    // refused rather than waited on, and one grown past the limit is refused too.
+    try {
+        fileText = kit::readFile(path, MAX_FILE_SIZE);
+    } catch (const kit::FileError& e) {
+        KIT_LOG_WARNING("Configuration file not read: " << e.what());
+        fileText.clear();
     }
     if (fileText.empty()) return;
     if (isBusy()) {
