@@ -278,9 +278,11 @@ ProjectTree::SaveJob* ProjectTree::startSave(const fs::path& target, Completion 
         ++pathUsers_[target.string()];
     }
     try {
-        job->thread = std::thread(
-            [this, target, &data = *job->data, completion = std::move(completion), ticket,
-             &job = *job]() mutable { tSaveProject(target, data, std::move(completion), ticket, job); });
+        job->thread = std::thread([this, target, &data = *job->data, completion = std::move(completion),
+                                   ticket, &job = *job, ended = threadEndHook_]() mutable {
+            tSaveProject(target, data, std::move(completion), ticket, job);
+            if (ended) ended();
+        });
     } catch (const std::exception& e) {
         logSaveFailure("File not saved, the save could not start.", e);
         {

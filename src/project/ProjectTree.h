@@ -157,6 +157,13 @@ public:
         BW_ASSERT_MAIN_THREAD();
         saveHook_ = std::move(hook);
     }
+    // Called on a save's thread as it ends, once getRunningSaves no longer counts it, and on an open's
+    // reading thread as it ends, once update() can apply what it read or tell its failure. Tests wait
+    // on it for those ends instead of polling. Each save or open takes the hook set as it starts.
+    void setThreadEndHook(std::function<void()> hook) {
+        BW_ASSERT_MAIN_THREAD();
+        threadEndHook_ = std::move(hook);
+    }
     // The project has music, loaded, loading or kept without being playable here.
     bool hasMusic() const;
     // The snapshot a save works on. Posts "Music file doesn't exist." when the music file has gone.
@@ -410,11 +417,13 @@ private:
     std::vector<std::pair<SaveEnded, bool>> endedSaves_;  // main thread: reported by update()
 
     double autosaveStamp_ = 0;
-    SavedState saved_;                                   // main thread
-    std::optional<uint64_t> seenMusicChange_;            // main thread: the music's change at the last look
-    uint64_t seenInstalls_ = 0;                          // main thread: its installs at the last look
-    std::filesystem::path titledPath_;                   // main thread: the file the title last named
-    SaveHook saveHook_;                                  // main thread
+    SavedState saved_;                         // main thread
+    std::optional<uint64_t> seenMusicChange_;  // main thread: the music's change at the last look
+    uint64_t seenInstalls_ = 0;                // main thread: its installs at the last look
+    std::filesystem::path titledPath_;         // main thread: the file the title last named
+    SaveHook saveHook_;                        // main thread
+    // Main thread; each save and open runs a copy of its own.
+    std::function<void()> threadEndHook_;
     std::string lastAutosaveOf_;                         // main thread
     std::vector<StatusMessage> loadProblems_;            // main thread
     std::vector<std::string> loadChanges_;               // main thread

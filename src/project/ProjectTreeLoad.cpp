@@ -499,7 +499,10 @@ bool ProjectTree::startOpen(const fs::path& path, bool open, std::string label, 
     job->nextProgressAt = now();
     try {
         job->staging = makeStagingFolder();
-        job->thread = std::thread(&ProjectTree::tReadArchive, this, std::ref(*job));
+        job->thread = std::thread([this, &job = *job, ended = threadEndHook_] {
+            tReadArchive(job);
+            if (ended) ended();
+        });
     } catch (const std::exception& e) {
         // Told like any other failure, from the next update, so the caller's flow stays one.
         logLoadFailure("Failed to load project.", e);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -208,7 +210,7 @@ protected:
                 copies.push_back({held.track, cloneElementVector(held.elements)});
             return copies;
         });
-        installSaveHold();
+        installHooks();
         newShow = windowWords(*trackList, {});
     }
     void TearDown() override {
@@ -225,8 +227,10 @@ protected:
         fs::path target;
     };
     // The save the next request starts is held before it takes its file, when holdNext is set. The
-    // choice is made on the main thread as the save starts, so no autosave is ever caught by it.
-    void installSaveHold() {
+    // choice is made on the main thread as the save starts, so no autosave is ever caught by it. Every
+    // save's thread and every open's reading thread tells as it ends: the walk waits for some ten
+    // thousand saves, each of which ends within a millisecond or two, and sleeps until it is told.
+    void installHooks() {
         tree->setSaveHook([this](const fs::path& target) -> std::function<void()> {
             if (!holdNext) return {};
             auto gate = std::make_shared<Gate>();
@@ -234,21 +238,21 @@ protected:
             gates.push_back(gate);
             return [released = gate->released] { released.wait(); };
         });
+        tree->setThreadEndHook([this] {
+            {
+                std::lock_guard lock(endsMutex);
+                ++threadEnds;
+            }
+            threadEnded.notify_all();
+        });
     }
-    // Polls closely, as eventually does: the walk waits for some ten thousand saves, each of which
-    // ends within a millisecond or two.
-    template <class F>
-    static bool soon(F condition) {
-        const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return true;
-    }
-    // Until every save running is one held at its gate: the others have ended.
+    // Until every save running is one held at its gate: the others have ended. A save ends after the
+    // count has fallen, so the count is looked at again each time one has ended.
     void waitForUnheldSaves() {
-        ASSERT_TRUE(soon([&] { return static_cast<size_t>(tree->getRunningSaves()) == gates.size(); }));
+        std::unique_lock lock(endsMutex);
+        ASSERT_TRUE(threadEnded.wait_for(
+            lock, WAIT_LIMIT, [&] { return static_cast<size_t>(tree->getRunningSaves()) == gates.size(); }))
+            << tree->getRunningSaves() << " saves running, " << gates.size() << " held";
     }
     // Lets the held save at the position go on and waits until it has ended.
     void release(size_t which) {
@@ -356,6 +360,7 @@ protected:
     // A save asks whether to replace a file changed on disk only when another program changed it:
     // the file on disk, as the question is asked, is one another program wrote.
     void onQuestion(const Question& question) override {
+        if (const auto told = std::exchange(whenAsked, nullptr)) told();
         if (question.message.find("was changed on disk") == std::string::npos) return;
         const std::optional<FileStamp> onDisk = FileStamp::of(globProjectPath);
         EXPECT_TRUE(onDisk && othersWrote[globProjectPath].count(*onDisk))
@@ -400,11 +405,20 @@ protected:
         if (!asOpen && !music && read) music = read->music;
         if (!asOpen) noteRepeatedStep();
     }
+    // The frames of the main loop until the open in the background has ended: a frame once its
+    // reading thread has ended (the read is applied then) and after each other thread's end.
     void openEnds() {
-        ASSERT_TRUE(soon([&] {
+        const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
+        std::unique_lock lock(endsMutex);
+        for (;;) {
+            const uint64_t seen = threadEnds;
+            lock.unlock();
             tree->update();
-            return !manager->isOpening();
-        }));
+            if (!manager->isOpening()) return;
+            lock.lock();
+            ASSERT_TRUE(threadEnded.wait_until(lock, deadline, [&] { return threadEnds != seen; }))
+                << "the open's read never ended";
+        }
     }
     void newProject(const std::string& confirm = "Create") {
         const int resetsBefore = resets;
@@ -476,7 +490,7 @@ protected:
         manager->onExit();
         check("the quit");
         restart();
-        installSaveHold();
+        installHooks();
         player->joinLoads();
         newShow = windowWords(*trackList, {});
         music.reset();
@@ -585,6 +599,7 @@ protected:
     std::mt19937* random = nullptr;  // the walk's; none in the table
     fs::path folder;                 // where the steps keep their files
     bool holdNext = false;
+    std::function<void()> whenAsked;           // run once, as the next question is asked
     std::vector<std::shared_ptr<Gate>> gates;  // held saves, oldest first; main thread
     std::vector<TrackElements> dragged;        // what the drag holds out of the rows
     std::string newShow;                       // the untitled project's empty show, in words
@@ -604,6 +619,10 @@ protected:
     int sounds = 0;
     int checks = 0;
     size_t trace = 0;
+    // The save and reading threads that have ended, counted as they end.
+    std::mutex endsMutex;  // guards threadEnds
+    std::condition_variable threadEnded;
+    uint64_t threadEnds = 0;
 };
 
 // ---------------------------------------------------------------- the table
@@ -983,16 +1002,21 @@ void SavedStateTest::runBehindTheWindowTable() {
              savedAndEdited();
              save({}, true);
              answer = "Open";
-             // The save is let go only once the open has begun: the open waits for it, and takes the
-             // file's stamp once it has landed. (Let go earlier, the open would still wait for it.)
+             // The save is let go only once the open has begun, as it asks to drop the unsaved work:
+             // the open waits for it, and takes the file's stamp once it has landed. (Let go earlier,
+             // the open would still wait for it.) Were the open not to ask, it would wait for the held
+             // save: let it go then, so that the row fails instead of waiting for ever.
              const auto gate = gates.front();
              gates.clear();
-             std::thread letGo([gate] {
-                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             std::promise<void> asked;
+             whenAsked = [&asked] { asked.set_value(); };
+             std::thread letGo([gate, begun = asked.get_future()] {
+                 EXPECT_EQ(begun.wait_for(WAIT_LIMIT), std::future_status::ready) << "the open asked";
                  gate->release.set_value();
              });
              manager->openProject(m);
              letGo.join();
+             whenAsked = nullptr;
              openEnds();
              frame();
              editQuitRestoreSave();
