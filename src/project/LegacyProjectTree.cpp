@@ -135,13 +135,6 @@ bool LegacyProjectTree::openProject(const fs::path& path, bool open,
 void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     BW_ASSERT_MAIN_THREAD();
     trackList_->deselectGroups();
-    if (!loaded.musicFile.empty() && waveform_) {
-        try {
-            waveform_->openMusic(loaded.musicFile);
-        } catch (const std::exception& e) {
-            logLegacyFailure("Failed to load music.", e);
-        }
-    }
     ImageStore& store = trackList_->getImageStore();
     std::vector<int32_t> ids;
     for (size_t i = 0; i < loaded.images.size(); ++i)
@@ -180,6 +173,15 @@ void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     } else {
         timelineLayoutListeners.raise();
         postStatusMessage("Project imported.");
+    }
+    // The music loads once the show has its end: a show without one takes the music's length, and a
+    // load that ends early must not see the end of a show still being put in.
+    if (!loaded.musicFile.empty() && waveform_) {
+        try {
+            waveform_->openMusic(loaded.musicFile);
+        } catch (const std::exception& e) {
+            logLegacyFailure("Failed to load music.", e);
+        }
     }
 }
 

@@ -616,8 +616,10 @@ void ProjectTree::applyProject(LoadedProject& project, bool open) {
             trackList_->addView(view);
         }
     }
-    if (open || !hasMusic()) applyMusic(project);
     applySolution(project, open);
+    // The music loads once the show has its end: a show without one takes the music's length, and a
+    // load that ends early must not see the end of a show still being put in.
+    if (open || !hasMusic()) applyMusic(project);
     for (int32_t time : project.markers) globMarkers.push_back(Marker{time, time, false, true});
     tracksChangedListeners.raise();
     if (!open) {

@@ -332,7 +332,10 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shar
             output->add(player);
             output->setEnabled(true);
             globMusicLength = wholeSecondsMs(*player);
-            if (globShowEnd == 0) globShowEnd = static_cast<int32_t>(player->seconds() * 1000.0);
+            // Only a show without an end takes the music's: checked and set in one step, since the
+            // main thread may give the show its end meanwhile.
+            int32_t noEnd = 0;
+            globShowEnd.compare_exchange_strong(noEnd, static_cast<int32_t>(player->seconds() * 1000.0));
             // The user's file has been read as audio: now it is the project's music.
             if (purpose == Purpose::User) newProjectMusicLocked(file, identity, bytes);
             ++project_.installs;

@@ -60,6 +60,7 @@ TEST_F(LegacyProjectTreeTest, OpensTheTrackWithItsPicturesAndMusic) {
     EXPECT_EQ(globShowEnd.load(), 8000);
     EXPECT_EQ(globShowStart.load(), 250);
     EXPECT_EQ(waveform->path, folder / "music" / "song.mp3");
+    EXPECT_EQ(waveform->showEndAtOpen, 8000) << "the music loads once the show has its end";
 }
 
 TEST_F(LegacyProjectTreeTest, ImportAddsAGroupAndKeepsTheShowRangeAndMusic) {

@@ -45,7 +45,10 @@ public:
         if (file.empty() || !fs::exists(file, ec)) return;
         take(file);
     }
-    void openMusic(const fs::path& file) override { loadMusic(file, false); }
+    void openMusic(const fs::path& file) override {
+        showEndAtOpen = globShowEnd.load();
+        loadMusic(file, false);
+    }
     void keepMusicFile(const fs::path& file) override { take(file); }
     void reset() override {
         path.clear();
@@ -63,6 +66,8 @@ public:
     fs::path path;
     std::string bytes;      // what the file held when it was given
     bool bytesRead = true;  // false: as a project's own music before its load has read the file
+    // The show's end when a project's music was asked for: what a load that ends at once would find.
+    int32_t showEndAtOpen = -1;
     uint64_t changes = 0;
 
 private:

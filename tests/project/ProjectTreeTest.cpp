@@ -15,6 +15,7 @@
 #include "model/KxRainbowElement.h"
 #include "project/ProjectFixture.h"
 #include "support/Eventually.h"
+#include "timeline/MusicTestSupport.h"
 
 namespace bw::test {
 namespace {
@@ -342,6 +343,45 @@ TEST_F(ProjectTreeTest, MusicNeverReadIsPackedFromItsFileOrLeftOutWithAMessage) 
     fs::remove(song);
     EXPECT_TRUE(tree->getProjectData().musicPath.empty());
     EXPECT_TRUE(posted(takeMessages(), "Music file doesn't exist."));
+}
+
+// A player whose loads have ended by the time the call returns, as a quick machine's may.
+class InstantPlayer : public Waveform {
+public:
+    using Waveform::Waveform;
+    void openMusic(const fs::path& file) override {
+        Waveform::openMusic(file);
+        joinLoads();
+    }
+};
+
+class ProjectTreeInstantMusicTest : public ProjectFixture {
+protected:
+    std::shared_ptr<Waveform> makePlayer() override {
+        auto output = std::make_shared<TestOutput>(8000);
+        return std::make_shared<InstantPlayer>([output] { return output; });
+    }
+};
+
+// A project whose show ends before its music opens with its own end, however soon the music has loaded:
+// only a show without an end takes the music's length.
+TEST_F(ProjectTreeInstantMusicTest, AnOpenedShowKeepsItsEndWhenItsMusicHasLoadedAtOnce) {
+    const fs::path song = dir / "song.wav";
+    writeSine(song, 8000, 3.0);
+    player->loadMusic(song, false);
+    player->joinLoads();
+    EXPECT_EQ(globShowEnd.load(), 3000) << "a show without an end takes the music's";
+    globShowEnd = 500;
+    const fs::path target = dir / "short.bwp";
+    globProjectPath = target;
+    tree->saveProject(target);
+    tree->joinSaveThreads();
+
+    resetModel();
+    globShowEnd = 0;
+    ASSERT_TRUE(tree->openProject(target, true));
+    EXPECT_TRUE(player->isLoaded());
+    EXPECT_EQ(globShowEnd.load(), 500);
 }
 
 // Every damaged input is refused before the model changes, with the message, and the current

@@ -555,6 +555,13 @@ protected:
         if (back.stamp != stamp) back = {stamp, fileWords(globProjectPath)};
         return back.words && back.words->show == show && back.words->music == music;
     }
+    // The file as last read back, for a failure's message.
+    std::string fileText(const fs::path& file) {
+        const auto found = readBack.find(file);
+        if (found == readBack.end() || !found->second.words) return "(nothing read)";
+        const FileWords& words = *found->second.words;
+        return words.show + "music " + (words.music ? std::to_string(words.music->size()) : "none");
+    }
     // What the file holds is not known to the window from here on, until it writes or reads the file
     // again: the mark may say "unsaved" over an equal file meanwhile.
     void excuse(const fs::path& file, const std::string& why) { excused[file] = {FileStamp::of(file), why}; }
@@ -582,7 +589,9 @@ protected:
         }
         const std::string show = shown();
         if (saved) {
-            EXPECT_TRUE(equal) << "\"saved\" over a file that lacks the work, after " << what << "\n" << show;
+            EXPECT_TRUE(equal) << "\"saved\" over a file that lacks the work, after " << what << "\n"
+                               << show << "\nthe file " << bound() << " holds:\n"
+                               << fileText(bound());
         } else if (equal) {
             std::string why = excuseFor(bound());
             if (why.empty() && repeatedSteps.count(history->currentContent()))
