@@ -5,7 +5,8 @@
 // ProjectMusic) to load a project's music and to learn which file to save.
 //
 // Each load reads the file once into memory and decodes it and computes the line on a thread of its
-// own. A newer load, a reset or the destructor abandons a running one: the abandoned thread notices at
+// own; the bytes it read stay with the project's music, for saves to pack whatever happens to the file.
+// A load's read and decode give up within a block once the load is abandoned. A newer load, a reset or the destructor abandons a running one: the abandoned thread notices at
 // its next check and ends without touching anything shared, and only the newest load ever installs its
 // music. Every started thread is joined, at the latest by the destructor.
 //
