@@ -102,6 +102,7 @@ public:
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
@@ -127,6 +128,29 @@ FileError tooLarge(const fs::path& path, uint64_t maxBytes) {
 // How much one read asks for: the question whether to give up comes at least this often.
 constexpr size_t READ_BLOCK = size_t{4} << 20;
 constexpr size_t GROWTH_BLOCK = size_t{64} << 10;
+
+// Opens the file for reading and checks the opened descriptor: a regular file, or FileError at once.
+// `st` receives what fstat said of it. The descriptor is in blocking mode.
+Descriptor openChecked(const fs::path& path, struct stat& st) {
+    // Without O_NONBLOCK the open of a named pipe waits for a writer, perhaps forever; a regular file
+    // ignores the flag. O_NOCTTY keeps a terminal device from becoming the program's.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        const int err = errno;
+        // A socket cannot be opened at all (ENXIO); the user hears what it is rather than the system's
+        // word for it.
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw notRegular(path, st.st_mode);
+        throw FileError("cannot open " + path.string() + ": " + errnoText(err));
+    }
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    if (!S_ISREG(st.st_mode)) throw notRegular(path, st.st_mode);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    return fd;
+}
 
 }  // namespace
 
@@ -187,26 +211,8 @@ std::string loadResourceText(std::string_view name) {
 }
 
 int openRegularFile(const fs::path& path) {
-    // Without O_NONBLOCK the open of a named pipe waits for a writer, perhaps forever; a regular file
-    // ignores the flag. O_NOCTTY keeps a terminal device from becoming the program's.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        const int err = errno;
-        // A socket cannot be opened at all (ENXIO); the user hears what it is rather than the system's
-        // word for it.
-        struct stat st {};
-        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw notRegular(path, st.st_mode);
-        throw FileError("cannot open " + path.string() + ": " + errnoText(err));
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
-    if (!S_ISREG(st.st_mode)) throw notRegular(path, st.st_mode);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
-    return fd.release();
+    return openChecked(path, st).release();
 }
 
 FileStream openRegularFileStream(const fs::path& path) {
@@ -226,10 +232,8 @@ std::string readFile(const fs::path& path, uint64_t maxBytes) {
 }
 
 std::string readFile(const fs::path& path, uint64_t maxBytes, const std::function<bool()>& giveUp) {
-    const Descriptor fd(openRegularFile(path));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw FileError("cannot read " + path.string() + ": " + errnoText(errno));
+    const Descriptor fd = openChecked(path, st);
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
     if (size > maxBytes) throw tooLarge(path, maxBytes);
     auto checkGiveUp = [&] {

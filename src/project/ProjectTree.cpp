@@ -316,14 +316,14 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
         ZipWriter zip;
         if (!zip.open(archive)) throw ZipError(zip.lastError());
         packFile(zip, document, PROJECT_JSON_NAME);
-        if (data.musicBytes) {
-            if (!zip.openEntry(data.musicName)) throw ZipError(zip.lastError());
-            zip.writeEntry(std::string_view(*data.musicBytes));
-            job.music = {data.musicName, zip.entrySize(), zip.entryCrc()};
-        } else if (!data.musicPath.empty()) {
-            packFile(zip, data.musicPath, data.musicName);
-            // What the archive holds of the music, which may differ from what was loaded when another
-            // program wrote the file since.
+        if (!data.musicPath.empty()) {
+            if (data.musicBytes) {
+                if (!zip.openEntry(data.musicName)) throw ZipError(zip.lastError());
+                zip.writeEntry(std::string_view(*data.musicBytes));
+            } else {
+                packFile(zip, data.musicPath, data.musicName);
+            }
+            // What the archive holds of the music, for the record of what the file holds.
             job.music = {data.musicName, zip.entrySize(), zip.entryCrc()};
         }
         for (const ImageStoreEntry& image : data.images) {

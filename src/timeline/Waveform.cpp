@@ -250,7 +250,7 @@ void Waveform::newProjectMusicLocked(const fs::path& file, std::optional<MusicId
     project_.file = file;
     ++project_.change;
     project_.identity = file.empty() ? std::optional(MusicIdentity::none()) : std::move(identity);
-    project_.bytes = project_.identity && !file.empty() ? std::move(bytes) : nullptr;
+    project_.bytes = std::move(bytes);
 }
 
 void Waveform::startLoad(uint64_t id, const fs::path& file, Purpose purpose,

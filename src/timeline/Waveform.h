@@ -6,9 +6,10 @@
 //
 // Each load reads the file once into memory and decodes it and computes the line on a thread of its
 // own; the bytes it read stay with the project's music, for saves to pack whatever happens to the file.
-// A load's read and decode give up within a block once the load is abandoned. A newer load, a reset or the destructor abandons a running one: the abandoned thread notices at
-// its next check and ends without touching anything shared, and only the newest load ever installs its
-// music. Every started thread is joined, at the latest by the destructor.
+// A newer load, a reset, the quit or the destructor abandons a running one: the abandoned thread
+// notices at its next check (the read and the decode check between blocks) and ends without touching
+// anything shared, and only the newest load ever installs its music. Every started thread is joined,
+// at the latest by the destructor.
 //
 // The project's music (what a save packs, ProjectMusic::Current) changes only in whole steps: the
 // user's file once it has been read as audio, a project's own music at once. While the user's file
@@ -166,7 +167,8 @@ private:
     void failLoad(uint64_t id, const std::filesystem::path& file, Purpose purpose);
     // Stops and disconnects the player, drops it and the line, and the music set aside. Needs dataMutex_.
     void clearMusicLocked();
-    // The project's music is now the file, as a new change. Needs dataMutex_.
+    // The project's music is now the file, as a new change, with what it holds when that is known
+    // (identity and the bytes it was taken from, or neither). Needs dataMutex_.
     void newProjectMusicLocked(const std::filesystem::path& file, std::optional<MusicIdentity> identity,
                                std::shared_ptr<const std::string> bytes);
     // The music a user's load set aside plays again, when there is any. Needs dataMutex_.

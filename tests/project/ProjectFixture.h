@@ -29,6 +29,7 @@
 #include "support/ShowState.h"
 #include "support/StatusTexts.h"
 #include "support/TempDir.h"
+#include "timeline/MusicTestSupport.h"
 #include "timeline/Waveform.h"
 #include "utils/ZipReader.h"
 
@@ -143,6 +144,12 @@ protected:
 
     // The music player the project's code is given.
     virtual std::shared_ptr<Waveform> makePlayer() { return waveform; }
+    // The real music player (or one derived from it) on an output without a device, at the rate.
+    template <class Player = Waveform>
+    static std::shared_ptr<Waveform> realPlayer(int rate) {
+        auto output = std::make_shared<TestOutput>(rate);
+        return std::make_shared<Player>([output] { return output; });
+    }
 
     // A new project tree on the fixture's model; it takes the project as it stands for its start.
     void makeTree() {

@@ -469,10 +469,7 @@ TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeave
 // The manager with the real music player, on an output without a device.
 class ProjectManagerMusicTest : public ProjectManagerFixture {
 protected:
-    std::shared_ptr<Waveform> makePlayer() override {
-        auto output = std::make_shared<TestOutput>(8000);
-        return std::make_shared<Waveform>([output] { return output; });
-    }
+    std::shared_ptr<Waveform> makePlayer() override { return realPlayer(8000); }
 };
 
 // The quit never waits for a user's music load, whatever its file is (a pipe no one writes into,

@@ -357,10 +357,7 @@ public:
 
 class ProjectTreeInstantMusicTest : public ProjectFixture {
 protected:
-    std::shared_ptr<Waveform> makePlayer() override {
-        auto output = std::make_shared<TestOutput>(8000);
-        return std::make_shared<InstantPlayer>([output] { return output; });
-    }
+    std::shared_ptr<Waveform> makePlayer() override { return realPlayer<InstantPlayer>(8000); }
 };
 
 // A project whose show ends before its music opens with its own end, however soon the music has loaded:

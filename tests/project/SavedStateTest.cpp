@@ -196,10 +196,7 @@ protected:
     // Thousands of saves: in memory where the machine has a memory-backed folder.
     SavedStateTest() : ProjectManagerFixture("/dev/shm") {}
 
-    std::shared_ptr<Waveform> makePlayer() override {
-        auto output = std::make_shared<TestOutput>(MUSIC_RATE);
-        return std::make_shared<Waveform>([output] { return output; });
-    }
+    std::shared_ptr<Waveform> makePlayer() override { return realPlayer(MUSIC_RATE); }
 
     void SetUp() override {
         ProjectManagerFixture::SetUp();
