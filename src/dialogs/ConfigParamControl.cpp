@@ -114,8 +114,11 @@ void ConfigParamControl::reloadFromSettings() {
     if (shared->transferEnded.exchange(false)) notice = settings->getApplyError();
     outputs.clear();
     boundToSettings = false;
-    // A running load empties and refills the maps on its own thread; its end asks for another reload.
-    if (!settings->isLoaded() || isBusy()) return;
+    // A running load empties and refills the maps on its own thread. Its end asks for another reload,
+    // but that request may be the one being taken now, just before the busy mark goes: the pages then
+    // show the transfer as running, so the synchronisation asks once more when it sees it has ended.
+    reloadedWhileBusy = isBusy();
+    if (!settings->isLoaded() || reloadedWhileBusy) return;
     userString = settings->getUserString(KxFactorySettings::EDITED_VALUES);
     bufferSize = settings->getBufferSize(KxFactorySettings::EDITED_VALUES);
     abSplitPoint = settings->getParamLow16("ab-pos");
@@ -178,7 +181,14 @@ void ConfigParamControl::update() {
     parameterDump.clear();
     // A running load or apply rewrites the maps on its own thread; the values shown are refilled
     // when it has ended.
-    if (!settings->isLoaded() || isBusy()) return;
+    if (isBusy()) return;
+    if (reloadedWhileBusy) {
+        // Whatever the transfer's outcome, values or a failure, the pages are built again to show it.
+        reloadedWhileBusy = false;
+        shared->reloadRequested = true;
+        return;
+    }
+    if (!settings->isLoaded()) return;
     if (!boundToSettings) {
         shared->reloadRequested = true;
         return;
@@ -353,6 +363,7 @@ KxFactorySettings::Completion ConfigParamControl::finishTransfer(std::function<v
         // would throw away whatever the user changed in between.
         state->transferEnded = true;
         state->reloadRequested = true;
+        kit::plantedPause("configurator transfer ended");
         releaseBusy(props);
     };
 }

@@ -157,6 +157,9 @@ private:
     // and its synchronisation; until the reload has read them, the bound values are defaults or those
     // of the previous load, and writing them back would apply values never read from the prop.
     bool boundToSettings = false;
+    // Whether the last reload came while a transfer still held the prop, so that the pages show it as
+    // running; the first frame after the transfer's end asks for the reload that shows its outcome.
+    bool reloadedWhileBusy = false;
     std::string parameterDump;
     std::string fileText;
     std::string notice;

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,10 @@
 #include "devsim/Kx2Sim.h"
 #include "devsim/QpoiSim.h"
 #include "devsim/RemoteSim.h"
+#include "dialogs/ConfigOutputContent.h"
 #include "dialogs/ConfigStatusIndicator.h"
 #include "kit/Image.h"
+#include "kit/PlantedPause.h"
 #include "support/DeviceScanSupport.h"
 #include "support/DrawTestSupport.h"
 #include "support/Eventually.h"
@@ -323,6 +327,88 @@ TEST_F(ConfigDialogTest, ALoadThatFailsSaysWhyOnTheDialogAndOffersToLoadAgain) {
         })) << c.reason;
         dialog->close();
     }
+}
+
+// A frame may take the reload that a transfer's end asks for just before the transfer lets go of the
+// prop; the pages then show the transfer as running. The frames after its end still show how it ended.
+TEST_F(ConfigDialogTest, ThePagesShowHowATransferEndedWhereverAFrameFalls) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool reached = false;
+    bool go = false;
+    // Holds the transfer's end between its reload request and its release of the prop until the
+    // test has run a frame there.
+    kit::PauseHook hold("configurator transfer ended", [&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        armed = false;
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, WAIT_LIMIT, [&] { return go; });
+    });
+    const auto frameInTheGap = [&] {
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, WAIT_LIMIT, [&] { return reached; }));
+        }
+        frames(1);
+        EXPECT_EQ(dialog->getOutputContent()->getStateText(), ConfigOutputContent::LOADING_TEXT);
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+        ASSERT_TRUE(framesUntil([&] { return !dialog->getControl()->isBusy(); }));
+        frames(2);
+    };
+    const auto arm = [&] {
+        std::lock_guard lock(mutex);
+        armed = true;
+        reached = go = false;
+    };
+    const auto& page = [&] { return dialog->getOutputContent(); };
+
+    // A load that fails: the reason and "Load again".
+    sims.kx2.failNext("cp", 1, "OK");
+    arm();
+    dialog->open(handle(&DeviceHandle::isKx2));
+    ASSERT_TRUE(dialog->isBuilt());
+    frameInTheGap();
+    std::string shown = page()->getStateText();
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    EXPECT_EQ(shown, "Loading configuration failed: Sim prop sent an empty parameter list");
+    std::shared_ptr<Button> again;
+    for (const auto& component : page()->getComponents())
+        if (auto b = std::dynamic_pointer_cast<Button>(component); b && b->getLabel().text == "Load again")
+            again = b;
+    ASSERT_TRUE(again);
+
+    // The load that follows goes through: the values.
+    arm();
+    click(again);
+    frameInTheGap();
+    auto control = dialog->getControl();
+    EXPECT_EQ(page()->getStateText(), "");
+    ASSERT_EQ(control->outputs.size(), 1u);
+    EXPECT_EQ(control->bufferSize, 144);
+
+    // An apply: the values read back, and the user's next change is kept and applied.
+    control->userString = "Stage left";
+    frames(2);
+    arm();
+    click(button("Apply to device"));
+    frameInTheGap();
+    EXPECT_EQ(sims.kx2.prop().param("ustr"), "Stage left");
+    EXPECT_EQ(page()->getStateText(), "");
+    ASSERT_EQ(control->outputs.size(), 1u);
+    EXPECT_EQ(control->userString, "Stage left");
+    control->brightness = 50;
+    frames(2);
+    click(button("Apply to device"));
+    ASSERT_TRUE(
+        framesUntil([&] { return sims.kx2.prop().param("brcfg") == "0x00001C38" && !control->isBusy(); }));
+    EXPECT_EQ(sims.kx2.prop().param("ustr"), "Stage left");
 }
 
 // A prop as the simulator starts: a strip of 144 LEDs that no segment maps. The configurator shows it as
