@@ -71,7 +71,9 @@ bool LegacyProjectTree::hasMusic() const {
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {
     BW_ASSERT_MAIN_THREAD();
     Loaded loaded;
-    const kit::Json doc = kit::Json::parse(kit::readFile(path));
+    // The size is checked on the opened file before anything is read, and the read stops at the limit,
+    // so a file that grows meanwhile is refused too.
+    const kit::Json doc = kit::Json::parse(kit::readFile(path, MAX_FILE_BYTES));
     if (!doc.isObject()) throw kit::JsonParseError("The project is not a JSON object");
     const fs::path folder = path.parent_path();
     if (readMusic && doc["soundLoaded"].as<bool>())

@@ -98,6 +98,33 @@ TEST_F(LegacyProjectTreeTest, ADamagedFileIsRefusedWithoutChangingTheShow) {
     }
 }
 
+// The file is read whole and parsed on the main thread: one over the size limit is refused, opened or
+// imported, before any of it is read; one of exactly the limit is read as before.
+TEST_F(LegacyProjectTreeTest, AFileOverTheSizeLimitIsRefusedAndOneAtItIsRead) {
+    addGroup("Own");
+    const std::string before = dump();
+    for (const uint64_t size : {LegacyProjectTree::MAX_FILE_BYTES + 1, LegacyProjectTree::MAX_FILE_BYTES}) {
+        // A real project followed by blanks, which a JSON reader passes over.
+        std::string text = project();
+        text.resize(size, ' ');
+        const fs::path path = write(text);
+        ASSERT_EQ(fs::file_size(path), size);
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (open ? " opened" : " imported"));
+            takeMessages();
+            bool applied = false;
+            const bool read = legacy->openProject(path, open, [&] { applied = true; });
+            const bool fits = size <= LegacyProjectTree::MAX_FILE_BYTES;
+            EXPECT_EQ(read, fits);
+            EXPECT_EQ(applied, fits);
+            EXPECT_EQ(posted(takeMessages(), "Error importing project."), !fits);
+            if (!fits) {
+                EXPECT_EQ(dump(), before);
+            }
+        }
+    }
+}
+
 TEST_F(LegacyProjectTreeTest, AnIndexPastTheFoundPicturesDropsOnlyThatElement) {
     std::string text = project();
     text.replace(text.find("[0, 1]"), 6, "[0, 5]");
