@@ -279,4 +279,25 @@ void writeFile(const fs::path& path, std::string_view bytes) {
     if (out.fail()) throw FileError("cannot write " + path.string());
 }
 
+void writeNewFile(const fs::path& path, std::span<const uint8_t> bytes) {
+    // O_EXCL: a file another party put at the path meanwhile is never written over, and a link there
+    // is not followed.
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) throw FileError("cannot create " + path.string() + ": " + errnoText(errno));
+    const auto fail = [&](int err) {
+        if (fd.get() >= 0) ::close(fd.release());
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return FileError("cannot write " + path.string() + ": " + errnoText(err));
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw fail(n < 0 ? errno : EIO);
+        done += static_cast<size_t>(n);
+    }
+    // A full disk or a failing network folder may only show when the file is closed.
+    if (::close(fd.release()) != 0) throw fail(errno);
+}
+
 }  // namespace kit

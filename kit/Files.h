@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +62,8 @@ FileStream openRegularFileStream(const std::filesystem::path&);
 
 // Replaces the file's content, creating missing parent folders; FileError on any failure.
 void writeFile(const std::filesystem::path&, std::string_view bytes);
+// Creates the file with these bytes. FileError when anything stands at the path already (which stays
+// as it was) or the file cannot be written whole (and then no file is left behind).
+void writeNewFile(const std::filesystem::path&, std::span<const uint8_t> bytes);
 
 }  // namespace kit

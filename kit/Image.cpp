@@ -293,6 +293,8 @@ FileStream openImageFile(const std::filesystem::path& file) {
     }
 }
 
+}  // namespace
+
 std::vector<uint8_t> readImageFile(const std::filesystem::path& file) {
     const FileStream in = openImageFile(file);
     struct stat st {};
@@ -307,6 +309,8 @@ std::vector<uint8_t> readImageFile(const std::filesystem::path& file) {
         throw ImageError("Cannot read image " + file.string());
     return bytes;
 }
+
+namespace {
 
 // Runs `decoder`, naming the file in its error, and a format the kit cannot decode by its extension.
 template <class Decoder>
@@ -534,7 +538,10 @@ PngRows readPngRows(std::FILE* file, RowSink& sink, PngMessage& message) {
 }  // namespace
 
 Surface loadImage(const std::filesystem::path& file) {
-    const std::vector<uint8_t> bytes = readImageFile(file);
+    return loadImage(readImageFile(file), file);
+}
+
+Surface loadImage(std::span<const uint8_t> bytes, const std::filesystem::path& file) {
     return decodeFile(file, [&] { return decode(bytes); });
 }
 

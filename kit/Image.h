@@ -29,6 +29,12 @@ constexpr int64_t IMAGE_DECODE_MAX_PIXELS = int64_t(64) << 20;
 // that declares more pixels than the file could hold).
 Surface loadImage(const std::filesystem::path& file);
 Surface loadImage(std::span<const uint8_t> bytes);
+// The two halves of loadImage(file), for a caller that keeps what it decoded: the file's bytes, read
+// once through the checked open (ImageError for a file that cannot be read, is no regular file or is
+// larger than any picture decoded here), and those bytes decoded with the errors loadImage(file) gives.
+// A copy written from the bytes is the very picture decoded, whatever the file holds by then.
+std::vector<uint8_t> readImageFile(const std::filesystem::path& file);
+Surface loadImage(std::span<const uint8_t> bytes, const std::filesystem::path& file);
 
 // Writes a picture in the format its extension names (case-insensitive): png, jpg / jpeg / jpe
 // (at quality × 100), bmp, tga. Any other extension, an empty surface or a failed write raises

@@ -6,8 +6,10 @@
 
 #include "core/Globals.h"
 #include "kit/Errors.h"
+#include "kit/Files.h"
 #include "kit/GlContext.h"
 #include "kit/Image.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "utils/FileUtils.h"
 #include "utils/ImageUtils.h"
@@ -83,17 +85,21 @@ std::filesystem::path ImageStore::imagesFolder() {
 
 int32_t ImageStore::loadImage(const std::filesystem::path& file) {
     BW_ASSERT_MAIN_THREAD();
-    return loadImage(file, kit::loadImage(file));
+    std::vector<uint8_t> bytes = kit::readImageFile(file);
+    kit::Surface decoded = kit::loadImage(bytes, file);
+    return loadImage(file, std::move(bytes), std::move(decoded));
 }
 
-int32_t ImageStore::loadImage(const std::filesystem::path& file, kit::Surface decoded) {
+int32_t ImageStore::loadImage(const std::filesystem::path& file, std::vector<uint8_t> bytes,
+                              kit::Surface decoded) {
     BW_ASSERT_MAIN_THREAD();
-    return addPrepared(file, prepare(std::move(decoded)));
+    return addPrepared(file, prepare(std::move(decoded), std::move(bytes)));
 }
 
-PreparedImage ImageStore::prepare(kit::Surface decoded) {
+PreparedImage ImageStore::prepare(kit::Surface decoded, std::vector<uint8_t> bytes) {
     premultiply(decoded);
     PreparedImage image;
+    image.bytes = std::move(bytes);
     image.surface = std::make_shared<kit::Surface>(std::move(decoded));
     image.preview = utils::resizeImage(image.surface, PREVIEW_HEIGHT, globMaxImageWidth);
     image.fingerprint = ImageFingerprint::compute(*image.surface);
@@ -106,11 +112,12 @@ int32_t ImageStore::addPrepared(const std::filesystem::path& file, const Prepare
     if (kit::gl::contextAlive() && image.preview && !image.preview->empty()) {
         texture = kit::gl::Texture::create(*image.preview, kit::gl::TexFormat().wrap(kit::gl::Wrap::Repeat));
     }
-    return addImage(file, image.fingerprint, image.surface, texture);
+    return addImage(file, image.bytes, image.fingerprint, image.surface, texture);
 }
 
-int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,
-                             const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture) {
+int32_t ImageStore::addImage(const std::filesystem::path& source, std::span<const uint8_t> bytes,
+                             const ImageFingerprint& fingerprint, const kit::SurfaceRef& surface,
+                             const kit::gl::TextureRef& texture) {
     BW_ASSERT_MAIN_THREAD();
     std::string name = utils::toAscii(source.filename().string());
     // A path without a proper file name must not turn the folder itself into the target.
@@ -120,7 +127,10 @@ int32_t ImageStore::addImage(const std::filesystem::path& source, const ImageFin
     std::filesystem::path target = folder / name;
     for (;;) {
         if (!std::filesystem::exists(target)) {
-            std::filesystem::copy_file(source, target);
+            // The copy is written from the bytes decoded, whatever the source holds by now; a test
+            // changes the source at this named moment to show it.
+            kit::plantedPause("picture decoded");
+            kit::writeNewFile(target, bytes);
             return append(target, fingerprint, surface, texture);
         }
         const int32_t existing = findByPath(target);

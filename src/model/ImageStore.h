@@ -5,9 +5,11 @@
 // changed after loading).
 //
 // An added image is copied into the "images" folder of the program's temporary folder (globTmpDir),
-// which the project saver packs into the project archive. The store keeps the decoded picture, a
-// 200 px high texture for the timeline (made only while a GL context exists) and a fingerprint that
-// recognises the same picture when it is added again. The store never deletes files.
+// which the project saver packs into the project archive. The copy is written from the very bytes the
+// picture was decoded from, never from the file again: what the project keeps and saves is the
+// picture the store holds, whatever another program does to the file meanwhile. The store keeps the
+// decoded picture, a 200 px high texture for the timeline (made only while a GL context exists) and a
+// fingerprint that recognises the same picture when it is added again. The store never deletes files.
 //
 // Main thread only, every member checked by the debug build, except prepare and the
 // ImageFingerprint::compute it runs: the open's reading thread prepares a project's pictures. The
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@ struct PreparedImage {
     kit::SurfaceRef surface;
     kit::SurfaceRef preview;  // may be null
     ImageFingerprint fingerprint;
+    std::vector<uint8_t> bytes;  // the file's bytes the surface was decoded from
 };
 
 struct ImageStoreEntry {
@@ -60,24 +64,27 @@ class ImageStore {
 public:
     static constexpr int PREVIEW_HEIGHT = 200;  // px
 
-    // Loads a picture file and adds it. Raises the kit's ImageError when the file cannot be read or
-    // decoded, and the file-system error of a failed copy; nothing is added then.
+    // Loads a picture file (read once) and adds it. Raises the kit's ImageError when the file cannot be
+    // read or decoded, and the kit's FileError of a failed copy; nothing is added then.
     int32_t loadImage(const std::filesystem::path& file);
-    // The same for a picture the caller has already decoded from the file (as kit::loadImage gives
-    // it), so that a project's pictures are decoded only once.
-    int32_t loadImage(const std::filesystem::path& file, kit::Surface decoded);
+    // The same for a picture the caller has already read from the file and decoded (as
+    // kit::readImageFile and kit::loadImage give them), so that a project's pictures are read only once.
+    int32_t loadImage(const std::filesystem::path& file, std::vector<uint8_t> bytes, kit::Surface decoded);
     // The part of loadImage that needs neither the store nor GL, and the costly part for a large
-    // picture: any thread may run it, so a project's pictures are prepared while it is read.
-    static PreparedImage prepare(kit::Surface decoded);
+    // picture: any thread may run it, so a project's pictures are prepared while it is read. `bytes`
+    // are those `decoded` came from.
+    static PreparedImage prepare(kit::Surface decoded, std::vector<uint8_t> bytes);
     // Adds a prepared picture from the file as loadImage does (the preview's texture is made here).
     int32_t addPrepared(const std::filesystem::path& file, const PreparedImage& image);
-    // Finds or makes the picture's file in the "images" folder and its entry; returns its id. The
-    // same picture (same file name and fingerprint) added again returns the existing id; a
-    // different picture of the same name gets the next numbered name ("sun - 01.png"). A file in
-    // the folder that the store does not know (images unpacked from an opened project) is taken
-    // in place when it holds this picture.
-    int32_t addImage(const std::filesystem::path& source, const ImageFingerprint& fingerprint,
-                     const kit::SurfaceRef& surface, const kit::gl::TextureRef& texture);
+    // Finds or makes the picture's file in the "images" folder and its entry; returns its id. `bytes`
+    // are the source file's bytes the surface was decoded from; a new file in the folder is written
+    // from them (the kit's FileError when it cannot be). The same picture (same file name and
+    // fingerprint) added again returns the existing id; a different picture of the same name gets the
+    // next numbered name ("sun - 01.png"). A file in the folder that the store does not know (images
+    // unpacked from an opened project) is taken in place when it holds this picture.
+    int32_t addImage(const std::filesystem::path& source, std::span<const uint8_t> bytes,
+                     const ImageFingerprint& fingerprint, const kit::SurfaceRef& surface,
+                     const kit::gl::TextureRef& texture);
     // Adds a picture a project names but whose file is missing or cannot be decoded: the entry has
     // no picture nor texture (its elements show as elements without a picture do), and its file, when
     // there is one, is copied into the "images" folder unchanged, so that a later save keeps it as it

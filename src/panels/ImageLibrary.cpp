@@ -10,6 +10,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/Process.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
@@ -45,11 +46,11 @@ void refuseOverCap(kit::ivec2 size) {
                               std::to_string(size.y));
 }
 
-// The picture decoded with its alpha premultiplied; a picture over the size cap is refused from its
-// header when the header can be read, else right after decoding.
-kit::Surface decodeCapped(const fs::path& file) {
-    if (const auto size = readImageHeaderSize(file)) refuseOverCap(*size);
-    kit::Surface surface = kit::loadImage(file);
+// The picture decoded from the file's bytes with its alpha premultiplied; a picture over the size cap
+// is refused from its header when the header can be read, else right after decoding.
+kit::Surface decodeCapped(std::span<const uint8_t> bytes, const fs::path& file) {
+    if (const auto size = readImageHeaderSize(bytes)) refuseOverCap(*size);
+    kit::Surface surface = kit::loadImage(bytes, file);
     refuseOverCap(surface.size());
     premultiplyAlpha(surface);
     return surface;
@@ -360,12 +361,18 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
             }
             target = free;
         }
-        kit::SurfaceRef surface = std::make_shared<kit::Surface>(decodeCapped(file));
+        // A picture over the cap is refused from its header before the whole file is read. The file is
+        // then read once: the copy is written from the very bytes decoded (whose header is checked
+        // again), so the library keeps the picture the user imported whatever happens to the file.
+        if (const auto size = readImageHeaderSize(file)) refuseOverCap(*size);
+        const std::vector<uint8_t> bytes = kit::readImageFile(file);
+        kit::SurfaceRef surface = std::make_shared<kit::Surface>(decodeCapped(bytes, file));
+        kit::plantedPause("picture decoded");
         if (surface->height() > IMPORT_MAX_HEIGHT) {
             surface = utils::resizeImage(surface, IMPORT_MAX_HEIGHT, globMaxImageWidth);
             kit::writeImage(target, *surface, 0.9f);
         } else {
-            fs::copy_file(file, target, fs::copy_options::none);
+            kit::writeNewFile(target, bytes);
         }
         thumbnails.push_back(
             std::make_shared<ImgThumbnail>(viewportRect, target, surface, globMaxImageWidth));

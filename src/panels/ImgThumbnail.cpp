@@ -143,9 +143,13 @@ kit::SurfaceRef ImgThumbnail::loadFullSurface() const {
 
 std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) {
     BW_ASSERT_MAIN_THREAD();
+    // Read once: the store's copy is written from the very bytes decoded here.
+    std::vector<uint8_t> bytes;
     kit::SurfaceRef surface;
     try {
-        surface = loadFullSurface();
+        bytes = kit::readImageFile(path);
+        surface = std::make_shared<kit::Surface>(kit::loadImage(bytes, path));
+        premultiplyAlpha(*surface);
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Failed to load image:" << path.string() << ", exception type: " << kit::typeName(e)
                                               << ", what: " << e.what());
@@ -153,7 +157,7 @@ std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) 
     }
     // The file may have changed since the tile was made; the store must see what it now holds.
     const ImageFingerprint now = ImageFingerprint::compute(*surface);
-    const int32_t id = store.addImage(path, now, surface, getTexture());
+    const int32_t id = store.addImage(path, bytes, now, surface, getTexture());
     auto element = std::make_shared<ImgElement>();
     element->setImage(&store, id, surface, store.getTexture(id));
     markNewFromLibrary(element);

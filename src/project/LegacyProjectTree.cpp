@@ -41,6 +41,9 @@ struct LegacyProjectTree::Loaded {
     fs::path musicFile;
     std::vector<fs::path> images;        // the pictures found, in "buff" order
     std::vector<kit::Surface> pictures;  // each decoded once, while reading
+    // Each picture file's bytes as read, which the store's copy is written from: the user's folder may
+    // change before the project is applied.
+    std::vector<std::vector<uint8_t>> pictureBytes;
     int32_t deviceCode = 0;
     std::string name;
     std::vector<Element> elements;
@@ -71,7 +74,9 @@ bool LegacyProjectTree::hasMusic() const {
 LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool readMusic) const {
     BW_ASSERT_MAIN_THREAD();
     Loaded loaded;
-    const kit::Json doc = kit::Json::parse(kit::readFile(path));
+    // The size is checked on the opened file before anything is read, and the read stops at the limit,
+    // so a file that grows meanwhile is refused too.
+    const kit::Json doc = kit::Json::parse(kit::readFile(path, MAX_FILE_BYTES));
     if (!doc.isObject()) throw kit::JsonParseError("The project is not a JSON object");
     const fs::path folder = path.parent_path();
     if (readMusic && doc["soundLoaded"].as<bool>())
@@ -80,7 +85,9 @@ LegacyProjectTree::Loaded LegacyProjectTree::read(const fs::path& path, bool rea
         const fs::path file = folder / "images" / ZipReader::plainFileName(entry.as<std::string>());
         if (!utils::isRegularFile(file)) continue;  // a missing picture is skipped; later ones move up
         // A damaged picture refuses the project before anything changes; the store takes it decoded.
-        loaded.pictures.push_back(kit::loadImage(file));
+        std::vector<uint8_t> bytes = kit::readImageFile(file);
+        loaded.pictures.push_back(kit::loadImage(bytes, file));
+        loaded.pictureBytes.push_back(std::move(bytes));
         loaded.images.push_back(file);
     }
     loaded.deviceCode = doc["devType"].as<int32_t>();
@@ -138,7 +145,8 @@ void LegacyProjectTree::apply(Loaded& loaded, bool open) {
     ImageStore& store = trackList_->getImageStore();
     std::vector<int32_t> ids;
     for (size_t i = 0; i < loaded.images.size(); ++i)
-        ids.push_back(store.loadImage(loaded.images[i], loaded.pictures[i]));
+        ids.push_back(store.loadImage(loaded.images[i], std::move(loaded.pictureBytes[i]),
+                                      std::move(loaded.pictures[i])));
 
     const auto group = trackList_->addGroup();
     const auto track = trackList_->addTrack();

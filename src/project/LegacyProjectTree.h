@@ -7,6 +7,7 @@
 // The whole file is read and checked before the model changes: a damaged file is refused with a
 // message and leaves the show as it was. Main thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,17 @@ class ProjectMusic;
 
 class LegacyProjectTree {
 public:
+    // The largest ".qpp" file read, in bytes; a larger one is refused before any of it is read, since
+    // the whole file is read and parsed on the main thread. The file is one JSON text of one track of
+    // image elements: its music and pictures are files of their own, and it names each picture once.
+    // The largest show the program is built and measured for (the benchmarks' full show) has 256 rows
+    // of 300 elements, so one track holding all of them has 76,800. An element costs at most about
+    // 450 bytes: six numbers in the "compo" arrays (picture, start, end, scale, spacing, lock), each at
+    // most 24 characters with its separator and indentation under 32 (under 200 bytes), and at most
+    // one picture name in "buff" (a file name of at most 255 bytes, quoted). 76,800 elements of 512
+    // bytes are 37.5 MiB; the rest of the text is a handful of keys.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t{40} << 20;
+
     // Keeps both for its whole life.
     LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<ProjectMusic> waveform);
     virtual ~LegacyProjectTree() = default;
@@ -26,7 +38,8 @@ public:
 
     // Opens (open true) or imports the file. beforeApply runs once the file has been read completely,
     // just before the model changes. Returns false, after logging and posting "Error importing
-    // project.", when the file cannot be read; the model is then untouched.
+    // project.", when the file cannot be read (larger than MAX_FILE_BYTES included); the model is then
+    // untouched.
     bool openProject(const std::filesystem::path& path, bool open,
                      const std::function<void()>& beforeApply = {});
 

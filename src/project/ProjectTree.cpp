@@ -11,6 +11,7 @@
 #include "core/StatusMessageQueue.h"
 #include "core/StatusMessageTexts.h"
 #include "kit/Clock.h"
+#include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
 #include "kit/ThreadCheck.h"
@@ -35,12 +36,16 @@ void logSaveFailure(const std::string& message, const std::exception& e) {
 }
 
 // Copies a file into the open archive as one entry; a file that cannot be read is an error, since an
-// archive without it would pass an incomplete project off as a whole one.
+// archive without it would pass an incomplete project off as a whole one. The music may be a file in
+// the user's folder (an older-format import's), so it is opened as every read of a user's file is: a
+// named pipe or a device in its place fails the save at once rather than hold it for ever.
 void packFile(ZipWriter& zip, const fs::path& file, const std::string& entryName) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ZipError("Cannot read " + file.string());
+    const kit::FileStream in = kit::openRegularFileStream(file);
     if (!zip.openEntry(entryName)) throw ZipError(zip.lastError());
-    zip.writeEntry(in);
+    std::vector<char> block(size_t{1} << 16);
+    while (const size_t got = std::fread(block.data(), 1, block.size(), in.get()))
+        zip.writeEntry(std::string_view(block.data(), got));
+    if (std::ferror(in.get())) throw ZipError("Cannot read " + file.string());
 }
 
 }  // namespace

@@ -245,7 +245,9 @@ void ProjectTree::readPictures(const kit::Json& images, const fs::path& folder, 
         // or cannot be decoded costs the project only that picture: its elements stay, without it.
         LoadedProject::Image image{id, file, {}, false};
         try {
-            image.picture = ImageStore::prepare(kit::loadImage(file));
+            std::vector<uint8_t> bytes = kit::readImageFile(file);
+            kit::Surface decoded = kit::loadImage(bytes, file);
+            image.picture = ImageStore::prepare(std::move(decoded), std::move(bytes));
         } catch (const std::exception& e) {
             logLoadFailure("Picture not read: " + name + ".", e);
             image.unreadable = true;

@@ -189,6 +189,26 @@ TEST(Files, FailuresRaiseFileError) {
     }
 }
 
+// A new file is only ever created: whatever stands at the path stays as it was, and a link there is
+// not followed to write elsewhere.
+TEST(Files, WriteNewFileCreatesOnlyAFileThatDidNotExist) {
+    bw::test::TempDir tmp;
+    const std::vector<uint8_t> bytes = {'p', 0, 'n', 255, 'g'};
+    kit::writeNewFile(tmp / "new", bytes);
+    EXPECT_EQ(kit::readFile(tmp / "new"), std::string("p\0n\xffg", 5));
+
+    kit::writeFile(tmp / "file", "keep");
+    fs::create_directory(tmp / "folder");
+    fs::create_symlink(tmp / "elsewhere", tmp / "link");
+    for (const char* name : {"new", "file", "folder", "link"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(kit::writeNewFile(tmp / name, bytes), kit::FileError);
+    }
+    EXPECT_EQ(kit::readFile(tmp / "new"), std::string("p\0n\xffg", 5));
+    EXPECT_EQ(kit::readFile(tmp / "file"), "keep");
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+}
+
 TEST(Files, ResourcesComeFromTheResourceFolder) {
     bw::test::TempDir tmp;
     kit::writeFile(tmp / "res" / "text" / "help.txt", "one\r\ntwo\r\n");

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Image.h"
+#include "kit/PlantedPause.h"
 #include "support/TempDir.h"
 
 namespace bw {
@@ -127,6 +129,46 @@ TEST_F(ImageStoreTest, AlphaIsPremultipliedAndFailuresAddNothing) {
     EXPECT_THROW(store_.loadImage(dir_ / "lib" / "broken.png"), kit::ImageError);
     EXPECT_THROW(store_.loadImage(dir_ / "lib" / "missing.png"), kit::ImageError);
     EXPECT_EQ(store_.getEntries().size(), 1u);
+}
+
+// A 1 x 1 GIF of one colour (the kit writes no GIF).
+void writeGif(const fs::path& file, uint8_t red) {
+    const std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 1, 0,   1, 0, 0x80, 0,
+                                        0,   red, 0,   0,   0,   0,   0, ',', 0, 0, 0,    0,
+                                        1,   0,   1,   0,   0,   2,   2, 'D', 1, 0, ';'};
+    kit::writeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The store reads a picture once: its copy is written from the very bytes it decoded, so a file that
+// another program rewrites between the decode and the copy changes neither what the store shows nor
+// the file a save packs. Every format the store takes.
+TEST_F(ImageStoreTest, TheCopyKeptIsThePictureDecodedWhateverItsFileBecomes) {
+    for (const std::string ext : {"png", "jpg", "bmp", "tga", "gif"}) {
+        SCOPED_TRACE(ext);
+        const fs::path file = dir_ / "lib" / ("sun." + ext);
+        const auto writeShade = [&](int seed) {
+            if (ext == "gif")
+                writeGif(file, static_cast<uint8_t>(seed * 100));
+            else
+                writePicture(file.parent_path(), file.filename().string(), seed);
+        };
+        writeShade(1);
+        const std::vector<uint8_t> bytes = kit::readImageFile(file);
+        const kit::Surface decoded = kit::loadImage(file);
+        int rewrites = 0;
+        int32_t id = -1;
+        {
+            kit::PauseHook rewrite("picture decoded", [&] {
+                writeShade(2);
+                ++rewrites;
+            });
+            id = store_.loadImage(file);
+        }
+        ASSERT_EQ(rewrites, 1);
+        ASSERT_NE(kit::loadImage(file), decoded) << "the file now holds another picture";
+        EXPECT_EQ(*store_.getSurface(id), decoded);
+        EXPECT_EQ(kit::readImageFile(ImageStore::imagesFolder() / store_.getPath(id)), bytes);
+    }
 }
 
 TEST(ImageFingerprintTest, EqualPicturesMatchAndOneChangedPixelDoesNot) {

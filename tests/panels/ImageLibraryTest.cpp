@@ -12,6 +12,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "model/ImgElement.h"
 #include "model/KxSolidElement.h"
 #include "panels/ImageHeader.h"
@@ -309,9 +310,12 @@ TEST_F(ImageLibraryTest, HeaderSizesOfEveryKnownFormat) {
          {Case{"a.png", {31, 17}}, Case{"b.jpg", {40, 12}}, Case{"c.bmp", {9, 21}}, Case{"d.tga", {13, 7}}}) {
         writePicture(tmp / c.name, c.size.x, c.size.y);
         EXPECT_EQ(readImageHeaderSize(tmp / c.name), c.size) << c.name;
+        EXPECT_EQ(readImageHeaderSize(bytesOf(tmp / c.name)), c.size) << c.name << " read already";
     }
     std::ofstream(tmp / "junk.png") << "not a picture at all";
     EXPECT_FALSE(readImageHeaderSize(tmp / "junk.png"));
+    EXPECT_FALSE(readImageHeaderSize(bytesOf(tmp / "junk.png")));
+    EXPECT_FALSE(readImageHeaderSize(std::vector<uint8_t>()));
     EXPECT_FALSE(readImageHeaderSize(tmp / "missing.png"));
 }
 
@@ -553,6 +557,36 @@ TEST_F(ImageLibraryTest, ATileMakesAnElementFromTheFullPictureMarkedForThePanelD
     fs::remove(lib / "wide.png");
     EXPECT_EQ(tile->createElement(list->getImageStore()), nullptr);
     EXPECT_TRUE(logged(*sink, "Failed to load image:"));
+}
+
+// A picture the library takes is read once: the library's copy of an import, and the project's copy of
+// a tile's picture, are written from the very bytes decoded, whatever another program writes into the
+// file between the decode and the copy.
+TEST_F(ImageLibraryTest, CopiesAreThePicturesDecodedWhateverTheirFilesBecome) {
+    const fs::path lib = folder("lib");
+    const fs::path src = folder("src");
+    writePicture(src / "photo.png", 20, 30, 10);
+    const std::vector<uint8_t> photo = bytesOf(src / "photo.png");
+    makeLibrary();
+    loadAndWait(lib);
+    {
+        kit::PauseHook rewrite("picture decoded", [&] { writePicture(src / "photo.png", 20, 30, 200); });
+        ASSERT_TRUE(library->importImageToLibrary(src / "photo.png"));
+    }
+    ASSERT_NE(bytesOf(src / "photo.png"), photo) << "the file holds another picture";
+    EXPECT_EQ(bytesOf(lib / "photo.png"), photo);
+
+    const auto tile = library->getThumbnails().back();
+    std::shared_ptr<ImgElement> element;
+    {
+        kit::PauseHook rewrite("picture decoded", [&] { writePicture(lib / "photo.png", 20, 30, 250); });
+        element = std::dynamic_pointer_cast<ImgElement>(tile->createElement(list->getImageStore()));
+    }
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(bytesOf(lib / "photo.png"), photo);
+    EXPECT_EQ(*element->getImageSurface(), kit::loadImage(photo));
+    EXPECT_EQ(bytesOf(ImageStore::imagesFolder() / list->getImageStore().getPath(element->getImageId())),
+              photo);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
+#include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "model/ImgElement.h"
 #include "project/ProjectFixture.h"
 
@@ -95,6 +101,61 @@ TEST_F(LegacyProjectTreeTest, ADamagedFileIsRefusedWithoutChangingTheShow) {
         EXPECT_FALSE(applied);
         EXPECT_EQ(dump(), before);
         EXPECT_TRUE(posted(takeMessages(), "Error importing project."));
+    }
+}
+
+// The file is read whole and parsed on the main thread: one over the size limit is refused, opened or
+// imported, before any of it is read; one of exactly the limit is read as before.
+TEST_F(LegacyProjectTreeTest, AFileOverTheSizeLimitIsRefusedAndOneAtItIsRead) {
+    addGroup("Own");
+    const std::string before = dump();
+    for (const uint64_t size : {LegacyProjectTree::MAX_FILE_BYTES + 1, LegacyProjectTree::MAX_FILE_BYTES}) {
+        // A real project followed by blanks, which a JSON reader passes over.
+        std::string text = project();
+        text.resize(size, ' ');
+        const fs::path path = write(text);
+        ASSERT_EQ(fs::file_size(path), size);
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (open ? " opened" : " imported"));
+            takeMessages();
+            bool applied = false;
+            const bool read = legacy->openProject(path, open, [&] { applied = true; });
+            const bool fits = size <= LegacyProjectTree::MAX_FILE_BYTES;
+            EXPECT_EQ(read, fits);
+            EXPECT_EQ(applied, fits);
+            EXPECT_EQ(posted(takeMessages(), "Error importing project."), !fits);
+            if (!fits) {
+                EXPECT_EQ(dump(), before);
+            }
+        }
+    }
+}
+
+// The pictures of an older project lie in the user's folder. Each is read once: what the show keeps,
+// and what a save packs, is the picture decoded, whatever another program writes into its file while
+// the project is put in.
+TEST_F(LegacyProjectTreeTest, TheShowKeepsAndSavesEachPictureAsItWasDecoded) {
+    std::map<std::string, std::pair<std::string, kit::Surface>> pictures;  // name: bytes and picture
+    for (const char* name : {"a.png", "c.png"})
+        pictures[name] = {readText(folder / "images" / name), kit::loadImage(folder / "images" / name)};
+    {
+        kit::PauseHook rewrite("picture decoded", [&] {
+            for (const auto& [name, picture] : pictures) writePicture(folder / "images" / name, 99);
+        });
+        ASSERT_TRUE(legacy->openProject(write(project()), true));
+    }
+    const fs::path target = dir / "show.bwp";
+    tree->saveProject(target);
+    tree->joinSaveThreads();
+    const auto& entries = trackList->getImageStore().getEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const ImageStoreEntry& entry : entries) {
+        const std::string name = entry.path.filename().string();
+        SCOPED_TRACE(name);
+        ASSERT_NE(readText(folder / "images" / name), pictures[name].first)
+            << "the file holds another picture";
+        EXPECT_EQ(*entry.surface, pictures[name].second);
+        EXPECT_EQ(readArchiveEntry(target, "images/" + name), pictures[name].first);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -343,6 +345,41 @@ TEST_F(ProjectTreeTest, MusicNeverReadIsPackedFromItsFileOrLeftOutWithAMessage) 
     fs::remove(song);
     EXPECT_TRUE(tree->getProjectData().musicPath.empty());
     EXPECT_TRUE(posted(takeMessages(), "Music file doesn't exist."));
+}
+
+// Music whose bytes were never read is packed from its file, which may lie in the user's folder (an
+// older project's music). A device or a named pipe put in its place fails the save, which says so and
+// leaves the target alone, rather than packing whatever the device gives or waiting for a writer.
+TEST_F(ProjectTreeTest, MusicReplacedByWhatIsNoRegularFileFailsTheSave) {
+    const fs::path song = dir / "music" / "song.wav";
+    const fs::path target = dir / "show.bwp";
+    const std::vector<std::pair<std::string, std::function<void()>>> replacements = {
+        {"a device", [&] { fs::create_symlink("/dev/null", song); }},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(song.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, replace] : replacements) {
+        SCOPED_TRACE(what);
+        fs::remove_all(song.parent_path());
+        fs::create_directories(song.parent_path());
+        std::ofstream(song, std::ios::binary) << "RIFF song";
+        waveform->keepMusicFile(song);
+        waveform->bytesRead = false;
+        std::ofstream(target, std::ios::binary) << "previous archive";
+        // The snapshot has taken the music's file by then; the save thread meets what replaced it.
+        tree->setSaveHook([&](const fs::path&) {
+            fs::remove(song);
+            replace();
+            return std::function<void()>();
+        });
+        takeMessages();
+        globProjectPath = target;
+        ASSERT_TRUE(tree->saveProject(target));
+        tree->joinSaveThreads();
+        const auto messages = takeMessages();
+        EXPECT_TRUE(posted(messages, "Project not saved: show.bwp"));
+        EXPECT_FALSE(posted(messages, "Saved show.bwp"));
+        EXPECT_EQ(readText(target), "previous archive");
+    }
 }
 
 // A player whose loads have ended by the time the call returns, as a quick machine's may.

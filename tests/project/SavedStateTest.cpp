@@ -322,7 +322,8 @@ protected:
         const fs::path file = writePicture(folder / ("picture-" + std::to_string(edits % 3) + ".png"), shade);
         auto surface = std::make_shared<kit::Surface>(kit::loadImage(file));
         ImageStore& store = trackList->getImageStore();
-        const int32_t id = store.addImage(file, ImageFingerprint::compute(*surface), surface, nullptr);
+        const int32_t id = store.addImage(file, kit::readImageFile(file), ImageFingerprint::compute(*surface),
+                                          surface, nullptr);
         if (trackList->getTracks().empty()) trackList->newTrack(DeviceType(TrackList::NO_GROUP_DEVICE_CODE));
         auto image = std::make_shared<ImgElement>(id, 1.0f, 0.0f, false, &store);
         image->setTimes(20000 + 1000 * (edits % 5), 20500 + 1000 * (edits % 5));

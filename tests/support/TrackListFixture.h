@@ -15,6 +15,7 @@
 
 #include "core/ActionQueue.h"
 #include "core/Globals.h"
+#include "kit/Image.h"
 #include "model/ImgElement.h"
 #include "model/TrackList.h"
 #include "support/Actions.h"
@@ -117,7 +118,8 @@ protected:
         std::ofstream(file) << name << int(shade);
         auto surface = std::make_shared<kit::Surface>(8, 4, false);
         surface->fill({shade, uint8_t(255 - shade), 10, 255});
-        return list->getImageStore().addImage(file, ImageFingerprint::compute(*surface), surface, nullptr);
+        return list->getImageStore().addImage(file, kit::readImageFile(file),
+                                              ImageFingerprint::compute(*surface), surface, nullptr);
     }
 
     std::shared_ptr<ImgElement> imageElement(int32_t id, int32_t start, int32_t end) {

@@ -4,6 +4,7 @@
 
 #include "ElementToolsTestSupport.h"
 
+#include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/ImgElement.h"
 #include "model/KxSolidElement.h"
@@ -327,7 +328,8 @@ TEST_F(ElementMouseMovingTest, ACutImageKeepsItsPictureUntilPasted) {
     auto surface = std::make_shared<kit::Surface>(8, 4, false);
     surface->fill({200, 20, 10, 255});
     ImageStore& store = trackList->getImageStore();
-    const int32_t id = store.addImage(file, ImageFingerprint::compute(*surface), surface, nullptr);
+    const int32_t id =
+        store.addImage(file, kit::readImageFile(file), ImageFingerprint::compute(*surface), surface, nullptr);
     const auto inStore = [&] {
         const auto& entries = store.getEntries();
         return std::any_of(entries.begin(), entries.end(),

@@ -8,6 +8,7 @@
 #include "core/ActionQueue.h"
 #include "core/EventLists.h"
 #include "core/Globals.h"
+#include "kit/Image.h"
 #include "kit/Surface.h"
 #include "model/History.h"
 #include "model/ImgElement.h"
@@ -75,8 +76,8 @@ protected:
         std::ofstream(file) << name << int(shade);
         auto surface = std::make_shared<kit::Surface>(8, 4, false);
         surface->fill({shade, uint8_t(255 - shade), 10, 255});
-        return trackList->getImageStore().addImage(file, ImageFingerprint::compute(*surface), surface,
-                                                   nullptr);
+        return trackList->getImageStore().addImage(file, kit::readImageFile(file),
+                                                   ImageFingerprint::compute(*surface), surface, nullptr);
     }
     std::shared_ptr<ImgElement> image(int32_t id, int32_t start, int32_t end) {
         auto e = std::make_shared<ImgElement>(id, 1.0f, 0.0f, false, &trackList->getImageStore());
