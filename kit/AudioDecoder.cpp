@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -243,10 +244,18 @@ size_t afterId3Tags(const std::string& bytes) {
     return at;
 }
 
+// Bytes the search for an MP3's first frame looks through between two questions whether to give up:
+// a few milliseconds of work, where a file without a frame is searched to its end (seconds for 4 GiB).
+constexpr size_t SCAN_BLOCK = size_t(1) << 20;
+
 // The first place at or after `from` where four bytes make an MPEG audio frame header as libsndfile
-// recognises one: the frame sync, and a version, layer, bitrate and sample rate that exist.
-size_t firstMpegHeader(const std::string& bytes, size_t from) {
+// recognises one: the frame sync, and a version, layer, bitrate and sample rate that exist. giveUp,
+// when given, is asked before every SCAN_BLOCK bytes; a true answer raises AudioError.
+size_t firstMpegHeader(const std::string& bytes, size_t from, const std::filesystem::path& name,
+                       const std::function<bool()>& giveUp) {
     for (size_t at = from; at + 4 <= bytes.size(); ++at) {
+        if ((at - from) % SCAN_BLOCK == 0 && giveUp && giveUp())
+            throw AudioError("Decoding of audio file " + quoted(name) + " given up");
         const auto b = [&](size_t i) { return uint8_t(bytes[at + i]); };
         if (b(0) == 0xff && (b(1) & 0xe0) == 0xe0 && (b(1) & 0x18) != 0x08 && (b(1) & 0x06) != 0 &&
             (b(2) & 0xf0) != 0xf0 && (b(2) & 0x0c) != 0x0c)
@@ -306,8 +315,9 @@ Decoder::Decoder(const std::filesystem::path& file) : path_(file), file_(std::ma
     takeHeader(info.channels, info.samplerate);
 }
 
-Decoder::Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name)
-    : path_(name), file_(std::make_unique<File>()) {
+Decoder::Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name,
+                 std::function<bool()> giveUp)
+    : path_(name), file_(std::make_unique<File>()), giveUp_(std::move(giveUp)) {
     if (!bytes || bytes->empty())
         throw AudioError("Cannot read audio file " + quoted(name) + ": the file is empty");
     using Memory = File::MemoryFile;
@@ -331,7 +341,7 @@ Decoder::Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem
             // junk before the first frame by itself. Here the decoder is shown the file from the first
             // frame header on, where libsndfile recognises the stream without a name; the decoder
             // would have skipped what comes before.
-            const size_t frame = firstMpegHeader(all, headerAt);
+            const size_t frame = firstMpegHeader(all, headerAt, name, giveUp_);
             if (frame != std::string::npos) {
                 memory.start = sf_count_t(frame);
                 memory.position = 0;

@@ -31,8 +31,11 @@ public:
     // the caller read (and may have hashed); `name` is the file it came from, for messages and for what
     // its extension says when the bytes have no header libsndfile knows (an MP3 with junk before its
     // first frame, headerless μ-law as .au): it reads every file that the constructor above reads, to
-    // the same samples. The bytes are kept until the decoder ends.
-    Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name);
+    // the same samples. The bytes are kept until the decoder ends. giveUp, when given, is asked between
+    // the blocks of the search for an MP3's first frame, which may go through the whole file (it raises
+    // AudioError once the answer is true), and is kept for decode() as setGiveUp would.
+    Decoder(std::shared_ptr<const std::string> bytes, const std::filesystem::path& name,
+            std::function<bool()> giveUp = {});
     ~Decoder();
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,10 @@ struct MusicIdentity {
     static MusicIdentity none() { return {}; }
     // The music of the file, known by the bytes read from it.
     static MusicIdentity ofBytes(const std::filesystem::path& file, std::string_view bytes);
+    // The same, asking giveUp between blocks of a few MiB, since the checksum of a long file takes
+    // seconds; none once it answers true. Any thread.
+    static std::optional<MusicIdentity> ofBytes(const std::filesystem::path& file, std::string_view bytes,
+                                                const std::function<bool()>& giveUp);
     // The name a save gives the music file in the archive.
     static std::string entryName(const std::filesystem::path& file);
 };

@@ -8,6 +8,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "project/MusicIdentity.h"
@@ -280,7 +281,10 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shar
         const auto bytes =
             std::make_shared<const std::string>(kit::readFile(file, MAX_MUSIC_FILE_BYTES, giveUp));
         if (abandoned(id)) return;
-        const MusicIdentity identity = MusicIdentity::ofBytes(file, *bytes);
+        // The checksum and the search for an MP3's first frame go through the whole file too, so they
+        // are given up the same way.
+        const std::optional<MusicIdentity> identity = MusicIdentity::ofBytes(file, *bytes, giveUp);
+        if (!identity) return;
         if (purpose != Purpose::User) {
             std::lock_guard lock(dataMutex_);
             if (project_.change == change) {
@@ -290,8 +294,7 @@ void Waveform::tLoadMusic(uint64_t id, fs::path file, Purpose purpose, std::shar
         }
         if (purpose == Purpose::KeepOnly) return;
 
-        kit::audio::Decoder decoder(bytes, file);
-        decoder.setGiveUp(giveUp);
+        kit::audio::Decoder decoder(bytes, file, giveUp);
         KIT_LOG_INFO("Music sample rate: " << decoder.nativeRate() << " , Ctx sample rate:" << rate);
         // The file is read at its own rate, at most the longest music allowed; a file of more
         // channels than the output plays is held to the memory of the ones it keeps.
@@ -427,6 +430,8 @@ void Waveform::reset() {
 
 void Waveform::joinLoads() {
     BW_ASSERT_MAIN_THREAD();
+    // Where the main thread starts to wait: a test that holds a load lets it go on from here.
+    kit::plantedPause("joining music loads");
     std::lock_guard lock(threadsMutex_);
     joinThreadsLocked(true);
 }

@@ -7,9 +7,9 @@
 // Each load reads the file once into memory and decodes it and computes the line on a thread of its
 // own; the bytes it read stay with the project's music, for saves to pack whatever happens to the file.
 // A newer load, a reset, the quit or the destructor abandons a running one: the abandoned thread
-// notices at its next check (the read and the decode check between blocks) and ends without touching
-// anything shared, and only the newest load ever installs its music. Every started thread is joined,
-// at the latest by the destructor.
+// notices at its next check (the read, the checksum, the search for an MP3's first frame and the
+// decode each check between blocks) and ends without touching anything shared, and only the newest
+// load ever installs its music. Every started thread is joined, at the latest by the destructor.
 //
 // The project's music (what a save packs, ProjectMusic::Current) changes only in whole steps: the
 // user's file once it has been read as audio, a project's own music at once. While the user's file
@@ -104,7 +104,8 @@ public:
     // New project: abandons a running load and removes the music. The path is kept.
     virtual void reset();
     // Waits until every load started so far has ended (the next loadMusic starts a new one). Tests and
-    // shutdown use it.
+    // shutdown use it. Just before it waits it passes kit::plantedPause("joining music loads"), where a
+    // test that holds a load can let it go on.
     void joinLoads() override;
     void abandonLoads() override;
 

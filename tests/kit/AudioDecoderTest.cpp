@@ -314,6 +314,53 @@ TEST(AudioDecoder, ResamplingWhileDecodingGivesTheSamplesOfResamplingAfterwards)
     }
 }
 
+// The caller's give-up check stops the two steps that go through a whole file: the decode, and the
+// search for an MP3's first frame behind junk (megabytes of zeros named .mp3 hold none). Each asks it
+// between its blocks and, once it answers true, stops with AudioError without asking again; never
+// given up, it asks on through the file and the decoder reads what it always did, also a frame that
+// lies just around a megabyte boundary.
+TEST(AudioDecoder, IsGivenUpBetweenBlocksWhenTheCallerAsks) {
+    TempDir tmp;
+    writeAudio(tmp / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, sines(8000, 200000, {300}));
+    const auto wav = std::make_shared<const std::string>(kit::readFile(tmp / "long.wav"));
+    const auto zeros = std::make_shared<const std::string>(size_t(8) << 20, '\0');
+    for (int answersBeforeTrue : {0, 3}) {
+        SCOPED_TRACE(answersBeforeTrue);
+        int asked = 0;
+        const auto giveUp = [&] { return ++asked > answersBeforeTrue; };
+        // Given while decoding only, the way setGiveUp gives it.
+        Decoder decoder(wav, tmp / "long.wav");
+        decoder.setGiveUp(giveUp);
+        EXPECT_THROW(decoder.decode(16000), AudioError);
+        EXPECT_EQ(asked, answersBeforeTrue + 1) << "decoding";
+
+        asked = 0;
+        EXPECT_THROW((Decoder{zeros, tmp / "zeros.mp3", giveUp}), AudioError);
+        EXPECT_EQ(asked, answersBeforeTrue + 1) << "searching for a frame";
+    }
+
+    int asked = 0;
+    const auto never = [&] { return ++asked, false; };
+    Decoder whole(wav, tmp / "long.wav", never);
+    EXPECT_EQ(whole.decode(16000)->channels, Decoder(tmp / "long.wav").decode(16000)->channels);
+    EXPECT_GE(asked, 10) << "200000 frames";
+    asked = 0;
+    EXPECT_THROW((Decoder{zeros, tmp / "zeros.mp3", never}), AudioError);
+    EXPECT_GE(asked, 4) << "8 MiB without a frame";
+
+    writeAudio(tmp / "plain.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 2,
+               sines(22050, 5000, {440, 660}), SF_BITRATE_MODE_CONSTANT);
+    const std::string plain = kit::readFile(tmp / "plain.mp3");
+    const auto expected =
+        Decoder(std::make_shared<const std::string>(plain), tmp / "plain.mp3").decode(22050);
+    for (size_t junk :
+         {(size_t(1) << 20) - 3, (size_t(1) << 20) - 1, size_t(1) << 20, (size_t(2) << 20) + 1}) {
+        SCOPED_TRACE(junk);
+        const auto bytes = std::make_shared<const std::string>(std::string(junk, '\0') + plain);
+        EXPECT_EQ(Decoder(bytes, tmp / "junk.mp3", never).decode(22050)->channels, expected->channels);
+    }
+}
+
 // Extreme ratios: SDL's stream holds back the end of the signal; the whole of it must come out.
 TEST(AudioResample, LengthIsExactAndTheTailIsKept) {
     struct Case {

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 
 #include "core/StatusMessageTexts.h"
 #include "kit/Dialogs.h"
 #include "kit/Files.h"
+#include "kit/PlantedPause.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectManagerFixture.h"
 #include "project/RunSlot.h"
@@ -466,15 +468,28 @@ TEST_F(ProjectManagerTest, QuittingWhileAProjectOpensKeepsTheCurrentWorkAndLeave
               std::string::npos);
 }
 
-// The manager with the real music player, on an output without a device.
+// The manager with the real music player, on an output without a device, its loads passing a gate.
 class ProjectManagerMusicTest : public ProjectManagerFixture {
 protected:
-    std::shared_ptr<Waveform> makePlayer() override { return realPlayer(8000); }
+    std::shared_ptr<Waveform> makePlayer() override {
+        auto music = realPlayer(8000);
+        music->setLoadHook(gate.hook());
+        return music;
+    }
+    void TearDown() override {
+        gate.openAll();
+        player->joinLoads();
+        ProjectManagerFixture::TearDown();
+    }
+
+    LoadGate gate;
 };
 
 // The quit never waits for a user's music load, whatever its file is (a pipe no one writes into,
-// gigabytes to read): the file never became the project's music, so the work is kept with the music
-// the load set aside, and the next start offers it.
+// gigabytes to read): it gives the load up, which then reads no more of its file and tells nothing;
+// the file never became the project's music, so the work is kept with the music the load set aside,
+// and the next start offers it. The load is held at its start until the quit waits for it, so that the
+// quit comes first whatever the machine's speed.
 TEST_F(ProjectManagerMusicTest, TheQuitKeepsTheWorkWhateverAMusicLoadIsReading) {
     const fs::path song = dir / "song.wav";
     writeSine(song, 8000, 1.0);
@@ -493,8 +508,20 @@ TEST_F(ProjectManagerMusicTest, TheQuitKeepsTheWorkWhateverAMusicLoadIsReading) 
         player->joinLoads();
         addGroup("Unsaved work");
         recordEdit();
+        takeMessages();
+        gate.close(loading, Waveform::LoadStage::Started);
         player->loadMusic(loading, false);
-        manager->onExit();
+        gate.waitFor(loading, Waveform::LoadStage::Started);
+        {
+            kit::PauseHook letGo("joining music loads",
+                                 [&] { gate.open(loading, Waveform::LoadStage::Started); });
+            manager->onExit();
+        }
+        EXPECT_EQ(gate.reached(loading, Waveform::LoadStage::Ended), 1) << "the quit joined the load";
+        const std::optional<uint64_t> read = gate.bytesRead(loading);
+        ASSERT_TRUE(read) << "the kernel does not count the bytes a thread reads";
+        EXPECT_LT(*read, uint64_t(64) << 20) << "the load read on after the quit";
+        EXPECT_FALSE(posted(takeMessages(), "Music not loaded: " + loading.filename().string()));
         EXPECT_FALSE(player->isLoading());
         EXPECT_EQ(player->projectMusicFile(), song);
         EXPECT_NE(readArchiveEntry(globAppDataDir / AUTOSAVE_NAME, PROJECT_JSON_NAME).find("Unsaved work"),

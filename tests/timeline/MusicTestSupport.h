@@ -11,12 +11,14 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -77,19 +79,47 @@ private:
     int rate_;
 };
 
+// The bytes the calling thread has read from files so far, as the kernel counts them (its "rchar"): a
+// count of work that does not depend on the machine's speed. Empty where the kernel does not tell.
+inline std::optional<uint64_t> bytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return std::nullopt;
+}
+
 // Holds loading threads: a thread reaching a closed (file, stage) waits there until it is opened.
-// Also counts the stages each file has passed, so a test can wait for a thread to reach a point.
+// Also counts the stages each file has passed, so a test can wait for a thread to reach a point, and
+// the bytes a load read from files once it went on from its start.
 class LoadGate {
 public:
     using Stage = Waveform::LoadStage;
 
     Waveform::LoadHook hook() {
         return [this](const std::filesystem::path& file, Stage stage) {
+            // The count as this very thread went on from its start.
+            thread_local std::optional<uint64_t> readAtStart;
+            const std::optional<uint64_t> readNow =
+                stage == Stage::Ended ? bytesReadByThisThread() : std::nullopt;
             std::unique_lock lock(mutex_);
+            if (readAtStart && readNow)
+                bytesRead_[file] = *readNow - *readAtStart;
+            else if (stage == Stage::Ended)
+                bytesRead_.erase(file);
             ++reached_[{file, stage}];
             changed_.notify_all();
             changed_.wait(lock, [&] { return !closed_.count({file, stage}); });
+            if (stage == Stage::Started) readAtStart = bytesReadByThisThread();
         };
+    }
+    // What the last load of the file that ended read from files after it went on from its start
+    // (a gate closed there held it before); empty when not known.
+    std::optional<uint64_t> bytesRead(const std::filesystem::path& file) {
+        std::lock_guard lock(mutex_);
+        const auto it = bytesRead_.find(file);
+        return it == bytesRead_.end() ? std::nullopt : std::optional(it->second);
     }
     void close(const std::filesystem::path& file, Stage stage) {
         std::lock_guard lock(mutex_);
@@ -121,6 +151,7 @@ private:
     std::condition_variable changed_;
     std::set<Key> closed_;
     std::map<Key, int> reached_;
+    std::map<std::filesystem::path, uint64_t> bytesRead_;
 };
 
 }  // namespace bw::test

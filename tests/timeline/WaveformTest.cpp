@@ -7,6 +7,7 @@
 #include "kit/AudioDecoder.h"
 #include "kit/Errors.h"
 #include "kit/Files.h"
+#include "kit/PlantedPause.h"
 #include "project/MusicIdentity.h"
 #include "support/StatusTexts.h"
 #include "support/TempDir.h"
@@ -15,7 +16,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -447,6 +450,44 @@ TEST_F(WaveformTest, AbandoningTheLoadsDropsAUsersFileNotYetTheProjectsMusic) {
     EXPECT_EQ(after.change, before.change);
     EXPECT_EQ(after.identity, before.identity);
     EXPECT_EQ(after.bytes, before.bytes);
+}
+
+// However a load is given up (a newer load, a reset, a project's music, a file kept unplayed, the
+// quit), it reads no more of its file, however large: the read asks between its blocks. Nothing is
+// told of it. Each load is held at its start until the main thread waits for the loads, so that it is
+// given up before it reads, whatever the machine's speed.
+TEST_F(WaveformTest, AGivenUpLoadReadsNoMoreOfItsFile) {
+    const fs::path huge = dir / "huge.wav";
+    std::ofstream(huge).close();
+    const uint64_t hugeSize = uint64_t(256) << 20;
+    fs::resize_file(huge, hugeSize);  // sparse: zeros to read
+    const fs::path other = dir / "other.wav";
+    writeSine(other, 48000, 0.5);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a newer load", [&] { waveform->loadMusic(other, false); }},
+        {"a reset", [&] { waveform->reset(); }},
+        {"a project's music", [&] { waveform->openMusic(other); }},
+        {"a file kept unplayed", [&] { waveform->keepMusicFile(other); }},
+        {"the quit", [&] { waveform->abandonLoads(); }},
+    };
+    for (const auto& [way, giveUp] : ways) {
+        SCOPED_TRACE(way);
+        make(48000);
+        messages();
+        gate.close(huge, Stage::Started);
+        waveform->loadMusic(huge, false);
+        gate.waitFor(huge, Stage::Started);
+        {
+            kit::PauseHook letGo("joining music loads", [&] { gate.open(huge, Stage::Started); });
+            giveUp();
+            waveform->joinLoads();
+        }
+        EXPECT_EQ(gate.reached(huge, Stage::Installing), 0);
+        const std::optional<uint64_t> read = gate.bytesRead(huge);
+        ASSERT_TRUE(read) << "the kernel does not count the bytes a thread reads";
+        EXPECT_LT(*read, hugeSize / 16);
+        EXPECT_TRUE(messages().empty());
+    }
 }
 
 TEST_F(WaveformTest, MusicLongerThanAnHourIsRefused) {
