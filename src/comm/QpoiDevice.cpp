@@ -194,6 +194,7 @@ void QpoiDevice::refresh() {
     if (!device.owns_lock() || port->busy) return;
     utils::sleep(10);
     loadBanks();
+    kit::plantedPause();
     initialized = true;
 }
 
@@ -491,6 +492,7 @@ void QpoiDevice::tPlayShow(int number) {
     } else {
         sendCommand(*port, "s0");
     }
+    kit::plantedPause();
     port->busy = false;
 }
 
@@ -514,6 +516,7 @@ void QpoiDevice::tBlink() {
     utils::sleep(100);
     port->write("l0x000000\n");
     utils::sleep(10);
+    kit::plantedPause();
     port->busy = false;
 }
 

@@ -455,6 +455,7 @@ void RemoteUploader::quitLocked() {
         kit::plantedPause();
     }
     if (queue_->port) queue_->port->busy = false;
+    kit::plantedPause();
     uploading = false;
     queue_->blocked = false;
     KIT_LOG_INFO("End of upload");

@@ -10,6 +10,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/Process.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
@@ -315,6 +316,7 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
         inFlight.push_back(std::async(std::launch::async, decode, file, bytes));
     }
     while (!inFlight.empty()) handOverOldest();
+    kit::plantedPause();
     loading = false;
     KIT_LOG_INFO("Library loading thread fnished. " << loaded << " images loaded.");
 }

@@ -631,6 +631,7 @@ void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapsho
     buildAndStore(key, snapshot, *entry, lineCount);
     kit::plantedPause();
     entry->setSize(getSizeFigure(lineCount));
+    kit::plantedPause();
     done_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include "kit/Errors.h"
 #include "kit/Files.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "project/MusicIdentity.h"
@@ -371,6 +372,7 @@ void Waveform::failLoad(uint64_t id, const fs::path& file, Purpose purpose) {
         if (purpose == Purpose::KeepOnly) return;
         restoreSetAsideLocked();
     }
+    kit::plantedPause();
     // The reason is in the log; it names the file by its whole path, which may be the run's own folder.
     postStatus(statustext::musicNotLoaded(file.filename().string()));
 }
