@@ -217,6 +217,7 @@ void QpoiDevice::loadBanks() {
     changed = true;
 
     if (firmwareVersion.load() < MEMORY_FIRMWARE) return;
+    kit::plantedPause();
     for (int retry = 0; !loadMemory() && retry < MEMORY_RETRIES; ++retry) {
         KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
     }

@@ -458,6 +458,7 @@ void RemoteUploader::quitLocked() {
     kit::plantedPause();
     uploading = false;
     queue_->blocked = false;
+    kit::plantedPause();
     KIT_LOG_INFO("End of upload");
     if (job_) job_->writeStatistics();
 }
