@@ -620,6 +620,8 @@ std::shared_ptr<const std::string> QpoiGenerator::buildAndStore(const DeviceType
         script.clear();
         lineCount = 0;
     }
+    // The size is set first: an upload reads it as soon as it sees the entry ready.
+    entry.setSize(getSizeFigure(lineCount));
     entry.setQpoiData(std::move(script));
     return entry.getQpoiScript();
 }
@@ -629,8 +631,6 @@ void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapsho
     KIT_LOG_INFO(utils::threadLogPrefix() << "New thread for Qpoi generator...");
     int32_t lineCount = 0;
     buildAndStore(key, snapshot, *entry, lineCount);
-    kit::plantedPause();
-    entry->setSize(getSizeFigure(lineCount));
     kit::plantedPause();
     done_ = true;
 }
