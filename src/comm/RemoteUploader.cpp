@@ -456,8 +456,10 @@ void RemoteUploader::quitLocked() {
     }
     if (queue_->port) queue_->port->busy = false;
     kit::plantedPause();
-    uploading = false;
+    // The queue is free before the upload ends: whoever sees no upload running may start the next one,
+    // which blocks the queue again.
     queue_->blocked = false;
+    uploading = false;
     kit::plantedPause();
     KIT_LOG_INFO("End of upload");
     if (job_) job_->writeStatistics();
