@@ -639,7 +639,9 @@ void QpoiGenerator::tExportQpoi(const std::filesystem::path& path, const DeviceT
                                 const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry) {
     int32_t lineCount = 0;
     const auto script = buildAndStore(key, snapshot, *entry, lineCount);
-    if (writeExportFile(path, *script)) postStatusMessage(path.filename().string() + " saved");
+    const bool written = writeExportFile(path, *script);
+    kit::plantedPause();
+    if (written) postStatusMessage(path.filename().string() + " saved");
     done_ = true;
 }
 
@@ -678,9 +680,11 @@ void QpoiGenerator::tExportKxvData(const std::filesystem::path& path, const Devi
     const std::string name = path.filename().string();
     const std::filesystem::path whole = folder / (id + "-" + name);
     const std::string_view bytes(data);
-    const bool written = writeExportFile(whole, bytes) &&
-                         writeExportFile(folder / (id + "-dataOnly-" + name), bytes.substr(8)) &&
-                         writeExportFile(folder / (id + "-header-" + name), bytes.substr(0, 8));
+    bool written = writeExportFile(whole, bytes) &&
+                   writeExportFile(folder / (id + "-dataOnly-" + name), bytes.substr(8));
+    kit::plantedPause();
+    written = written && writeExportFile(folder / (id + "-header-" + name), bytes.substr(0, 8));
+    kit::plantedPause();
     if (written) postStatusMessage(whole.filename().string() + " saved");
     done_ = true;
 }
