@@ -352,7 +352,7 @@ TEST_F(UploadManagerTest, AShowTooLargeForAQpoiPropIsRefusedBeforeAnythingIsSent
     }));
     EXPECT_EQ(handle->getUploadOutcome().reason, "too big");
     EXPECT_TRUE(contains(texts, handle->getName() + " (too big)")) << joined(texts);
-    for (const std::string& command : sim.commands()) EXPECT_NE(command.front(), 'w') << command;
+    for (const std::string& command : sim.commands()) EXPECT_FALSE(command.starts_with("w")) << command;
     EXPECT_TRUE(sim.banks()[2].name.empty());
 }
 
