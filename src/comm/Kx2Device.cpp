@@ -261,6 +261,7 @@ void Kx2Device::refreshLocked() {
     notResponding = false;
     loadConfigData();
     loadBanks();
+    kit::plantedPause();
     changed = true;
     initialized_ = true;
 }

@@ -194,6 +194,7 @@ void QpoiDevice::refresh() {
     if (!device.owns_lock() || port->busy) return;
     utils::sleep(10);
     loadBanks();
+    kit::plantedPause();
     initialized = true;
 }
 
@@ -216,6 +217,7 @@ void QpoiDevice::loadBanks() {
     changed = true;
 
     if (firmwareVersion.load() < MEMORY_FIRMWARE) return;
+    kit::plantedPause();
     for (int retry = 0; !loadMemory() && retry < MEMORY_RETRIES; ++retry) {
         KIT_LOG_INFO(utils::threadLogPrefix() << "try load memory: " << retry);
     }
@@ -491,6 +493,7 @@ void QpoiDevice::tPlayShow(int number) {
     } else {
         sendCommand(*port, "s0");
     }
+    kit::plantedPause();
     port->busy = false;
 }
 
@@ -514,6 +517,7 @@ void QpoiDevice::tBlink() {
     utils::sleep(100);
     port->write("l0x000000\n");
     utils::sleep(10);
+    kit::plantedPause();
     port->busy = false;
 }
 

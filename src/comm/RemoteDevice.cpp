@@ -228,8 +228,9 @@ void RemoteDevice::serveCommand(RemoteCmd command) {
 void RemoteDevice::unblockAfter() {
     if (const auto port = getPort()) port->busy = false;
     kit::plantedPause();
-    uploader->unblock();
+    // The queue is free before the upload ends: whoever sees no upload running may start the next one.
     queue->blocked = false;
+    uploader->unblock();
 }
 
 void RemoteDevice::sendConfirmation(const RemoteCmd& command) {

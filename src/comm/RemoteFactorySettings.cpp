@@ -6,6 +6,7 @@
 #include "comm/CommUtils.h"
 #include "comm/RemoteCmdQueue.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 
 namespace bw {
 
@@ -293,7 +294,10 @@ void RemoteFactorySettings::onAnswer(const RemoteCmdList& answer) {
             startLoad(std::move(completion_));
         }
     }
-    if (due) due();
+    if (due) {
+        kit::plantedPause();
+        due();
+    }
 }
 
 // ---- old remotes ---------------------------------------------------------------------------------------

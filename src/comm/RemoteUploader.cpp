@@ -455,8 +455,12 @@ void RemoteUploader::quitLocked() {
         kit::plantedPause();
     }
     if (queue_->port) queue_->port->busy = false;
-    uploading = false;
+    kit::plantedPause();
+    // The queue is free before the upload ends: whoever sees no upload running may start the next one,
+    // which blocks the queue again.
     queue_->blocked = false;
+    uploading = false;
+    kit::plantedPause();
     KIT_LOG_INFO("End of upload");
     if (job_) job_->writeStatistics();
 }

@@ -32,6 +32,7 @@ void SerialDevice::setPort(std::shared_ptr<AbstractSerial> port) {
 void SerialDevice::endUpload(AbstractSerial& port, std::atomic<bool>& uploading, UploadOutcome& outcome,
                              const std::string& failure) {
     port.busy = false;
+    kit::plantedPause();
     uploading = false;
     changed = true;
     kit::plantedPause();

@@ -467,6 +467,7 @@ RemoteCmd::IndexedTextCallback SlaveDevice::onUploadChecked() {
         if (!self) return;
         self->setUploadCheck(
             bank, "Sequence \"" + showName + "\" not uploaded to bank: " + std::to_string(bank + 1));
+        kit::plantedPause();
         self->parseBanks(answer);
         kit::plantedPause();
         if (!answer.ok) {

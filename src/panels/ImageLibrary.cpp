@@ -316,6 +316,7 @@ void ImageLibrary::tLoadImageLibrary(std::vector<fs::path> files) {
         inFlight.push_back(std::async(std::launch::async, decode, file, bytes));
     }
     while (!inFlight.empty()) handOverOldest();
+    kit::plantedPause();
     loading = false;
     KIT_LOG_INFO("Library loading thread fnished. " << loaded << " images loaded.");
 }

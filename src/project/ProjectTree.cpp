@@ -14,6 +14,7 @@
 #include "kit/Files.h"
 #include "kit/Image.h"
 #include "kit/Log.h"
+#include "kit/PlantedPause.h"
 #include "kit/ThreadCheck.h"
 #include "kit/TypeName.h"
 #include "model/History.h"
@@ -361,6 +362,7 @@ void ProjectTree::tSaveProject(fs::path target, const ProjectData& data, Complet
             job.outcome = SaveJob::Outcome::Skipped;
         } else {
             const std::optional<FileStamp> placed = copyFileAtomically(archive, target);
+            kit::plantedPause();
             std::lock_guard lock(treeMutex_);
             landedTickets_[targetText] = ticket;
             if (placed)

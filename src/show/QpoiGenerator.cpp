@@ -620,6 +620,8 @@ std::shared_ptr<const std::string> QpoiGenerator::buildAndStore(const DeviceType
         script.clear();
         lineCount = 0;
     }
+    // The size is set first: an upload reads it as soon as it sees the entry ready.
+    entry.setSize(getSizeFigure(lineCount));
     entry.setQpoiData(std::move(script));
     return entry.getQpoiScript();
 }
@@ -630,7 +632,6 @@ void QpoiGenerator::tGenerate(const DeviceType& key, const ShowSnapshot& snapsho
     int32_t lineCount = 0;
     buildAndStore(key, snapshot, *entry, lineCount);
     kit::plantedPause();
-    entry->setSize(getSizeFigure(lineCount));
     done_ = true;
 }
 
@@ -638,7 +639,9 @@ void QpoiGenerator::tExportQpoi(const std::filesystem::path& path, const DeviceT
                                 const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry) {
     int32_t lineCount = 0;
     const auto script = buildAndStore(key, snapshot, *entry, lineCount);
-    if (writeExportFile(path, *script)) postStatusMessage(path.filename().string() + " saved");
+    const bool written = writeExportFile(path, *script);
+    kit::plantedPause();
+    if (written) postStatusMessage(path.filename().string() + " saved");
     done_ = true;
 }
 
@@ -677,9 +680,11 @@ void QpoiGenerator::tExportKxvData(const std::filesystem::path& path, const Devi
     const std::string name = path.filename().string();
     const std::filesystem::path whole = folder / (id + "-" + name);
     const std::string_view bytes(data);
-    const bool written = writeExportFile(whole, bytes) &&
-                         writeExportFile(folder / (id + "-dataOnly-" + name), bytes.substr(8)) &&
-                         writeExportFile(folder / (id + "-header-" + name), bytes.substr(0, 8));
+    bool written = writeExportFile(whole, bytes) &&
+                   writeExportFile(folder / (id + "-dataOnly-" + name), bytes.substr(8));
+    kit::plantedPause();
+    written = written && writeExportFile(folder / (id + "-header-" + name), bytes.substr(0, 8));
+    kit::plantedPause();
     if (written) postStatusMessage(whole.filename().string() + " saved");
     done_ = true;
 }

@@ -150,7 +150,8 @@ private:
                      const std::shared_ptr<DataCache>& entry);
     void tExportKxvData(const std::filesystem::path& path, const DeviceType& key,
                         const ShowSnapshot& snapshot, const std::shared_ptr<DataCache>& entry);
-    // Builds the script of a run and stores it in the entry; the result is the stored script.
+    // Builds the script of a run and stores it in the entry with its size figure, the size before the
+    // script that makes the entry ready; the result is the stored script.
     std::shared_ptr<const std::string> buildAndStore(const DeviceType& key, const ShowSnapshot& snapshot,
                                                      DataCache& entry, int32_t& lineCount);
 

@@ -374,6 +374,7 @@ void Waveform::failLoad(uint64_t id, const fs::path& file, Purpose purpose) {
         if (purpose == Purpose::KeepOnly) return;
         restoreSetAsideLocked();
     }
+    kit::plantedPause();
     // The reason is in the log; it names the file by its whole path, which may be the run's own folder.
     postStatus(statustext::musicNotLoaded(file.filename().string()));
 }

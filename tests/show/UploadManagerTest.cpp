@@ -330,6 +330,32 @@ TEST_F(UploadManagerTest, AKx2BlockNotAcknowledgedIsReportedAndNeverFinished) {
     EXPECT_EQ(handle->getStatusCode(), DeviceHandle::STATUS_READY);
 }
 
+// Whether a show fits a QPOI prop is decided by the size that comes with it: a prop too small for the
+// show is refused before anything is sent, however soon after the show is made the upload begins.
+TEST_F(UploadManagerTest, AShowTooLargeForAQpoiPropIsRefusedBeforeAnythingIsSent) {
+    QpoiSim::Options small;
+    small.memoryKb = 100;  // the smallest show takes a page of 256 kB
+    QpoiSim sim(small);
+    ports.plug(sim.portPath(), FakePorts::PROP_ID);
+    ASSERT_TRUE(waitFor([&] {
+        const auto qpoi = devices->getQpoiDevices();
+        return qpoi.size() == 1 && qpoi[0]->isInitialized();
+    }));
+    selectAll();
+    const auto handle = devices->getUploadHandles()[0];
+    takeMessages();
+    manager->uploadTrackToBank(2);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(framesUntil([&] {
+        for (auto& t : takeMessages()) texts.push_back(t);
+        return manager->getRelationCount() == 0;
+    }));
+    EXPECT_EQ(handle->getUploadOutcome().reason, "too big");
+    EXPECT_TRUE(contains(texts, handle->getName() + " (too big)")) << joined(texts);
+    for (const std::string& command : sim.commands()) EXPECT_FALSE(command.starts_with("w")) << command;
+    EXPECT_TRUE(sim.banks()[2].name.empty());
+}
+
 // A prop unplugged mid-upload loses its row, but not its failure: the status line names it.
 TEST_F(UploadManagerTest, AnUnpluggedPropIsReportedAndStoresNothing) {
     struct Case {
