@@ -55,8 +55,16 @@ std::optional<kit::ivec2> jpegSize(std::FILE* in) {
     return std::nullopt;
 }
 
-// The size from the header of the picture the stream holds, read from its start.
-std::optional<kit::ivec2> headerSize(const kit::FileStream& in) {
+}  // namespace
+
+std::optional<kit::ivec2> readImageHeaderSize(const std::filesystem::path& file) {
+    // A named pipe or a device would block the read or never end it; only a regular file is read.
+    kit::FileStream in;
+    try {
+        in = kit::openRegularFileStream(file);
+    } catch (const kit::FileError&) {
+        return std::nullopt;
+    }
     std::array<uint8_t, 32> h{};
     const size_t got = std::fread(h.data(), 1, h.size(), in.get());
     const std::array<uint8_t, 8> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -82,28 +90,6 @@ std::optional<kit::ivec2> headerSize(const kit::FileStream& in) {
             return sized(le16(h.data() + 12), le16(h.data() + 14));
     }
     return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<kit::ivec2> readImageHeaderSize(const std::filesystem::path& file) {
-    // A named pipe or a device would block the read or never end it; only a regular file is read.
-    kit::FileStream in;
-    try {
-        in = kit::openRegularFileStream(file);
-    } catch (const kit::FileError&) {
-        return std::nullopt;
-    }
-    return headerSize(in);
-}
-
-std::optional<kit::ivec2> readImageHeaderSize(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) return std::nullopt;
-    // A stream over the bytes, so that both forms read headers alike; "r" never writes through the
-    // pointer.
-    kit::FileStream in(fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "r"));
-    if (!in) return std::nullopt;
-    return headerSize(in);
 }
 
 }  // namespace bw

@@ -6,16 +6,12 @@
 
 #include "kit/Types.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 
 namespace bw {
 
 // Width and height as the header states them, or nothing for an unknown or unreadable header.
 std::optional<kit::ivec2> readImageHeaderSize(const std::filesystem::path& file);
-// The same for a picture file's bytes already read.
-std::optional<kit::ivec2> readImageHeaderSize(std::span<const uint8_t> bytes);
 
 }  // namespace bw

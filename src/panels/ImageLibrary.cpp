@@ -47,9 +47,8 @@ void refuseOverCap(kit::ivec2 size) {
 }
 
 // The picture decoded from the file's bytes with its alpha premultiplied; a picture over the size cap
-// is refused from its header when the header can be read, else right after decoding.
+// is refused right after decoding (the caller has refused it from its header where it could).
 kit::Surface decodeCapped(std::span<const uint8_t> bytes, const fs::path& file) {
-    if (const auto size = readImageHeaderSize(bytes)) refuseOverCap(*size);
     kit::Surface surface = kit::loadImage(bytes, file);
     refuseOverCap(surface.size());
     premultiplyAlpha(surface);
@@ -363,8 +362,8 @@ bool ImageLibrary::importImageToLibrary(const fs::path& file, bool announce) {
             target = free;
         }
         // A picture over the cap is refused from its header before the whole file is read. The file is
-        // then read once: the copy is written from the very bytes decoded (whose header is checked
-        // again), so the library keeps the picture the user imported whatever happens to the file.
+        // then read once: the copy is written from the very bytes decoded, so the library keeps the
+        // picture the user imported whatever happens to the file.
         if (const auto size = readImageHeaderSize(file)) refuseOverCap(*size);
         const std::vector<uint8_t> bytes = kit::readImageFile(file);
         kit::SurfaceRef surface = std::make_shared<kit::Surface>(decodeCapped(bytes, file));

@@ -134,9 +134,9 @@ std::shared_ptr<ConfirmDialog> ImgThumbnail::confirmDelete() {
         });
 }
 
-kit::SurfaceRef ImgThumbnail::loadFullSurface() const {
+kit::SurfaceRef ImgThumbnail::loadFullSurface(std::span<const uint8_t> bytes) const {
     BW_ASSERT_MAIN_THREAD();
-    auto surface = std::make_shared<kit::Surface>(kit::loadImage(path));
+    auto surface = std::make_shared<kit::Surface>(kit::loadImage(bytes, path));
     premultiplyAlpha(*surface);
     return surface;
 }
@@ -148,8 +148,7 @@ std::shared_ptr<AbstractElement> ImgThumbnail::createElement(ImageStore& store) 
     kit::SurfaceRef surface;
     try {
         bytes = kit::readImageFile(path);
-        surface = std::make_shared<kit::Surface>(kit::loadImage(bytes, path));
-        premultiplyAlpha(*surface);
+        surface = loadFullSurface(bytes);
     } catch (const std::exception& e) {
         KIT_LOG_ERROR("Failed to load image:" << path.string() << ", exception type: " << kit::typeName(e)
                                               << ", what: " << e.what());

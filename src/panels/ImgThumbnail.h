@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 namespace bw {
 
@@ -45,8 +46,9 @@ public:
     // panel's default sizing. Empty (and logged) when the file can no longer be read.
     std::shared_ptr<AbstractElement> createElement(ImageStore& store) override;
 
-    // The picture decoded again from the file, alpha premultiplied. Raises what the loader raises.
-    kit::SurfaceRef loadFullSurface() const;
+    // The picture decoded from the file's bytes (as kit::readImageFile gives them), alpha
+    // premultiplied. Raises what the loader raises.
+    kit::SurfaceRef loadFullSurface(std::span<const uint8_t> bytes) const;
 
     const std::filesystem::path& getPath() const { return BW_ON_MAIN_THREAD(path); }
     kit::ivec2 getImageSize() const { return BW_ON_MAIN_THREAD(imageSize); }

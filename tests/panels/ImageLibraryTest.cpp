@@ -192,7 +192,8 @@ TEST_F(ImageLibraryTest, APreviewMadeWhileDecodingIsThePreviewOfTheWholePicture)
         const auto* tile = dynamic_cast<const ImgThumbnail*>(t.get());
         SCOPED_TRACE(tile->getLabel());
         const kit::SurfaceRef expected =
-            utils::resizeImage(tile->loadFullSurface(), ImgThumbnail::PREVIEW_HEIGHT, globMaxImageWidth);
+            utils::resizeImage(tile->loadFullSurface(kit::readImageFile(tile->getPath())),
+                               ImgThumbnail::PREVIEW_HEIGHT, globMaxImageWidth);
         const kit::Surface& preview = *tile->getPreviewSurface();
         EXPECT_EQ(tile->getImageSize(), (kit::ivec2{1603, 1201}));
         ASSERT_EQ(preview.size(), expected->size());
@@ -310,12 +311,9 @@ TEST_F(ImageLibraryTest, HeaderSizesOfEveryKnownFormat) {
          {Case{"a.png", {31, 17}}, Case{"b.jpg", {40, 12}}, Case{"c.bmp", {9, 21}}, Case{"d.tga", {13, 7}}}) {
         writePicture(tmp / c.name, c.size.x, c.size.y);
         EXPECT_EQ(readImageHeaderSize(tmp / c.name), c.size) << c.name;
-        EXPECT_EQ(readImageHeaderSize(bytesOf(tmp / c.name)), c.size) << c.name << " read already";
     }
     std::ofstream(tmp / "junk.png") << "not a picture at all";
     EXPECT_FALSE(readImageHeaderSize(tmp / "junk.png"));
-    EXPECT_FALSE(readImageHeaderSize(bytesOf(tmp / "junk.png")));
-    EXPECT_FALSE(readImageHeaderSize(std::vector<uint8_t>()));
     EXPECT_FALSE(readImageHeaderSize(tmp / "missing.png"));
 }
 
